@@ -1,0 +1,20 @@
+# quillmar: program entry, command line and log message handler.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
+add_library(quillmar_log STATIC src/qt6/quillmar/main/MessageHandler.cpp)
+target_include_directories(quillmar_log PUBLIC ${QUILLMAR_SRC})
+target_link_libraries(quillmar_log PUBLIC Qt6::Core)
+
+if(EXISTS ${QUILLMAR_SRC}/parser/ProjectLoader.h AND EXISTS ${QUILLMAR_SRC}/model/IdlExporter.h
+   AND EXISTS ${QUILLMAR_SRC}/model/JsonImporter.h)
+    add_executable(quillmar src/qt6/quillmar/main/main.cpp)
+    target_link_libraries(quillmar PRIVATE quillmar_log quillmar_import quillmar_analysis Qt6::Widgets)
+endif()
+
+# Logs the messages named on its command line through the handler, for the handler's tests.
+add_executable(quillmar_logprobe tests/main/logprobe.cpp)
+target_link_libraries(quillmar_logprobe PRIVATE quillmar_log)
+
+quillmar_test(tst_messagehandler SOURCES tests/main/tst_messagehandler.cpp LIBS quillmar_log util)
+target_compile_definitions(tst_messagehandler PRIVATE QUILLMAR_LOGPROBE="$<TARGET_FILE:quillmar_logprobe>")
+add_dependencies(tst_messagehandler quillmar_logprobe)

@@ -1,0 +1,153 @@
+#include "main/MessageHandler.h"
+
+#include "model/IdlExporter.h"
+#include "model/JsonImporter.h"
+#include "model/RhapsodyProject.h"
+#include "parser/ProjectLoader.h"
+
+#include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <memory>
+
+using namespace quillmar;
+
+namespace {
+
+QCommandLineOption exportIdlOption()
+{
+    return QCommandLineOption(QStringList{QStringLiteral("e"), QStringLiteral("export-idl")},
+                              QStringLiteral("Export IDL files to <directory> and exit (headless mode)"),
+                              QStringLiteral("directory"));
+}
+
+void declareCommandLine(QCommandLineParser& parser, const QCommandLineOption& exportIdl)
+{
+    parser.setApplicationDescription(QStringLiteral("Quillmar - SysML Model Viewer for Rhapsody Projects"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(exportIdl);
+    parser.addPositionalArgument(QStringLiteral("project"),
+                                 QStringLiteral("Project file to open (.json native, .rpyx Rhapsody import)"));
+}
+
+// Help, version, parse errors and the headless road need no display; only the window does.
+bool needsWindowSystem(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    const QCommandLineOption exportIdl = exportIdlOption();
+    declareCommandLine(parser, exportIdl);
+    if (!parser.parse(arguments))
+        return false;
+    return !parser.isSet(exportIdl) && !parser.isSet(QStringLiteral("help"))
+        && !parser.isSet(QStringLiteral("help-all")) && !parser.isSet(QStringLiteral("version"));
+}
+
+int runHeadless(const QString& outputOption, const QStringList& positional)
+{
+    if (positional.isEmpty()) {
+        qCritical() << "Error: Project file or directory required for IDL export";
+        return 1;
+    }
+    const QString typedPath = positional.first();
+    const QFileInfo projectInfo(typedPath);
+    if (!projectInfo.exists()) {
+        qCritical() << "Error: Path does not exist:" << typedPath;
+        return 1;
+    }
+
+    const QDir outputDir(outputOption);
+    if (!outputDir.exists() && !QDir().mkpath(outputOption)) {
+        qCritical() << "Error: Cannot create output directory:" << outputOption;
+        return 1;
+    }
+
+    ProjectLoader loader;
+    loader.setProgressCallback([](const LoadStatus& status) {
+        qDebug() << "Loading:" << status.currentFile << "(" << status.processedFiles << "/" << status.totalFiles
+                 << ")";
+    });
+
+    const QString absolutePath = projectInfo.absoluteFilePath();
+    const QString suffix = projectInfo.suffix().toLower();
+    RhapsodyProject::Ptr project;
+    JsonImporter importer;
+    if (projectInfo.isDir()) {
+        qInfo() << "Loading directory of .sbsx files:" << absolutePath;
+        if (!loader.loadDirectory(absolutePath)) {
+            qCritical() << "Error loading directory:" << loader.lastError();
+            return 1;
+        }
+        project = loader.project();
+    } else if (suffix == QLatin1String("json")) {
+        qInfo() << "Loading JSON project:" << absolutePath;
+        project = importer.importProject(absolutePath);
+        if (!project) {
+            qCritical() << "Error loading JSON project:" << importer.lastError();
+            return 1;
+        }
+    } else if (suffix == QLatin1String("rpyx")) {
+        qInfo() << "Importing Rhapsody project:" << absolutePath;
+        if (!loader.loadProject(absolutePath)) {
+            qCritical() << "Error importing Rhapsody project:" << loader.lastError();
+            return 1;
+        }
+        project = loader.project();
+    } else {
+        qCritical() << "Error: Unsupported file format (expected .json, .rpyx, or directory):" << typedPath;
+        return 1;
+    }
+
+    const QString outputPath = outputDir.absolutePath();
+    qInfo() << "Exporting IDL to:" << outputPath;
+    IdlExporter exporter;
+    const int written = project ? exporter.exportAll(project->subsystems(), QDir(outputPath)) : 0;
+    qInfo() << "Exported" << written << "IDL files";
+    return 0;
+}
+
+int runWindow(const QStringList& positional)
+{
+    Q_UNUSED(positional);
+    qCritical() << "Error: This build of quillmar has no main window; use --export-idl";
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+
+    std::unique_ptr<QCoreApplication> app;
+    if (needsWindowSystem(argc, argv))
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+
+    QCoreApplication::setApplicationName(QStringLiteral("Quillmar"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Orlith Systems"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("orlithsystems.com"));
+
+    qInstallMessageHandler(messageHandler);
+
+    QCommandLineParser parser;
+    const QCommandLineOption exportIdl = exportIdlOption();
+    declareCommandLine(parser, exportIdl);
+    parser.process(*app);
+
+    const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(exportIdl))
+        return runHeadless(parser.value(exportIdl), positional);
+    return runWindow(positional);
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// RhapsodyActor is declared beside RhapsodyUseCase.
+#include "model/RhapsodyUseCase.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+// RhapsodyEnumLiteral is declared beside RhapsodyType.
+#include "model/RhapsodyType.h"

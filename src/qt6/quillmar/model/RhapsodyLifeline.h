@@ -1,0 +1,4 @@
+#pragma once
+
+// RhapsodyLifeline is declared beside RhapsodyInteraction.
+#include "model/RhapsodyInteraction.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+// RhapsodyMessage is declared beside RhapsodyInteraction.
+#include "model/RhapsodyInteraction.h"

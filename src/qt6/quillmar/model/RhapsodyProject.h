@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/RhapsodyElement.h"
+#include "model/RhapsodyStereotype.h"
+#include "model/RhapsodySubsystem.h"
+
+namespace quillmar {
+
+class RhapsodyProject : public RhapsodyElement
+{
+public:
+    using Ptr = std::shared_ptr<RhapsodyProject>;
+
+    RhapsodyProject();
+
+    // Refused when a top-level package has the same name or the same non-empty GUID.
+    void addSubsystem(const RhapsodySubsystem::Ptr &subsystem);
+    // Stereotype definitions; the element's own stereotype names stay reachable too.
+    using RhapsodyElement::addStereotype;
+    void addStereotype(const RhapsodyStereotype::Ptr &stereotype);
+    void clearSubsystems();
+
+    RhapsodySubsystem::Ptr findSubsystem(const QString &name) const;
+    RhapsodySubsystem::Ptr findSubsystemByGuid(const QString &guid) const;
+    RhapsodyStereotype::Ptr findStereotype(const QString &name) const;
+
+    int totalClassCount() const;
+    int totalTypeCount() const;
+    int totalSubsystemCount() const;
+
+    // Canonical path of an existing file relative to projectDir; empty when missing.
+    QString resolvePath(const QString &path) const;
+
+    QString iconName() const override;
+    QString toString() const override;
+
+    QString sourceFile;
+    QString projectDir;
+    QString rhapsodyVersion;
+    QString buildNumber;
+    QString language;
+    QList<RhapsodySubsystem::Ptr> subsystems;
+    QList<RhapsodyStereotype::Ptr> stereotypeDefinitions;
+};
+
+} // namespace quillmar

@@ -1,0 +1,4 @@
+#pragma once
+
+// RhapsodyStatechart is declared beside RhapsodyState.
+#include "model/RhapsodyState.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+// RhapsodyTransition is declared beside RhapsodyState.
+#include "model/RhapsodyState.h"

@@ -1,0 +1,209 @@
+#include "parser/GuidIndex.h"
+
+#include <QDebug>
+#include <QMap>
+#include <QMutexLocker>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace quillmar {
+
+namespace {
+
+// Hash order is not stable between runs; callers get entries sorted by GUID.
+QList<GuidEntry> sortedByGuid(QList<GuidEntry> entries)
+{
+    std::sort(entries.begin(), entries.end(),
+              [](const GuidEntry &a, const GuidEntry &b) { return a.guid < b.guid; });
+    return entries;
+}
+
+} // namespace
+
+QString normalizeGuid(const QString &guid)
+{
+    QString t = guid.trimmed();
+    if (t.startsWith(QLatin1String("GUID "), Qt::CaseInsensitive))
+        t = t.mid(5);
+    if (t.startsWith(QLatin1Char('{')) && t.endsWith(QLatin1Char('}')))
+        t = t.mid(1, t.size() - 2);
+    return t.toLower();
+}
+
+bool isGuid(const QString &text)
+{
+    static const QRegularExpression guidPattern(QStringLiteral(
+        "^(?:GUID\\s+)?[\\{]?[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-"
+        "[0-9a-fA-F]{12}[\\}]?$"));
+    return guidPattern.match(text.trimmed()).hasMatch();
+}
+
+GuidIndex &GuidIndex::instance()
+{
+    // Leaked on purpose: readers on other threads may still call it during shutdown.
+    static GuidIndex *const index = new GuidIndex;
+    return *index;
+}
+
+void GuidIndex::clear()
+{
+    QMutexLocker locker(&m_mutex);
+    m_entries.clear();
+}
+
+int GuidIndex::entryCount() const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_entries.size();
+}
+
+int GuidIndex::loadedCount() const
+{
+    QMutexLocker locker(&m_mutex);
+    int count = 0;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        if (!it.value().element.expired())
+            ++count;
+    }
+    return count;
+}
+
+QStringList GuidIndex::allGuids() const
+{
+    QStringList guids;
+    {
+        QMutexLocker locker(&m_mutex);
+        guids = m_entries.keys();
+    }
+    guids.sort();
+    return guids;
+}
+
+bool GuidIndex::contains(const QString &guid) const
+{
+    const QString key = normalizeGuid(guid);
+    QMutexLocker locker(&m_mutex);
+    return m_entries.contains(key);
+}
+
+GuidEntry GuidIndex::entry(const QString &guid) const
+{
+    const QString key = normalizeGuid(guid);
+    QMutexLocker locker(&m_mutex);
+    return m_entries.value(key);
+}
+
+QString GuidIndex::filePath(const QString &guid) const
+{
+    return entry(guid).filePath;
+}
+
+QString GuidIndex::elementName(const QString &guid) const
+{
+    return entry(guid).name;
+}
+
+RhapsodyElement::Ptr GuidIndex::element(const QString &guid) const
+{
+    const QString key = normalizeGuid(guid);
+    QMutexLocker locker(&m_mutex);
+    const auto it = m_entries.constFind(key);
+    if (it == m_entries.cend())
+        return nullptr;
+    return it.value().element.lock();
+}
+
+void GuidIndex::addEntry(const GuidEntry &entry)
+{
+    if (entry.guid.isEmpty())
+        return;
+    const QString key = normalizeGuid(entry.guid);
+    QMutexLocker locker(&m_mutex);
+    const auto it = m_entries.constFind(key);
+    if (it != m_entries.cend() && !it.value().element.expired())
+        return;
+    GuidEntry stored = entry;
+    stored.guid = key;
+    m_entries.insert(key, stored);
+}
+
+void GuidIndex::addEntry(const QString &guid, const QString &elementType, const QString &name,
+                         const QString &filePath)
+{
+    GuidEntry entry;
+    entry.guid = guid;
+    entry.elementType = elementType;
+    entry.name = name;
+    entry.filePath = filePath;
+    addEntry(entry);
+}
+
+void GuidIndex::registerElement(const QString &guid, const RhapsodyElement::Ptr &element)
+{
+    if (guid.isEmpty() || !element)
+        return;
+    const QString key = normalizeGuid(guid);
+    // Read outside the lock: the element belongs to the calling thread.
+    const QString typeText = elementTypeToString(element->elementType);
+    const QString name = element->name;
+    QMutexLocker locker(&m_mutex);
+    auto it = m_entries.find(key);
+    if (it != m_entries.end()) {
+        it.value().element = element;
+        return;
+    }
+    GuidEntry entry;
+    entry.guid = key;
+    entry.elementType = typeText;
+    entry.name = name;
+    entry.element = element;
+    m_entries.insert(key, entry);
+}
+
+QList<GuidEntry> GuidIndex::findByType(const QString &elementType) const
+{
+    QList<GuidEntry> found;
+    {
+        QMutexLocker locker(&m_mutex);
+        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+            if (it.value().elementType == elementType)
+                found.append(it.value());
+        }
+    }
+    return sortedByGuid(found);
+}
+
+QList<GuidEntry> GuidIndex::findByName(const QString &name) const
+{
+    QList<GuidEntry> found;
+    {
+        QMutexLocker locker(&m_mutex);
+        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+            if (it.value().name == name)
+                found.append(it.value());
+        }
+    }
+    return sortedByGuid(found);
+}
+
+void GuidIndex::dumpStats() const
+{
+    QMutexLocker locker(&m_mutex);
+    // Sorted by type text so the log reads the same on every run.
+    QMap<QString, int> perType;
+    int loaded = 0;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+        ++perType[it.value().elementType];
+        if (!it.value().element.expired())
+            ++loaded;
+    }
+    qDebug() << "=== GUID Index Statistics ===";
+    qDebug() << "Total entries:" << m_entries.size();
+    qDebug() << "Loaded:" << loaded;
+    qDebug() << "By type:";
+    for (auto it = perType.cbegin(); it != perType.cend(); ++it)
+        qDebug() << "  " << it.key() << ":" << it.value();
+}
+
+} // namespace quillmar

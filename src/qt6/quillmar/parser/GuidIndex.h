@@ -1,0 +1,62 @@
+#pragma once
+
+#include "model/RhapsodyElement.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+namespace quillmar {
+
+// Trimmed, without a "GUID " prefix and surrounding braces, lower case.
+QString normalizeGuid(const QString &guid);
+bool isGuid(const QString &text);
+
+struct GuidEntry
+{
+    QString guid;
+    QString elementType;
+    QString name;
+    QString filePath;
+    std::weak_ptr<RhapsodyElement> element;
+};
+
+// Process-wide registry of the GUIDs the last Rhapsody import found. Every operation locks;
+// results are copies. It never owns elements.
+class GuidIndex
+{
+public:
+    static GuidIndex &instance();
+
+    void clear();
+    int entryCount() const;
+    int loadedCount() const;
+    QStringList allGuids() const;
+    bool contains(const QString &guid) const;
+    GuidEntry entry(const QString &guid) const;
+    QString filePath(const QString &guid) const;
+    QString elementName(const QString &guid) const;
+    RhapsodyElement::Ptr element(const QString &guid) const;
+
+    void addEntry(const GuidEntry &entry);
+    void addEntry(const QString &guid, const QString &elementType, const QString &name,
+                  const QString &filePath);
+    void registerElement(const QString &guid, const RhapsodyElement::Ptr &element);
+
+    QList<GuidEntry> findByType(const QString &elementType) const;
+    QList<GuidEntry> findByName(const QString &name) const;
+
+    void dumpStats() const;
+
+private:
+    GuidIndex() = default;
+    GuidIndex(const GuidIndex &) = delete;
+    GuidIndex &operator=(const GuidIndex &) = delete;
+
+    mutable QMutex m_mutex;
+    QHash<QString, GuidEntry> m_entries;
+};
+
+} // namespace quillmar

@@ -1,0 +1,54 @@
+#pragma once
+
+// Helpers every test executable may use to keep tests independent of the machine and of
+// each other.
+
+#include "model/DiagramPositionCache.h"
+#include "parser/GuidIndex.h"
+
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtGlobal>
+
+namespace quillmar::test {
+
+// Points HOME and the XDG folders into the given temporary folder, so settings and caches
+// never touch the real user's files. Call in initTestCase(), before anything reads settings.
+inline bool isolateEnvironment(const QTemporaryDir &dir)
+{
+    if (!dir.isValid())
+        return false;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QString cache = dir.filePath(QStringLiteral("cache"));
+    for (const QString &path : {home, config, data, cache}) {
+        if (!QDir().mkpath(path))
+            return false;
+    }
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    return true;
+}
+
+// Empties the process-wide registries; call in init() so no test sees another's state.
+inline void resetProcessState()
+{
+    GuidIndex::instance().clear();
+    DiagramPositionCache::instance().clear();
+}
+
+// Absolute path of a file below tests/fixtures.
+inline QString fixturePath(const QString &relative)
+{
+#ifdef QUILLMAR_FIXTURES
+    return QStringLiteral(QUILLMAR_FIXTURES) + QLatin1Char('/') + relative;
+#else
+    return relative;
+#endif
+}
+
+} // namespace quillmar::test

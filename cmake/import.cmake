@@ -1,0 +1,7 @@
+# Rhapsody import: XML parser for project and package files.
+list(APPEND QUILLMAR_IMPORT_SOURCES
+    src/qt6/quillmar/parser/RhapsodyXmlParser.h
+    src/qt6/quillmar/parser/RhapsodyXmlParser.cpp
+    src/qt6/quillmar/parser/RhapsodyXmlParserReaders.cpp
+    src/qt6/quillmar/parser/RhapsodyXmlParserGraphics.cpp
+    src/qt6/quillmar/parser/RhapsodyXmlParserResolve.cpp)

@@ -1,0 +1,536 @@
+// Diagram graphics and sequence diagram readers of RhapsodyXmlParser.
+#include "parser/RhapsodyXmlParser.h"
+
+#include "parser/GuidIndex.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <limits>
+
+namespace quillmar {
+
+namespace {
+
+inline bool running(const QXmlStreamReader &xml)
+{
+    return !xml.atEnd() && !xml.hasError();
+}
+
+// Numbers in graphics texts: surrounding blanks allowed, anything else reads as 0.
+int toIntOrZero(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+double toDoubleOrZero(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    // Infinities and NaN would poison every geometry computed from them.
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QStringList splitBlanks(const QString &text)
+{
+    return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// Point count n followed by n coordinate pairs; false when the text does not hold them.
+bool pointListParts(const QString &text, QStringList &parts, qint64 &count)
+{
+    parts = splitBlanks(text);
+    if (parts.size() < 5)
+        return false;
+    bool ok = false;
+    const int n = parts.first().toInt(&ok, 10);
+    if (!ok || n < 2)
+        return false;
+    count = n;
+    return qint64(parts.size()) >= 2 * count + 1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Value parsers
+
+QColor RhapsodyXmlParser::parseColor(const QString &text)
+{
+    const QStringList parts = text.contains(QLatin1Char(','))
+        ? text.split(QLatin1Char(','), Qt::KeepEmptyParts)
+        : splitBlanks(text);
+    if (parts.size() < 3)
+        return QColor();
+    const int r = toIntOrZero(parts.at(0));
+    const int g = toIntOrZero(parts.at(1));
+    const int b = toIntOrZero(parts.at(2));
+    if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255)
+        return QColor();
+    return QColor(r, g, b);
+}
+
+QRectF RhapsodyXmlParser::polygonBoundingRect(const QString &text)
+{
+    QStringList parts;
+    qint64 count = 0;
+    if (!pointListParts(text, parts, count))
+        return QRectF(0, 0, 0, 0);
+    const double largest = std::numeric_limits<double>::max();
+    double minX = largest;
+    double minY = largest;
+    double maxX = -largest;
+    double maxY = -largest;
+    for (qint64 i = 1; i <= count; ++i) {
+        const double x = toDoubleOrZero(parts.at(2 * i - 1));
+        const double y = toDoubleOrZero(parts.at(2 * i));
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    }
+    return QRectF(minX, minY, maxX - minX, maxY - minY);
+}
+
+QPolygonF RhapsodyXmlParser::parsePointList(const QString &text)
+{
+    QStringList parts;
+    qint64 count = 0;
+    QPolygonF points;
+    if (!pointListParts(text, parts, count))
+        return points;
+    points.reserve(count);
+    for (qint64 i = 1; i <= count; ++i)
+        points.append(QPointF(toDoubleOrZero(parts.at(2 * i - 1)), toDoubleOrZero(parts.at(2 * i))));
+    return points;
+}
+
+QPointF RhapsodyXmlParser::transformOffset(const QString &text)
+{
+    const QStringList parts = splitBlanks(text);
+    if (parts.size() < 6)
+        return QPointF(0, 0);
+    return QPointF(toDoubleOrZero(parts.at(4)), toDoubleOrZero(parts.at(5)));
+}
+
+void RhapsodyXmlParser::parseGraphicProperties(QXmlStreamReader &xml, QColor &fillColor,
+                                               QColor &lineColor)
+{
+    QString property;
+    walkSubtree(xml, [&](QStringView name) {
+        if (name == u"_Name") {
+            property = readText(xml);
+            return true;
+        }
+        if (name == u"_Value") {
+            const QString value = readText(xml);
+            if (property == u"Fill.FillColor")
+                fillColor = parseColor(value);
+            else if (property == u"Line.LineColor")
+                lineColor = parseColor(value);
+            return true;
+        }
+        return false;
+    });
+}
+
+QString RhapsodyXmlParser::cleanNoteText(const QString &text)
+{
+    static const QRegularExpression rtfControl(
+        QStringLiteral(R"(\\[a-z]+\d*\s?|\{|\}|\\par\s?)"));
+    QString plain = text;
+    const qsizetype pard = plain.indexOf(QLatin1String("\\pard"));
+    if (plain.startsWith(QLatin1String("{\\rtf")) && pard >= 0) {
+        plain = plain.mid(pard);
+        plain.remove(rtfControl);
+    }
+    return QUrl::fromPercentEncoding(plain.toUtf8()).trimmed();
+}
+
+void RhapsodyXmlParser::applyFontStyle(const QString &style, DiagramItem &item, bool withFlags)
+{
+    const QStringList parts = style.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+    if (parts.isEmpty())
+        return;
+    item.fontFamily = parts.at(0).trimmed();
+    if (parts.size() < 2)
+        return;
+    const QStringList tokens = parts.at(1).trimmed().split(QLatin1Char(' '), Qt::KeepEmptyParts);
+    item.fontSize = toIntOrZero(tokens.at(0));
+    if (!withFlags)
+        return;
+    if (tokens.size() >= 2)
+        item.bold = tokens.at(1) == u"1";
+    if (tokens.size() >= 3)
+        item.italic = tokens.at(2) == u"1";
+}
+
+// ---------------------------------------------------------------------------------------
+// Items and connections
+
+DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
+{
+    DiagramItem item;
+    const bool freeText = kind == ItemKind::FreeText;
+    const bool annotation = kind == ItemKind::Annotation;
+    const bool readsModelObject = kind != ItemKind::Box && !freeText;
+    const bool readsProperties = kind != ItemKind::BasicClass;
+    // Notes and free texts show their name string as text, the others as label.
+    QString *nameTarget = (annotation || freeText) ? &item.text : &item.label;
+    switch (kind) {
+    case ItemKind::BasicClass: item.type = QStringLiteral("CGIBasicClass"); item.kind = 0; break;
+    case ItemKind::Class: item.type = QStringLiteral("CGIClass"); item.kind = 0; break;
+    case ItemKind::Annotation: item.type = QStringLiteral("CGIAnnotation"); item.kind = 3; break;
+    case ItemKind::FreeText: item.type = QStringLiteral("CGIFreeText"); item.kind = 4; break;
+    case ItemKind::Box: item.type = QStringLiteral("CGIBox"); item.kind = 5; break;
+    case ItemKind::State: item.type = QStringLiteral("CGIState"); item.kind = 6; break;
+    }
+
+    const QString ownTag = xml.name().toString();
+    QString transform;
+    QString outline;
+    QString pointsText;
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == ownTag)
+            break;
+        if (!xml.isStartElement())
+            continue;
+        const QStringView tag = xml.name();
+        if (tag == u"_id") {
+            item.id = stripGuidPrefix(readText(xml));
+        } else if (tag == u"m_pModelObject" && readsModelObject) {
+            walkSubtree(xml, [&](QStringView name) {
+                if (name == u"_hid") {
+                    item.modelGuid = stripGuidPrefix(readText(xml));
+                    return true;
+                }
+                if (name == u"_hm2Class" && kind == ItemKind::BasicClass) {
+                    const QString metaclass = readText(xml);
+                    if (!metaclass.isEmpty())
+                        item.type = metaclass;
+                    return true;
+                }
+                return false;
+            });
+        } else if (tag == u"m_name") {
+            walkSubtree(xml, [&](QStringView name) {
+                if (name == u"m_str") {
+                    *nameTarget = readText(xml);
+                    return true;
+                }
+                if (name == u"m_style" && (annotation || freeText)) {
+                    applyFontStyle(readText(xml), item, annotation);
+                    return true;
+                }
+                return false;
+            });
+        } else if (tag == u"m_transform" && !freeText) {
+            transform = readText(xml);
+        } else if (tag == u"m_polygon" && !freeText) {
+            outline = readText(xml);
+        } else if (tag == u"m_points" && freeText) {
+            pointsText = readText(xml);
+        } else if (tag == u"_properties" && readsProperties) {
+            parseGraphicProperties(xml, item.fillColor, item.lineColor);
+        } else if (tag == u"m_pNoteText" && annotation) {
+            while (running(xml)) {
+                xml.readNext();
+                if (xml.isStartElement()) {
+                    if (xml.name() == u"_textRTF" || xml.name() == u"_text") {
+                        const QString candidate = readText(xml);
+                        if (item.text.isEmpty() && !candidate.isEmpty()) {
+                            const QString cleaned = cleanNoteText(candidate);
+                            if (!cleaned.isEmpty())
+                                item.text = cleaned;
+                        }
+                    }
+                } else if (xml.isEndElement() && xml.name() == u"m_pNoteText") {
+                    break;
+                }
+            }
+        } else if (tag == u"m_eDefaultVertex" && kind == ItemKind::State) {
+            const QString vertex = readText(xml);
+            if (vertex == u"CYCUS_INITIAL" || vertex == u"0")
+                item.isInitial = true;
+            else if (vertex == u"CYCUS_FINAL" || vertex == u"1")
+                item.isFinal = true;
+        } else {
+            skipElement(xml);
+        }
+    }
+
+    if (freeText) {
+        if (!pointsText.isEmpty()) {
+            const QPolygonF points = parsePointList(pointsText);
+            item.points = points;
+            if (!points.isEmpty()) {
+                item.rect = points.boundingRect();
+                item.position = item.rect.topLeft();
+            }
+        }
+        return item;
+    }
+
+    if (!transform.isEmpty())
+        item.position = transformOffset(transform);
+    if (!outline.isEmpty()) {
+        QRectF box = polygonBoundingRect(outline);
+        const QStringList t = splitBlanks(transform);
+        if (!transform.isEmpty() && t.size() >= 6) {
+            box = QRectF(toDoubleOrZero(t.at(4)), toDoubleOrZero(t.at(5)),
+                         box.width() * toDoubleOrZero(t.at(0)),
+                         box.height() * toDoubleOrZero(t.at(3)));
+        }
+        item.rect = box;
+    }
+    return item;
+}
+
+DiagramItem RhapsodyXmlParser::parseCGIBasicClass(QXmlStreamReader &xml)
+{
+    return readItem(xml, ItemKind::BasicClass);
+}
+
+DiagramItem RhapsodyXmlParser::parseCGIClass(QXmlStreamReader &xml)
+{
+    return readItem(xml, ItemKind::Class);
+}
+
+DiagramItem RhapsodyXmlParser::parseCGIAnnotation(QXmlStreamReader &xml)
+{
+    return readItem(xml, ItemKind::Annotation);
+}
+
+DiagramItem RhapsodyXmlParser::parseCGIFreeText(QXmlStreamReader &xml)
+{
+    return readItem(xml, ItemKind::FreeText);
+}
+
+DiagramItem RhapsodyXmlParser::parseCGIBox(QXmlStreamReader &xml)
+{
+    return readItem(xml, ItemKind::Box);
+}
+
+DiagramItem RhapsodyXmlParser::parseCGIState(QXmlStreamReader &xml)
+{
+    return readItem(xml, ItemKind::State);
+}
+
+DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool defaultStyle)
+{
+    DiagramConnection connection;
+    if (defaultStyle)
+        connection.lineStyle = QStringLiteral("straight_arrows");
+    const QString ownTag = xml.name().toString();
+    QString sourcePort;
+    QString targetPort;
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == ownTag)
+            break;
+        if (!xml.isStartElement())
+            continue;
+        const QStringView tag = xml.name();
+        if (tag == u"_id") {
+            connection.id = stripGuidPrefix(readText(xml));
+        } else if (tag == u"m_pModelObject") {
+            walkSubtree(xml, [&](QStringView name) {
+                if (name != u"_hid")
+                    return false;
+                connection.modelGuid = stripGuidPrefix(readText(xml));
+                return true;
+            });
+        } else if (tag == u"m_pSource") {
+            connection.sourceId = stripGuidPrefix(readText(xml));
+        } else if (tag == u"m_pTarget") {
+            connection.targetId = stripGuidPrefix(readText(xml));
+        } else if (tag == u"m_SourcePort") {
+            sourcePort = readText(xml);
+        } else if (tag == u"m_TargetPort") {
+            targetPort = readText(xml);
+        } else if (tag == u"m_line_style") {
+            connection.lineStyle = toIntOrZero(readText(xml)) == 2
+                ? QStringLiteral("rectilinear_arrows")
+                : QStringLiteral("straight_arrows");
+        } else {
+            skipElement(xml);
+        }
+    }
+    for (const QString &port : {sourcePort, targetPort}) {
+        if (port.isEmpty())
+            continue;
+        const QStringList parts = splitBlanks(port);
+        if (parts.size() >= 2)
+            connection.points.append(QPointF(toDoubleOrZero(parts.at(0)), toDoubleOrZero(parts.at(1))));
+    }
+    return connection;
+}
+
+DiagramConnection RhapsodyXmlParser::parseCGITrans(QXmlStreamReader &xml)
+{
+    return readConnection(xml, true);
+}
+
+DiagramConnection RhapsodyXmlParser::parseCGIAssociationEnd(QXmlStreamReader &xml)
+{
+    return readConnection(xml, false);
+}
+
+// ---------------------------------------------------------------------------------------
+// Sequence diagrams
+
+RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
+{
+    auto diagram = std::make_shared<RhapsodyDiagram>();
+    diagram->diagramType = DiagramType::Sequence;
+    // Lifelines keep the order of the file, so the scene lays them out the same each run.
+    OrderedIdHash<DiagramItem> lifelines;
+    QList<DiagramConnection> messages;
+
+    auto readLifeline = [&]() {
+        DiagramItem item;
+        item.type = QStringLiteral("IClassifierRole");
+        QString roleType;
+        QString baseId;
+        while (running(xml)) {
+            xml.readNext();
+            if (xml.isEndElement() && xml.name() == u"IClassifierRole")
+                break;
+            if (!xml.isStartElement())
+                continue;
+            const QStringView tag = xml.name();
+            if (tag == u"_id") {
+                item.id = stripGuidPrefix(readText(xml));
+            } else if (tag == u"_name") {
+                item.label = readText(xml);
+            } else if (tag == u"m_eRoleType") {
+                roleType = readText(xml);
+            } else if (tag == u"m_pBase") {
+                walkSubtree(xml, [&](QStringView name) {
+                    if (name != u"_hid")
+                        return false;
+                    baseId = stripGuidPrefix(readText(xml));
+                    return true;
+                });
+            } else {
+                skipElement(xml);
+            }
+        }
+        item.kind = roleType == u"ACTOR" ? 2 : 1;
+        if (!baseId.isEmpty())
+            item.modelGuid = baseId;
+        if (!item.id.isEmpty())
+            lifelines.insert(item.id, item);
+    };
+
+    auto readMessage = [&]() {
+        DiagramConnection message;
+        message.lineStyle = QStringLiteral("solid");
+        QString name;
+        QString sequence;
+        QString type;
+        auto readEnd = [&](QString &field) {
+            walkSubtree(xml, [&](QStringView tag) {
+                if (tag != u"_hid")
+                    return false;
+                field = stripGuidPrefix(readText(xml));
+                return true;
+            });
+        };
+        while (running(xml)) {
+            xml.readNext();
+            if (xml.isEndElement() && xml.name() == u"IMessage")
+                break;
+            if (!xml.isStartElement())
+                continue;
+            const QStringView tag = xml.name();
+            if (tag == u"_id")
+                message.id = stripGuidPrefix(readText(xml));
+            else if (tag == u"_name")
+                name = readText(xml);
+            else if (tag == u"m_szSequence")
+                sequence = readText(xml);
+            else if (tag == u"m_eType")
+                type = readText(xml);
+            else if (tag == u"m_pSender")
+                readEnd(message.sourceId);
+            else if (tag == u"m_pReceiver")
+                readEnd(message.targetId);
+            else
+                skipElement(xml);
+        }
+        if (!sequence.isEmpty() && !name.isEmpty())
+            message.label = sequence + QLatin1Char(' ') + name;
+        else if (!sequence.isEmpty())
+            message.label = sequence;
+        else
+            message.label = name;
+        if (type == u"CREATE") {
+            message.arrowHead = QStringLiteral("closed");
+            message.lineStyle = QStringLiteral("dashed");
+        } else if (type == u"RETURN") {
+            message.arrowHead = QStringLiteral("open");
+            message.lineStyle = QStringLiteral("dashed");
+        } else {
+            message.arrowHead = QStringLiteral("closed");
+        }
+        if (!message.id.isEmpty() && !message.sourceId.isEmpty() && !message.targetId.isEmpty())
+            messages.append(message);
+    };
+
+    const std::function<void()> parseCollaboration = [&]() {
+        while (running(xml)) {
+            xml.readNext();
+            if (xml.isEndElement() && xml.name() == u"m_pICollaboration")
+                break;
+            if (!xml.isStartElement())
+                continue;
+            const QStringView tag = xml.name();
+            if (tag == u"IClassifierRole")
+                readLifeline();
+            else if (tag == u"IMessage")
+                readMessage();
+            else if (tag == u"ICollaboration")
+                continue; // its roles and messages are read by this loop
+            else
+                skipElement(xml);
+        }
+    };
+
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == u"IMSC")
+            break;
+        if (!xml.isStartElement())
+            continue;
+        const QStringView tag = xml.name();
+        if (tag == u"_id")
+            diagram->guid = stripGuidPrefix(readText(xml));
+        else if (tag == u"_name")
+            diagram->name = readText(xml);
+        else if (tag == u"m_pICollaboration")
+            parseCollaboration();
+        else
+            skipElement(xml);
+    }
+
+    for (const DiagramItem &item : lifelines.values())
+        diagram->addItem(item);
+    for (const DiagramConnection &message : std::as_const(messages))
+        diagram->addConnection(message);
+    if (diagram->name.isEmpty())
+        diagram->name = QStringLiteral("Sequence Diagram (%1 lifelines)").arg(lifelines.size());
+    qDebug() << "Parsed IMSC:" << diagram->name << "with" << lifelines.size() << "lifelines,"
+             << messages.size() << "messages";
+    if (!diagram->guid.isEmpty())
+        GuidIndex::instance().registerElement(diagram->guid, diagram);
+    return diagram;
+}
+
+} // namespace quillmar

@@ -37,3 +37,10 @@ list(APPEND QUILLMAR_MODEL_SOURCES
     src/qt6/quillmar/parser/GuidIndex.h
     src/qt6/quillmar/parser/GuidIndex.cpp
 )
+
+quillmar_test(tst_rhapsodyelement SOURCES tests/model/tst_rhapsodyelement.cpp LIBS quillmar_model)
+quillmar_test(tst_guidindex SOURCES tests/model/tst_guidindex.cpp LIBS quillmar_model)
+quillmar_test(tst_rhapsodytype SOURCES tests/model/tst_rhapsodytype.cpp LIBS quillmar_model)
+quillmar_test(tst_rhapsodyclass SOURCES tests/model/tst_rhapsodyclass.cpp LIBS quillmar_model)
+quillmar_test(tst_rhapsodydiagram SOURCES tests/model/tst_rhapsodydiagram.cpp LIBS quillmar_model)
+quillmar_test(tst_behaviour SOURCES tests/model/tst_behaviour.cpp LIBS quillmar_model)

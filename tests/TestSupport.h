@@ -7,6 +7,7 @@
 #include "parser/GuidIndex.h"
 
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtGlobal>

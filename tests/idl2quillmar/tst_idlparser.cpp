@@ -1,0 +1,709 @@
+#include "IdlParser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quillmar::idl2quillmar;
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(QUILLMAR_FIXTURES "/idl2quillmar/parser/") + name;
+}
+
+const ParsedStruct *findStruct(const ParsedModule &module, const QString &name)
+{
+    for (const ParsedStruct &s : module.structs) {
+        if (s.name == name)
+            return &s;
+    }
+    return nullptr;
+}
+
+QStringList memberNames(const ParsedStruct &s)
+{
+    QStringList names;
+    for (const ParsedAttribute &a : s.attributes)
+        names << a.name;
+    return names;
+}
+
+QStringList literalNames(const ParsedEnum &e)
+{
+    QStringList names;
+    for (const ParsedEnumLiteral &l : e.literals)
+        names << l.name;
+    return names;
+}
+
+} // namespace
+
+class TestIdlParser : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_fileNumber = 0;
+
+    // Parses the text as the content of a new file.
+    ParsedModule parseText(const QString &text, IdlParser *parser = nullptr)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("t%1.idl").arg(++m_fileNumber));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write temporary file");
+        file.write(text.toUtf8());
+        file.close();
+        IdlParser local;
+        IdlParser &p = parser ? *parser : local;
+        ParsedModule module = p.parseFile(path);
+        if (!p.lastError().isEmpty())
+            qWarning("unexpected error: %s", qPrintable(p.lastError()));
+        return module;
+    }
+
+    ParsedStruct parseOneStruct(const QString &body)
+    {
+        const ParsedModule m =
+            parseText(QStringLiteral("module M\n{\nstruct S\n{\n%1\n};\n};\n").arg(body));
+        if (m.structs.size() != 1)
+            return ParsedStruct();
+        return m.structs.first();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+    }
+
+    void houseStyleFile()
+    {
+        IdlParser parser;
+        const ParsedModule m = parser.parseFile(fixture(QStringLiteral("house_style.idl")));
+        QCOMPARE(parser.lastError(), QString());
+        QCOMPARE(m.name, QStringLiteral("P_Alarms_PSM"));
+        QCOMPARE(m.comment, QStringLiteral("Alarm handling\nfor the crew station"));
+        QCOMPARE(m.filePath, fixture(QStringLiteral("house_style.idl")));
+        QCOMPARE(m.includes,
+                 QStringList({QStringLiteral("P_LDM_Common_PSM.idl"),
+                              QStringLiteral("P_GVA_Common_PSM.idl")}));
+
+        QCOMPARE(m.enums.size(), 1);
+        const ParsedEnum &e = m.enums.first();
+        QCOMPARE(e.name, QStringLiteral("T_Severity"));
+        QCOMPARE(e.comment, QStringLiteral("Alarm severity"));
+        QCOMPARE(literalNames(e),
+                 QStringList({QStringLiteral("L_Low"), QStringLiteral("L_High"),
+                              QStringLiteral("L_Critical")}));
+        QCOMPARE(e.literals.at(0).comment, QStringLiteral("lowest"));
+        QCOMPARE(e.literals.at(1).comment, QStringLiteral("highest"));
+        // The text after an assignment is not taken as the literal's comment.
+        QCOMPARE(e.literals.at(2).comment, QString());
+
+        QCOMPARE(m.typedefs.size(), 2);
+        const ParsedTypedef &seq = m.typedefs.at(0);
+        QCOMPARE(seq.name, QStringLiteral("L_Readings"));
+        QVERIFY(seq.isSequence);
+        QVERIFY(seq.isBounded);
+        QCOMPARE(seq.elementType, QStringLiteral("T_Int32"));
+        QCOMPARE(seq.baseType, QStringLiteral("P_LDM_Primitive_PSM"));
+        QCOMPARE(seq.bound, QStringLiteral("10"));
+        QCOMPARE(seq.comment, QStringLiteral("Ten readings at most"));
+        const ParsedTypedef &simple = m.typedefs.at(1);
+        QCOMPARE(simple.name, QStringLiteral("T_Ratio"));
+        QCOMPARE(simple.baseType, QStringLiteral("T_Double"));
+        QVERIFY(!simple.isSequence);
+        QCOMPARE(simple.comment, QString());
+
+        QCOMPARE(m.structs.size(), 1);
+        const ParsedStruct &s = m.structs.first();
+        QCOMPARE(s.name, QStringLiteral("C_Alarm"));
+        QCOMPARE(s.comment, QStringLiteral("An alarm\n@topic"));
+        QVERIFY(s.hasKeylist);
+        QCOMPARE(s.keyFields, QStringList({QStringLiteral("A_sourceID"), QStringLiteral("A_pos.x")}));
+        QCOMPARE(memberNames(s),
+                 QStringList({QStringLiteral("A_sourceID"), QStringLiteral("A_severity"),
+                              QStringLiteral("A_items"), QStringLiteral("A_more"),
+                              QStringLiteral("count")}));
+
+        const ParsedAttribute &id = s.attributes.at(0);
+        QCOMPARE(id.typeName, QStringLiteral("T_IdentifierType"));
+        QCOMPARE(id.typeModule, QStringLiteral("P_GVA_Common_PSM"));
+        QCOMPARE(id.trailingComment, QStringLiteral("From C_Base"));
+        QCOMPARE(id.comment, QStringLiteral("From C_Base"));
+        QVERIFY(id.isKey);
+
+        const ParsedAttribute &sev = s.attributes.at(1);
+        QCOMPARE(sev.typeName, QStringLiteral("T_Severity"));
+        QCOMPARE(sev.typeModule, QString());
+        QCOMPARE(sev.comment, QStringLiteral("how bad"));
+        QCOMPARE(sev.trailingComment, QString());
+        QVERIFY(!sev.isKey);
+
+        const ParsedAttribute &items = s.attributes.at(2);
+        QCOMPARE(items.typeName, QStringLiteral("sequence"));
+        QVERIFY(items.isSequence);
+        QVERIFY(items.isBounded);
+        QCOMPARE(items.elementType, QStringLiteral("C_Item"));
+        QCOMPARE(items.elementModule, QStringLiteral("P_Alarms_PSM"));
+        QCOMPARE(items.bound, QStringLiteral("5"));
+
+        const ParsedAttribute &more = s.attributes.at(3);
+        QVERIFY(more.isSequence);
+        QVERIFY(!more.isBounded);
+        QCOMPARE(more.elementType, QStringLiteral("C_Item"));
+        QCOMPARE(more.elementModule, QString());
+        QCOMPARE(more.bound, QString());
+
+        QCOMPARE(s.attributes.at(4).typeName, QStringLiteral("T_Int32"));
+        QVERIFY(parser.warnings().isEmpty());
+    }
+
+    void declarationComments_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("comment");
+        QTest::newRow("two line comments") << "// A\n// B\nstruct S\n{\n};\n" << "A\nB";
+        QTest::newRow("block replaces lines")
+            << "// A\n// B\n/** Doc */\nstruct S\n{\n};\n" << "Doc";
+        QTest::newRow("multi-line block")
+            << "/**\n * First\n *\n * Second\n */\nstruct S\n{\n};\n" << "First\nSecond";
+        QTest::newRow("block then topic") << "/** Doc */\n@topic\nstruct S\n{\n};\n"
+                                          << "Doc\n@topic";
+        QTest::newRow("topic on declaration line") << "/** Doc */\n@topic struct S {\n};\n"
+                                                   << "Doc\n@topic";
+        QTest::newRow("other annotation keeps comment")
+            << "// Doc\n@appendable\nstruct S\n{\n};\n" << "Doc";
+        QTest::newRow("const line passes comment on")
+            << "// Doc\nconst string X = \"a;b{\";\nstruct S\n{\n};\n" << "Doc";
+        QTest::newRow("include discards comment")
+            << "// Doc\n#include \"x.idl\"\nstruct S\n{\n};\n" << "";
+        QTest::newRow("plain block comment is no documentation")
+            << "// Doc\n/* note */\nstruct S\n{\n};\n" << "Doc";
+        QTest::newRow("guard lines keep comment")
+            << "// Doc\n#ifndef X\n#define X\nstruct S\n{\n};\n" << "Doc";
+        QTest::newRow("comment after previous struct's close")
+            << "struct T\n{\n}; // end of T\nstruct S\n{\n};\n" << "";
+    }
+
+    void declarationComments()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, comment);
+        const ParsedModule m = parseText(text);
+        const ParsedStruct *s = findStruct(m, QStringLiteral("S"));
+        QVERIFY(s);
+        QCOMPARE(s->comment, comment);
+    }
+
+    void members_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("typeName");
+        QTest::addColumn<QString>("typeModule");
+        QTest::addColumn<QString>("elementType");
+        QTest::addColumn<QString>("elementModule");
+        QTest::addColumn<QString>("bound");
+        QTest::addColumn<QString>("trailing");
+
+        QTest::newRow("primitive") << "long count;" << "count" << "T_Int32" << "" << "" << "" << ""
+                                   << "";
+        QTest::newRow("qualified with comment")
+            << "P_GVA_Common_PSM::T_IdentifierType A_sourceID; // From C_Base" << "A_sourceID"
+            << "T_IdentifierType" << "P_GVA_Common_PSM" << "" << "" << "" << "From C_Base";
+        QTest::newRow("global scope and nested modules")
+            << "::Outer::P_M::T_X A_x;" << "A_x" << "T_X" << "P_M" << "" << "" << "" << "";
+        QTest::newRow("bounded sequence") << "sequence<P_M::T_X, 10> A_items;" << "A_items"
+                                          << "sequence" << "" << "T_X" << "P_M" << "10" << "";
+        QTest::newRow("unbounded sequence") << "sequence<T_X> A_items; // many" << "A_items"
+                                            << "sequence" << "" << "T_X" << "" << "" << "many";
+        QTest::newRow("sequence with blanks") << "sequence < T_X , 4 >  A_items ;" << "A_items"
+                                              << "sequence" << "" << "T_X" << "" << "4" << "";
+        QTest::newRow("unsigned short") << "unsigned short A_v;" << "A_v" << "T_UInt16" << "" << ""
+                                        << "" << "" << "";
+        QTest::newRow("unsigned long") << "unsigned   long A_v;" << "A_v" << "T_UInt32" << "" << ""
+                                       << "" << "" << "";
+        QTest::newRow("long long") << "long long A_v;" << "A_v" << "T_Int64" << "" << "" << ""
+                                   << "" << "";
+        QTest::newRow("unsigned long long") << "unsigned long long A_v;" << "A_v" << "T_UInt64"
+                                            << "" << "" << "" << "" << "";
+        QTest::newRow("int8") << "int8 A_v;" << "A_v" << "T_Int8" << "" << "" << "" << "" << "";
+        QTest::newRow("uint64") << "uint64 A_v;" << "A_v" << "T_UInt64" << "" << "" << "" << ""
+                                << "";
+        QTest::newRow("bounded string") << "string<32> A_name;" << "A_name" << "string<32>" << ""
+                                        << "" << "" << "" << "";
+        QTest::newRow("bounded string with blanks") << "string< 32 > A_name;" << "A_name"
+                                                    << "string<32>" << "" << "" << "" << "" << "";
+        QTest::newRow("optional") << "@optional double A_opt;" << "A_opt" << "T_Double" << "" << ""
+                                  << "" << "" << "";
+        QTest::newRow("id") << "@id(4) long A_v;" << "A_v" << "T_Int32" << "" << "" << "" << ""
+                            << "";
+        QTest::newRow("default") << "@default(5) short A_v;" << "A_v" << "T_Int16" << "" << "" << ""
+                                 << "" << "";
+        QTest::newRow("unit and range")
+            << "@unit(\"m/s\") @range(min=0, max=10) float A_v; // speed" << "A_v" << "T_Float"
+            << "" << "" << "" << "" << "speed";
+        QTest::newRow("annotation on line before") << "@optional\nlong A_v;" << "A_v" << "T_Int32"
+                                                   << "" << "" << "" << "" << "";
+        QTest::newRow("inline block comment") << "long /* int */ A_v; /* note */" << "A_v"
+                                              << "T_Int32" << "" << "" << "" << "" << "";
+        QTest::newRow("array") << "double A_arr[3];" << "A_arr" << "T_Double" << "" << "" << ""
+                               << "" << "";
+        QTest::newRow("member over two lines") << "unsigned long\n   A_v;" << "A_v" << "T_UInt32"
+                                               << "" << "" << "" << "" << "";
+    }
+
+    void members()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, name);
+        QFETCH(QString, typeName);
+        QFETCH(QString, typeModule);
+        QFETCH(QString, elementType);
+        QFETCH(QString, elementModule);
+        QFETCH(QString, bound);
+        QFETCH(QString, trailing);
+
+        const ParsedStruct s = parseOneStruct(line);
+        QCOMPARE(memberNames(s), QStringList(name));
+        const ParsedAttribute &a = s.attributes.first();
+        QCOMPARE(a.typeName, typeName);
+        QCOMPARE(a.typeModule, typeModule);
+        QCOMPARE(a.isSequence, typeName == QLatin1String("sequence"));
+        QCOMPARE(a.elementType, elementType);
+        QCOMPARE(a.elementModule, elementModule);
+        QCOMPARE(a.bound, bound);
+        QCOMPARE(a.isBounded, !bound.isEmpty());
+        QCOMPARE(a.trailingComment, trailing);
+        QVERIFY(!a.isKey);
+    }
+
+    void memberComments()
+    {
+        const ParsedStruct s = parseOneStruct(QStringLiteral(
+            "// first\n// lines\nlong A_a;\n"
+            "// dropped by trailing\nlong A_b; // own\n"
+            "/** block doc */\nlong A_c;\n"
+            "/*\n * plain block\n */\nlong A_d;\n"));
+        QCOMPARE(memberNames(s), QStringList({QStringLiteral("A_a"), QStringLiteral("A_b"),
+                                              QStringLiteral("A_c"), QStringLiteral("A_d")}));
+        QCOMPARE(s.attributes.at(0).comment, QStringLiteral("first\nlines"));
+        QCOMPARE(s.attributes.at(1).comment, QStringLiteral("own"));
+        QCOMPARE(s.attributes.at(1).trailingComment, QStringLiteral("own"));
+        QCOMPARE(s.attributes.at(2).comment, QStringLiteral("block doc"));
+        QCOMPARE(s.attributes.at(2).trailingComment, QString());
+        QCOMPARE(s.attributes.at(3).comment, QString());
+    }
+
+    void severalDeclarators()
+    {
+        const ParsedStruct s =
+            parseOneStruct(QStringLiteral("long A_a, A_b, A_c; // shared\nlong A_d; long A_e;"));
+        QCOMPARE(memberNames(s),
+                 QStringList({QStringLiteral("A_a"), QStringLiteral("A_b"), QStringLiteral("A_c"),
+                              QStringLiteral("A_d"), QStringLiteral("A_e")}));
+        for (const ParsedAttribute &a : s.attributes)
+            QCOMPARE(a.typeName, QStringLiteral("T_Int32"));
+        QCOMPARE(s.attributes.at(2).trailingComment, QStringLiteral("shared"));
+        QCOMPARE(s.attributes.at(3).trailingComment, QString());
+    }
+
+    void typedefs_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("baseType");
+        QTest::addColumn<QString>("elementType");
+        QTest::addColumn<QString>("bound");
+        QTest::addColumn<bool>("isSequence");
+
+        QTest::newRow("simple") << "typedef double T_R;" << "T_R" << "T_Double" << "" << ""
+                                << false;
+        QTest::newRow("qualified base stays whole") << "typedef P_M::T_X T_Y;" << "T_Y"
+                                                    << "P_M::T_X" << "" << "" << false;
+        QTest::newRow("bounded qualified sequence") << "typedef sequence<P_M::T_X, 5> L_X;" << "L_X"
+                                                    << "P_M" << "T_X" << "5" << true;
+        QTest::newRow("unbounded sequence") << "typedef sequence<T_X> L_X;" << "L_X" << "" << "T_X"
+                                            << "" << true;
+        QTest::newRow("sequence element not mapped") << "typedef sequence<long> L_L;" << "L_L" << ""
+                                                     << "long" << "" << true;
+        QTest::newRow("unsigned long long") << "typedef unsigned long long T_Big;" << "T_Big"
+                                            << "T_UInt64" << "" << "" << false;
+        QTest::newRow("unsigned short") << "typedef unsigned short T_U;" << "T_U" << "T_UInt16" << ""
+                                        << "" << false;
+        QTest::newRow("int16") << "typedef int16 T_I;" << "T_I" << "T_Int16" << "" << "" << false;
+        QTest::newRow("bounded string") << "typedef string<16> T_S;" << "T_S" << "string<16>" << ""
+                                        << "" << false;
+        QTest::newRow("bounded string with blanks") << "typedef string< 16 > T_S;" << "T_S"
+                                                    << "string<16>" << "" << "" << false;
+        QTest::newRow("array") << "typedef long T_M[2][3];" << "T_M" << "T_Int32" << "" << ""
+                               << false;
+        QTest::newRow("over two lines") << "typedef sequence<T_X,\n   8> L_X;" << "L_X" << ""
+                                        << "T_X" << "8" << true;
+    }
+
+    void typedefs()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, name);
+        QFETCH(QString, baseType);
+        QFETCH(QString, elementType);
+        QFETCH(QString, bound);
+        QFETCH(bool, isSequence);
+        const ParsedModule m = parseText(QStringLiteral("// doc\n") + line + QLatin1Char('\n'));
+        QCOMPARE(m.typedefs.size(), 1);
+        const ParsedTypedef &t = m.typedefs.first();
+        QCOMPARE(t.name, name);
+        QCOMPARE(t.baseType, baseType);
+        QCOMPARE(t.elementType, elementType);
+        QCOMPARE(t.bound, bound);
+        QCOMPARE(t.isSequence, isSequence);
+        QCOMPARE(t.isBounded, !bound.isEmpty());
+        QCOMPARE(t.comment, QStringLiteral("doc"));
+    }
+
+    void enums_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("literals");
+        const QStringList ab = {QStringLiteral("L_A"), QStringLiteral("L_B")};
+        QTest::newRow("house style") << "enum T_E\n{\nL_A,\nL_B\n};" << ab;
+        QTest::newRow("one line") << "enum T_E { L_A, L_B };" << ab;
+        QTest::newRow("brace on header") << "enum T_E {\n  L_A,\n  L_B\n};" << ab;
+        QTest::newRow("close and semicolon apart") << "enum T_E\n{\nL_A,\nL_B\n}\n;" << ab;
+        QTest::newRow("value annotations") << "enum T_E { @value(1) L_A, @value(2)\n L_B };" << ab;
+        QTest::newRow("values assigned") << "enum T_E\n{\nL_A = 1,\nL_B = 2\n};" << ab;
+        QTest::newRow("block comments") << "enum T_E {\n/* L_X, */ L_A, /** doc */\nL_B /* L_Y */\n"
+                                           "/*\n L_Z\n*/\n};"
+                                        << ab;
+        QTest::newRow("empty") << "enum T_E\n{\n};" << QStringList();
+    }
+
+    void enums()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, literals);
+        const ParsedModule m = parseText(text + QStringLiteral("\nstruct S\n{\nlong A_x;\n};\n"));
+        QCOMPARE(m.enums.size(), 1);
+        QCOMPARE(m.enums.first().name, QStringLiteral("T_E"));
+        QCOMPARE(literalNames(m.enums.first()), literals);
+        // What follows the enum is read as usual.
+        QCOMPARE(m.structs.size(), 1);
+        QCOMPARE(memberNames(m.structs.first()), QStringList(QStringLiteral("A_x")));
+    }
+
+    void literalComments()
+    {
+        const ParsedModule m = parseText(QStringLiteral(
+            "enum T_E {\n// before A\nL_A, // after A\n// before B\nL_B,\n/** doc C */\nL_C\n};"));
+        QCOMPARE(m.enums.size(), 1);
+        const ParsedEnum &e = m.enums.first();
+        QCOMPARE(literalNames(e), QStringList({QStringLiteral("L_A"), QStringLiteral("L_B"),
+                                               QStringLiteral("L_C")}));
+        QCOMPARE(e.literals.at(0).comment, QStringLiteral("after A"));
+        QCOMPARE(e.literals.at(1).comment, QStringLiteral("before B"));
+        QCOMPARE(e.literals.at(2).comment, QStringLiteral("doc C"));
+    }
+
+    void braceOnHeaderLine()
+    {
+        IdlParser parser;
+        const ParsedModule m = parser.parseFile(fixture(QStringLiteral("brace_on_header.idl")));
+        QCOMPARE(m.name, QStringLiteral("P_Brace_PSM"));
+        QCOMPARE(m.enums.size(), 2);
+        QCOMPARE(literalNames(m.enums.at(0)),
+                 QStringList({QStringLiteral("L_Red"), QStringLiteral("L_Green"),
+                              QStringLiteral("L_Blue")}));
+        QCOMPARE(literalNames(m.enums.at(1)),
+                 QStringList({QStringLiteral("L_Off"), QStringLiteral("L_On")}));
+        // The forward declaration makes no struct of its own.
+        QCOMPARE(m.structs.size(), 3);
+        QCOMPARE(m.structs.at(0).name, QStringLiteral("C_Track"));
+        QCOMPARE(memberNames(m.structs.at(0)),
+                 QStringList({QStringLiteral("A_x"), QStringLiteral("A_y")}));
+        QCOMPARE(m.structs.at(1).name, QStringLiteral("C_Empty"));
+        QVERIFY(m.structs.at(1).attributes.isEmpty());
+        QCOMPARE(m.structs.at(2).name, QStringLiteral("C_Fwd"));
+        QCOMPARE(memberNames(m.structs.at(2)),
+                 QStringList({QStringLiteral("A_track"), QStringLiteral("A_n")}));
+        QCOMPARE(m.structs.at(2).attributes.first().typeName, QStringLiteral("C_Track"));
+    }
+
+    void annotations()
+    {
+        IdlParser parser;
+        const ParsedModule m = parser.parseFile(fixture(QStringLiteral("annotations.idl")));
+        QCOMPARE(m.name, QStringLiteral("P_Annot_PSM"));
+        QStringList structNames;
+        for (const ParsedStruct &s : m.structs)
+            structNames << s.name;
+        QCOMPARE(structNames, QStringList({QStringLiteral("C_A"), QStringLiteral("C_B"),
+                                           QStringLiteral("C_C"), QStringLiteral("C_D"),
+                                           QStringLiteral("C_E"), QStringLiteral("C_F")}));
+        for (int i = 1; i < m.structs.size(); ++i)
+            QCOMPARE(m.structs.at(i).attributes.size(), 1);
+        QCOMPARE(m.structs.at(4).comment, QStringLiteral("\n@topic"));
+
+        const ParsedStruct &a = m.structs.first();
+        QCOMPARE(memberNames(a),
+                 QStringList({QStringLiteral("A_id"), QStringLiteral("A_id2"),
+                              QStringLiteral("A_notKey"), QStringLiteral("A_opt"),
+                              QStringLiteral("A_withId"), QStringLiteral("A_def"),
+                              QStringLiteral("A_speed")}));
+        QStringList keys;
+        for (const ParsedAttribute &attr : a.attributes) {
+            if (attr.isKey)
+                keys << attr.name;
+        }
+        QCOMPARE(keys, QStringList({QStringLiteral("A_id"), QStringLiteral("A_id2")}));
+        QVERIFY(a.hasKeylist);
+        QCOMPARE(a.keyFields, keys);
+        QVERIFY(!m.structs.at(1).hasKeylist);
+
+        QCOMPARE(m.enums.size(), 1);
+        QCOMPARE(literalNames(m.enums.first()),
+                 QStringList({QStringLiteral("L_One"), QStringLiteral("L_Two")}));
+    }
+
+    void blockComments()
+    {
+        IdlParser parser;
+        const ParsedModule m = parser.parseFile(fixture(QStringLiteral("block_comments.idl")));
+        QCOMPARE(m.structs.size(), 1);
+        const ParsedStruct &s = m.structs.first();
+        QCOMPARE(s.name, QStringLiteral("C_Kept"));
+        QCOMPARE(memberNames(s), QStringList({QStringLiteral("A_visible"), QStringLiteral("A_pos"),
+                                              QStringLiteral("A_doc")}));
+        QCOMPARE(s.attributes.at(2).comment, QStringLiteral("Documented member"));
+        QCOMPARE(m.enums.size(), 1);
+        QCOMPARE(literalNames(m.enums.first()),
+                 QStringList({QStringLiteral("L_Idle"), QStringLiteral("L_Busy")}));
+        QCOMPARE(m.enums.first().literals.at(1).comment, QStringLiteral("the busy state"));
+        QVERIFY2(parser.warnings().isEmpty(), qPrintable(parser.warnings().join(u'|')));
+    }
+
+    void primitivesAndDeclarators()
+    {
+        IdlParser parser;
+        const ParsedModule m = parser.parseFile(fixture(QStringLiteral("primitives.idl")));
+        QCOMPARE(m.structs.size(), 1);
+        const ParsedStruct &s = m.structs.first();
+        const QList<QPair<QString, QString>> expected = {
+            {QStringLiteral("A_us"), QStringLiteral("T_UInt16")},
+            {QStringLiteral("A_ul"), QStringLiteral("T_UInt32")},
+            {QStringLiteral("A_ll"), QStringLiteral("T_Int64")},
+            {QStringLiteral("A_ull"), QStringLiteral("T_UInt64")},
+            {QStringLiteral("A_i8"), QStringLiteral("T_Int8")},
+            {QStringLiteral("A_u8"), QStringLiteral("T_UInt8")},
+            {QStringLiteral("A_i16"), QStringLiteral("T_Int16")},
+            {QStringLiteral("A_u16"), QStringLiteral("T_UInt16")},
+            {QStringLiteral("A_i32"), QStringLiteral("T_Int32")},
+            {QStringLiteral("A_u32"), QStringLiteral("T_UInt32")},
+            {QStringLiteral("A_i64"), QStringLiteral("T_Int64")},
+            {QStringLiteral("A_u64"), QStringLiteral("T_UInt64")},
+            {QStringLiteral("A_name"), QStringLiteral("string<32>")},
+            {QStringLiteral("A_a"), QStringLiteral("T_Int32")},
+            {QStringLiteral("A_b"), QStringLiteral("T_Int32")},
+            {QStringLiteral("A_arr"), QStringLiteral("T_Double")},
+        };
+        QCOMPARE(s.attributes.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            QCOMPARE(s.attributes.at(i).name, expected.at(i).first);
+            QCOMPARE(s.attributes.at(i).typeName, expected.at(i).second);
+        }
+        QCOMPARE(m.typedefs.size(), 3);
+        QCOMPARE(m.typedefs.at(0).baseType, QStringLiteral("T_UInt64"));
+        QCOMPARE(m.typedefs.at(1).baseType, QStringLiteral("string<16>"));
+        QCOMPARE(m.typedefs.at(2).name, QStringLiteral("T_Matrix"));
+        // What the model cannot hold is reported, not dropped silently.
+        const QStringList warnings = parser.warnings();
+        QCOMPARE(warnings.size(), 2);
+        QVERIFY(warnings.at(0).contains(QLatin1String("A_arr")));
+        QVERIFY(warnings.at(0).contains(QLatin1String("[3]")));
+        QVERIFY(warnings.at(1).contains(QLatin1String("T_Matrix")));
+        QVERIFY(warnings.at(1).contains(QLatin1String("[2][3]")));
+    }
+
+    void helloWorldStyles()
+    {
+        IdlParser parser;
+        const ParsedModule a = parser.parseFile(fixture(QStringLiteral("hello_key.idl")));
+        const ParsedModule b = parser.parseFile(fixture(QStringLiteral("hello_keylist.idl")));
+        for (const ParsedModule *m : {&a, &b}) {
+            QCOMPARE(m->name, QStringLiteral("HelloWorldData"));
+            QCOMPARE(m->structs.size(), 1);
+            const ParsedStruct &s = m->structs.first();
+            QCOMPARE(s.name, QStringLiteral("Msg"));
+            QVERIFY(s.hasKeylist);
+            QCOMPARE(s.keyFields, QStringList(QStringLiteral("userID")));
+            QCOMPARE(memberNames(s),
+                     QStringList({QStringLiteral("userID"), QStringLiteral("message")}));
+            QVERIFY(s.attributes.at(0).isKey);
+            QVERIFY(!s.attributes.at(1).isKey);
+            QCOMPARE(s.attributes.at(0).typeName, QStringLiteral("T_Int32"));
+            QCOMPARE(s.attributes.at(1).typeName, QStringLiteral("T_String"));
+        }
+    }
+
+    void keylist_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("hasKeylist");
+        QTest::addColumn<QStringList>("keyMembers");
+        const QString body = QStringLiteral("struct C_Track\n{\nlong A_sourceID;\nlong A_pos;\n};\n");
+        QTest::newRow("after struct with dotted key")
+            << body + "#pragma keylist C_Track A_sourceID A_pos.x\n" << true
+            << QStringList({QStringLiteral("A_sourceID"), QStringLiteral("A_pos")});
+        QTest::newRow("before struct") << "#pragma keylist C_Track A_sourceID\n" + body << false
+                                       << QStringList();
+        QTest::newRow("other struct") << body + "#pragma keylist C_Other A_sourceID\n" << false
+                                      << QStringList();
+        QTest::newRow("trailing comment is no key")
+            << body + "#pragma keylist C_Track A_pos // the key\n" << true
+            << QStringList(QStringLiteral("A_pos"));
+    }
+
+    void keylist()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, hasKeylist);
+        QFETCH(QStringList, keyMembers);
+        const ParsedModule m = parseText(text);
+        QCOMPARE(m.structs.size(), 1);
+        QCOMPARE(m.structs.first().hasKeylist, hasKeylist);
+        QStringList keys;
+        for (const ParsedAttribute &a : m.structs.first().attributes) {
+            if (a.isKey)
+                keys << a.name;
+        }
+        QCOMPARE(keys, keyMembers);
+    }
+
+    void modules_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("structs");
+        QTest::newRow("none") << "struct S\n{\n};\n" << "" << 1;
+        QTest::newRow("last declaration names the module")
+            << "module A\n{\nstruct S\n{\n};\n};\nmodule B\n{\nstruct T\n{\n};\n};\n" << "B" << 2;
+        QTest::newRow("nested") << "module Outer { module Inner { struct S { long x; }; }; };"
+                                << "Inner" << 1;
+    }
+
+    void modules()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QFETCH(int, structs);
+        const ParsedModule m = parseText(text);
+        QCOMPARE(m.name, name);
+        QCOMPARE(m.structs.size(), structs);
+    }
+
+    void unionsArePassedOver()
+    {
+        IdlParser parser;
+        const ParsedModule m = parseText(QStringLiteral(
+            "module M\n{\n"
+            "   enum E_Choice\n   {\n      L_Choice_range\n   };\n"
+            "   union T_Choice switch (E_Choice)\n   {\n      case L_Choice_range :\n"
+            "         /**\n          * Metres\n          */\n         T_Range A_range;\n   };\n"
+            "   struct C_After\n   {\n      long A_x;\n   };\n};\n"),
+            &parser);
+        QCOMPARE(m.enums.size(), 1);
+        QCOMPARE(m.structs.size(), 1);
+        QCOMPARE(m.structs.first().comment, QString());
+        QCOMPARE(memberNames(m.structs.first()), QStringList(QStringLiteral("A_x")));
+        QCOMPARE(parser.warnings().size(), 1);
+        QVERIFY(parser.warnings().first().contains(QLatin1String("T_Choice")));
+    }
+
+    void unreadableMemberIsReported()
+    {
+        IdlParser parser;
+        const ParsedModule m = parseText(
+            QStringLiteral("struct S\n{\n/* MISSING TYPE */ A_x;\nlong A_y;\n};\n"), &parser);
+        QCOMPARE(m.structs.size(), 1);
+        QCOMPARE(memberNames(m.structs.first()), QStringList(QStringLiteral("A_y")));
+        QCOMPARE(parser.warnings().size(), 1);
+        QVERIFY(parser.warnings().first().contains(QLatin1String("A_x")));
+    }
+
+    void unterminated()
+    {
+        // A body or block comment that never closes runs to the end of the file.
+        ParsedModule m = parseText(QStringLiteral("struct S\n{\nlong A_x;\n"));
+        QCOMPARE(m.structs.size(), 1);
+        QCOMPARE(memberNames(m.structs.first()), QStringList(QStringLiteral("A_x")));
+        m = parseText(QStringLiteral("struct S\n"));
+        QCOMPARE(m.structs.size(), 1);
+        QVERIFY(m.structs.first().attributes.isEmpty());
+        m = parseText(QStringLiteral("/** never closed\nstruct S\n{\n};\n"));
+        QVERIFY(m.structs.isEmpty());
+    }
+
+    void missingFileAndReuse()
+    {
+        IdlParser parser;
+        const QString missing = m_dir.filePath(QStringLiteral("missing.idl"));
+        const ParsedModule m = parser.parseFile(missing);
+        QCOMPARE(parser.lastError(), QStringLiteral("Cannot open file: ") + missing);
+        QCOMPARE(m.filePath, missing);
+        QVERIFY(m.name.isEmpty());
+        QVERIFY(m.structs.isEmpty());
+        // The next file starts with a cleared error.
+        parser.parseFile(fixture(QStringLiteral("hello_key.idl")));
+        QCOMPARE(parser.lastError(), QString());
+    }
+
+    void crlfLineEnds()
+    {
+        const ParsedModule m =
+            parseText(QStringLiteral("module M\r\n{\r\n// doc\r\nstruct S\r\n{\r\nlong A_x; // c\r\n};\r\n};\r\n"));
+        QCOMPARE(m.name, QStringLiteral("M"));
+        QCOMPARE(m.structs.size(), 1);
+        QCOMPARE(m.structs.first().comment, QStringLiteral("doc"));
+        QCOMPARE(m.structs.first().attributes.first().comment, QStringLiteral("c"));
+    }
+
+    void mapPrimitiveType_data()
+    {
+        QTest::addColumn<QString>("idl");
+        QTest::addColumn<QString>("mapped");
+        const QList<QPair<const char *, const char *>> rows = {
+            {"double", "T_Double"},         {"float", "T_Float"},
+            {"short", "T_Int16"},           {"long", "T_Int32"},
+            {"boolean", "T_Boolean"},       {"char", "T_Char"},
+            {"octet", "T_Octet"},           {"string", "T_String"},
+            {"unsigned long", "T_UInt32"},  {"unsigned short", "T_UInt16"},
+            {"long long", "T_Int64"},       {"unsigned long long", "T_UInt64"},
+            {"int8", "T_Int8"},             {"uint8", "T_UInt8"},
+            {"int16", "T_Int16"},           {"uint16", "T_UInt16"},
+            {"int32", "T_Int32"},           {"uint32", "T_UInt32"},
+            {"int64", "T_Int64"},           {"uint64", "T_UInt64"},
+            {"wchar", "wchar"},             {"wstring", "wstring"},
+            {"string<50>", "string<50>"},   {"Long", "Long"},
+            {"T_Position", "T_Position"},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.first) << QString::fromLatin1(row.first)
+                                     << QString::fromLatin1(row.second);
+    }
+
+    void mapPrimitiveType()
+    {
+        QFETCH(QString, idl);
+        QFETCH(QString, mapped);
+        QCOMPARE(IdlParser::mapPrimitiveType(idl), mapped);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIdlParser)
+#include "tst_idlparser.moc"

@@ -1,0 +1,981 @@
+#include "IdlParser.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringConverter>
+#include <QVector>
+
+namespace quillmar {
+namespace idl2quillmar {
+
+namespace {
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// True when line starts with the keyword followed by a non-word character or the end.
+bool startsWithKeyword(const QString &line, QLatin1String keyword)
+{
+    if (!line.startsWith(keyword))
+        return false;
+    return line.size() == keyword.size() || !isWordChar(line.at(keyword.size()));
+}
+
+// "A::B::C" names C in the innermost module B; a leading "::" (global scope) is dropped.
+QString innermostQualified(const QString &text)
+{
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1String("::")))
+        t = t.mid(2);
+    const QStringList parts = t.split(QLatin1String("::"));
+    if (parts.size() <= 2)
+        return t;
+    return parts.at(parts.size() - 2) + QLatin1String("::") + parts.last();
+}
+
+// Type text with single blanks between words and none around "<", ">", "," and "::".
+QString normalizeTypeText(const QString &text)
+{
+    static const QRegularExpression aroundPunct(QStringLiteral("\\s*(<|>|,|::)\\s*"));
+    QString t = text.simplified();
+    t.replace(aroundPunct, QStringLiteral("\\1"));
+    return t;
+}
+
+// A member or typedef type this parser understands: a (qualified) name, a primitive of
+// several words, or a template such as string<50>.
+bool isReadableType(const QString &normalized)
+{
+    static const QRegularExpression typeRe(QStringLiteral(
+        "^(?:(?:\\w+::)*\\w+"
+        "|unsigned (?:short|long|long long)|long long|long double"
+        "|\\w+<[\\w,]*>)$"));
+    return typeRe.match(normalized).hasMatch();
+}
+
+// Index of the character after the ">" that closes the "<" at open, or -1.
+int closingAngle(const QString &text, int open)
+{
+    int depth = 0;
+    for (int i = open; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('<'))
+            ++depth;
+        else if (text.at(i) == QLatin1Char('>') && --depth == 0)
+            return i + 1;
+    }
+    return -1;
+}
+
+// Splits at commas outside "<...>" and "[...]".
+QStringList splitTopLevel(const QString &text)
+{
+    QStringList parts;
+    int depth = 0;
+    int start = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('<') || c == QLatin1Char('['))
+            ++depth;
+        else if (c == QLatin1Char('>') || c == QLatin1Char(']'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0) {
+            parts << text.mid(start, i - start).trimmed();
+            start = i + 1;
+        }
+    }
+    parts << text.mid(start).trimmed();
+    return parts;
+}
+
+} // namespace
+
+IdlParser::IdlParser() = default;
+
+QString IdlParser::lastError() const
+{
+    return m_lastError;
+}
+
+QStringList IdlParser::warnings() const
+{
+    return m_warnings;
+}
+
+void IdlParser::addWarning(const QString &text)
+{
+    m_warnings << text;
+}
+
+QString IdlParser::mapPrimitiveType(const QString &idlType)
+{
+    static const QHash<QString, QString> table = {
+        {QStringLiteral("double"), QStringLiteral("T_Double")},
+        {QStringLiteral("float"), QStringLiteral("T_Float")},
+        {QStringLiteral("short"), QStringLiteral("T_Int16")},
+        {QStringLiteral("long"), QStringLiteral("T_Int32")},
+        {QStringLiteral("boolean"), QStringLiteral("T_Boolean")},
+        {QStringLiteral("char"), QStringLiteral("T_Char")},
+        {QStringLiteral("octet"), QStringLiteral("T_Octet")},
+        {QStringLiteral("string"), QStringLiteral("T_String")},
+        {QStringLiteral("unsigned long"), QStringLiteral("T_UInt32")},
+        {QStringLiteral("unsigned short"), QStringLiteral("T_UInt16")},
+        {QStringLiteral("long long"), QStringLiteral("T_Int64")},
+        {QStringLiteral("unsigned long long"), QStringLiteral("T_UInt64")},
+        {QStringLiteral("int8"), QStringLiteral("T_Int8")},
+        {QStringLiteral("uint8"), QStringLiteral("T_UInt8")},
+        {QStringLiteral("int16"), QStringLiteral("T_Int16")},
+        {QStringLiteral("uint16"), QStringLiteral("T_UInt16")},
+        {QStringLiteral("int32"), QStringLiteral("T_Int32")},
+        {QStringLiteral("uint32"), QStringLiteral("T_UInt32")},
+        {QStringLiteral("int64"), QStringLiteral("T_Int64")},
+        {QStringLiteral("uint64"), QStringLiteral("T_UInt64")},
+    };
+    return table.value(idlType, idlType);
+}
+
+QStringList IdlParser::splitLogicalLines(const QString &input)
+{
+    QString text = input;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+
+    QStringList out;
+    QString cur;
+    QString curComment;      // trailing "//" text that belongs to cur
+    bool hasCurComment = false;
+    QString lastCode;        // last code line written, to tell an enum body at its "{"
+    QVector<bool> enumBody;  // brace stack: true for the body of an enum
+    int lastOnLine = -1;     // index in out of the last line taken from this physical line
+    bool lineStart = true;   // only white space so far on this physical line
+    const int n = text.size();
+
+    auto flush = [&]() {
+        const QString t = cur.trimmed();
+        if (!t.isEmpty()) {
+            out << (hasCurComment ? t + QLatin1String(" //") + curComment : t);
+            lastOnLine = out.size() - 1;
+            lastCode = t;
+        }
+        cur.clear();
+        curComment.clear();
+        hasCurComment = false;
+    };
+
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < n ? text.at(i + 1) : QChar();
+        if (c == QLatin1Char('\n')) {
+            if (!cur.isEmpty())
+                cur += QLatin1Char(' ');
+            lastOnLine = -1;
+            lineStart = true;
+            continue;
+        }
+        if (c.isSpace()) {
+            if (!cur.isEmpty())
+                cur += QLatin1Char(' ');
+            continue;
+        }
+        if (lineStart && c == QLatin1Char('#')) {
+            flush();
+            int end = text.indexOf(QLatin1Char('\n'), i);
+            if (end < 0)
+                end = n;
+            out << text.mid(i, end - i).trimmed();
+            lastOnLine = -1;
+            i = end - 1;
+            continue;
+        }
+        lineStart = false;
+
+        if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+            int end = text.indexOf(QLatin1Char('\n'), i);
+            if (end < 0)
+                end = n;
+            const QString raw = text.mid(i + 2, end - i - 2);
+            if (!cur.trimmed().isEmpty()) {
+                curComment += hasCurComment ? QLatin1Char(' ') + raw.trimmed() : raw;
+                hasCurComment = true;
+            } else if (lastOnLine >= 0) {
+                out[lastOnLine] += QLatin1String(" //") + raw;
+                out[lastOnLine] = out[lastOnLine].trimmed();
+            } else {
+                out << (QLatin1String("//") + raw).trimmed();
+            }
+            i = end - 1;
+            continue;
+        }
+        if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            const bool doc = i + 2 < n && text.at(i + 2) == QLatin1Char('*')
+                && !(i + 3 < n && text.at(i + 3) == QLatin1Char('/'));
+            const int close = text.indexOf(QLatin1String("*/"), doc ? i + 3 : i + 2);
+            const int end = close < 0 ? n : close + 2;
+            const QString block = text.mid(i, end - i);
+            if (doc) {
+                flush();
+                const QStringList blockLines = block.split(QLatin1Char('\n'));
+                for (const QString &line : blockLines) {
+                    const QString t = line.trimmed();
+                    if (!t.isEmpty())
+                        out << t;
+                }
+            } else if (!cur.isEmpty()) {
+                cur += QLatin1Char(' ');
+            }
+            if (doc || block.contains(QLatin1Char('\n')))
+                lastOnLine = -1;
+            i = end - 1;
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            int j = i + 1;
+            while (j < n && text.at(j) != c && text.at(j) != QLatin1Char('\n')) {
+                if (text.at(j) == QLatin1Char('\\'))
+                    ++j;
+                ++j;
+            }
+            const int end = qMin(j + 1, n);
+            cur += text.mid(i, end - i);
+            i = end - 1;
+            continue;
+        }
+        if (c == QLatin1Char('@') && cur.trimmed().isEmpty()) {
+            int j = i + 1;
+            while (j < n && (isWordChar(text.at(j)) || text.at(j) == QLatin1Char(':')))
+                ++j;
+            int k = j;
+            while (k < n && (text.at(k) == QLatin1Char(' ') || text.at(k) == QLatin1Char('\t')))
+                ++k;
+            if (k < n && text.at(k) == QLatin1Char('(')) {
+                int depth = 0;
+                QChar quote;
+                for (; k < n; ++k) {
+                    const QChar a = text.at(k);
+                    if (!quote.isNull()) {
+                        if (a == QLatin1Char('\\'))
+                            ++k;
+                        else if (a == quote)
+                            quote = QChar();
+                    } else if (a == QLatin1Char('"') || a == QLatin1Char('\'')) {
+                        quote = a;
+                    } else if (a == QLatin1Char('(')) {
+                        ++depth;
+                    } else if (a == QLatin1Char(')') && --depth == 0) {
+                        break;
+                    }
+                }
+                j = qMin(k + 1, n);
+            }
+            flush();
+            out << text.mid(i, j - i).simplified();
+            lastOnLine = out.size() - 1;
+            i = j - 1;
+            continue;
+        }
+        if (c == QLatin1Char('{')) {
+            const QString header = cur.trimmed().isEmpty() ? lastCode : cur.trimmed();
+            flush();
+            enumBody.push_back(startsWithKeyword(header, QLatin1String("enum")));
+            out << QStringLiteral("{");
+            lastOnLine = out.size() - 1;
+            continue;
+        }
+        if (c == QLatin1Char('}')) {
+            flush();
+            if (!enumBody.isEmpty())
+                enumBody.pop_back();
+            int k = i + 1;
+            while (k < n && (text.at(k) == QLatin1Char(' ') || text.at(k) == QLatin1Char('\t')))
+                ++k;
+            if (k < n && text.at(k) == QLatin1Char(';')) {
+                out << QStringLiteral("};");
+                i = k;
+            } else {
+                out << QStringLiteral("}");
+            }
+            lastOnLine = out.size() - 1;
+            continue;
+        }
+        if (c == QLatin1Char(';')) {
+            cur += c;
+            flush();
+            continue;
+        }
+        if (c == QLatin1Char(',') && !enumBody.isEmpty() && enumBody.last()) {
+            cur += c;
+            flush();
+            continue;
+        }
+        cur += c;
+    }
+    flush();
+    return out;
+}
+
+ParsedModule IdlParser::parseFile(const QString &filePath)
+{
+    m_lastError.clear();
+    m_warnings.clear();
+    ParsedModule module;
+    module.filePath = filePath;
+
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        m_lastError = QStringLiteral("Cannot open file: %1").arg(filePath);
+        return module;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    file.close();
+
+    ParserState state;
+    state.lines = splitLogicalLines(text);
+    while (state.currentLine < state.lines.size())
+        parseLine(state, module);
+    return module;
+}
+
+void IdlParser::parseLine(ParserState &state, ParsedModule &module)
+{
+    const QString line = state.lines.at(state.currentLine).trimmed();
+
+    if (line.isEmpty()) {
+        ++state.currentLine;
+        return;
+    }
+    if (line.startsWith(QLatin1String("#ifndef")) || line.startsWith(QLatin1String("#define"))
+        || line.startsWith(QLatin1String("#endif"))) {
+        ++state.currentLine;
+        return;
+    }
+    if (line.startsWith(QLatin1String("#include"))) {
+        parseInclude(line, module);
+        state.pendingComment.clear();
+        ++state.currentLine;
+        return;
+    }
+    if (line.startsWith(QLatin1String("#pragma keylist"))) {
+        parsePragmaKeylist(line, module);
+        state.pendingComment.clear();
+        ++state.currentLine;
+        return;
+    }
+    if (line.startsWith(QLatin1Char('@'))) {
+        parseAnnotation(line, state);
+        ++state.currentLine;
+        return;
+    }
+    if (line.startsWith(QLatin1String("/**"))) {
+        state.pendingComment = extractBlockComment(state);
+        return;
+    }
+    if (line.startsWith(QLatin1String("//"))) {
+        const QString text = line.mid(2).trimmed();
+        if (!state.pendingComment.isEmpty())
+            state.pendingComment += QLatin1Char('\n');
+        state.pendingComment += text;
+        ++state.currentLine;
+        return;
+    }
+    if (line.startsWith(QLatin1String("module "))) {
+        parseModule(state, module);
+        return;
+    }
+    if (line.startsWith(QLatin1String("};")) && state.inModule && !state.inStruct
+        && !state.inEnum) {
+        state.inModule = false;
+        ++state.currentLine;
+        return;
+    }
+    if (line.startsWith(QLatin1String("typedef "))) {
+        parseTypedef(line, state.pendingComment, module);
+        state.pendingComment.clear();
+        ++state.currentLine;
+        return;
+    }
+    if (line.startsWith(QLatin1String("enum "))) {
+        parseEnum(state, state.pendingComment, module);
+        state.pendingComment.clear();
+        return;
+    }
+    if (line.startsWith(QLatin1String("struct "))) {
+        parseStruct(state, state.pendingComment, module);
+        state.pendingComment.clear();
+        return;
+    }
+    if (startsWithKeyword(line, QLatin1String("union"))) {
+        skipUnion(state);
+        return;
+    }
+    ++state.currentLine;
+}
+
+void IdlParser::skipUnion(ParserState &state)
+{
+    // The model has no place for unions: pass over the whole body, so that its case lines
+    // and comments do not reach the next declaration.
+    const QString header = state.lines.at(state.currentLine).trimmed();
+    ++state.currentLine;
+    state.pendingComment.clear();
+    if (header.endsWith(QLatin1Char(';')))
+        return;
+    addWarning(QStringLiteral("union not converted: %1").arg(header));
+    int depth = 0;
+    while (state.currentLine < state.lines.size()) {
+        const QString line = state.lines.at(state.currentLine).trimmed();
+        ++state.currentLine;
+        if (line == QLatin1String("{")) {
+            ++depth;
+        } else if (line == QLatin1String("}") || line.startsWith(QLatin1String("};"))) {
+            if (--depth <= 0)
+                break;
+        }
+    }
+}
+
+void IdlParser::parseModule(ParserState &state, ParsedModule &module)
+{
+    static const QRegularExpression moduleRe(QStringLiteral("module\\s+(\\w+)"));
+    const QString line = state.lines.at(state.currentLine).trimmed();
+    const QRegularExpressionMatch m = moduleRe.match(line);
+    if (m.hasMatch()) {
+        module.name = m.captured(1);
+        module.comment = state.pendingComment;
+        state.pendingComment.clear();
+        state.inModule = true;
+        state.currentModule = module.name;
+    }
+    ++state.currentLine;
+}
+
+void IdlParser::parseInclude(const QString &line, ParsedModule &module)
+{
+    static const QRegularExpression includeRe(QStringLiteral("#include\\s+\"([^\"]+)\""));
+    const QRegularExpressionMatch m = includeRe.match(line);
+    if (!m.hasMatch())
+        return;
+    QString file = m.captured(1);
+    const int slash = file.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        file = file.mid(slash + 1);
+    module.includes << file;
+}
+
+void IdlParser::parsePragmaKeylist(const QString &line, ParsedModule &module)
+{
+    static const QRegularExpression keylistRe(
+        QStringLiteral("#pragma\\s+keylist\\s+(\\w+)\\s+(.+)"));
+    static const QRegularExpression spaceRe(QStringLiteral("\\s+"));
+    // A trailing comment is no key.
+    QString text = line;
+    const int comment = text.indexOf(QLatin1String("//"));
+    if (comment >= 0)
+        text.truncate(comment);
+    const QRegularExpressionMatch m = keylistRe.match(text);
+    if (!m.hasMatch())
+        return;
+    const QString structName = m.captured(1);
+    for (ParsedStruct &parsed : module.structs) {
+        if (parsed.name != structName)
+            continue;
+        parsed.hasKeylist = true;
+        parsed.keyFields = m.captured(2).split(spaceRe, Qt::SkipEmptyParts);
+        for (const QString &key : std::as_const(parsed.keyFields)) {
+            const QString base = key.section(QLatin1Char('.'), 0, 0);
+            for (ParsedAttribute &attr : parsed.attributes) {
+                if (attr.name == base)
+                    attr.isKey = true;
+            }
+        }
+        return;
+    }
+}
+
+void IdlParser::parseAnnotation(const QString &line, ParserState &state)
+{
+    if (line.startsWith(QLatin1String("@topic")))
+        state.pendingComment += QLatin1String("\n@topic");
+}
+
+void IdlParser::parseTypedef(const QString &line, const QString &comment, ParsedModule &module)
+{
+    static const QRegularExpression seqBoundedRe(QStringLiteral(
+        "typedef\\s+sequence\\s*<\\s*([^,>]+)\\s*,\\s*(\\d+)\\s*>\\s+(\\w+)\\s*;"));
+    static const QRegularExpression seqUnboundedRe(
+        QStringLiteral("typedef\\s+sequence\\s*<\\s*([^>]+)\\s*>\\s+(\\w+)\\s*;"));
+    static const QRegularExpression simpleRe(QStringLiteral("typedef\\s+(\\S+)\\s+(\\w+)\\s*;"));
+    // Base types of several words or with blanks inside "<...>", and array typedefs.
+    static const QRegularExpression generalRe(QStringLiteral(
+        "^typedef\\s+(.+?)\\s*\\b(\\w+)\\s*((?:\\[\\s*\\w*\\s*\\]\\s*)*);"));
+
+    ParsedTypedef td;
+    td.comment = comment;
+
+    QRegularExpressionMatch m = seqBoundedRe.match(line);
+    if (m.hasMatch()) {
+        td.elementType = m.captured(1).trimmed();
+        td.bound = m.captured(2).trimmed();
+        td.name = m.captured(3).trimmed();
+        td.isSequence = true;
+        td.isBounded = true;
+    } else if ((m = seqUnboundedRe.match(line)).hasMatch()) {
+        td.elementType = m.captured(1).trimmed();
+        td.name = m.captured(2).trimmed();
+        td.isSequence = true;
+    }
+    if (td.isSequence) {
+        td.elementType = normalizeTypeText(td.elementType);
+        if (td.elementType.contains(QLatin1String("::"))) {
+            QString type;
+            QString moduleName;
+            parseQualifiedType(innermostQualified(td.elementType), type, moduleName);
+            td.elementType = type;
+            td.baseType = moduleName;
+        }
+        module.typedefs << td;
+        return;
+    }
+
+    if ((m = simpleRe.match(line)).hasMatch()) {
+        td.baseType = mapPrimitiveType(m.captured(1).trimmed());
+        td.name = m.captured(2).trimmed();
+        module.typedefs << td;
+        return;
+    }
+
+    m = generalRe.match(line);
+    if (m.hasMatch()) {
+        const QString base = normalizeTypeText(m.captured(1));
+        if (isReadableType(base)) {
+            td.baseType = mapPrimitiveType(base);
+            td.name = m.captured(2);
+            const QString dims = m.captured(3).remove(QLatin1Char(' '));
+            if (!dims.isEmpty()) {
+                addWarning(QStringLiteral("typedef %1: array dimension %2 not kept")
+                               .arg(td.name, dims));
+            }
+            module.typedefs << td;
+            return;
+        }
+    }
+    addWarning(QStringLiteral("typedef not read: %1").arg(line));
+}
+
+void IdlParser::parseEnum(ParserState &state, const QString &comment, ParsedModule &module)
+{
+    static const QRegularExpression enumRe(QStringLiteral("enum\\s+(\\w+)"));
+    static const QRegularExpression litRe(
+        QStringLiteral("(L_\\w+|\\w+)\\s*,?\\s*(?://(.*))?"));
+
+    const QString header = state.lines.at(state.currentLine).trimmed();
+    const QRegularExpressionMatch hm = enumRe.match(header);
+    if (!hm.hasMatch()) {
+        ++state.currentLine;
+        return;
+    }
+    ++state.currentLine;
+    // "enum E;" declares without a body.
+    if (header.mid(hm.capturedEnd()).trimmed().startsWith(QLatin1Char(';')))
+        return;
+
+    ParsedEnum parsed;
+    parsed.name = hm.captured(1);
+    parsed.comment = comment;
+    state.inEnum = true;
+
+    while (state.currentLine < state.lines.size()
+           && !state.lines.at(state.currentLine).contains(QLatin1Char('{')))
+        ++state.currentLine;
+    if (state.currentLine >= state.lines.size()) {
+        module.enums << parsed;
+        return;
+    }
+    ++state.currentLine;
+
+    QString pendingLiteralComment;
+    while (state.currentLine < state.lines.size()) {
+        const QString line = state.lines.at(state.currentLine).trimmed();
+        if (line.startsWith(QLatin1String("};"))) {
+            state.inEnum = false;
+            ++state.currentLine;
+            break;
+        }
+        if (line == QLatin1String("}")) {
+            state.inEnum = false;
+            ++state.currentLine;
+            if (state.currentLine < state.lines.size()
+                && state.lines.at(state.currentLine).trimmed() == QLatin1String(";"))
+                ++state.currentLine;
+            break;
+        }
+        if (line.startsWith(QLatin1String("//"))) {
+            if (!pendingLiteralComment.isEmpty())
+                pendingLiteralComment += QLatin1Char('\n');
+            pendingLiteralComment += line.mid(2).trimmed();
+            ++state.currentLine;
+            continue;
+        }
+        if (line.startsWith(QLatin1String("/**"))) {
+            pendingLiteralComment = extractBlockComment(state);
+            continue;
+        }
+        // Annotations such as @value(1) or @default_literal name no literal.
+        if (line.isEmpty() || line.startsWith(QLatin1Char('@'))) {
+            ++state.currentLine;
+            continue;
+        }
+        const QRegularExpressionMatch m = litRe.match(line);
+        if (m.hasMatch()) {
+            ParsedEnumLiteral literal;
+            literal.name = m.captured(1);
+            const QString trailing = m.captured(2).trimmed();
+            literal.comment = trailing.isEmpty() ? pendingLiteralComment : trailing;
+            parsed.literals << literal;
+            pendingLiteralComment.clear();
+        }
+        ++state.currentLine;
+    }
+    module.enums << parsed;
+}
+
+void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedModule &module)
+{
+    static const QRegularExpression structRe(QStringLiteral("struct\\s+(\\w+)"));
+    static const QRegularExpression keyRe(
+        QStringLiteral("^@key\\b(?:\\s*\\(\\s*(\\w*)\\s*\\))?"));
+    static const QRegularExpression baseRe(QStringLiteral("^\\s*:\\s*((?:\\w|::)+)"));
+
+    const QString header = state.lines.at(state.currentLine).trimmed();
+    const QRegularExpressionMatch hm = structRe.match(header);
+    if (!hm.hasMatch()) {
+        ++state.currentLine;
+        return;
+    }
+    ++state.currentLine;
+    const QString rest = header.mid(hm.capturedEnd());
+    // A forward declaration "struct S;" has no body.
+    if (rest.trimmed().startsWith(QLatin1Char(';')))
+        return;
+
+    ParsedStruct parsed;
+    parsed.name = hm.captured(1);
+    parsed.comment = comment;
+    state.inStruct = true;
+    const QRegularExpressionMatch bm = baseRe.match(rest);
+    if (bm.hasMatch()) {
+        addWarning(QStringLiteral("struct %1: base struct %2 not kept (its members are not inherited)")
+                       .arg(parsed.name, bm.captured(1)));
+    }
+
+    while (state.currentLine < state.lines.size()
+           && !state.lines.at(state.currentLine).contains(QLatin1Char('{')))
+        ++state.currentLine;
+    if (state.currentLine >= state.lines.size()) {
+        module.structs << parsed;
+        return;
+    }
+    ++state.currentLine;
+
+    QString pendingMemberComment;
+    bool pendingKey = false;
+    while (state.currentLine < state.lines.size()) {
+        const QString line = state.lines.at(state.currentLine).trimmed();
+        if (line.startsWith(QLatin1String("};"))) {
+            state.inStruct = false;
+            ++state.currentLine;
+            break;
+        }
+        if (line == QLatin1String("}")) {
+            state.inStruct = false;
+            ++state.currentLine;
+            if (state.currentLine < state.lines.size()
+                && state.lines.at(state.currentLine).trimmed().startsWith(QLatin1Char(';')))
+                ++state.currentLine;
+            break;
+        }
+        if (line.startsWith(QLatin1String("//"))) {
+            if (!pendingMemberComment.isEmpty())
+                pendingMemberComment += QLatin1Char('\n');
+            pendingMemberComment += line.mid(2).trimmed();
+            ++state.currentLine;
+            continue;
+        }
+        if (line.startsWith(QLatin1String("/**"))) {
+            pendingMemberComment = extractBlockComment(state);
+            continue;
+        }
+        if (line.isEmpty()) {
+            ++state.currentLine;
+            continue;
+        }
+        if (line.startsWith(QLatin1Char('@'))) {
+            const QRegularExpressionMatch km = keyRe.match(line);
+            if (km.hasMatch()) {
+                const QString value = km.captured(1).toLower();
+                pendingKey = value.isEmpty() || value == QLatin1String("true")
+                    || value == QLatin1String("1");
+            }
+            ++state.currentLine;
+            continue;
+        }
+        if (parseMemberLine(line, pendingMemberComment, pendingKey, parsed)) {
+            pendingMemberComment.clear();
+        } else {
+            addWarning(QStringLiteral("struct %1: line not read: %2").arg(parsed.name, line));
+        }
+        pendingKey = false;
+        ++state.currentLine;
+    }
+    module.structs << parsed;
+}
+
+bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComment,
+                                bool keyAnnotation, ParsedStruct &parsed)
+{
+    static const QRegularExpression seqBoundedAttrRe(QStringLiteral(
+        "sequence\\s*<\\s*([^,>]+)\\s*,\\s*(\\d+)\\s*>\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
+    static const QRegularExpression seqUnboundedAttrRe(QStringLiteral(
+        "sequence\\s*<\\s*([^>]+)\\s*>\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
+    static const QRegularExpression attrRe(
+        QStringLiteral("((?:\\w+::)?\\w+)\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
+    static const QRegularExpression declaratorRe(
+        QStringLiteral("^(\\w+)\\s*((?:\\[\\s*\\w*\\s*\\]\\s*)*)$"));
+    static const QRegularExpression lastDeclaratorRe(
+        QStringLiteral("(?:^|[\\s>])(\\w+)\\s*((?:\\[\\s*\\w*\\s*\\]\\s*)*)$"));
+
+    auto finish = [&](ParsedAttribute attr, const QString &trailing) {
+        attr.trailingComment = trailing;
+        attr.comment = trailing.isEmpty() ? pendingComment : trailing;
+        if (keyAnnotation) {
+            attr.isKey = true;
+            parsed.hasKeylist = true;
+            if (!parsed.keyFields.contains(attr.name))
+                parsed.keyFields << attr.name;
+        }
+        parsed.attributes << attr;
+    };
+
+    // Declaration and trailing comment.
+    QString decl = line;
+    QString trailing;
+    const int slashes = line.indexOf(QLatin1String("//"));
+    if (slashes >= 0) {
+        decl = line.left(slashes).trimmed();
+        trailing = line.mid(slashes + 2).trimmed();
+    }
+    if (decl.endsWith(QLatin1Char(';'))) {
+        decl.chop(1);
+        decl = decl.trimmed();
+
+        // Type text and declarators: a template type runs to its closing ">", any other
+        // type to the blank before the first declarator.
+        QString typeText;
+        QString declarators;
+        const int angle = decl.indexOf(QLatin1Char('<'));
+        if (angle > 0) {
+            const int close = closingAngle(decl, angle);
+            if (close > 0) {
+                typeText = decl.left(close);
+                declarators = decl.mid(close);
+            }
+        } else {
+            const QString first = splitTopLevel(decl).first();
+            const QRegularExpressionMatch lm = lastDeclaratorRe.match(first);
+            if (lm.hasMatch() && lm.capturedStart(1) > 0) {
+                typeText = decl.left(lm.capturedStart(1));
+                declarators = decl.mid(lm.capturedStart(1));
+            }
+        }
+        typeText = normalizeTypeText(typeText);
+        const QStringList names = splitTopLevel(declarators);
+        bool namesOk = !names.isEmpty();
+        for (const QString &name : names)
+            namesOk = namesOk && declaratorRe.match(name).hasMatch();
+
+        if (namesOk && !typeText.isEmpty()) {
+            ParsedAttribute proto;
+            bool ok = false;
+            if (typeText.startsWith(QLatin1String("sequence<"))) {
+                parseSequenceType(typeText, proto);
+                if (proto.isSequence) {
+                    proto.typeName = QStringLiteral("sequence");
+                    QString element;
+                    parseQualifiedType(innermostQualified(proto.elementType), element,
+                                       proto.elementModule);
+                    proto.elementType = element;
+                    ok = true;
+                }
+            } else if (isReadableType(typeText)) {
+                QString type;
+                parseQualifiedType(innermostQualified(typeText), type, proto.typeModule);
+                proto.typeName = mapPrimitiveType(type);
+                ok = true;
+            }
+            if (ok) {
+                for (const QString &declarator : names) {
+                    const QRegularExpressionMatch dm = declaratorRe.match(declarator);
+                    ParsedAttribute attr = proto;
+                    attr.name = dm.captured(1);
+                    const QString dims = dm.captured(2).remove(QLatin1Char(' '));
+                    if (!dims.isEmpty()) {
+                        addWarning(QStringLiteral("struct %1: array dimension %2 of member %3 not kept")
+                                       .arg(parsed.name, dims, attr.name));
+                    }
+                    finish(attr, trailing);
+                }
+                return true;
+            }
+        }
+    }
+
+    // Whatever the structured reading does not take, the line searches of the simple
+    // one-member layout may still find.
+    ParsedAttribute attr;
+    QRegularExpressionMatch m = seqBoundedAttrRe.match(line);
+    if (m.hasMatch()) {
+        attr.name = m.captured(3).trimmed();
+        attr.isSequence = true;
+        attr.isBounded = true;
+        attr.bound = m.captured(2).trimmed();
+        parseQualifiedType(m.captured(1).trimmed(), attr.elementType, attr.elementModule);
+        attr.typeName = QStringLiteral("sequence");
+        finish(attr, m.captured(4).trimmed());
+        return true;
+    }
+    if ((m = seqUnboundedAttrRe.match(line)).hasMatch()) {
+        attr.name = m.captured(2).trimmed();
+        attr.isSequence = true;
+        parseQualifiedType(m.captured(1).trimmed(), attr.elementType, attr.elementModule);
+        attr.typeName = QStringLiteral("sequence");
+        finish(attr, m.captured(3).trimmed());
+        return true;
+    }
+    if ((m = attrRe.match(line)).hasMatch()) {
+        attr.name = m.captured(2).trimmed();
+        parseQualifiedType(m.captured(1).trimmed(), attr.typeName, attr.typeModule);
+        attr.typeName = mapPrimitiveType(attr.typeName);
+        finish(attr, m.captured(3).trimmed());
+        return true;
+    }
+    return false;
+}
+
+QString IdlParser::extractBlockComment(ParserState &state) const
+{
+    const QString first = state.lines.at(state.currentLine).trimmed();
+    ++state.currentLine;
+    if (first.endsWith(QLatin1String("*/")) && first.size() >= 5) {
+        return first.mid(3).chopped(2).trimmed();
+    }
+    QString result = first.mid(3).trimmed();
+    while (state.currentLine < state.lines.size()) {
+        QString line = state.lines.at(state.currentLine).trimmed();
+        ++state.currentLine;
+        if (line.endsWith(QLatin1String("*/"))) {
+            line.chop(2);
+            line = line.trimmed();
+            if (line.startsWith(QLatin1Char('*')))
+                line = line.mid(1).trimmed();
+            if (!line.isEmpty()) {
+                if (!result.isEmpty())
+                    result += QLatin1Char('\n');
+                result += line;
+            }
+            break;
+        }
+        if (line.startsWith(QLatin1Char('*')))
+            line = line.mid(1).trimmed();
+        if (!line.isEmpty()) {
+            if (!result.isEmpty())
+                result += QLatin1Char('\n');
+            result += line;
+        }
+    }
+    return result;
+}
+
+void IdlParser::parseQualifiedType(const QString &qualified, QString &typeName,
+                                   QString &moduleName) const
+{
+    const int sep = qualified.indexOf(QLatin1String("::"));
+    if (sep < 0) {
+        typeName = qualified;
+        moduleName.clear();
+        return;
+    }
+    moduleName = qualified.left(sep);
+    typeName = qualified.mid(sep + 2);
+}
+
+QString IdlParser::extractSingleLineComment(const QString &line) const
+{
+    const int pos = line.indexOf(QLatin1String("//"));
+    if (pos < 0)
+        return QString();
+    return line.mid(pos + 2).trimmed();
+}
+
+QString IdlParser::accumulateComments(ParserState &state)
+{
+    QString result;
+    while (state.currentLine < state.lines.size()) {
+        const QString line = state.lines.at(state.currentLine).trimmed();
+        if (line.startsWith(QLatin1String("/**"))) {
+            result = extractBlockComment(state);
+        } else if (line.startsWith(QLatin1String("//"))) {
+            if (!result.isEmpty())
+                result += QLatin1Char('\n');
+            result += extractSingleLineComment(line);
+            ++state.currentLine;
+        } else {
+            break;
+        }
+    }
+    return result;
+}
+
+void IdlParser::parseSequenceType(const QString &text, ParsedAttribute &attr) const
+{
+    static const QRegularExpression boundedRe(
+        QStringLiteral("sequence\\s*<\\s*([^,>]+)\\s*,\\s*(\\d+)\\s*>"));
+    static const QRegularExpression unboundedRe(QStringLiteral("sequence\\s*<\\s*([^>]+)\\s*>"));
+    QRegularExpressionMatch m = boundedRe.match(text);
+    if (m.hasMatch()) {
+        attr.isSequence = true;
+        attr.isBounded = true;
+        attr.elementType = m.captured(1).trimmed();
+        attr.bound = m.captured(2).trimmed();
+        return;
+    }
+    m = unboundedRe.match(text);
+    if (m.hasMatch()) {
+        attr.isSequence = true;
+        attr.elementType = m.captured(1).trimmed();
+    }
+}
+
+void IdlParser::parseSequenceTypedef(const QString &text, ParsedTypedef &td) const
+{
+    static const QRegularExpression boundedRe(
+        QStringLiteral("sequence\\s*<\\s*([^,>]+)\\s*,\\s*(\\d+)\\s*>"));
+    static const QRegularExpression unboundedRe(QStringLiteral("sequence\\s*<\\s*([^>]+)\\s*>"));
+    QRegularExpressionMatch m = boundedRe.match(text);
+    if (m.hasMatch()) {
+        td.isSequence = true;
+        td.isBounded = true;
+        td.elementType = m.captured(1).trimmed();
+        td.bound = m.captured(2).trimmed();
+        return;
+    }
+    m = unboundedRe.match(text);
+    if (m.hasMatch()) {
+        td.isSequence = true;
+        td.elementType = m.captured(1).trimmed();
+    }
+}
+
+} // namespace idl2quillmar
+} // namespace quillmar

@@ -5,3 +5,7 @@ list(APPEND QUILLMAR_IMPORT_SOURCES
     src/qt6/quillmar/parser/RhapsodyXmlParserReaders.cpp
     src/qt6/quillmar/parser/RhapsodyXmlParserGraphics.cpp
     src/qt6/quillmar/parser/RhapsodyXmlParserResolve.cpp)
+
+quillmar_test(tst_rhapsodyxmlparser
+    SOURCES tests/parser/tst_rhapsodyxmlparser.cpp
+    LIBS quillmar_import)

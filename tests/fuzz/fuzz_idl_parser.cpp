@@ -1,0 +1,15 @@
+// IDL parser of the converter: one .idl file.
+
+#include "IdlParser.h"
+#include "fuzz/FuzzInput.h"
+
+using namespace quillmar::idl2quillmar;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    quillmar::fuzz::silenceLog();
+    const QString path = quillmar::fuzz::writeInput(data, size, QStringLiteral("input.idl"));
+    IdlParser parser;
+    parser.parseFile(path);
+    return 0;
+}

@@ -1,0 +1,20 @@
+// Package file reader: the GUID pre-scan and the full read of one .sbsx file.
+
+#include "fuzz/FuzzInput.h"
+#include "parser/GuidIndex.h"
+#include "parser/RhapsodyXmlParser.h"
+
+using namespace quillmar;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::silenceLog();
+    const QString path = fuzz::writeInput(data, size, QStringLiteral("package.sbsx"));
+    GuidIndex::instance().clear();
+    RhapsodyXmlParser parser;
+    parser.scanForGuids(path);
+    RhapsodySubsystem::Ptr package;
+    parser.parsePackageFile(path, package);
+    GuidIndex::instance().clear();
+    return 0;
+}

@@ -1,0 +1,61 @@
+// Replays the inputs that fuzzing found harmful (tests/fixtures/fuzz-regressions/<target>/)
+// through the same entry point the fuzzer uses; each must be read without a crash, a hang
+// or a sanitizer report.
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+
+class TstFuzzReplay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(quillmar::test::isolateEnvironment(m_home));
+    }
+
+    void init() { quillmar::test::resetProcessState(); }
+
+    void replay_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::newRow("empty input") << QByteArray();
+        const QDir dir(QStringLiteral(QUILLMAR_FUZZ_REGRESSIONS));
+        const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+        for (const QString &name : names) {
+            if (name == QLatin1String("README.md"))
+                continue;
+            QFile f(dir.filePath(name));
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+            QTest::newRow(qPrintable(name)) << f.readAll();
+        }
+    }
+
+    void replay()
+    {
+        QFETCH(QByteArray, input);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(input.constData()),
+                                         size_t(input.size())),
+                 0);
+        // Regression inputs are small; seconds here mean a hang has come back.
+        QVERIFY2(timer.elapsed() < 10000, "input took longer than 10 s");
+    }
+
+private:
+    QTemporaryDir m_home;
+};
+
+QTEST_GUILESS_MAIN(TstFuzzReplay)
+#include "tst_fuzzreplay.moc"

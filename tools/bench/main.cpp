@@ -1,0 +1,390 @@
+// quillmar-bench: times the load, JSON save/open and IDL export of one Rhapsody project
+// against a bare XML token pass over the same files, in one process.
+
+#include "model/IdlExporter.h"
+#include "model/JsonExporter.h"
+#include "model/JsonImporter.h"
+#include "model/RhapsodyProject.h"
+#include "model/RhapsodySubsystem.h"
+#include "parser/GuidIndex.h"
+#include "parser/ProjectLoader.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace quillmar;
+
+namespace {
+
+struct Figure
+{
+    double seconds = 0;
+    qint64 bytes = 0;
+};
+
+// Lines like "VmHWM:   123456 kB" of /proc/self/status, in bytes; -1 when unavailable.
+qint64 procStatusBytes(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(prefix)) {
+            const QList<QByteArray> parts = line.mid(prefix.size()).simplified().split(' ');
+            return parts.isEmpty() ? -1 : parts.first().toLongLong() * 1024;
+        }
+    }
+    return -1;
+}
+
+// Starts a fresh peak-RSS window (Linux 4.0 and later); false when the kernel refuses.
+bool resetPeakRss()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    return f.write("5") == 1;
+}
+
+// The files a load reads: the project file and every package or project file below its folder.
+QStringList projectFiles(const QString &projectPath)
+{
+    QStringList files{QFileInfo(projectPath).absoluteFilePath()};
+    QStringList found;
+    QDirIterator it(QFileInfo(projectPath).absolutePath(),
+                    {QStringLiteral("*.sbsx"), QStringLiteral("*.rpyx")},
+                    QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = QFileInfo(it.next()).absoluteFilePath();
+        if (path != files.first())
+            found.append(path);
+    }
+    std::sort(found.begin(), found.end());
+    return files + found;
+}
+
+qint64 totalSize(const QStringList &files)
+{
+    qint64 sum = 0;
+    for (const QString &f : files)
+        sum += QFileInfo(f).size();
+    return sum;
+}
+
+qint64 folderSize(const QString &dir)
+{
+    qint64 sum = 0;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        sum += it.fileInfo().size();
+    }
+    return sum;
+}
+
+// Pulls the files into the page cache so the first timed pass does not pay for the disk.
+void warmUp(const QStringList &files)
+{
+    for (const QString &path : files) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            while (!f.read(1 << 20).isEmpty()) {
+            }
+    }
+}
+
+// The floor: every token of every file, read the way the parser opens its files, nothing kept.
+qint64 tokenPass(const QStringList &files, bool *ok)
+{
+    qint64 tokens = 0;
+    *ok = true;
+    for (const QString &path : files) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            *ok = false;
+            continue;
+        }
+        QXmlStreamReader xml(&f);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            ++tokens;
+        }
+        if (xml.hasError())
+            *ok = false;
+    }
+    return tokens;
+}
+
+Figure timeBest(int repeat, const std::function<void()> &run)
+{
+    Figure best;
+    best.seconds = -1;
+    for (int i = 0; i < repeat; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        const double s = t.nsecsElapsed() / 1e9;
+        if (best.seconds < 0 || s < best.seconds)
+            best.seconds = s;
+    }
+    return best;
+}
+
+double mb(qint64 bytes) { return bytes / 1e6; }
+
+void printFigure(const char *name, double seconds, qint64 bytes, const QString &extra = QString())
+{
+    std::printf("%-12s %9.3f s  %8.1f MB/s  %s\n", name, seconds,
+                seconds > 0 ? mb(bytes) / seconds : 0.0, qPrintable(extra));
+    std::fflush(stdout);
+}
+
+void printRatio(const char *name, double value, const QString &extra)
+{
+    std::printf("%-12s %9.2f x   %s\n", name, value, qPrintable(extra));
+    std::fflush(stdout);
+}
+
+void collectPackages(const QList<RhapsodySubsystem::Ptr> &from, QList<RhapsodySubsystem::Ptr> &into)
+{
+    for (const RhapsodySubsystem::Ptr &p : from) {
+        if (!p)
+            continue;
+        into.append(p);
+        collectPackages(p->subsystems, into);
+    }
+}
+
+struct Counts
+{
+    int packages = 0;
+    int classes = 0;
+    int attributes = 0;
+    int types = 0;
+};
+
+Counts countModel(const RhapsodyProject::Ptr &project)
+{
+    Counts c;
+    QList<RhapsodySubsystem::Ptr> all;
+    if (project)
+        collectPackages(project->subsystems, all);
+    c.packages = int(all.size());
+    for (const RhapsodySubsystem::Ptr &p : all) {
+        c.classes += int(p->classes.size());
+        c.types += int(p->types.size());
+        for (const RhapsodyClass::Ptr &cls : p->classes)
+            c.attributes += int(cls->attributes.size());
+    }
+    return c;
+}
+
+// Compares the loaded model with the counts the generator wrote beside the project.
+bool checkExpected(const QString &statsPath, const Counts &got, const LoadStatus &status)
+{
+    QFile f(statsPath);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::printf("check        cannot read %s\n", qPrintable(statsPath));
+        return false;
+    }
+    const QJsonObject want = QJsonDocument::fromJson(f.readAll()).object();
+    bool ok = true;
+    auto compare = [&](const char *key, int value) {
+        const int expected = want.value(QLatin1String(key)).toInt(-1);
+        if (expected != value) {
+            std::printf("check        %s: expected %d, loaded %d\n", key, expected, value);
+            ok = false;
+        }
+    };
+    compare("packages", got.packages);
+    compare("classes", got.classes);
+    compare("attributes", got.attributes);
+    compare("types", got.types);
+    compare("elementCount", status.elementCount);
+    if (!status.errors.isEmpty() || !status.warnings.isEmpty()) {
+        std::printf("check        %lld errors, %lld warnings; first: %s\n",
+                    qlonglong(status.errors.size()), qlonglong(status.warnings.size()),
+                    qPrintable(status.errors.isEmpty() ? status.warnings.first() : status.errors.first()));
+        ok = false;
+    }
+    std::printf("check        %s (%d packages, %d classes, %d attributes, %d types, %d elements)\n",
+                ok ? "ok" : "FAILED", got.packages, got.classes, got.attributes, got.types,
+                status.elementCount);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quillmar-bench"));
+
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral(
+        "Times the load of a Rhapsody project against a bare XML token pass of its files,\n"
+        "then JSON save and open and IDL export of the loaded model."));
+    cli.addHelpOption();
+    cli.addPositionalArgument(QStringLiteral("project"), QStringLiteral("Rhapsody project file (.rpyx)."));
+    const QCommandLineOption repeatOpt(QStringLiteral("repeat"),
+                                       QStringLiteral("Run each figure N times and keep the best (default 1)."),
+                                       QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption keepOpt(QStringLiteral("keep"),
+                                     QStringLiteral("Write the JSON and IDL output into DIR/json and DIR/idl "
+                                                    "instead of a temporary folder."),
+                                     QStringLiteral("DIR"));
+    const QCommandLineOption expectOpt(QStringLiteral("expect"),
+                                       QStringLiteral("Counts to check the load against (default: "
+                                                      "<project>.stats.json beside the project when present)."),
+                                       QStringLiteral("stats.json"));
+    const QCommandLineOption noLogOpt(QStringLiteral("quiet"),
+                                      QStringLiteral("Drop the library's debug and info log lines."));
+    cli.addOptions({repeatOpt, keepOpt, expectOpt, noLogOpt});
+    cli.process(app);
+
+    if (cli.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "Error: project file required\n\n%s", qPrintable(cli.helpText()));
+        return 1;
+    }
+    if (cli.isSet(noLogOpt))
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                std::fprintf(stderr, "%s\n", qPrintable(msg));
+        });
+    const int repeat = std::max(1, cli.value(repeatOpt).toInt());
+    const QString projectPath = QFileInfo(cli.positionalArguments().first()).absoluteFilePath();
+    if (!QFileInfo(projectPath).isFile()) {
+        std::fprintf(stderr, "Error: no such file: %s\n", qPrintable(projectPath));
+        return 1;
+    }
+
+    const QStringList files = projectFiles(projectPath);
+    const qint64 inputBytes = totalSize(files);
+    std::printf("project      %s\n", qPrintable(projectPath));
+    std::printf("input        %lld files, %.1f MB\n", qlonglong(files.size()), mb(inputBytes));
+    warmUp(files);
+
+    // Floor.
+    qint64 tokens = 0;
+    bool floorOk = true;
+    const Figure floor = timeBest(repeat, [&] { tokens = tokenPass(files, &floorOk); });
+    printFigure("floor", floor.seconds, inputBytes,
+                QStringLiteral("%1 tokens%2").arg(tokens).arg(floorOk ? QString() : QStringLiteral(", XML errors")));
+
+    // Load.
+    const qint64 rssBefore = procStatusBytes("VmRSS");
+    const bool peakReset = resetPeakRss();
+    LoadStatus lastStatus;
+    bool loaded = false;
+    RhapsodyProject::Ptr project;
+    const Figure load = timeBest(repeat, [&] {
+        project.reset();
+        ProjectLoader loader;
+        loader.setProgressCallback([&](const LoadStatus &s) { lastStatus = s; });
+        loaded = loader.loadProject(projectPath);
+        project = loader.project();
+        if (!loaded)
+            std::fprintf(stderr, "load failed: %s\n", qPrintable(loader.lastError()));
+    });
+    const qint64 peak = procStatusBytes("VmHWM");
+    const Counts counts = countModel(project);
+    printFigure("load", load.seconds, inputBytes,
+                QStringLiteral("%1 packages, %2 elements, %3 warnings, %4 errors")
+                    .arg(counts.packages).arg(lastStatus.elementCount)
+                    .arg(lastStatus.warnings.size()).arg(lastStatus.errors.size()));
+    printRatio("load/floor", floor.seconds > 0 ? load.seconds / floor.seconds : 0,
+               QStringLiteral("target <= 2"));
+    if (peak > 0) {
+        printRatio("peak-rss", double(peak) / inputBytes,
+                   QStringLiteral("of input (target <= 6): peak %1 MB%2, before load %3 MB, growth %4 x")
+                       .arg(mb(peak), 0, 'f', 1)
+                       .arg(peakReset ? QString() : QStringLiteral(" (process peak)"))
+                       .arg(mb(rssBefore), 0, 'f', 1)
+                       .arg(double(peak - rssBefore) / inputBytes, 0, 'f', 2));
+    }
+
+    QString statsPath = cli.value(expectOpt);
+    if (statsPath.isEmpty()) {
+        const QFileInfo fi(projectPath);
+        const QString beside = fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName()
+                               + QStringLiteral(".stats.json");
+        if (QFileInfo::exists(beside))
+            statsPath = beside;
+    }
+    bool checksOk = loaded;
+    if (!statsPath.isEmpty())
+        checksOk = checkExpected(statsPath, counts, lastStatus) && checksOk;
+    if (!project) {
+        std::fprintf(stderr, "Error: nothing loaded\n");
+        return 1;
+    }
+
+    QTemporaryDir tmp;
+    const QString outRoot = cli.isSet(keepOpt) ? QFileInfo(cli.value(keepOpt)).absoluteFilePath() : tmp.path();
+    const QString jsonDir = outRoot + QStringLiteral("/json");
+    const QString idlDir = outRoot + QStringLiteral("/idl");
+
+    // JSON save and open.
+    bool saved = false;
+    JsonExporter writer;
+    const Figure jsonSave = timeBest(repeat, [&] {
+        QDir(jsonDir).removeRecursively();
+        saved = writer.exportProject(project, QDir(jsonDir));
+    });
+    const qint64 jsonBytes = folderSize(jsonDir);
+    printFigure("json-save", jsonSave.seconds, jsonBytes,
+                saved ? QStringLiteral("%1 files, %2 MB").arg(writer.exportedFileCount()).arg(mb(jsonBytes), 0, 'f', 1)
+                      : QStringLiteral("FAILED: %1").arg(writer.lastError()));
+    RhapsodyProject::Ptr reopened;
+    JsonImporter reader;
+    const Figure jsonOpen = timeBest(repeat, [&] {
+        reopened.reset();
+        reopened = reader.importProject(jsonDir + QStringLiteral("/project.json"));
+    });
+    const Counts reCounts = countModel(reopened);
+    printFigure("json-open", jsonOpen.seconds, jsonBytes,
+                reopened ? QStringLiteral("%1 packages, %2 classes, %3 attributes")
+                               .arg(reCounts.packages).arg(reCounts.classes).arg(reCounts.attributes)
+                         : QStringLiteral("FAILED: %1").arg(reader.lastError()));
+    if (!saved || !reopened || reCounts.packages != counts.packages || reCounts.classes != counts.classes
+        || reCounts.attributes != counts.attributes) {
+        std::printf("check        JSON round trip differs from the loaded model\n");
+        checksOk = false;
+    }
+    reopened.reset();
+
+    // IDL export of every package, nested ones included, as the window's export does.
+    QList<RhapsodySubsystem::Ptr> packages;
+    collectPackages(project->subsystems, packages);
+    int idlFiles = 0;
+    IdlExporter idl;
+    const Figure idlExport = timeBest(repeat, [&] {
+        QDir(idlDir).removeRecursively();
+        idlFiles = idl.exportAll(packages, QDir(idlDir));
+    });
+    const qint64 idlBytes = folderSize(idlDir);
+    printFigure("idl-export", idlExport.seconds, idlBytes,
+                QStringLiteral("%1 files, %2 MB, %3 structs").arg(idlFiles).arg(mb(idlBytes), 0, 'f', 1)
+                    .arg(idl.exportedClassCount));
+
+    printRatio("save/load", jsonSave.seconds / load.seconds, QStringLiteral("target < 1"));
+    printRatio("open/load", jsonOpen.seconds / load.seconds, QStringLiteral("target < 1"));
+    printRatio("idl/load", idlExport.seconds / load.seconds, QStringLiteral("target < 1"));
+    if (cli.isSet(keepOpt))
+        std::printf("output       %s\n", qPrintable(outRoot));
+    return checksOk ? 0 : 2;
+}

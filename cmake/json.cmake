@@ -1,0 +1,10 @@
+# Native JSON project: writer and reader.
+list(APPEND QUILLMAR_MODEL_SOURCES
+    src/qt6/quillmar/model/JsonExporter.h
+    src/qt6/quillmar/model/JsonExporter.cpp
+    src/qt6/quillmar/model/JsonImporter.h
+    src/qt6/quillmar/model/JsonImporter.cpp
+)
+
+quillmar_test(tst_jsonexporter SOURCES tests/model/tst_jsonexporter.cpp LIBS quillmar_model)
+quillmar_test(tst_jsonimporter SOURCES tests/model/tst_jsonimporter.cpp LIBS quillmar_model)

@@ -1,0 +1,719 @@
+#include "model/JsonExporter.h"
+
+#include "model/DiagramPositionCache.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace quillmar {
+
+namespace {
+
+const QString kManifestName = QStringLiteral("project.json");
+const QString kJsonSuffix = QStringLiteral(".json");
+
+QString currentTimestamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+}
+
+QJsonArray toJsonArray(const QStringList &list)
+{
+    QJsonArray array;
+    for (const QString &entry : list)
+        array.append(entry);
+    return array;
+}
+
+void addNonEmpty(QJsonObject &object, const QString &key, const QString &value)
+{
+    if (!value.isEmpty())
+        object.insert(key, value);
+}
+
+void addNonEmpty(QJsonObject &object, const QString &key, const QStringList &list)
+{
+    if (!list.isEmpty())
+        object.insert(key, toJsonArray(list));
+}
+
+void addTrue(QJsonObject &object, const QString &key, bool value)
+{
+    if (value)
+        object.insert(key, true);
+}
+
+QString stateTypeToString(int stateType)
+{
+    switch (stateType) {
+    case RhapsodyState::Initial:
+        return QStringLiteral("initial");
+    case RhapsodyState::Final:
+        return QStringLiteral("final");
+    case RhapsodyState::Choice:
+        return QStringLiteral("choice");
+    case RhapsodyState::Composite:
+        return QStringLiteral("composite");
+    default:
+        return QStringLiteral("normal");
+    }
+}
+
+QJsonObject pointObject(const QPointF &point)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("x"), point.x());
+    object.insert(QStringLiteral("y"), point.y());
+    return object;
+}
+
+} // namespace
+
+JsonExporter::JsonExporter() = default;
+
+void JsonExporter::setOptions(const Options &options)
+{
+    m_options = options;
+}
+
+JsonExporter::Options JsonExporter::options() const
+{
+    return m_options;
+}
+
+QString JsonExporter::lastError() const
+{
+    return m_lastError;
+}
+
+int JsonExporter::exportedFileCount() const { return m_fileCount; }
+int JsonExporter::exportedDomainCount() const { return m_domainCount; }
+int JsonExporter::exportedClassCount() const { return m_classCount; }
+int JsonExporter::exportedTypeCount() const { return m_typeCount; }
+int JsonExporter::exportedUseCaseCount() const { return m_useCaseCount; }
+int JsonExporter::exportedActorCount() const { return m_actorCount; }
+int JsonExporter::exportedInteractionCount() const { return m_interactionCount; }
+
+void JsonExporter::resetCounters()
+{
+    m_fileCount = 0;
+    m_domainCount = 0;
+    m_classCount = 0;
+    m_typeCount = 0;
+    m_useCaseCount = 0;
+    m_actorCount = 0;
+    m_interactionCount = 0;
+}
+
+bool JsonExporter::exportProject(const RhapsodyProject::Ptr &project, const QDir &dir)
+{
+    if (!project) {
+        m_lastError = QStringLiteral("No project to export");
+        return false;
+    }
+    if (!dir.exists() && !QDir().mkpath(dir.absolutePath())) {
+        m_lastError = QStringLiteral("Failed to create output directory: %1").arg(dir.absolutePath());
+        return false;
+    }
+
+    resetCounters();
+
+    QList<RhapsodySubsystem::Ptr> subsystems;
+    m_collected.clear();
+    for (const RhapsodySubsystem::Ptr &subsystem : project->subsystems)
+        collectSubsystems(subsystem, subsystems);
+    m_collected.clear();
+    assignFileNames(subsystems);
+
+    QList<QString> written;
+    bool allDomainsWritten = true;
+    for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
+        const QString fileName = fileNameFor(subsystem);
+        const QJsonObject object = serializeSubsystem(subsystem);
+        if (writeJsonFile(object, dir.absoluteFilePath(fileName))) {
+            written.append(fileName);
+            ++m_fileCount;
+            ++m_domainCount;
+        } else {
+            allDomainsWritten = false;
+        }
+    }
+
+    const QJsonObject manifest = serializeProject(project, written);
+    m_fileNames.clear();
+    if (!writeJsonFile(manifest, dir.absoluteFilePath(kManifestName)))
+        return false;
+    ++m_fileCount;
+
+    qDebug() << "JsonExporter: Exported" << m_domainCount << "domains," << m_classCount
+             << "classes," << m_typeCount << "types," << m_useCaseCount << "use cases,"
+             << m_actorCount << "actors," << m_interactionCount << "interactions to"
+             << dir.absolutePath();
+
+    // A project saved without some of its packages is not a successful save.
+    return allDomainsWritten;
+}
+
+bool JsonExporter::exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, const QDir &dir)
+{
+    if (!subsystem) {
+        m_lastError = QStringLiteral("No subsystem to export");
+        return false;
+    }
+    if (!dir.exists() && !QDir().mkpath(dir.absolutePath())) {
+        m_lastError = QStringLiteral("Failed to create output directory: %1").arg(dir.absolutePath());
+        return false;
+    }
+
+    resetCounters();
+
+    // Name the whole subtree so "nestedSubsystems" names the files an export of this
+    // package with its nested packages would write.
+    QList<RhapsodySubsystem::Ptr> subtree;
+    m_collected.clear();
+    collectSubsystems(subsystem, subtree);
+    m_collected.clear();
+    assignFileNames(subtree);
+
+    const QString fileName = fileNameFor(subsystem);
+    const QJsonObject object = serializeSubsystem(subsystem);
+    m_fileNames.clear();
+    if (!writeJsonFile(object, dir.absoluteFilePath(fileName)))
+        return false;
+    ++m_fileCount;
+    ++m_domainCount;
+    return true;
+}
+
+void JsonExporter::collectSubsystems(const RhapsodySubsystem::Ptr &subsystem,
+                                     QList<RhapsodySubsystem::Ptr> &list)
+{
+    // A package listed twice (or a cycle) would otherwise be written twice or never end.
+    if (!subsystem || m_collected.contains(subsystem.get()))
+        return;
+    m_collected.insert(subsystem.get());
+    list.append(subsystem);
+    for (const RhapsodySubsystem::Ptr &nested : subsystem->subsystems)
+        collectSubsystems(nested, list);
+}
+
+QString JsonExporter::safeFilename(const QString &name) const
+{
+    QString result = name;
+    for (QChar &ch : result) {
+        switch (ch.unicode()) {
+        case '<':
+        case '>':
+        case ':':
+        case '"':
+        case '/':
+        case '\\':
+        case '|':
+        case '?':
+        case '*':
+        case ' ':
+            ch = QLatin1Char('_');
+            break;
+        default:
+            break;
+        }
+    }
+    return result;
+}
+
+// Packages whose names give the same file name must not overwrite each other, nor may a
+// package overwrite the manifest. The first package keeps its name; a later one gets
+// "<name>_2.json", "<name>_3.json", ... skipping every name another package would use,
+// so packages without a collision keep their plain names.
+void JsonExporter::assignFileNames(const QList<RhapsodySubsystem::Ptr> &subsystems)
+{
+    m_fileNames.clear();
+
+    QList<QString> bases;
+    bases.reserve(subsystems.size());
+    QSet<QString> plainNames;
+    for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
+        const QString base = safeFilename(subsystem->name);
+        bases.append(base);
+        plainNames.insert(base + kJsonSuffix);
+    }
+
+    const auto isManifest = [](const QString &fileName) {
+        return fileName.compare(kManifestName, Qt::CaseInsensitive) == 0;
+    };
+
+    QSet<QString> used;
+    for (int i = 0; i < subsystems.size(); ++i) {
+        QString fileName = bases.at(i) + kJsonSuffix;
+        if (used.contains(fileName) || isManifest(fileName)) {
+            for (int n = 2;; ++n) {
+                fileName = bases.at(i) + QLatin1Char('_') + QString::number(n) + kJsonSuffix;
+                if (!used.contains(fileName) && !plainNames.contains(fileName) && !isManifest(fileName))
+                    break;
+            }
+        }
+        used.insert(fileName);
+        m_fileNames.insert(subsystems.at(i).get(), fileName);
+    }
+}
+
+QString JsonExporter::fileNameFor(const RhapsodySubsystem::Ptr &subsystem) const
+{
+    const auto it = m_fileNames.constFind(subsystem.get());
+    if (it != m_fileNames.constEnd())
+        return it.value();
+    return safeFilename(subsystem->name) + kJsonSuffix;
+}
+
+bool JsonExporter::writeJsonFile(const QJsonObject &object, const QString &filePath)
+{
+    // Written through a temporary file, so a failed save leaves the previous copy intact.
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_lastError = QStringLiteral("Failed to open file for writing: %1").arg(filePath);
+        return false;
+    }
+
+    const QByteArray data = QJsonDocument(object).toJson(
+        m_options.indented ? QJsonDocument::Indented : QJsonDocument::Compact);
+    if (file.write(data) != data.size() || !file.commit()) {
+        file.cancelWriting();
+        m_lastError = QStringLiteral("Failed to write data to file: %1").arg(filePath);
+        return false;
+    }
+    return true;
+}
+
+void JsonExporter::addGuid(QJsonObject &object, const QString &guid) const
+{
+    if (m_options.includeGuids)
+        object.insert(QStringLiteral("guid"), guid);
+}
+
+void JsonExporter::addGuidIfNotEmpty(QJsonObject &object, const QString &guid) const
+{
+    if (m_options.includeGuids && !guid.isEmpty())
+        object.insert(QStringLiteral("guid"), guid);
+}
+
+void JsonExporter::addDescription(QJsonObject &object, const QString &description) const
+{
+    if (m_options.includeDescriptions && !description.isEmpty())
+        object.insert(QStringLiteral("description"), description);
+}
+
+void JsonExporter::addStereotypes(QJsonObject &object, const RhapsodyElement::Ptr &element)
+{
+    if (!m_options.includeStereotypes)
+        return;
+    const QJsonArray stereotypes = serializeStereotypes(element);
+    if (!stereotypes.isEmpty())
+        object.insert(QStringLiteral("stereotypes"), stereotypes);
+}
+
+QJsonArray JsonExporter::serializeStereotypes(const RhapsodyElement::Ptr &element)
+{
+    return toJsonArray(element->stereotypes);
+}
+
+QJsonObject JsonExporter::serializeProject(const RhapsodyProject::Ptr &project,
+                                           const QList<QString> &domainFiles)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("$schema"), QStringLiteral("quillmar-project-v1"));
+    addDescription(object, project->description);
+    object.insert(QStringLiteral("domains"), toJsonArray(domainFiles));
+    object.insert(QStringLiteral("exportedAt"), currentTimestamp());
+    addGuid(object, project->guid);
+    object.insert(QStringLiteral("name"), project->name);
+    object.insert(QStringLiteral("sourceFile"), project->sourceFile);
+
+    if (m_options.includeStatistics) {
+        QJsonObject statistics;
+        statistics.insert(QStringLiteral("totalClasses"), project->totalClassCount());
+        statistics.insert(QStringLiteral("totalSubsystems"), project->totalSubsystemCount());
+        statistics.insert(QStringLiteral("totalTypes"), project->totalTypeCount());
+        object.insert(QStringLiteral("statistics"), statistics);
+    }
+
+    QJsonObject version;
+    version.insert(QStringLiteral("buildNumber"), project->buildNumber);
+    version.insert(QStringLiteral("language"), project->language);
+    version.insert(QStringLiteral("rhapsodyVersion"), project->rhapsodyVersion);
+    object.insert(QStringLiteral("version"), version);
+    return object;
+}
+
+QJsonObject JsonExporter::serializeSubsystem(const RhapsodySubsystem::Ptr &subsystem)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("$schema"), QStringLiteral("quillmar-domain-v1"));
+    object.insert(QStringLiteral("exportedAt"), currentTimestamp());
+    object.insert(QStringLiteral("name"), subsystem->name);
+    addGuid(object, subsystem->guid);
+    addDescription(object, subsystem->description);
+    addStereotypes(object, subsystem);
+
+    object.insert(QStringLiteral("isCommon"), subsystem->hasStereotype(QStringLiteral("common")));
+    object.insert(QStringLiteral("isDomain"), subsystem->hasStereotype(QStringLiteral("domain")));
+    object.insert(QStringLiteral("isPim"), subsystem->hasStereotype(QStringLiteral("pim")));
+    object.insert(QStringLiteral("isPrimitive"), subsystem->hasStereotype(QStringLiteral("primitive")));
+    object.insert(QStringLiteral("isPsm"), subsystem->hasStereotype(QStringLiteral("psm")));
+
+    if (!subsystem->types.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodyType::Ptr &type : subsystem->types) {
+            array.append(serializeType(type));
+            ++m_typeCount;
+        }
+        object.insert(QStringLiteral("types"), array);
+    }
+    if (!subsystem->classes.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodyClass::Ptr &cls : subsystem->classes) {
+            array.append(serializeClass(cls));
+            ++m_classCount;
+        }
+        object.insert(QStringLiteral("classes"), array);
+    }
+    if (!subsystem->useCases.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodyUseCase::Ptr &useCase : subsystem->useCases) {
+            array.append(serializeUseCase(useCase));
+            ++m_useCaseCount;
+        }
+        object.insert(QStringLiteral("useCases"), array);
+    }
+    if (!subsystem->actors.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodyActor::Ptr &actor : subsystem->actors) {
+            array.append(serializeActor(actor));
+            ++m_actorCount;
+        }
+        object.insert(QStringLiteral("actors"), array);
+    }
+    if (!subsystem->interactions.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodyInteraction::Ptr &interaction : subsystem->interactions) {
+            array.append(serializeInteraction(interaction));
+            ++m_interactionCount;
+        }
+        object.insert(QStringLiteral("interactions"), array);
+    }
+    if (!subsystem->dependencies.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodySubsystem::DependencyInfo &dependency : subsystem->dependencies)
+            array.append(serializeDependency(dependency));
+        object.insert(QStringLiteral("dependencies"), array);
+    }
+    if (!subsystem->statecharts.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodyStatechart::Ptr &statechart : subsystem->statecharts)
+            array.append(serializeStatechart(statechart));
+        object.insert(QStringLiteral("statecharts"), array);
+    }
+    if (!subsystem->states.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodyState::Ptr &state : subsystem->states)
+            array.append(serializeState(state));
+        object.insert(QStringLiteral("states"), array);
+    }
+    if (!subsystem->transitions.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodyTransition::Ptr &transition : subsystem->transitions)
+            array.append(serializeTransition(transition));
+        object.insert(QStringLiteral("transitions"), array);
+    }
+
+    // The cache is a hash; sort by key so the same positions always give the same file.
+    const QHash<QString, QPointF> positions = DiagramPositionCache::instance().positions();
+    if (!positions.isEmpty()) {
+        QStringList keys = positions.keys();
+        std::sort(keys.begin(), keys.end());
+        QJsonArray array;
+        for (const QString &key : keys) {
+            QJsonObject entry = pointObject(positions.value(key));
+            entry.insert(QStringLiteral("key"), key);
+            array.append(entry);
+        }
+        object.insert(QStringLiteral("diagramPositions"), array);
+    }
+
+    if (!subsystem->subsystems.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodySubsystem::Ptr &nested : subsystem->subsystems) {
+            QJsonObject reference;
+            reference.insert(QStringLiteral("file"), fileNameFor(nested));
+            addGuid(reference, nested->guid);
+            reference.insert(QStringLiteral("name"), nested->name);
+            array.append(reference);
+        }
+        object.insert(QStringLiteral("nestedSubsystems"), array);
+    }
+
+    if (m_options.includeStatistics) {
+        QJsonObject statistics;
+        statistics.insert(QStringLiteral("actorCount"), int(subsystem->actors.size()));
+        statistics.insert(QStringLiteral("classCount"), int(subsystem->classes.size()));
+        statistics.insert(QStringLiteral("typeCount"), int(subsystem->types.size()));
+        statistics.insert(QStringLiteral("useCaseCount"), int(subsystem->useCases.size()));
+        object.insert(QStringLiteral("statistics"), statistics);
+    }
+    return object;
+}
+
+QJsonObject JsonExporter::serializeClass(const RhapsodyClass::Ptr &cls)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("name"), cls->name);
+    addGuid(object, cls->guid);
+    addDescription(object, cls->description);
+    addStereotypes(object, cls);
+    object.insert(QStringLiteral("isAbstract"), cls->modifier == ClassModifier::Abstract);
+    addNonEmpty(object, QStringLiteral("baseClasses"), cls->baseClassGuids);
+    addNonEmpty(object, QStringLiteral("interfaces"), cls->interfaceGuids);
+
+    if (!cls->attributes.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodyAttribute::Ptr &attribute : cls->attributes)
+            array.append(serializeAttribute(attribute));
+        object.insert(QStringLiteral("attributes"), array);
+    }
+    if (!cls->operations.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodyClass::OperationInfo &operation : cls->operations)
+            array.append(serializeOperation(operation));
+        object.insert(QStringLiteral("operations"), array);
+    }
+    if (!cls->associations.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodyClass::AssociationInfo &association : cls->associations)
+            array.append(serializeAssociation(association));
+        object.insert(QStringLiteral("associations"), array);
+    }
+    return object;
+}
+
+QJsonObject JsonExporter::serializeAttribute(const RhapsodyAttribute::Ptr &attribute)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("name"), attribute->name);
+    addGuid(object, attribute->guid);
+    addDescription(object, attribute->description);
+    addStereotypes(object, attribute);
+
+    QJsonObject type;
+    type.insert(QStringLiteral("name"), attribute->type.name);
+    addGuidIfNotEmpty(type, attribute->type.guid);
+    addNonEmpty(type, QStringLiteral("subsystem"), attribute->type.subsystem);
+    object.insert(QStringLiteral("type"), type);
+
+    object.insert(QStringLiteral("visibility"), visibilityToString(attribute->visibility));
+    addNonEmpty(object, QStringLiteral("multiplicity"), attribute->multiplicity);
+    addNonEmpty(object, QStringLiteral("defaultValue"), attribute->defaultValue);
+    addTrue(object, QStringLiteral("isKey"), attribute->hasStereotype(QStringLiteral("key")));
+    addTrue(object, QStringLiteral("isStatic"), attribute->isStatic);
+    addTrue(object, QStringLiteral("isReadOnly"), attribute->isReadOnly);
+    addTrue(object, QStringLiteral("isDerived"), attribute->isDerived);
+    return object;
+}
+
+QJsonObject JsonExporter::serializeOperation(const RhapsodyClass::OperationInfo &operation)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("name"), operation.name);
+    addGuidIfNotEmpty(object, operation.guid);
+    addNonEmpty(object, QStringLiteral("returnType"), operation.returnType);
+    addDescription(object, operation.description);
+    if (m_options.includeStereotypes)
+        addNonEmpty(object, QStringLiteral("stereotypes"), operation.stereotypes);
+
+    if (!operation.arguments.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodyClass::OperationInfo::Argument &argument : operation.arguments) {
+            QJsonObject entry;
+            entry.insert(QStringLiteral("direction"), argument.direction);
+            entry.insert(QStringLiteral("name"), argument.name);
+            entry.insert(QStringLiteral("type"), argument.type);
+            array.append(entry);
+        }
+        object.insert(QStringLiteral("arguments"), array);
+    }
+    return object;
+}
+
+QJsonObject JsonExporter::serializeAssociation(const RhapsodyClass::AssociationInfo &association)
+{
+    QJsonObject object;
+    addGuidIfNotEmpty(object, association.guid);
+    object.insert(QStringLiteral("role"), association.role);
+    object.insert(QStringLiteral("targetGuid"), association.targetGuid);
+    object.insert(QStringLiteral("multiplicity"), association.multiplicity);
+    addNonEmpty(object, QStringLiteral("sourceRole"), association.sourceRole);
+    addNonEmpty(object, QStringLiteral("sourceMultiplicity"), association.sourceMultiplicity);
+    addTrue(object, QStringLiteral("isComposition"), association.isComposition);
+    addTrue(object, QStringLiteral("isAggregation"), association.isAggregation);
+    addTrue(object, QStringLiteral("isNavigable"), association.isNavigable);
+    return object;
+}
+
+QJsonObject JsonExporter::serializeDependency(const RhapsodySubsystem::DependencyInfo &dependency)
+{
+    QJsonObject object;
+    addGuidIfNotEmpty(object, dependency.guid);
+    object.insert(QStringLiteral("targetGuid"), dependency.targetGuid);
+    object.insert(QStringLiteral("targetName"), dependency.targetName);
+    addNonEmpty(object, QStringLiteral("stereotype"), dependency.stereotype);
+    return object;
+}
+
+QJsonObject JsonExporter::serializeType(const RhapsodyType::Ptr &type)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("name"), type->name);
+    addGuid(object, type->guid);
+    addDescription(object, type->description);
+    addStereotypes(object, type);
+    object.insert(QStringLiteral("kind"), typeKindToString(type->kind));
+    addNonEmpty(object, QStringLiteral("baseType"), type->baseType);
+    addNonEmpty(object, QStringLiteral("declaration"), type->declaration);
+    addNonEmpty(object, QStringLiteral("multiplicity"), type->multiplicity);
+    addNonEmpty(object, QStringLiteral("literals"), type->literals);
+    return object;
+}
+
+QJsonObject JsonExporter::serializeUseCase(const RhapsodyUseCase::Ptr &useCase)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("name"), useCase->name);
+    addGuid(object, useCase->guid);
+    addDescription(object, useCase->description);
+    addStereotypes(object, useCase);
+    addNonEmpty(object, QStringLiteral("primaryActor"), useCase->primaryActor);
+    addNonEmpty(object, QStringLiteral("supportingActors"), useCase->supportingActors);
+    addNonEmpty(object, QStringLiteral("includedUseCases"), useCase->includedUseCases);
+    addNonEmpty(object, QStringLiteral("extendedUseCases"), useCase->extendedUseCases);
+    addNonEmpty(object, QStringLiteral("extensionPoints"), useCase->extensionPoints);
+    addNonEmpty(object, QStringLiteral("preConditions"), useCase->preConditions);
+    addNonEmpty(object, QStringLiteral("postConditions"), useCase->postConditions);
+    return object;
+}
+
+QJsonObject JsonExporter::serializeActor(const RhapsodyActor::Ptr &actor)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("name"), actor->name);
+    addGuid(object, actor->guid);
+    addDescription(object, actor->description);
+    addStereotypes(object, actor);
+    addNonEmpty(object, QStringLiteral("useCases"), actor->useCases);
+    addNonEmpty(object, QStringLiteral("baseActors"), actor->baseActors);
+    return object;
+}
+
+QJsonObject JsonExporter::serializeInteraction(const RhapsodyInteraction::Ptr &interaction)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("name"), interaction->name);
+    addGuid(object, interaction->guid);
+    addDescription(object, interaction->description);
+    addStereotypes(object, interaction);
+    addNonEmpty(object, QStringLiteral("useCase"), interaction->useCase);
+
+    if (!interaction->lifelines.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodyLifeline::Ptr &lifeline : interaction->lifelines)
+            array.append(serializeLifeline(lifeline));
+        object.insert(QStringLiteral("lifelines"), array);
+    }
+    if (!interaction->messages.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodyMessage::Ptr &message : interaction->messages)
+            array.append(serializeMessage(message));
+        object.insert(QStringLiteral("messages"), array);
+    }
+    return object;
+}
+
+QJsonObject JsonExporter::serializeLifeline(const RhapsodyLifeline::Ptr &lifeline)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("name"), lifeline->name);
+    addGuid(object, lifeline->guid);
+    addNonEmpty(object, QStringLiteral("represents"), lifeline->represents);
+    addNonEmpty(object, QStringLiteral("instanceName"), lifeline->instanceName);
+    return object;
+}
+
+QJsonObject JsonExporter::serializeMessage(const RhapsodyMessage::Ptr &message)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("name"), message->name);
+    addGuid(object, message->guid);
+    object.insert(QStringLiteral("from"), message->from);
+    object.insert(QStringLiteral("to"), message->to);
+    object.insert(QStringLiteral("message"), message->message);
+    object.insert(QStringLiteral("sequenceNumber"), message->sequenceNumber);
+    addNonEmpty(object, QStringLiteral("topic"), message->topic);
+    if (!message->type.isEmpty() && message->type != QLatin1String("async"))
+        object.insert(QStringLiteral("type"), message->type);
+    return object;
+}
+
+QJsonObject JsonExporter::serializeStatechart(const RhapsodyStatechart::Ptr &statechart)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("name"), statechart->name);
+    addGuid(object, statechart->guid);
+    if (!statechart->states.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodyState::Ptr &state : statechart->states)
+            array.append(serializeState(state));
+        object.insert(QStringLiteral("states"), array);
+    }
+    if (!statechart->transitions.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodyTransition::Ptr &transition : statechart->transitions)
+            array.append(serializeTransition(transition));
+        object.insert(QStringLiteral("transitions"), array);
+    }
+    return object;
+}
+
+QJsonObject JsonExporter::serializeState(const RhapsodyState::Ptr &state)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("name"), state->name);
+    addGuid(object, state->guid);
+    object.insert(QStringLiteral("stateType"), stateTypeToString(state->stateType));
+    addNonEmpty(object, QStringLiteral("entryAction"), state->entryAction);
+    addNonEmpty(object, QStringLiteral("exitAction"), state->exitAction);
+    addNonEmpty(object, QStringLiteral("doActivity"), state->doActivity);
+
+    const QString key = QStringLiteral("state:") + state->guid;
+    const DiagramPositionCache &cache = DiagramPositionCache::instance();
+    if (cache.hasPosition(key))
+        object.insert(QStringLiteral("position"), pointObject(cache.position(key)));
+    return object;
+}
+
+QJsonObject JsonExporter::serializeTransition(const RhapsodyTransition::Ptr &transition)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("name"), transition->name);
+    addGuid(object, transition->guid);
+    object.insert(QStringLiteral("sourceState"), transition->sourceState);
+    object.insert(QStringLiteral("targetState"), transition->targetState);
+    addNonEmpty(object, QStringLiteral("trigger"), transition->trigger);
+    addNonEmpty(object, QStringLiteral("guard"), transition->guard);
+    addNonEmpty(object, QStringLiteral("action"), transition->action);
+    return object;
+}
+
+} // namespace quillmar

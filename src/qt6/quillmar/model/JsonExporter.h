@@ -1,0 +1,99 @@
+#pragma once
+
+#include "model/RhapsodyClass.h"
+#include "model/RhapsodyProject.h"
+#include "model/RhapsodySubsystem.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+class QDir;
+
+namespace quillmar {
+
+// Writes a project as the native JSON files: "project.json" plus one domain file per package.
+class JsonExporter
+{
+public:
+    struct Options
+    {
+        bool indented = true;
+        bool includeGuids = true;
+        bool includeDescriptions = true;
+        bool includeStereotypes = true;
+        bool includeStatistics = true;
+    };
+
+    JsonExporter();
+
+    void setOptions(const Options &options);
+    Options options() const;
+
+    bool exportProject(const RhapsodyProject::Ptr &project, const QDir &dir);
+    bool exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, const QDir &dir);
+
+    QString lastError() const;
+
+    int exportedFileCount() const;
+    int exportedDomainCount() const;
+    int exportedClassCount() const;
+    int exportedTypeCount() const;
+    int exportedUseCaseCount() const;
+    int exportedActorCount() const;
+    int exportedInteractionCount() const;
+
+private:
+    QJsonObject serializeProject(const RhapsodyProject::Ptr &project,
+                                 const QList<QString> &domainFiles);
+    QJsonObject serializeSubsystem(const RhapsodySubsystem::Ptr &subsystem);
+    QJsonObject serializeClass(const RhapsodyClass::Ptr &cls);
+    QJsonObject serializeAttribute(const RhapsodyAttribute::Ptr &attribute);
+    QJsonObject serializeOperation(const RhapsodyClass::OperationInfo &operation);
+    QJsonObject serializeAssociation(const RhapsodyClass::AssociationInfo &association);
+    QJsonObject serializeDependency(const RhapsodySubsystem::DependencyInfo &dependency);
+    QJsonObject serializeType(const RhapsodyType::Ptr &type);
+    QJsonObject serializeUseCase(const RhapsodyUseCase::Ptr &useCase);
+    QJsonObject serializeActor(const RhapsodyActor::Ptr &actor);
+    QJsonObject serializeInteraction(const RhapsodyInteraction::Ptr &interaction);
+    QJsonObject serializeLifeline(const RhapsodyLifeline::Ptr &lifeline);
+    QJsonObject serializeMessage(const RhapsodyMessage::Ptr &message);
+    QJsonObject serializeStatechart(const RhapsodyStatechart::Ptr &statechart);
+    QJsonObject serializeState(const RhapsodyState::Ptr &state);
+    QJsonObject serializeTransition(const RhapsodyTransition::Ptr &transition);
+    QJsonArray serializeStereotypes(const RhapsodyElement::Ptr &element);
+
+    QString safeFilename(const QString &name) const;
+    void collectSubsystems(const RhapsodySubsystem::Ptr &subsystem,
+                           QList<RhapsodySubsystem::Ptr> &list);
+    bool writeJsonFile(const QJsonObject &object, const QString &filePath);
+
+    void resetCounters();
+    // Gives every collected package a file name of its own; see the .cpp for the rule.
+    void assignFileNames(const QList<RhapsodySubsystem::Ptr> &subsystems);
+    QString fileNameFor(const RhapsodySubsystem::Ptr &subsystem) const;
+    void addGuid(QJsonObject &object, const QString &guid) const;
+    void addGuidIfNotEmpty(QJsonObject &object, const QString &guid) const;
+    void addDescription(QJsonObject &object, const QString &description) const;
+    void addStereotypes(QJsonObject &object, const RhapsodyElement::Ptr &element);
+
+    Options m_options;
+    QString m_lastError;
+    int m_fileCount = 0;
+    int m_domainCount = 0;
+    int m_classCount = 0;
+    int m_typeCount = 0;
+    int m_useCaseCount = 0;
+    int m_actorCount = 0;
+    int m_interactionCount = 0;
+
+    // File names chosen for the packages of the current export, by package.
+    QHash<const RhapsodySubsystem *, QString> m_fileNames;
+    // Packages already collected, so a package listed twice is written once.
+    QSet<const RhapsodySubsystem *> m_collected;
+};
+
+} // namespace quillmar

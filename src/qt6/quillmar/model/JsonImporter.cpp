@@ -1,0 +1,518 @@
+#include "model/JsonImporter.h"
+
+#include "model/DiagramPositionCache.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QPointF>
+
+namespace quillmar {
+
+namespace {
+
+// Wrong JSON types read as empty values: a file that parses never fails the import.
+QString stringValue(const QJsonObject &object, const QString &key)
+{
+    return object.value(key).toString();
+}
+
+bool boolValue(const QJsonObject &object, const QString &key)
+{
+    return object.value(key).toBool(false);
+}
+
+QJsonArray arrayValue(const QJsonObject &object, const QString &key)
+{
+    return object.value(key).toArray();
+}
+
+QStringList stringList(const QJsonObject &object, const QString &key)
+{
+    QStringList list;
+    const QJsonArray array = arrayValue(object, key);
+    list.reserve(array.size());
+    for (const QJsonValue &entry : array)
+        list.append(entry.toString());
+    return list;
+}
+
+QPointF pointValue(const QJsonValue &value)
+{
+    const QJsonObject object = value.toObject();
+    return QPointF(object.value(QStringLiteral("x")).toDouble(0.0),
+                   object.value(QStringLiteral("y")).toDouble(0.0));
+}
+
+int stateTypeFromString(const QString &text)
+{
+    if (text == QLatin1String("initial"))
+        return RhapsodyState::Initial;
+    if (text == QLatin1String("final"))
+        return RhapsodyState::Final;
+    if (text == QLatin1String("choice"))
+        return RhapsodyState::Choice;
+    if (text == QLatin1String("composite"))
+        return RhapsodyState::Composite;
+    return RhapsodyState::Normal;
+}
+
+// The writer derives "isKey" from the stereotype without regard to case; adding "key" again
+// beside a "Key" already read would grow the list on every save and load.
+void addFlagStereotype(const RhapsodyElement::Ptr &element, const QString &name)
+{
+    if (!element->hasStereotype(name))
+        element->addStereotype(name);
+}
+
+} // namespace
+
+JsonImporter::JsonImporter() = default;
+
+QString JsonImporter::lastError() const
+{
+    return m_lastError;
+}
+
+int JsonImporter::importedDomainCount() const { return m_domainCount; }
+int JsonImporter::importedClassCount() const { return m_classCount; }
+int JsonImporter::importedTypeCount() const { return m_typeCount; }
+int JsonImporter::importedUseCaseCount() const { return m_useCaseCount; }
+int JsonImporter::importedActorCount() const { return m_actorCount; }
+int JsonImporter::importedInteractionCount() const { return m_interactionCount; }
+
+void JsonImporter::resetCounters()
+{
+    m_domainCount = 0;
+    m_classCount = 0;
+    m_typeCount = 0;
+    m_useCaseCount = 0;
+    m_actorCount = 0;
+    m_interactionCount = 0;
+}
+
+bool JsonImporter::readJsonFile(const QString &filePath, QJsonObject &root)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        m_lastError = QStringLiteral("Failed to open file: %1").arg(filePath);
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    file.close();
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError) {
+        m_lastError = QStringLiteral("JSON parse error at offset %1: %2")
+                          .arg(error.offset)
+                          .arg(error.errorString());
+        return false;
+    }
+    if (!document.isObject()) {
+        m_lastError = QStringLiteral("JSON root is not an object");
+        return false;
+    }
+    root = document.object();
+    return true;
+}
+
+RhapsodyProject::Ptr JsonImporter::importProject(const QString &manifestPath)
+{
+    resetCounters();
+
+    QJsonObject root;
+    if (!readJsonFile(manifestPath, root))
+        return nullptr;
+
+    const QString schema = stringValue(root, QStringLiteral("$schema"));
+    if (!schema.startsWith(QLatin1String("quillmar-project"))) {
+        m_lastError = QStringLiteral("Not a valid Quillmar project file (schema: %1)").arg(schema);
+        return nullptr;
+    }
+    return deserializeProject(root, QFileInfo(manifestPath).absoluteDir());
+}
+
+RhapsodySubsystem::Ptr JsonImporter::importDomain(const QString &domainPath)
+{
+    resetCounters();
+
+    QJsonObject root;
+    if (!readJsonFile(domainPath, root))
+        return nullptr;
+
+    const QString schema = stringValue(root, QStringLiteral("$schema"));
+    if (!schema.startsWith(QLatin1String("quillmar-domain"))) {
+        m_lastError = QStringLiteral("Not a valid Quillmar domain file (schema: %1)").arg(schema);
+        return nullptr;
+    }
+    return deserializeSubsystem(root);
+}
+
+RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
+                                                      const QDir &manifestDir)
+{
+    auto project = std::make_shared<RhapsodyProject>();
+    project->name = stringValue(object, QStringLiteral("name"));
+    project->guid = stringValue(object, QStringLiteral("guid"));
+    project->description = stringValue(object, QStringLiteral("description"));
+
+    const QJsonObject version = object.value(QStringLiteral("version")).toObject();
+    project->rhapsodyVersion = stringValue(version, QStringLiteral("rhapsodyVersion"));
+    project->buildNumber = stringValue(version, QStringLiteral("buildNumber"));
+    project->language = stringValue(version, QStringLiteral("language"));
+    project->sourceFile = stringValue(object, QStringLiteral("sourceFile"));
+
+    const QJsonArray domains = arrayValue(object, QStringLiteral("domains"));
+    for (const QJsonValue &entry : domains) {
+        const QString path = manifestDir.absoluteFilePath(entry.toString());
+        QJsonObject domain;
+        if (!readJsonFile(path, domain)) {
+            qWarning() << "JsonImporter: Failed to load domain file:" << path << m_lastError;
+            continue;
+        }
+        project->addSubsystem(deserializeSubsystem(domain));
+        ++m_domainCount;
+    }
+
+    qDebug() << "JsonImporter: Imported" << m_domainCount << "domains," << m_classCount
+             << "classes," << m_typeCount << "types," << m_useCaseCount << "use cases,"
+             << m_actorCount << "actors," << m_interactionCount << "interactions";
+    return project;
+}
+
+RhapsodySubsystem::Ptr JsonImporter::deserializeSubsystem(const QJsonObject &object)
+{
+    auto subsystem = std::make_shared<RhapsodySubsystem>();
+    subsystem->name = stringValue(object, QStringLiteral("name"));
+    subsystem->guid = stringValue(object, QStringLiteral("guid"));
+    subsystem->description = stringValue(object, QStringLiteral("description"));
+    if (object.contains(QStringLiteral("stereotypes")))
+        deserializeStereotypes(arrayValue(object, QStringLiteral("stereotypes")), subsystem);
+
+    for (const QJsonValue &entry : arrayValue(object, QStringLiteral("types"))) {
+        subsystem->addType(deserializeType(entry.toObject()));
+        ++m_typeCount;
+    }
+    for (const QJsonValue &entry : arrayValue(object, QStringLiteral("classes"))) {
+        subsystem->addClass(deserializeClass(entry.toObject()));
+        ++m_classCount;
+    }
+    for (const QJsonValue &entry : arrayValue(object, QStringLiteral("useCases"))) {
+        subsystem->addUseCase(deserializeUseCase(entry.toObject()));
+        ++m_useCaseCount;
+    }
+    for (const QJsonValue &entry : arrayValue(object, QStringLiteral("actors"))) {
+        subsystem->addActor(deserializeActor(entry.toObject()));
+        ++m_actorCount;
+    }
+    for (const QJsonValue &entry : arrayValue(object, QStringLiteral("interactions"))) {
+        subsystem->addInteraction(deserializeInteraction(entry.toObject()));
+        ++m_interactionCount;
+    }
+    for (const QJsonValue &entry : arrayValue(object, QStringLiteral("dependencies"))) {
+        const QJsonObject dependencyObject = entry.toObject();
+        RhapsodySubsystem::DependencyInfo dependency;
+        dependency.guid = stringValue(dependencyObject, QStringLiteral("guid"));
+        dependency.targetGuid = stringValue(dependencyObject, QStringLiteral("targetGuid"));
+        dependency.targetName = stringValue(dependencyObject, QStringLiteral("targetName"));
+        dependency.stereotype = stringValue(dependencyObject, QStringLiteral("stereotype"));
+        subsystem->addDependency(dependency);
+    }
+    if (object.contains(QStringLiteral("statecharts"))) {
+        for (const QJsonValue &entry : arrayValue(object, QStringLiteral("statecharts")))
+            subsystem->addStatechart(deserializeStatechart(entry.toObject()));
+    }
+    if (object.contains(QStringLiteral("states"))) {
+        for (const QJsonValue &entry : arrayValue(object, QStringLiteral("states")))
+            subsystem->addState(deserializeState(entry.toObject()));
+    }
+    if (object.contains(QStringLiteral("transitions"))) {
+        for (const QJsonValue &entry : arrayValue(object, QStringLiteral("transitions")))
+            subsystem->addTransition(deserializeTransition(entry.toObject()));
+    }
+    // Read last, so these entries win over a state's own "position" in the same file.
+    if (object.contains(QStringLiteral("diagramPositions"))) {
+        DiagramPositionCache &cache = DiagramPositionCache::instance();
+        for (const QJsonValue &entry : arrayValue(object, QStringLiteral("diagramPositions"))) {
+            const QJsonObject position = entry.toObject();
+            const QString key = stringValue(position, QStringLiteral("key"));
+            if (!key.isEmpty())
+                cache.setPosition(key, pointValue(position));
+        }
+    }
+    return subsystem;
+}
+
+void JsonImporter::deserializeStereotypes(const QJsonArray &array,
+                                          const RhapsodyElement::Ptr &element)
+{
+    for (const QJsonValue &entry : array)
+        element->addStereotype(entry.toString());
+}
+
+RhapsodyType::Ptr JsonImporter::deserializeType(const QJsonObject &object)
+{
+    auto type = std::make_shared<RhapsodyType>();
+    type->name = stringValue(object, QStringLiteral("name"));
+    type->guid = stringValue(object, QStringLiteral("guid"));
+    type->description = stringValue(object, QStringLiteral("description"));
+    if (object.contains(QStringLiteral("stereotypes")))
+        deserializeStereotypes(arrayValue(object, QStringLiteral("stereotypes")), type);
+    type->setKind(stringToTypeKind(stringValue(object, QStringLiteral("kind"))));
+    if (object.contains(QStringLiteral("baseType")))
+        type->baseType = stringValue(object, QStringLiteral("baseType"));
+    type->declaration = stringValue(object, QStringLiteral("declaration"));
+    type->multiplicity = stringValue(object, QStringLiteral("multiplicity"));
+    for (const QJsonValue &entry : arrayValue(object, QStringLiteral("literals"))) {
+        if (entry.isObject())
+            type->addLiteral(stringValue(entry.toObject(), QStringLiteral("name")));
+        else
+            type->addLiteral(entry.toString());
+    }
+    return type;
+}
+
+RhapsodyClass::Ptr JsonImporter::deserializeClass(const QJsonObject &object)
+{
+    auto cls = std::make_shared<RhapsodyClass>();
+    cls->name = stringValue(object, QStringLiteral("name"));
+    cls->guid = stringValue(object, QStringLiteral("guid"));
+    cls->description = stringValue(object, QStringLiteral("description"));
+    if (object.contains(QStringLiteral("stereotypes")))
+        deserializeStereotypes(arrayValue(object, QStringLiteral("stereotypes")), cls);
+    if (boolValue(object, QStringLiteral("isAbstract")))
+        cls->modifier = ClassModifier::Abstract;
+    for (const QString &guid : stringList(object, QStringLiteral("baseClasses")))
+        cls->addBaseClassGuid(guid);
+    for (const QString &guid : stringList(object, QStringLiteral("interfaces")))
+        cls->addInterfaceGuid(guid);
+    for (const QJsonValue &entry : arrayValue(object, QStringLiteral("attributes")))
+        deserializeAttribute(entry.toObject(), cls);
+    for (const QJsonValue &entry : arrayValue(object, QStringLiteral("operations")))
+        deserializeOperation(entry.toObject(), cls);
+    for (const QJsonValue &entry : arrayValue(object, QStringLiteral("associations")))
+        deserializeAssociation(entry.toObject(), cls);
+    return cls;
+}
+
+void JsonImporter::deserializeAttribute(const QJsonObject &object, const RhapsodyClass::Ptr &cls)
+{
+    auto attribute = std::make_shared<RhapsodyAttribute>();
+    attribute->name = stringValue(object, QStringLiteral("name"));
+    attribute->guid = stringValue(object, QStringLiteral("guid"));
+    attribute->description = stringValue(object, QStringLiteral("description"));
+
+    const QJsonValue typeValue = object.value(QStringLiteral("type"));
+    TypeReference type;
+    if (typeValue.isObject()) {
+        const QJsonObject typeObject = typeValue.toObject();
+        type.name = stringValue(typeObject, QStringLiteral("name"));
+        type.guid = stringValue(typeObject, QStringLiteral("guid"));
+        type.subsystem = stringValue(typeObject, QStringLiteral("subsystem"));
+    } else {
+        type.name = typeValue.toString();
+    }
+    attribute->type = type;
+
+    attribute->defaultValue = stringValue(object, QStringLiteral("defaultValue"));
+    attribute->multiplicity = stringValue(object, QStringLiteral("multiplicity"));
+    if (object.contains(QStringLiteral("stereotypes")))
+        deserializeStereotypes(arrayValue(object, QStringLiteral("stereotypes")), attribute);
+    if (boolValue(object, QStringLiteral("isKey")))
+        addFlagStereotype(attribute, QStringLiteral("key"));
+    if (boolValue(object, QStringLiteral("isOptional")))
+        addFlagStereotype(attribute, QStringLiteral("optional"));
+
+    if (object.contains(QStringLiteral("visibility")))
+        attribute->visibility = stringToVisibility(stringValue(object, QStringLiteral("visibility")));
+    attribute->isStatic = boolValue(object, QStringLiteral("isStatic"));
+    attribute->isReadOnly = boolValue(object, QStringLiteral("isReadOnly"));
+    attribute->isDerived = boolValue(object, QStringLiteral("isDerived"));
+
+    cls->addAttribute(attribute);
+}
+
+void JsonImporter::deserializeOperation(const QJsonObject &object, const RhapsodyClass::Ptr &cls)
+{
+    RhapsodyClass::OperationInfo operation;
+    operation.guid = stringValue(object, QStringLiteral("guid"));
+    operation.name = stringValue(object, QStringLiteral("name"));
+    operation.returnType = stringValue(object, QStringLiteral("returnType"));
+    operation.description = stringValue(object, QStringLiteral("description"));
+
+    // Our writer says "arguments"; other producers may say "parameters".
+    const QString argumentsKey = object.contains(QStringLiteral("arguments"))
+                                     ? QStringLiteral("arguments")
+                                     : QStringLiteral("parameters");
+    for (const QJsonValue &entry : arrayValue(object, argumentsKey)) {
+        const QJsonObject argumentObject = entry.toObject();
+        RhapsodyClass::OperationInfo::Argument argument;
+        argument.name = stringValue(argumentObject, QStringLiteral("name"));
+        argument.type = stringValue(argumentObject, QStringLiteral("type"));
+        argument.direction = stringValue(argumentObject, QStringLiteral("direction"));
+        operation.arguments.append(argument);
+    }
+
+    for (const QString &stereotype : stringList(object, QStringLiteral("stereotypes"))) {
+        if (!stereotype.isEmpty() && !operation.stereotypes.contains(stereotype))
+            operation.stereotypes.append(stereotype);
+    }
+
+    cls->addOperation(operation);
+}
+
+void JsonImporter::deserializeAssociation(const QJsonObject &object, const RhapsodyClass::Ptr &cls)
+{
+    RhapsodyClass::AssociationInfo association;
+    // Our writer says "role" and "targetGuid"; other producers may say "name" and "targetClass".
+    association.role = stringValue(object, object.contains(QStringLiteral("role"))
+                                               ? QStringLiteral("role")
+                                               : QStringLiteral("name"));
+    association.guid = stringValue(object, QStringLiteral("guid"));
+    association.targetGuid = stringValue(object, object.contains(QStringLiteral("targetGuid"))
+                                                     ? QStringLiteral("targetGuid")
+                                                     : QStringLiteral("targetClass"));
+    association.multiplicity = stringValue(object, QStringLiteral("multiplicity"));
+    association.sourceRole = stringValue(object, QStringLiteral("sourceRole"));
+    association.sourceMultiplicity = stringValue(object, QStringLiteral("sourceMultiplicity"));
+    association.isComposition = boolValue(object, QStringLiteral("isComposition"));
+    association.isAggregation = boolValue(object, QStringLiteral("isAggregation"));
+    association.isNavigable = boolValue(object, QStringLiteral("isNavigable"));
+    cls->addAssociation(association);
+}
+
+RhapsodyUseCase::Ptr JsonImporter::deserializeUseCase(const QJsonObject &object)
+{
+    auto useCase = std::make_shared<RhapsodyUseCase>();
+    useCase->name = stringValue(object, QStringLiteral("name"));
+    useCase->guid = stringValue(object, QStringLiteral("guid"));
+    useCase->description = stringValue(object, QStringLiteral("description"));
+    if (object.contains(QStringLiteral("stereotypes")))
+        deserializeStereotypes(arrayValue(object, QStringLiteral("stereotypes")), useCase);
+    if (object.contains(QStringLiteral("primaryActor")))
+        useCase->primaryActor = stringValue(object, QStringLiteral("primaryActor"));
+    useCase->supportingActors.append(stringList(object, QStringLiteral("supportingActors")));
+    useCase->preConditions.append(stringList(object, QStringLiteral("preConditions")));
+    useCase->postConditions.append(stringList(object, QStringLiteral("postConditions")));
+    useCase->includedUseCases.append(stringList(object, QStringLiteral("includedUseCases")));
+    useCase->extendedUseCases.append(stringList(object, QStringLiteral("extendedUseCases")));
+    useCase->extensionPoints.append(stringList(object, QStringLiteral("extensionPoints")));
+    return useCase;
+}
+
+RhapsodyActor::Ptr JsonImporter::deserializeActor(const QJsonObject &object)
+{
+    auto actor = std::make_shared<RhapsodyActor>();
+    actor->name = stringValue(object, QStringLiteral("name"));
+    actor->guid = stringValue(object, QStringLiteral("guid"));
+    actor->description = stringValue(object, QStringLiteral("description"));
+    if (object.contains(QStringLiteral("stereotypes")))
+        deserializeStereotypes(arrayValue(object, QStringLiteral("stereotypes")), actor);
+    actor->useCases.append(stringList(object, QStringLiteral("useCases")));
+    actor->baseActors.append(stringList(object, QStringLiteral("baseActors")));
+    return actor;
+}
+
+RhapsodyInteraction::Ptr JsonImporter::deserializeInteraction(const QJsonObject &object)
+{
+    auto interaction = std::make_shared<RhapsodyInteraction>();
+    interaction->name = stringValue(object, QStringLiteral("name"));
+    interaction->guid = stringValue(object, QStringLiteral("guid"));
+    interaction->description = stringValue(object, QStringLiteral("description"));
+    if (object.contains(QStringLiteral("stereotypes")))
+        deserializeStereotypes(arrayValue(object, QStringLiteral("stereotypes")), interaction);
+    if (object.contains(QStringLiteral("useCase")))
+        interaction->useCase = stringValue(object, QStringLiteral("useCase"));
+    for (const QJsonValue &entry : arrayValue(object, QStringLiteral("lifelines")))
+        interaction->lifelines.append(deserializeLifeline(entry.toObject()));
+    for (const QJsonValue &entry : arrayValue(object, QStringLiteral("messages")))
+        interaction->messages.append(deserializeMessage(entry.toObject()));
+    return interaction;
+}
+
+RhapsodyLifeline::Ptr JsonImporter::deserializeLifeline(const QJsonObject &object)
+{
+    auto lifeline = std::make_shared<RhapsodyLifeline>();
+    lifeline->name = stringValue(object, QStringLiteral("name"));
+    lifeline->guid = stringValue(object, QStringLiteral("guid"));
+    if (object.contains(QStringLiteral("represents")))
+        lifeline->represents = stringValue(object, QStringLiteral("represents"));
+    if (object.contains(QStringLiteral("instanceName")))
+        lifeline->instanceName = stringValue(object, QStringLiteral("instanceName"));
+    return lifeline;
+}
+
+RhapsodyMessage::Ptr JsonImporter::deserializeMessage(const QJsonObject &object)
+{
+    auto message = std::make_shared<RhapsodyMessage>();
+    message->name = stringValue(object, QStringLiteral("name"));
+    message->guid = stringValue(object, QStringLiteral("guid"));
+    message->from = stringValue(object, QStringLiteral("from"));
+    message->to = stringValue(object, QStringLiteral("to"));
+    message->message = stringValue(object, QStringLiteral("message"));
+    message->sequenceNumber = object.value(QStringLiteral("sequenceNumber")).toInt(0);
+    if (object.contains(QStringLiteral("topic")))
+        message->topic = stringValue(object, QStringLiteral("topic"));
+    if (object.contains(QStringLiteral("type")))
+        message->type = stringValue(object, QStringLiteral("type"));
+    return message;
+}
+
+RhapsodyStatechart::Ptr JsonImporter::deserializeStatechart(const QJsonObject &object)
+{
+    auto statechart = std::make_shared<RhapsodyStatechart>();
+    statechart->name = stringValue(object, QStringLiteral("name"));
+    statechart->guid = stringValue(object, QStringLiteral("guid"));
+    if (object.contains(QStringLiteral("states"))) {
+        for (const QJsonValue &entry : arrayValue(object, QStringLiteral("states")))
+            statechart->states.append(deserializeState(entry.toObject()));
+    }
+    if (object.contains(QStringLiteral("transitions"))) {
+        for (const QJsonValue &entry : arrayValue(object, QStringLiteral("transitions")))
+            statechart->transitions.append(deserializeTransition(entry.toObject()));
+    }
+    return statechart;
+}
+
+RhapsodyState::Ptr JsonImporter::deserializeState(const QJsonObject &object)
+{
+    auto state = std::make_shared<RhapsodyState>();
+    state->name = stringValue(object, QStringLiteral("name"));
+    state->guid = stringValue(object, QStringLiteral("guid"));
+    state->stateType = stateTypeFromString(stringValue(object, QStringLiteral("stateType")));
+    if (object.contains(QStringLiteral("entryAction")))
+        state->entryAction = stringValue(object, QStringLiteral("entryAction"));
+    if (object.contains(QStringLiteral("exitAction")))
+        state->exitAction = stringValue(object, QStringLiteral("exitAction"));
+    if (object.contains(QStringLiteral("doActivity")))
+        state->doActivity = stringValue(object, QStringLiteral("doActivity"));
+    if (object.contains(QStringLiteral("position"))) {
+        DiagramPositionCache::instance().setPosition(
+            QStringLiteral("state:") + state->guid,
+            pointValue(object.value(QStringLiteral("position"))));
+    }
+    return state;
+}
+
+RhapsodyTransition::Ptr JsonImporter::deserializeTransition(const QJsonObject &object)
+{
+    auto transition = std::make_shared<RhapsodyTransition>();
+    transition->name = stringValue(object, QStringLiteral("name"));
+    transition->guid = stringValue(object, QStringLiteral("guid"));
+    transition->sourceState = stringValue(object, QStringLiteral("sourceState"));
+    transition->targetState = stringValue(object, QStringLiteral("targetState"));
+    if (object.contains(QStringLiteral("trigger")))
+        transition->trigger = stringValue(object, QStringLiteral("trigger"));
+    if (object.contains(QStringLiteral("guard")))
+        transition->guard = stringValue(object, QStringLiteral("guard"));
+    if (object.contains(QStringLiteral("action")))
+        transition->action = stringValue(object, QStringLiteral("action"));
+    return transition;
+}
+
+} // namespace quillmar

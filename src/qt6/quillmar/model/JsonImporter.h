@@ -1,0 +1,64 @@
+#pragma once
+
+#include "model/RhapsodyClass.h"
+#include "model/RhapsodyProject.h"
+#include "model/RhapsodySubsystem.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+class QDir;
+
+namespace quillmar {
+
+// Reads a native JSON project (manifest plus domain files) back into a model. Lenient: once a
+// file parses, keys of the wrong type read as empty values instead of failing the import.
+class JsonImporter
+{
+public:
+    JsonImporter();
+
+    RhapsodyProject::Ptr importProject(const QString &manifestPath);
+    RhapsodySubsystem::Ptr importDomain(const QString &domainPath);
+
+    QString lastError() const;
+
+    int importedDomainCount() const;
+    int importedClassCount() const;
+    int importedTypeCount() const;
+    int importedUseCaseCount() const;
+    int importedActorCount() const;
+    int importedInteractionCount() const;
+
+private:
+    bool readJsonFile(const QString &filePath, QJsonObject &root);
+    RhapsodyProject::Ptr deserializeProject(const QJsonObject &object, const QDir &manifestDir);
+    RhapsodySubsystem::Ptr deserializeSubsystem(const QJsonObject &object);
+    void deserializeStereotypes(const QJsonArray &array, const RhapsodyElement::Ptr &element);
+    RhapsodyType::Ptr deserializeType(const QJsonObject &object);
+    RhapsodyClass::Ptr deserializeClass(const QJsonObject &object);
+    void deserializeAttribute(const QJsonObject &object, const RhapsodyClass::Ptr &cls);
+    void deserializeOperation(const QJsonObject &object, const RhapsodyClass::Ptr &cls);
+    void deserializeAssociation(const QJsonObject &object, const RhapsodyClass::Ptr &cls);
+    RhapsodyUseCase::Ptr deserializeUseCase(const QJsonObject &object);
+    RhapsodyActor::Ptr deserializeActor(const QJsonObject &object);
+    RhapsodyInteraction::Ptr deserializeInteraction(const QJsonObject &object);
+    RhapsodyLifeline::Ptr deserializeLifeline(const QJsonObject &object);
+    RhapsodyMessage::Ptr deserializeMessage(const QJsonObject &object);
+    RhapsodyStatechart::Ptr deserializeStatechart(const QJsonObject &object);
+    RhapsodyState::Ptr deserializeState(const QJsonObject &object);
+    RhapsodyTransition::Ptr deserializeTransition(const QJsonObject &object);
+
+    void resetCounters();
+
+    QString m_lastError;
+    int m_domainCount = 0;
+    int m_classCount = 0;
+    int m_typeCount = 0;
+    int m_useCaseCount = 0;
+    int m_actorCount = 0;
+    int m_interactionCount = 0;
+};
+
+} // namespace quillmar

@@ -1,0 +1,577 @@
+#include "model/DiagramPositionCache.h"
+#include "model/JsonImporter.h"
+#include "model/RhapsodyProject.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quillmar;
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(data) == data.size();
+}
+
+QByteArray domainJson(const QString &name, int classes = 0, int types = 0)
+{
+    QByteArray text = "{\"$schema\": \"quillmar-domain-v1\", \"name\": \"" + name.toUtf8() + "\", \"classes\": [";
+    for (int i = 0; i < classes; ++i)
+        text += (i ? ",{}" : "{}");
+    text += "], \"types\": [";
+    for (int i = 0; i < types; ++i)
+        text += (i ? ",{}" : "{}");
+    text += "]}";
+    return text;
+}
+
+QByteArray manifestJson(const QStringList &domains)
+{
+    QByteArray text = "{\"$schema\": \"quillmar-project-v1\", \"name\": \"P\", \"domains\": [";
+    for (int i = 0; i < domains.size(); ++i) {
+        if (i)
+            text += ",";
+        text += "\"" + domains.at(i).toUtf8() + "\"";
+    }
+    return text + "]}";
+}
+
+} // namespace
+
+class TestJsonImporter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void manifestErrors_data();
+    void manifestErrors();
+    void parseErrorText();
+    void acceptedSchemas_data();
+    void acceptedSchemas();
+    void importDomainErrors_data();
+    void importDomainErrors();
+    void projectFields();
+    void emptyDomainList_data();
+    void emptyDomainList();
+    void skippedDomainFile();
+    void domainPathForms();
+    void duplicatePackageNames();
+    void domainSchemaNotTestedThroughManifest();
+    void countersResetPerCall();
+
+    void lenientReading();
+    void typeKinds_data();
+    void typeKinds();
+    void writerKeys();
+    void alternativeKeysStillRead();
+
+    void positionsMergedIntoCache();
+    void lastDomainFileWins();
+
+private:
+    QTemporaryDir m_env;
+};
+
+void TestJsonImporter::initTestCase()
+{
+    QVERIFY(test::isolateEnvironment(m_env));
+}
+
+void TestJsonImporter::init()
+{
+    test::resetProcessState();
+}
+
+void TestJsonImporter::manifestErrors_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expectedError");
+
+    QTest::newRow("array root") << QByteArray("[1, 2]") << QStringLiteral("JSON root is not an object");
+    QTest::newRow("no schema") << QByteArray("{\"name\": \"P\"}")
+                               << QStringLiteral("Not a valid Quillmar project file (schema: )");
+    QTest::newRow("schema not a string") << QByteArray("{\"$schema\": 1}")
+                                         << QStringLiteral("Not a valid Quillmar project file (schema: )");
+    QTest::newRow("upper-case Q") << QByteArray("{\"$schema\": \"Quillmar-project-v1\"}")
+                                  << QStringLiteral("Not a valid Quillmar project file (schema: Quillmar-project-v1)");
+    QTest::newRow("domain file") << QByteArray("{\"$schema\": \"quillmar-domain-v1\"}")
+                                 << QStringLiteral("Not a valid Quillmar project file (schema: quillmar-domain-v1)");
+}
+
+void TestJsonImporter::manifestErrors()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expectedError);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("project.json"));
+    QVERIFY(writeFile(path, content));
+    JsonImporter importer;
+    QVERIFY(!importer.importProject(path));
+    QCOMPARE(importer.lastError(), expectedError);
+}
+
+void TestJsonImporter::parseErrorText()
+{
+    QTemporaryDir dir;
+    JsonImporter importer;
+
+    const QString missing = dir.filePath(QStringLiteral("nowhere/project.json"));
+    QVERIFY(!importer.importProject(missing));
+    QCOMPARE(importer.lastError(), QStringLiteral("Failed to open file: ") + missing);
+
+    // A folder where the manifest should be cannot be opened either.
+    QVERIFY(!importer.importProject(dir.path()));
+    QCOMPARE(importer.lastError(), QStringLiteral("Failed to open file: ") + dir.path());
+
+    const QString truncated = dir.filePath(QStringLiteral("truncated.json"));
+    QVERIFY(writeFile(truncated, "{\"$schema\": \"quillmar-project-v1\", \"domains\": ["));
+    QVERIFY(!importer.importProject(truncated));
+    const QRegularExpression pattern(QStringLiteral("^JSON parse error at offset (\\d+): (.+)$"));
+    const QRegularExpressionMatch match = pattern.match(importer.lastError());
+    QVERIFY2(match.hasMatch(), qPrintable(importer.lastError()));
+    QVERIFY(match.captured(1).toInt() > 40);
+}
+
+void TestJsonImporter::acceptedSchemas_data()
+{
+    QTest::addColumn<QString>("schema");
+    QTest::newRow("v1") << QStringLiteral("quillmar-project-v1");
+    QTest::newRow("any suffix") << QStringLiteral("quillmar-project-v2-draft");
+    QTest::newRow("bare prefix") << QStringLiteral("quillmar-project");
+}
+
+void TestJsonImporter::acceptedSchemas()
+{
+    QFETCH(QString, schema);
+    QTemporaryDir dir;
+    // The manifest may bear any file name.
+    const QString path = dir.filePath(QStringLiteral("model.manifest"));
+    QVERIFY(writeFile(path, "{\"$schema\": \"" + schema.toUtf8() + "\"}"));
+    JsonImporter importer;
+    QVERIFY(importer.importProject(path));
+}
+
+void TestJsonImporter::importDomainErrors_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expectedError");
+
+    QTest::newRow("manifest") << QByteArray("{\"$schema\": \"quillmar-project-v1\", \"domains\": []}")
+                              << QStringLiteral("Not a valid Quillmar domain file (schema: quillmar-project-v1)");
+    QTest::newRow("no schema") << QByteArray("{\"name\": \"D\"}")
+                               << QStringLiteral("Not a valid Quillmar domain file (schema: )");
+    QTest::newRow("array root") << QByteArray("[]") << QStringLiteral("JSON root is not an object");
+}
+
+void TestJsonImporter::importDomainErrors()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expectedError);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("domain.json"));
+    QVERIFY(writeFile(path, content));
+    JsonImporter importer;
+    QVERIFY(!importer.importDomain(path));
+    QCOMPARE(importer.lastError(), expectedError);
+}
+
+void TestJsonImporter::projectFields()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("project.json"));
+    QVERIFY(writeFile(path, "{\"$schema\": \"quillmar-project-v1\", \"name\": \"Demo\", \"guid\": \"GUID p\","
+                            " \"description\": \"About\", \"sourceFile\": \"/m/demo.rpyx\","
+                            " \"version\": {\"rhapsodyVersion\": \"8.4\", \"buildNumber\": 12, \"language\": \"C++\"}}"));
+    JsonImporter importer;
+    const RhapsodyProject::Ptr project = importer.importProject(path);
+    QVERIFY(project);
+    QCOMPARE(project->name, QStringLiteral("Demo"));
+    QCOMPARE(project->guid, QStringLiteral("GUID p"));
+    QCOMPARE(project->description, QStringLiteral("About"));
+    QCOMPARE(project->sourceFile, QStringLiteral("/m/demo.rpyx"));
+    QCOMPARE(project->rhapsodyVersion, QStringLiteral("8.4"));
+    QCOMPARE(project->buildNumber, QString());
+    QCOMPARE(project->language, QStringLiteral("C++"));
+    QCOMPARE(project->projectDir, QString());
+}
+
+void TestJsonImporter::emptyDomainList_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("missing") << QByteArray("{\"$schema\": \"quillmar-project-v1\"}");
+    QTest::newRow("empty") << QByteArray("{\"$schema\": \"quillmar-project-v1\", \"domains\": []}");
+    QTest::newRow("not an array") << QByteArray("{\"$schema\": \"quillmar-project-v1\", \"domains\": \"a.json\"}");
+}
+
+void TestJsonImporter::emptyDomainList()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("project.json"));
+    QVERIFY(writeFile(path, content));
+    JsonImporter importer;
+    QTest::ignoreMessage(QtDebugMsg, "JsonImporter: Imported 0 domains, 0 classes, 0 types, "
+                                     "0 use cases, 0 actors, 0 interactions");
+    const RhapsodyProject::Ptr project = importer.importProject(path);
+    QVERIFY(project);
+    QVERIFY(project->subsystems.isEmpty());
+}
+
+void TestJsonImporter::skippedDomainFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("A.json")), domainJson(QStringLiteral("A"), 2)));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("Broken.json")), "{\"name\": "));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("C.json")), domainJson(QStringLiteral("C"), 1)));
+    const QString path = dir.filePath(QStringLiteral("project.json"));
+    QVERIFY(writeFile(path, manifestJson({QStringLiteral("A.json"), QStringLiteral("Missing.json"),
+                                          QStringLiteral("Broken.json"), QStringLiteral("C.json")})));
+
+    const QString missing = QDir(dir.path()).absoluteFilePath(QStringLiteral("Missing.json"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("JsonImporter: Failed to load domain file: \"%1\" "
+                                                   "\"Failed to open file: %1\"").arg(missing)));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^JsonImporter: Failed to load domain file: \".*/Broken\\.json\" "
+                                                           "\"JSON parse error at offset \\d+: .+\"$")));
+    JsonImporter importer;
+    const RhapsodyProject::Ptr project = importer.importProject(path);
+    QVERIFY(project);
+    QCOMPARE(project->subsystems.size(), 2);
+    QCOMPARE(project->subsystems.at(0)->name, QStringLiteral("A"));
+    QCOMPARE(project->subsystems.at(1)->name, QStringLiteral("C"));
+    QCOMPARE(importer.importedDomainCount(), 2);
+    QCOMPARE(importer.importedClassCount(), 3);
+    // The last failure stays readable after a successful import.
+    QVERIFY(importer.lastError().startsWith(QStringLiteral("JSON parse error at offset ")));
+}
+
+void TestJsonImporter::domainPathForms()
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("models/Plain.json")), domainJson(QStringLiteral("Plain"))));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("models/sub/Deep.json")), domainJson(QStringLiteral("Deep"))));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("Up.json")), domainJson(QStringLiteral("Up"))));
+    const QString absolute = elsewhere.filePath(QStringLiteral("Absolute.json"));
+    QVERIFY(writeFile(absolute, domainJson(QStringLiteral("Absolute"))));
+    const QString path = dir.filePath(QStringLiteral("models/project.json"));
+    QVERIFY(writeFile(path, manifestJson({QStringLiteral("Plain.json"), QStringLiteral("sub/Deep.json"),
+                                          QStringLiteral("../Up.json"), absolute})));
+
+    // Relative entries are found from the manifest's folder, not the current one.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    JsonImporter importer;
+    const RhapsodyProject::Ptr project = importer.importProject(path);
+    QDir::setCurrent(previous);
+
+    QVERIFY(project);
+    QStringList names;
+    for (const RhapsodySubsystem::Ptr &package : project->subsystems)
+        names.append(package->name);
+    QCOMPARE(names, (QStringList{QStringLiteral("Plain"), QStringLiteral("Deep"), QStringLiteral("Up"),
+                                 QStringLiteral("Absolute")}));
+}
+
+void TestJsonImporter::duplicatePackageNames()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("One.json")), domainJson(QStringLiteral("Same"), 1, 1)));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("Two.json")), domainJson(QStringLiteral("Same"), 2, 3)));
+    const QString path = dir.filePath(QStringLiteral("project.json"));
+    QVERIFY(writeFile(path, manifestJson({QStringLiteral("One.json"), QStringLiteral("Two.json")})));
+
+    JsonImporter importer;
+    const RhapsodyProject::Ptr project = importer.importProject(path);
+    QVERIFY(project);
+    QCOMPARE(project->subsystems.size(), 1);
+    QCOMPARE(project->subsystems.first()->classes.size(), 1);
+    QCOMPARE(importer.importedDomainCount(), 2);
+    QCOMPARE(importer.importedClassCount(), 3);
+    QCOMPARE(importer.importedTypeCount(), 4);
+}
+
+void TestJsonImporter::domainSchemaNotTestedThroughManifest()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("NoSchema.json")), "{\"name\": \"NoSchema\"}"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("Other.json")),
+                      "{\"$schema\": \"quillmar-project-v1\", \"name\": \"Other\"}"));
+    const QString path = dir.filePath(QStringLiteral("project.json"));
+    QVERIFY(writeFile(path, manifestJson({QStringLiteral("NoSchema.json"), QStringLiteral("Other.json")})));
+    JsonImporter importer;
+    const RhapsodyProject::Ptr project = importer.importProject(path);
+    QVERIFY(project);
+    QCOMPARE(project->subsystems.size(), 2);
+}
+
+void TestJsonImporter::countersResetPerCall()
+{
+    QTemporaryDir dir;
+    const QString domain = dir.filePath(QStringLiteral("D.json"));
+    QVERIFY(writeFile(domain, domainJson(QStringLiteral("D"), 3, 2)));
+    JsonImporter importer;
+    QVERIFY(importer.importDomain(domain));
+    QCOMPARE(importer.importedClassCount(), 3);
+    QCOMPARE(importer.importedTypeCount(), 2);
+    QCOMPARE(importer.importedDomainCount(), 0);
+
+    QVERIFY(!importer.importDomain(dir.filePath(QStringLiteral("missing.json"))));
+    QCOMPARE(importer.importedClassCount(), 0);
+    QCOMPARE(importer.importedTypeCount(), 0);
+}
+
+void TestJsonImporter::lenientReading()
+{
+    DiagramPositionCache::instance().setPosition(QStringLiteral("untouched"), QPointF(5, 6));
+
+    JsonImporter importer;
+    const RhapsodySubsystem::Ptr package =
+        importer.importDomain(test::fixturePath(QStringLiteral("json/reader/lenient.json")));
+    QVERIFY2(package, qPrintable(importer.lastError()));
+    QVERIFY(package->parent.expired());
+
+    QCOMPARE(package->name, QString());
+    QCOMPARE(package->guid, QStringLiteral("GUID pkg-lenient"));
+    QCOMPARE(package->description, QString());
+    QCOMPARE(package->stereotypes, (QStringList{QStringLiteral("domain"), QStringLiteral("Domain")}));
+
+    // Types: non-object entries still give (empty) types, and count.
+    QCOMPARE(importer.importedTypeCount(), 5);
+    QCOMPARE(package->types.size(), 5);
+    QCOMPARE(package->types.at(0)->literals, (QStringList{QStringLiteral("Red"), QStringLiteral("Green")}));
+    QCOMPARE(package->types.at(0)->elementType, ElementType::Enumeration);
+    QCOMPARE(package->types.at(1)->kind, TypeKind::Structure);
+    QCOMPARE(package->types.at(1)->baseType, QString());
+    QCOMPARE(package->types.at(2)->kind, TypeKind::Unspecified);
+    QCOMPARE(package->types.at(4)->name, QString());
+    QCOMPARE(package->types.at(4)->parent.lock(), RhapsodyElement::Ptr(package));
+
+    // Blocks: a number in "classes" is a block with empty texts.
+    QCOMPARE(importer.importedClassCount(), 2);
+    QCOMPARE(package->classes.at(0)->name, QString());
+    QCOMPARE(package->classes.at(0)->guid, QString());
+    const RhapsodyClass::Ptr block = package->classes.at(1);
+    QCOMPARE(block->modifier, ClassModifier::None);
+    QCOMPARE(block->baseClassGuids, QStringList{QStringLiteral("GUID b1")});
+    QCOMPARE(block->attributes.size(), 4);
+    QCOMPARE(block->attributes.at(0)->type.name, QStringLiteral("Speed_T"));
+    QCOMPARE(block->attributes.at(0)->type.guid, QString());
+    QCOMPARE(block->attributes.at(0)->multiplicity, QString());
+    QCOMPARE(block->attributes.at(1)->stereotypes, (QStringList{QStringLiteral("key"), QStringLiteral("optional")}));
+    QCOMPARE(block->attributes.at(1)->multiplicity, QStringLiteral("1"));
+    QCOMPARE(block->attributes.at(2)->type.name, QString());
+    QCOMPARE(block->attributes.at(2)->multiplicity, QString());
+    QCOMPARE(block->attributes.at(3)->name, QString());
+    QCOMPARE(block->attributes.at(3)->parent.lock(), RhapsodyElement::Ptr(block));
+    QCOMPARE(block->operations.size(), 1);
+    QCOMPARE(block->operations.at(0).arguments.size(), 2);
+    QCOMPARE(block->operations.at(0).arguments.at(0).type, QStringLiteral("int"));
+    QCOMPARE(block->operations.at(0).arguments.at(0).direction, QString());
+    QCOMPARE(block->operations.at(0).arguments.at(1).name, QString());
+    QCOMPARE(block->associations.size(), 1);
+    QCOMPARE(block->associations.at(0).role, QStringLiteral("peer"));
+    QCOMPARE(block->associations.at(0).targetGuid, QStringLiteral("GUID t1"));
+    QCOMPARE(block->associations.at(0).isComposition, false);
+
+    // Use-case lists keep every entry as it stands.
+    QCOMPARE(package->useCases.size(), 1);
+    QCOMPARE(package->useCases.at(0)->supportingActors,
+             (QStringList{QStringLiteral("A"), QString(), QStringLiteral("A"), QString()}));
+    QCOMPARE(package->useCases.at(0)->primaryActor, QString());
+    QCOMPARE(importer.importedActorCount(), 0);
+    QVERIFY(package->actors.isEmpty());
+
+    QCOMPARE(importer.importedInteractionCount(), 1);
+    const RhapsodyInteraction::Ptr interaction = package->interactions.at(0);
+    QCOMPARE(interaction->lifelines.size(), 2);
+    QCOMPARE(interaction->messages.size(), 3);
+    QCOMPARE(interaction->messages.at(0)->sequenceNumber, 0);
+    QCOMPARE(interaction->messages.at(0)->type, QStringLiteral("async"));
+    QCOMPARE(interaction->messages.at(1)->sequenceNumber, 0);
+    QCOMPARE(interaction->messages.at(1)->type, QStringLiteral("sync"));
+    QCOMPARE(interaction->messages.at(2)->sequenceNumber, 4);
+
+    QCOMPARE(package->states.size(), 3);
+    QCOMPARE(package->states.at(0)->stateType, 0);
+    QCOMPARE(package->states.at(1)->stateType, 2);
+    QCOMPARE(package->states.at(2)->stateType, 3);
+    QCOMPARE(package->transitions.size(), 1);
+    QCOMPARE(package->transitions.at(0)->targetState, QString());
+    QCOMPARE(package->statecharts.size(), 1);
+    QCOMPARE(package->statecharts.at(0)->states.size(), 1);
+    QCOMPARE(package->statecharts.at(0)->states.at(0)->stateType, 7);
+    QVERIFY(package->statecharts.at(0)->transitions.isEmpty());
+    // Chart states are not the package's own.
+    QCOMPARE(package->statecharts.at(0)->states.at(0)->parent.lock(), RhapsodyElement::Ptr());
+
+    const DiagramPositionCache &cache = DiagramPositionCache::instance();
+    QCOMPARE(cache.position(QStringLiteral("state:GUID s1")), QPointF(10, 20));
+    QVERIFY(cache.hasPosition(QStringLiteral("state:GUID s2")));
+    QCOMPARE(cache.position(QStringLiteral("state:GUID s2")), QPointF(0, 0));
+    // "diagramPositions" is read after the states and wins.
+    QCOMPARE(cache.position(QStringLiteral("state:GUID s3")), QPointF(30, 0));
+    QVERIFY(!cache.hasPosition(QString()));
+    QCOMPARE(cache.position(QStringLiteral("untouched")), QPointF(5, 6));
+    QCOMPARE(cache.positions().size(), 4);
+}
+
+void TestJsonImporter::typeKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("Enumeration") << QStringLiteral("\"Enumeration\"") << int(TypeKind::Enumeration);
+    QTest::newRow("enumeration") << QStringLiteral("\"enumeration\"") << int(TypeKind::Enumeration);
+    QTest::newRow("ENUMERATION") << QStringLiteral("\"ENUMERATION\"") << int(TypeKind::Enumeration);
+    QTest::newRow("struct") << QStringLiteral("\"struct\"") << int(TypeKind::Structure);
+    QTest::newRow("Typedef") << QStringLiteral("\"Typedef\"") << int(TypeKind::Typedef);
+    QTest::newRow("Union") << QStringLiteral("\"Union\"") << int(TypeKind::Union);
+    QTest::newRow("Language") << QStringLiteral("\"Language\"") << int(TypeKind::Language);
+    QTest::newRow("unknown word") << QStringLiteral("\"enum\"") << int(TypeKind::Unspecified);
+    QTest::newRow("number") << QStringLiteral("2") << int(TypeKind::Unspecified);
+}
+
+void TestJsonImporter::typeKinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, expected);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("d.json"));
+    QVERIFY(writeFile(path, "{\"$schema\": \"quillmar-domain-v1\", \"types\": [{\"name\": \"T\", \"kind\": "
+                                + kind.toUtf8() + "}]}"));
+    JsonImporter importer;
+    const RhapsodySubsystem::Ptr package = importer.importDomain(path);
+    QVERIFY(package);
+    QCOMPARE(int(package->types.at(0)->kind), expected);
+    QCOMPARE(package->types.at(0)->elementType == ElementType::Enumeration,
+             expected == int(TypeKind::Enumeration));
+}
+
+void TestJsonImporter::writerKeys()
+{
+    JsonImporter importer;
+    const RhapsodySubsystem::Ptr package =
+        importer.importDomain(test::fixturePath(QStringLiteral("json/reader/writer-keys.json")));
+    QVERIFY2(package, qPrintable(importer.lastError()));
+
+    QCOMPARE(package->dependencies.size(), 2);
+    QCOMPARE(package->dependencies.at(0).guid, QStringLiteral("GUID dep-1"));
+    QCOMPARE(package->dependencies.at(0).stereotype, QStringLiteral("Usage"));
+    QCOMPARE(package->dependencies.at(0).targetGuid, QStringLiteral("GUID pkg-2"));
+    QCOMPARE(package->dependencies.at(0).targetName, QStringLiteral("Other"));
+    QCOMPARE(package->dependencies.at(1).targetName, QStringLiteral("Third"));
+
+    const RhapsodyType::Ptr type = package->types.at(0);
+    QCOMPARE(type->kind, TypeKind::Language);
+    QCOMPARE(type->declaration, QStringLiteral("typedef void* %s;"));
+    QCOMPARE(type->multiplicity, QStringLiteral("0..1"));
+
+    const RhapsodyClass::Ptr block = package->classes.at(0);
+    QCOMPARE(block->interfaceGuids, (QStringList{QStringLiteral("GUID if-1"), QStringLiteral("GUID if-2")}));
+
+    const RhapsodyAttribute::Ptr a = block->attributes.at(0);
+    QCOMPARE(a->visibility, Visibility::Private);
+    QVERIFY(a->isStatic);
+    QVERIFY(a->isReadOnly);
+    QVERIFY(a->isDerived);
+    QCOMPARE(block->attributes.at(1)->visibility, Visibility::Package);
+    QVERIFY(!block->attributes.at(1)->isStatic);
+    // "isKey" beside a "KEY" stereotype does not add a second spelling.
+    QCOMPARE(block->attributes.at(2)->stereotypes, QStringList{QStringLiteral("KEY")});
+
+    const RhapsodyClass::OperationInfo &operation = block->operations.at(0);
+    QCOMPARE(operation.arguments.size(), 1);
+    QCOMPARE(operation.arguments.at(0).name, QStringLiteral("mode"));
+    QCOMPARE(operation.arguments.at(0).type, QStringLiteral("int"));
+    QCOMPARE(operation.arguments.at(0).direction, QStringLiteral("in"));
+    QCOMPARE(operation.stereotypes, QStringList{QStringLiteral("command")});
+
+    const RhapsodyClass::AssociationInfo &association = block->associations.at(0);
+    QCOMPARE(association.guid, QStringLiteral("GUID as-1"));
+    QCOMPARE(association.role, QStringLiteral("engine"));
+    QCOMPARE(association.targetGuid, QStringLiteral("GUID eng"));
+    QCOMPARE(association.multiplicity, QStringLiteral("1"));
+    QVERIFY(association.isNavigable);
+    QVERIFY(association.isAggregation);
+    QVERIFY(!association.isComposition);
+    QCOMPARE(association.sourceRole, QStringLiteral("car"));
+    QCOMPARE(association.sourceMultiplicity, QStringLiteral("0..1"));
+    QCOMPARE(association.inverseGuid, QString());
+}
+
+void TestJsonImporter::alternativeKeysStillRead()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("d.json"));
+    QVERIFY(writeFile(path, "{\"$schema\": \"quillmar-domain-v1\", \"classes\": [{"
+                            "\"attributes\": [{\"name\": \"x\", \"stereotypes\": [\"key\"], \"isKey\": true}],"
+                            "\"operations\": [{\"name\": \"op\", \"parameters\": [{\"name\": \"p\", \"direction\": \"out\"}]}],"
+                            "\"associations\": [{\"name\": \"r\", \"targetClass\": \"GUID t\"},"
+                            "  {\"role\": \"writer\", \"name\": \"other\", \"targetGuid\": \"GUID w\", \"targetClass\": \"GUID o\"}]"
+                            "}]}"));
+    JsonImporter importer;
+    const RhapsodySubsystem::Ptr package = importer.importDomain(path);
+    QVERIFY(package);
+    const RhapsodyClass::Ptr block = package->classes.at(0);
+    QCOMPARE(block->attributes.at(0)->stereotypes, QStringList{QStringLiteral("key")});
+    QCOMPARE(block->attributes.at(0)->visibility, Visibility::Public);
+    QCOMPARE(block->operations.at(0).arguments.size(), 1);
+    QCOMPARE(block->operations.at(0).arguments.at(0).direction, QStringLiteral("out"));
+    QCOMPARE(block->associations.at(0).role, QStringLiteral("r"));
+    QCOMPARE(block->associations.at(0).targetGuid, QStringLiteral("GUID t"));
+    // Where both spellings are present, the writer's wins.
+    QCOMPARE(block->associations.at(1).role, QStringLiteral("writer"));
+    QCOMPARE(block->associations.at(1).targetGuid, QStringLiteral("GUID w"));
+}
+
+void TestJsonImporter::positionsMergedIntoCache()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("A.json")),
+                      "{\"name\": \"A\", \"states\": [{\"guid\": \"G\", \"position\": {\"x\": 10, \"y\": 20}}],"
+                      " \"diagramPositions\": [{\"key\": \"P:C\", \"x\": 1.5, \"y\": -2}]}"));
+    const QString path = dir.filePath(QStringLiteral("project.json"));
+    QVERIFY(writeFile(path, manifestJson({QStringLiteral("A.json")})));
+    DiagramPositionCache::instance().setPosition(QStringLiteral("kept"), QPointF(7, 7));
+
+    JsonImporter importer;
+    QVERIFY(importer.importProject(path));
+    const DiagramPositionCache &cache = DiagramPositionCache::instance();
+    QCOMPARE(cache.position(QStringLiteral("state:G")), QPointF(10, 20));
+    QCOMPARE(cache.position(QStringLiteral("P:C")), QPointF(1.5, -2));
+    QCOMPARE(cache.position(QStringLiteral("kept")), QPointF(7, 7));
+}
+
+void TestJsonImporter::lastDomainFileWins()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("A.json")),
+                      "{\"name\": \"A\", \"diagramPositions\": [{\"key\": \"k\", \"x\": 1, \"y\": 1}]}"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("B.json")),
+                      "{\"name\": \"B\", \"diagramPositions\": [{\"key\": \"k\", \"x\": 2, \"y\": 2}]}"));
+    const QString path = dir.filePath(QStringLiteral("project.json"));
+    QVERIFY(writeFile(path, manifestJson({QStringLiteral("A.json"), QStringLiteral("B.json")})));
+    JsonImporter importer;
+    QVERIFY(importer.importProject(path));
+    QCOMPARE(DiagramPositionCache::instance().position(QStringLiteral("k")), QPointF(2, 2));
+}
+
+QTEST_GUILESS_MAIN(TestJsonImporter)
+#include "tst_jsonimporter.moc"

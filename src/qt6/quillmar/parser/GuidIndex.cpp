@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QMap>
-#include <QMutexLocker>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -48,19 +47,19 @@ GuidIndex &GuidIndex::instance()
 
 void GuidIndex::clear()
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     m_entries.clear();
 }
 
 int GuidIndex::entryCount() const
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     return m_entries.size();
 }
 
 int GuidIndex::loadedCount() const
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     int count = 0;
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         if (!it.value().element.expired())
@@ -73,7 +72,7 @@ QStringList GuidIndex::allGuids() const
 {
     QStringList guids;
     {
-        QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> locker(m_mutex);
         guids = m_entries.keys();
     }
     guids.sort();
@@ -83,14 +82,14 @@ QStringList GuidIndex::allGuids() const
 bool GuidIndex::contains(const QString &guid) const
 {
     const QString key = normalizeGuid(guid);
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     return m_entries.contains(key);
 }
 
 GuidEntry GuidIndex::entry(const QString &guid) const
 {
     const QString key = normalizeGuid(guid);
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     return m_entries.value(key);
 }
 
@@ -107,7 +106,7 @@ QString GuidIndex::elementName(const QString &guid) const
 RhapsodyElement::Ptr GuidIndex::element(const QString &guid) const
 {
     const QString key = normalizeGuid(guid);
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     const auto it = m_entries.constFind(key);
     if (it == m_entries.cend())
         return nullptr;
@@ -119,7 +118,7 @@ void GuidIndex::addEntry(const GuidEntry &entry)
     if (entry.guid.isEmpty())
         return;
     const QString key = normalizeGuid(entry.guid);
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     const auto it = m_entries.constFind(key);
     if (it != m_entries.cend() && !it.value().element.expired())
         return;
@@ -147,7 +146,7 @@ void GuidIndex::registerElement(const QString &guid, const RhapsodyElement::Ptr 
     // Read outside the lock: the element belongs to the calling thread.
     const QString typeText = elementTypeToString(element->elementType);
     const QString name = element->name;
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     auto it = m_entries.find(key);
     if (it != m_entries.end()) {
         it.value().element = element;
@@ -165,7 +164,7 @@ QList<GuidEntry> GuidIndex::findByType(const QString &elementType) const
 {
     QList<GuidEntry> found;
     {
-        QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> locker(m_mutex);
         for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
             if (it.value().elementType == elementType)
                 found.append(it.value());
@@ -178,7 +177,7 @@ QList<GuidEntry> GuidIndex::findByName(const QString &name) const
 {
     QList<GuidEntry> found;
     {
-        QMutexLocker locker(&m_mutex);
+        const std::lock_guard<std::mutex> locker(m_mutex);
         for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
             if (it.value().name == name)
                 found.append(it.value());
@@ -189,7 +188,7 @@ QList<GuidEntry> GuidIndex::findByName(const QString &name) const
 
 void GuidIndex::dumpStats() const
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::mutex> locker(m_mutex);
     // Sorted by type text so the log reads the same on every run.
     QMap<QString, int> perType;
     int loaded = 0;

@@ -4,9 +4,10 @@
 
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QStringList>
+
+#include <mutex>
 
 namespace quillmar {
 
@@ -55,7 +56,7 @@ private:
     GuidIndex(const GuidIndex &) = delete;
     GuidIndex &operator=(const GuidIndex &) = delete;
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QHash<QString, GuidEntry> m_entries;
 };
 

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace quillmar;
 
 namespace {
@@ -333,6 +336,7 @@ private slots:
     void nestedDomainPathTakenByFolder();
     void manifestPathTakenByFolder();
     void rewriteReplacesWholeFile();
+    void failedWriteKeepsPreviousCopy();
 
     void collisions_data();
     void collisions();
@@ -715,6 +719,36 @@ void TestJsonExporter::rewriteReplacesWholeFile()
     QCOMPARE(sortedFiles(out.path()),
              (QStringList{QStringLiteral("Common_Types.json"), QStringLiteral("Old.json"),
                           QStringLiteral("Vehicle_Data_PSM.json"), QStringLiteral("project.json")}));
+}
+
+void TestJsonExporter::failedWriteKeepsPreviousCopy()
+{
+    QTemporaryDir out;
+    const QString domain = out.filePath(QStringLiteral("Vehicle_Data_PSM.json"));
+    const QByteArray previous = "{\"previous\": true}\n";
+    QVERIFY(writeFile(domain, previous));
+
+    // A file size limit makes the large domain file fail after it was opened, as a full
+    // disk would; the small files still fit.
+    rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 2000;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    JsonExporter exporter;
+    const bool ok = exporter.exportProject(makeSampleProject(false), QDir(out.path()));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!ok);
+    QCOMPARE(exporter.lastError(), QStringLiteral("Failed to write data to file: ") + domain);
+    QCOMPARE(readFile(domain), previous);
+    QCOMPARE(readObject(out.filePath(QStringLiteral("project.json"))).value(QStringLiteral("domains")).toArray(),
+             QJsonArray{QStringLiteral("Common_Types.json")});
+    QCOMPARE(sortedFiles(out.path()),
+             (QStringList{QStringLiteral("Common_Types.json"), QStringLiteral("Vehicle_Data_PSM.json"),
+                          QStringLiteral("project.json")}));
 }
 
 void TestJsonExporter::collisions_data()

@@ -282,8 +282,12 @@ bool JsonExporter::writeJsonFile(const QJsonObject &object, const QString &fileP
 
     const QByteArray data = QJsonDocument(object).toJson(
         m_options.indented ? QJsonDocument::Indented : QJsonDocument::Compact);
-    if (file.write(data) != data.size() || !file.commit()) {
+    // commit() does not notice a buffered write that failed on flush (disk full) and would
+    // replace the target with a truncated file, so flush and check first.
+    const bool written = file.write(data) == data.size() && file.flush();
+    if (!written)
         file.cancelWriting();
+    if (!written || !file.commit()) {
         m_lastError = QStringLiteral("Failed to write data to file: %1").arg(filePath);
         return false;
     }

@@ -50,6 +50,7 @@ private slots:
     void removeChildKeepsParent();
     void findChildByExactGuid();
     void childrenDoNotKeepOwnerAlive();
+    void readdAfterOwnerIsGone();
     void plainDescription_data();
     void plainDescription();
 
@@ -266,6 +267,21 @@ void TestRhapsodyElement::childrenDoNotKeepOwnerAlive()
     }
     QVERIFY(watchOwner.expired());
     QVERIFY(child->parent.expired());
+}
+
+void TestRhapsodyElement::readdAfterOwnerIsGone()
+{
+    auto owner = makeElement(2);
+    auto child = makeElement(3);
+    {
+        auto former = makeElement(2);
+        former->addChild(child);
+    }
+    QVERIFY(child->parent.expired());
+    owner->addChild(child);
+    owner->addChild(child);
+    QCOMPARE(owner->children.size(), 1);
+    QCOMPARE(child->parent.lock(), RhapsodyElement::Ptr(owner));
 }
 
 void TestRhapsodyElement::plainDescription_data()

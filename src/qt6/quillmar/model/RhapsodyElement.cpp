@@ -135,7 +135,13 @@ void RhapsodyElement::addAggregate(const QString &id)
 
 void RhapsodyElement::addChild(const Ptr &child)
 {
-    if (!child || children.contains(child))
+    if (!child)
+        return;
+    // An element that never had an owner cannot be listed yet; skipping the scan keeps
+    // filling large packages linear.
+    const std::weak_ptr<RhapsodyElement> none;
+    const bool neverOwned = !child->parent.owner_before(none) && !none.owner_before(child->parent);
+    if (!neverOwned && children.contains(child))
         return;
     children.append(child);
     child->parent = shared_from_this();

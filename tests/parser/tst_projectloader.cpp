@@ -1,13 +1,1245 @@
 #include "parser/ProjectLoader.h"
+
+#include "TestSupport.h"
+#include "model/RhapsodyClass.h"
+#include "model/RhapsodyDiagram.h"
+#include "model/RhapsodyProject.h"
+#include "model/RhapsodyState.h"
+#include "model/RhapsodySubsystem.h"
+#include "model/RhapsodyType.h"
+#include "model/RhapsodyUseCase.h"
+#include "parser/GuidIndex.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaType>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QVariant>
 #include <QtTest>
+
+#include <algorithm>
+
 using namespace quillmar;
-class TstProjectLoader : public QObject { Q_OBJECT
-private slots:
-    void smoke() {
-        ProjectLoader loader;
-        QVERIFY(loader.loadProject(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx")));
-        qDebug() << loader.status().warnings << loader.status().elementCount;
+
+namespace {
+
+const QString kExampleProject =
+    QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx");
+const QString kExamplePackages =
+    QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM_rpy");
+
+// --- log capture -----------------------------------------------------------------------
+
+QMutex g_logMutex;
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker lock(&g_logMutex);
+        QString level;
+        switch (type) {
+        case QtDebugMsg: level = QStringLiteral("debug"); break;
+        case QtInfoMsg: level = QStringLiteral("info"); break;
+        case QtWarningMsg: level = QStringLiteral("warning"); break;
+        default: level = QStringLiteral("other"); break;
+        }
+        g_log.append(level + QLatin1Char(' ') + message);
+    }
+    if (g_previousHandler && type != QtDebugMsg)
+        g_previousHandler(type, context, message);
+}
+
+QStringList takeLog()
+{
+    QMutexLocker lock(&g_logMutex);
+    QStringList lines = g_log;
+    g_log.clear();
+    return lines;
+}
+
+// --- hand-written project files --------------------------------------------------------
+
+QString guidFor(int n)
+{
+    return QStringLiteral("GUID 00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+struct Stub
+{
+    QString name;
+    QString persistAs;
+};
+
+QByteArray projectXml(const QList<Stub> &stubs)
+{
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RhapsodyArchive>\n"
+                                 "<version>9.0.1</version>\n<RHAPSODY-MODEL>\n"
+                                 "<IProject><_id>%1</_id><_name>Fixture</_name></IProject>\n")
+                      .arg(guidFor(1));
+    int n = 100;
+    for (const Stub &stub : stubs) {
+        xml += QStringLiteral("<ISubsystem><_id>%1</_id><_name>%2</_name>"
+                              "<_persistAs>%3</_persistAs></ISubsystem>\n")
+                   .arg(guidFor(n++), stub.name, stub.persistAs);
+    }
+    xml += QStringLiteral("</RHAPSODY-MODEL>\n</RhapsodyArchive>\n");
+    return xml.toUtf8();
+}
+
+QByteArray packageXml(const QString &name, const QString &guid, const QString &body = QString())
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RhapsodyArchive>\n"
+                          "<RHAPSODY-MODEL>\n<ISubsystem><_id>%1</_id><_name>%2</_name>"
+                          "</ISubsystem>\n%3</RHAPSODY-MODEL>\n</RhapsodyArchive>\n")
+        .arg(guid, name, body)
+        .toUtf8();
+}
+
+QByteArray classXml(const QString &name, const QString &guid)
+{
+    return QStringLiteral("<IClass><_id>%1</_id><_name>%2</_name></IClass>\n")
+        .arg(guid, name)
+        .toUtf8();
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(content) == content.size();
+}
+
+QStringList packageNames(const RhapsodyProject::Ptr &project)
+{
+    QStringList names;
+    if (!project)
+        return names;
+    for (const auto &package : project->subsystems)
+        names.append(package->name);
+    return names;
+}
+
+// What the callback saw, one line per report.
+struct StatusRecorder
+{
+    QList<LoadStatus> seen;
+    ProjectLoader::ProgressCallback callback()
+    {
+        return [this](const LoadStatus &status) { seen.append(status); };
     }
 };
+
+// --- model dump: a text form of everything the import fills, in model order --------------
+
+QString rectText(const QRectF &r)
+{
+    return QStringLiteral("(%1,%2,%3,%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+void dumpPackage(const RhapsodySubsystem::Ptr &package, const QString &indent, QStringList &out)
+{
+    out << indent + QStringLiteral("package %1 %2 [%3] aggr=%4")
+                        .arg(package->name, package->guid, package->stereotypes.join(','),
+                             package->aggregates.join(','));
+    for (const auto &cls : package->classes) {
+        out << indent + QStringLiteral(" class %1 %2 mod=%3 st=[%4] bases=[%5]")
+                            .arg(cls->name, cls->guid)
+                            .arg(int(cls->modifier))
+                            .arg(cls->stereotypes.join(','), cls->baseClassGuids.join(','));
+        for (const auto &attr : cls->attributes) {
+            out << indent + QStringLiteral("  attr %1 %2 %3::%4 %5 mult=%6 st=[%7] def=%8")
+                                .arg(attr->name, attr->guid, attr->type.subsystem,
+                                     attr->type.name, attr->type.guid, attr->multiplicity,
+                                     attr->stereotypes.join(','), attr->defaultValue);
+        }
+        for (const auto &assoc : cls->associations) {
+            out << indent + QStringLiteral("  assoc %1 %2 -> %3 %4/%5 comp=%6 aggr=%7 nav=%8")
+                                .arg(assoc.guid, assoc.role, assoc.targetGuid, assoc.multiplicity,
+                                     assoc.sourceRole)
+                                .arg(assoc.isComposition)
+                                .arg(assoc.isAggregation)
+                                .arg(assoc.isNavigable);
+        }
+    }
+    for (const auto &type : package->types) {
+        out << indent + QStringLiteral(" type %1 %2 kind=%3 base=%4 decl=%5 mult=%6 lits=[%7] "
+                                       "children=%8")
+                            .arg(type->name, type->guid)
+                            .arg(int(type->kind))
+                            .arg(type->baseType, type->declaration, type->multiplicity,
+                                 type->literals.join(','))
+                            .arg(type->children.size());
+    }
+    for (const auto &dep : package->dependencies) {
+        out << indent + QStringLiteral(" dep %1 %2 -> %3 %4 %5")
+                            .arg(dep.guid, dep.sourceGuid, dep.targetGuid, dep.targetName,
+                                 dep.stereotype);
+    }
+    for (const auto &useCase : package->useCases) {
+        out << indent + QStringLiteral(" usecase %1 primary=%2 supporting=[%3]")
+                            .arg(useCase->name, useCase->primaryActor,
+                                 useCase->supportingActors.join(','));
+    }
+    for (const auto &actor : package->actors) {
+        out << indent + QStringLiteral(" actor %1 usecases=[%2]")
+                            .arg(actor->name, actor->useCases.join(','));
+    }
+    for (const auto &state : package->states) {
+        out << indent + QStringLiteral(" state %1 %2 type=%3 parent=%4 entry=%5 exit=%6")
+                            .arg(state->name, state->guid)
+                            .arg(state->stateType)
+                            .arg(state->parentId, state->entryAction, state->exitAction);
+    }
+    for (const auto &tr : package->transitions) {
+        out << indent + QStringLiteral(" transition %1 %2 -> %3 [%4|%5|%6]")
+                            .arg(tr->guid, tr->sourceState, tr->targetState, tr->trigger,
+                                 tr->guard, tr->action);
+    }
+    for (const auto &chart : package->statecharts) {
+        QStringList states;
+        for (const auto &s : chart->states)
+            states << s->guid;
+        QStringList transitions;
+        for (const auto &t : chart->transitions)
+            transitions << t->guid;
+        out << indent + QStringLiteral(" statechart %1 states=[%2] transitions=[%3]")
+                            .arg(chart->name, states.join(','), transitions.join(','));
+    }
+    for (const auto &diagram : package->diagrams) {
+        out << indent + QStringLiteral(" diagram %1 %2 type=%3")
+                            .arg(diagram->name, diagram->guid)
+                            .arg(int(diagram->diagramType));
+        for (const auto &item : diagram->items) {
+            out << indent + QStringLiteral("  item %1 %2 kind=%3 model=%4 label=%5 rect=%6 "
+                                           "text=%7 fill=%8")
+                                .arg(item.id, item.type)
+                                .arg(item.kind)
+                                .arg(item.modelGuid, item.label, rectText(item.rect), item.text,
+                                     item.fillColor.name());
+        }
+        for (const auto &conn : diagram->connections) {
+            out << indent + QStringLiteral("  conn %1 %2 -> %3 model=%4 style=%5 label=%6")
+                                .arg(conn.id, conn.sourceId, conn.targetId, conn.modelGuid,
+                                     conn.lineStyle, conn.label);
+        }
+    }
+    QStringList commentIds = package->comments.keys();
+    std::sort(commentIds.begin(), commentIds.end());
+    for (const QString &id : commentIds)
+        out << indent + QStringLiteral(" comment %1 %2").arg(id, package->comments.value(id));
+    for (const auto &nested : package->subsystems)
+        dumpPackage(nested, indent + QStringLiteral("  "), out);
+}
+
+QStringList dumpProject(const RhapsodyProject::Ptr &project)
+{
+    QStringList out;
+    if (!project)
+        return out;
+    out << QStringLiteral("project %1 %2 %3").arg(project->name, project->guid,
+                                                  project->rhapsodyVersion);
+    for (const auto &package : project->subsystems)
+        dumpPackage(package, QString(), out);
+    return out;
+}
+
+RhapsodySubsystem::Ptr findPackage(const RhapsodyProject::Ptr &project, const QString &name)
+{
+    return project ? project->findSubsystem(name) : nullptr;
+}
+
+RhapsodyDiagram::Ptr findDiagram(const RhapsodySubsystem::Ptr &package, const QString &name)
+{
+    for (const auto &diagram : package->diagrams) {
+        if (diagram->name == name)
+            return diagram;
+    }
+    return nullptr;
+}
+
+const DiagramItem *findItemByLabel(const RhapsodyDiagram::Ptr &diagram, const QString &label)
+{
+    for (const auto &item : diagram->items) {
+        if (item.label == label)
+            return &item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TstProjectLoader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void loadStatusIsMetaType();
+
+    void exampleProjectLoads();
+    void exampleProjectLogLines();
+    void exampleProjectCallbacks();
+    void exampleProjectContent();
+    void exampleProjectDiagrams();
+    void exampleDirectoryLoads();
+    void twoLoadsGiveTheSameModel();
+
+    void callbackSequenceOfProject();
+    void callbackSequenceOfDirectory();
+
+    void projectWithoutPackages();
+    void namedAndWalkedFileIsReadOnce();
+    void secondProjectFileIsReadAsPackage();
+    void loadOrderIsNamedThenSorted();
+    void persistedNames_data();
+    void persistedNames();
+    void missingPackageFileWarns();
+    void givenPathsAreCleaned_data();
+    void givenPathsAreCleaned();
+    void missingProjectFileFails();
+    void malformedProjectFileFails();
+    void missingDirectoryFails();
+    void directoryWithoutPackages();
+    void secondLoadStartsFresh();
+    void duplicatePackagesWarn_data();
+    void duplicatePackagesWarn();
+    void secondSubsystemInFileWarns();
+    void allPackageFilesFailing_data();
+    void allPackageFilesFailing();
+
+    void badPackageFilesOfProject();
+    void badPackageFilesOfDirectory();
+    void badProjectFiles_data();
+    void badProjectFiles();
+
+private:
+    QTemporaryDir m_home;
+    QString m_startDir;
+};
+
+void TstProjectLoader::initTestCase()
+{
+    QVERIFY(test::isolateEnvironment(m_home));
+    m_startDir = QDir::currentPath();
+    g_previousHandler = qInstallMessageHandler(captureMessage);
+}
+
+void TstProjectLoader::init()
+{
+    test::resetProcessState();
+    QDir::setCurrent(m_startDir);
+    takeLog();
+}
+
+void TstProjectLoader::cleanupTestCase()
+{
+    qInstallMessageHandler(g_previousHandler);
+    QDir::setCurrent(m_startDir);
+}
+
+void TstProjectLoader::loadStatusIsMetaType()
+{
+    ProjectLoader loader;
+    const QMetaType type = QMetaType::fromName("quillmar::LoadStatus");
+    QVERIFY(type.isValid());
+    QCOMPARE(type, QMetaType::fromType<LoadStatus>());
+
+    LoadStatus status;
+    status.totalFiles = 3;
+    status.warnings << QStringLiteral("w");
+    const QVariant value = QVariant::fromValue(status);
+    QCOMPARE(value.metaType(), type);
+    QCOMPARE(value.value<LoadStatus>().totalFiles, 3);
+    QCOMPARE(value.value<LoadStatus>().warnings, QStringList{QStringLiteral("w")});
+
+    // A fresh status and a fresh loader start at zero.
+    const LoadStatus fresh;
+    QCOMPARE(fresh.totalFiles, 0);
+    QCOMPARE(fresh.processedFiles, 0);
+    QCOMPARE(fresh.elementCount, 0);
+    QVERIFY(fresh.currentFile.isEmpty());
+    QVERIFY(!loader.project());
+    QVERIFY(loader.lastError().isEmpty());
+}
+
+void TstProjectLoader::exampleProjectLoads()
+{
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(kExampleProject));
+    const LoadStatus &status = loader.status();
+    QVERIFY2(status.errors.isEmpty(), qPrintable(status.errors.join('\n')));
+    // The SysML profile lives in the tool's installation, not beside the project.
+    QCOMPARE(status.warnings,
+             QStringList{QStringLiteral(
+                 "Package file not found: $OMROOT\\Profiles\\SysML\\SysMLProfile_rpy")});
+    QVERIFY(loader.lastError().isEmpty());
+    QCOMPARE(status.totalFiles, 8);
+    QCOMPARE(status.processedFiles, 8);
+    QCOMPARE(status.currentFile, QStringLiteral("Vehicle_Build_Set.sbsx"));
+    QVERIFY(status.elementCount > 150);
+
+    const auto project = loader.project();
+    QVERIFY(project);
+    QCOMPARE(project->name, QStringLiteral("VehicleLDM"));
+    QCOMPARE(project->rhapsodyVersion, QStringLiteral("9.0.1"));
+    QCOMPARE(project->language, QStringLiteral("C++"));
+    QCOMPARE(project->sourceFile, QDir::cleanPath(kExampleProject));
+    QCOMPARE(project->projectDir, QDir::cleanPath(QFileInfo(kExampleProject).absolutePath()));
+    QCOMPARE(packageNames(project),
+             (QStringList{"LDM_Primitive", "LDM_Common", "GVA_Common", "Vehicle_Platform",
+                          "Sensors", "Navigation", "Vehicle_Build_Set"}));
+    QCOMPARE(project->stereotypeDefinitions.size(), 6);
+    QVERIFY(project->findStereotype(QStringLiteral("key")));
+
+    // Every package and element of the files is in the GUID index, with its file.
+    GuidIndex &index = GuidIndex::instance();
+    QVERIFY(index.entryCount() > 200);
+    QVERIFY(index.loadedCount() > 100);
+    const auto platform = findPackage(project, QStringLiteral("Vehicle_Platform"));
+    QVERIFY(platform);
+    const auto vehicle = platform->findClass(QStringLiteral("Vehicle"));
+    QVERIFY(vehicle);
+    QCOMPARE(index.element(vehicle->guid), std::static_pointer_cast<RhapsodyElement>(vehicle));
+    QCOMPARE(index.entry(vehicle->guid).elementType, QStringLiteral("IClass"));
+    QCOMPARE(QFileInfo(index.filePath(vehicle->guid)).fileName(),
+             QStringLiteral("Vehicle_Platform.sbsx"));
+    QCOMPARE(index.element(platform->guid), std::static_pointer_cast<RhapsodyElement>(platform));
+}
+
+void TstProjectLoader::exampleProjectLogLines()
+{
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(kExampleProject));
+    const LoadStatus status = loader.status();
+    const QStringList log = takeLog();
+    const QString path = QDir::cleanPath(kExampleProject);
+    const int entries = GuidIndex::instance().entryCount();
+    // The scan's count; readers later add entries for elements it did not index.
+    int scannedEntries = -1;
+    for (const QString &line : log) {
+        if (line.startsWith(QLatin1String("info GUID index contains ")))
+            scannedEntries = line.section(QLatin1Char(' '), 4, 4).toInt();
+    }
+    QVERIFY(scannedEntries > 200);
+    QVERIFY(scannedEntries <= entries);
+
+    const QStringList expectedInOrder{
+        QStringLiteral("info Loading project: \"%1\"").arg(path),
+        QStringLiteral("debug \"Scanning project structure...\""),
+        QStringLiteral("warning Warning: \"Package file not found: "
+                       "$OMROOT\\\\Profiles\\\\SysML\\\\SysMLProfile_rpy\""),
+        QStringLiteral("info Discovered 7 package files"),
+        QStringLiteral("debug \"Building GUID index...\""),
+        QStringLiteral("debug \"Scanning LDM_Primitive.sbsx...\""),
+        QStringLiteral("debug \"Scanning Vehicle_Build_Set.sbsx...\""),
+        QStringLiteral("info GUID index contains %1 entries").arg(scannedEntries),
+        QStringLiteral("debug \"Loading packages...\""),
+        QStringLiteral("debug \"Loading LDM_Primitive.sbsx...\""),
+        QStringLiteral("debug \"Loading Vehicle_Build_Set.sbsx...\""),
+        QStringLiteral("info Loaded 7 packages, %1 elements").arg(status.elementCount),
+        QStringLiteral("debug \"Resolving references...\""),
+        QStringLiteral("debug \"Load complete\""),
+        QStringLiteral("info Project loaded: %1 elements from 8 files").arg(status.elementCount),
+        QStringLiteral("debug === GUID Index Statistics ==="),
+        QStringLiteral("debug Total entries: %1").arg(entries),
+    };
+    qsizetype from = 0;
+    for (const QString &line : expectedInOrder) {
+        const qsizetype at = log.indexOf(line, from);
+        QVERIFY2(at >= 0, qPrintable(QStringLiteral("missing or out of order: ") + line));
+        from = at + 1;
+    }
+    // No error line on a good load.
+    for (const QString &line : log)
+        QVERIFY2(!line.startsWith(QLatin1String("warning Error:")), qPrintable(line));
+}
+
+void TstProjectLoader::exampleProjectCallbacks()
+{
+    ProjectLoader loader;
+    StatusRecorder recorder;
+    loader.setProgressCallback(recorder.callback());
+    QVERIFY(loader.loadProject(kExampleProject));
+
+    const int n = 7;
+    QCOMPARE(recorder.seen.size(), 2 * n + 5);
+    QCOMPARE(recorder.seen.first().totalFiles, 0);
+    for (int i = 1; i < recorder.seen.size(); ++i)
+        QCOMPARE(recorder.seen.at(i).totalFiles, n + 1);
+    // The last report is "Load complete" with the final counts.
+    const LoadStatus &last = recorder.seen.last();
+    QCOMPARE(last.processedFiles, n + 1);
+    QCOMPARE(last.elementCount, loader.status().elementCount);
+    QCOMPARE(last.warnings.size(), 1);
+    for (int i = 0; i < 2 * n + 3; ++i)
+        QCOMPARE(recorder.seen.at(i).elementCount, 0);
+}
+
+void TstProjectLoader::exampleProjectContent()
+{
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(kExampleProject));
+    const auto project = loader.project();
+
+    // Shared primitive and common types.
+    const auto primitive = findPackage(project, QStringLiteral("LDM_Primitive"));
+    QVERIFY(primitive);
+    QCOMPARE(primitive->types.size(), 15);
+    const auto shortString = primitive->findType(QStringLiteral("T_ShortString"));
+    QVERIFY(shortString);
+    QCOMPARE(shortString->kind, TypeKind::Typedef);
+    QCOMPARE(shortString->baseType, QStringLiteral("char"));
+    QCOMPARE(shortString->multiplicity, QStringLiteral("32"));
+    QCOMPARE(primitive->findType(QStringLiteral("T_Octet"))->kind, TypeKind::Language);
+
+    const auto common = findPackage(project, QStringLiteral("LDM_Common"));
+    QVERIFY(common);
+    const auto health = common->findType(QStringLiteral("T_HealthType"));
+    QVERIFY(health);
+    QCOMPARE(health->kind, TypeKind::Enumeration);
+    QCOMPARE(health->elementType, ElementType::Enumeration);
+    QCOMPARE(health->literals, (QStringList{"Unknown", "Normal", "Degraded", "Failed"}));
+    QCOMPARE(health->children.size(), 4);
+    QCOMPARE(common->findType(QStringLiteral("T_IdentifierType"))->kind, TypeKind::Structure);
+    QCOMPARE(common->findType(QStringLiteral("T_DescriptorType"))->baseType,
+             QStringLiteral("LDM_Primitive::T_LongString"));
+
+    const auto gva = findPackage(project, QStringLiteral("GVA_Common"));
+    QVERIFY(gva);
+    QVERIFY(gva->findType(QStringLiteral("T_MetadataType")));
+    QVERIFY(gva->findType(QStringLiteral("T_CommandResponseType")));
+    const auto topLevel = gva->findClass(QStringLiteral("TopLevel"));
+    QVERIFY(topLevel);
+    QCOMPARE(topLevel->modifier, ClassModifier::Abstract);
+
+    // A domain written as siblings tied together by ids.
+    const auto platform = findPackage(project, QStringLiteral("Vehicle_Platform"));
+    QVERIFY(platform);
+    QCOMPARE(platform->classes.size(), 8);
+    QVERIFY(platform->hasStereotype(QStringLiteral("domain")));
+    const auto vehicle = platform->findClass(QStringLiteral("Vehicle"));
+    QVERIFY(vehicle);
+    QCOMPARE(vehicle->attributes.size(), 6);
+    const auto vehicleId = vehicle->attributes.first();
+    QCOMPARE(vehicleId->name, QStringLiteral("vehicleId"));
+    QVERIFY(vehicleId->hasStereotype(QStringLiteral("key")));
+    QCOMPARE(vehicleId->type.name, QStringLiteral("T_IdentifierType"));
+    QCOMPARE(vehicleId->type.subsystem, QStringLiteral("LDM_Common"));
+    QCOMPARE(vehicleId->type.guid, common->findType(QStringLiteral("T_IdentifierType"))->guid);
+    QCOMPARE(vehicle->attributes.at(3)->multiplicity, QStringLiteral("0..1"));
+
+    QCOMPARE(vehicle->associations.size(), 3);
+    const auto &engineEnd = vehicle->associations.at(0);
+    QCOMPARE(engineEnd.role, QStringLiteral("engine"));
+    QVERIFY(engineEnd.isComposition);
+    QCOMPARE(engineEnd.targetGuid, platform->findClass(QStringLiteral("Engine"))->guid);
+    QCOMPARE(engineEnd.sourceRole, QStringLiteral("vehicle"));
+    QVERIFY(vehicle->associations.at(1).isAggregation);
+    const auto &specEnd = vehicle->associations.at(2);
+    QVERIFY(!specEnd.isComposition && !specEnd.isAggregation);
+    QCOMPARE(specEnd.targetGuid,
+             platform->findClass(QStringLiteral("Vehicle_Specification"))->guid);
+
+    QCOMPARE(vehicle->baseClassGuids, QStringList{topLevel->guid});
+    QCOMPARE(platform->findClass(QStringLiteral("Tracked_Vehicle"))->baseClassGuids,
+             QStringList{vehicle->guid});
+    const auto controlInterface = platform->findClass(QStringLiteral("Vehicle_Control_Interface"));
+    QVERIFY(controlInterface);
+    QVERIFY(controlInterface->hasStereotype(QStringLiteral("Interface")));
+
+    const auto mode = platform->findType(QStringLiteral("T_VehicleMode"));
+    QVERIFY(mode);
+    QCOMPARE(mode->literals, (QStringList{"Off", "Standby", "Operational", "Maintenance"}));
+    QCOMPARE(platform->findType(QStringLiteral("T_FuelLevel"))->baseType,
+             QStringLiteral("LDM_Common::T_Percentage"));
+    QCOMPARE(platform->dependencies.size(), 2);
+    QCOMPARE(platform->dependencies.first().targetName, QStringLiteral("LDM_Common"));
+    QCOMPARE(platform->dependencies.first().stereotype, QStringLiteral("Usage"));
+    QCOMPARE(platform->comments.size(), 2);
+
+    // Use cases and actors joined through their association ends.
+    QCOMPARE(platform->useCases.size(), 3);
+    QCOMPARE(platform->actors.size(), 3);
+    const auto driver = platform->findActor(QStringLiteral("Driver"));
+    const auto commander = platform->findActor(QStringLiteral("Commander"));
+    const auto start = platform->findUseCase(QStringLiteral("Start Vehicle"));
+    QVERIFY(driver && commander && start);
+    QCOMPARE(start->primaryActor, driver->guid.mid(5));
+    QCOMPARE(start->supportingActors, QStringList{commander->guid.mid(5)});
+    QCOMPARE(commander->useCases.size(), 2);
+    QCOMPARE(commander->useCases.first(), start->guid.mid(5));
+
+    // The statechart with its states and labelled transitions.
+    QCOMPARE(platform->states.size(), 5);
+    QCOMPARE(platform->states.first()->stateType, RhapsodyState::Composite);
+    QCOMPARE(platform->findState(QStringLiteral("Operational"))->entryAction,
+             QStringLiteral("enableDrive();"));
+    QCOMPARE(platform->transitions.size(), 7);
+    QCOMPARE(platform->statecharts.size(), 1);
+    const auto chart = platform->statecharts.first();
+    QCOMPARE(chart->name, QStringLiteral("Vehicle"));
+    QCOMPARE(chart->states.size(), 5);
+    QCOMPARE(chart->transitions.size(), 7);
+    QStringList triggers;
+    for (const auto &transition : platform->transitions)
+        triggers << transition->trigger;
+    // Labels are found both under their own id and under the id without "GUID ".
+    QCOMPARE(triggers, (QStringList{"", "evPowerOn", "evStart", "evStop", "evMaintenance",
+                                    "evMaintenanceDone", "evPowerOff"}));
+    QCOMPARE(platform->transitions.at(2)->guard, QStringLiteral("fuelLevel > 5"));
+    QCOMPARE(platform->transitions.at(1)->action, QStringLiteral("initialiseSystems();"));
+    QCOMPARE(platform->transitions.at(1)->sourceState,
+             platform->findState(QStringLiteral("Off"))->guid);
+
+    // A domain with a union and a package nested inside its package element.
+    const auto sensors = findPackage(project, QStringLiteral("Sensors"));
+    QVERIFY(sensors);
+    QCOMPARE(sensors->classes.size(), 7);
+    const auto reading = sensors->findType(QStringLiteral("T_SensorReading"));
+    QVERIFY(reading);
+    QCOMPARE(reading->kind, TypeKind::Union);
+    QCOMPARE(reading->children.size(), 3);
+    QCOMPARE(sensors->findClass(QStringLiteral("Laser_Range_Finder"))->baseClassGuids,
+             QStringList{sensors->findClass(QStringLiteral("Sensor"))->guid});
+    QCOMPARE(sensors->subsystems.size(), 1);
+    const auto fusion = sensors->subsystems.first();
+    QCOMPARE(fusion->name, QStringLiteral("Sensor_Fusion"));
+    QCOMPARE(fusion->classes.size(), 2);
+    QCOMPARE(fusion->types.size(), 1);
+    QCOMPARE(fusion->types.first()->literals, (QStringList{"Tentative", "Confirmed", "Lost"}));
+    const auto engine = fusion->findClass(QStringLiteral("Fusion_Engine"));
+    QVERIFY(engine);
+    QCOMPARE(engine->attributes.size(), 2);
+    QCOMPARE(engine->associations.size(), 1);
+    QVERIFY(engine->associations.first().isComposition);
+    QCOMPARE(engine->associations.first().targetGuid,
+             fusion->findClass(QStringLiteral("Track"))->guid);
+    QCOMPARE(project->totalSubsystemCount(), 8);
+
+    const auto navigation = findPackage(project, QStringLiteral("Navigation"));
+    QVERIFY(navigation);
+    QCOMPARE(navigation->dependencies.size(), 3);
+    const auto &flow = navigation->dependencies.last();
+    QCOMPARE(flow.stereotype, QStringLiteral("flow"));
+    QCOMPARE(flow.sourceGuid, navigation->findClass(QStringLiteral("Sensor_CP"))->guid);
+
+    const auto buildSet = findPackage(project, QStringLiteral("Vehicle_Build_Set"));
+    QVERIFY(buildSet);
+    QVERIFY(buildSet->hasStereotype(QStringLiteral("build_set")));
+    QCOMPARE(buildSet->dependencies.size(), 3);
+
+    QCOMPARE(project->totalClassCount(), 1 + 8 + 7 + 4);
+    QCOMPARE(project->totalTypeCount(), 15 + 7 + 3 + 2 + 3 + 2);
+}
+
+void TstProjectLoader::exampleProjectDiagrams()
+{
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(kExampleProject));
+    const auto platform = findPackage(loader.project(), QStringLiteral("Vehicle_Platform"));
+    QVERIFY(platform);
+    QCOMPARE(platform->diagrams.size(), 4);
+
+    // Class diagram with geometry, colours, a note, a free text and a box.
+    const auto bdd = findDiagram(platform, QStringLiteral("Vehicle_Platform Structure"));
+    QVERIFY(bdd);
+    QCOMPARE(bdd->diagramType, DiagramType::BlockDefinition);
+    QCOMPARE(bdd->items.size(), 9);
+    const DiagramItem *vehicleItem = findItemByLabel(bdd, QStringLiteral("Vehicle"));
+    QVERIFY(vehicleItem);
+    QCOMPARE(vehicleItem->type, QStringLiteral("CGIClass"));
+    QCOMPARE(vehicleItem->rect, QRectF(320, 60, 180, 150));
+    QCOMPARE(vehicleItem->position, QPointF(320, 60));
+    QCOMPARE(vehicleItem->fillColor, QColor(255, 255, 213));
+    QCOMPARE(vehicleItem->lineColor, QColor(109, 163, 217));
+    QCOMPARE(vehicleItem->modelGuid,
+             platform->findClass(QStringLiteral("Vehicle"))->guid.mid(5));
+    int notes = 0;
+    int freeTexts = 0;
+    int boxes = 0;
+    for (const auto &item : bdd->items) {
+        if (item.kind == 3) {
+            ++notes;
+            QCOMPARE(item.text,
+                     QStringLiteral("Vehicle modes follow the GVA power management guidance."));
+            QCOMPARE(item.fontSize, 9);
+            QVERIFY(item.italic);
+        } else if (item.kind == 4) {
+            ++freeTexts;
+            QCOMPARE(item.rect, QRectF(40, 10, 380, 30));
+        } else if (item.kind == 5) {
+            ++boxes;
+        }
+    }
+    QCOMPARE(notes, 1);
+    QCOMPARE(freeTexts, 1);
+    QCOMPARE(boxes, 1);
+    // Three association lines and the generalisation, which its chart names by its source.
+    QCOMPARE(bdd->connections.size(), 4);
+    QCOMPARE(bdd->connections.first().lineStyle, QStringLiteral("rectilinear_arrows"));
+    QCOMPARE(bdd->connections.at(1).lineStyle, QString());
+    QCOMPARE(bdd->connections.first().points.size(), 2);
+
+    const auto ucd = findDiagram(platform, QStringLiteral("Vehicle Operations"));
+    QVERIFY(ucd);
+    QCOMPARE(ucd->diagramType, DiagramType::UseCase);
+    QCOMPARE(ucd->items.size(), 7);
+    QCOMPARE(ucd->items.first().type, QStringLiteral("IActor"));
+    QCOMPARE(ucd->connections.size(), 5);
+
+    const auto std_ = findDiagram(platform, QStringLiteral("Vehicle Modes"));
+    QVERIFY(std_);
+    QCOMPARE(std_->diagramType, DiagramType::State);
+    QCOMPARE(std_->items.size(), 6);
+    QCOMPARE(std_->connections.size(), 7);
+    int initial = 0;
+    for (const auto &item : std_->items)
+        initial += item.isInitial ? 1 : 0;
+    QCOMPARE(initial, 1);
+
+    // The sequence diagram keeps its lifelines in file order.
+    const auto seq = findDiagram(platform, QStringLiteral("Vehicle Start-up"));
+    QVERIFY(seq);
+    QCOMPARE(seq->diagramType, DiagramType::Sequence);
+    QStringList lifelines;
+    for (const auto &item : seq->items)
+        lifelines << item.label;
+    QCOMPARE(lifelines,
+             (QStringList{"Commander", "Vehicle", "Engine", "Power_Distribution_Unit"}));
+    QCOMPARE(seq->items.first().kind, 2);
+    QCOMPARE(seq->items.at(1).kind, 1);
+    QCOMPARE(seq->connections.size(), 6);
+    QCOMPARE(seq->connections.first().label, QStringLiteral("1. startUp(Operational)"));
+    QCOMPARE(seq->connections.at(2).lineStyle, QStringLiteral("dashed"));
+    QCOMPARE(seq->connections.at(2).arrowHead, QStringLiteral("open"));
+    QVERIFY(!seq->guid.startsWith(QLatin1String("GUID ")));
+}
+
+void TstProjectLoader::exampleDirectoryLoads()
+{
+    ProjectLoader loader;
+    StatusRecorder recorder;
+    loader.setProgressCallback(recorder.callback());
+    QVERIFY(loader.loadDirectory(kExamplePackages));
+    const LoadStatus &status = loader.status();
+    QVERIFY(status.errors.isEmpty());
+    QVERIFY(status.warnings.isEmpty());
+    QCOMPARE(status.totalFiles, 7);
+    QCOMPARE(status.processedFiles, 7);
+    QVERIFY(status.elementCount > 150);
+    const auto project = loader.project();
+    QVERIFY(project);
+    QCOMPARE(project->name, QStringLiteral("VehicleLDM_rpy"));
+    QVERIFY(project->sourceFile.isEmpty());
+    QCOMPARE(project->projectDir, QDir::cleanPath(kExamplePackages));
+    // Name order without regard to case.
+    QCOMPARE(packageNames(project),
+             (QStringList{"GVA_Common", "LDM_Common", "LDM_Primitive", "Navigation", "Sensors",
+                          "Vehicle_Build_Set", "Vehicle_Platform"}));
+    QCOMPARE(recorder.seen.size(), 2 * 7 + 4);
+
+    const QStringList log = takeLog();
+    QVERIFY(log.contains(
+        QStringLiteral("info Loading directory: \"%1\"").arg(QDir::cleanPath(kExamplePackages))));
+    QVERIFY(log.contains(QStringLiteral("info Found 7 .sbsx files")));
+    QVERIFY(log.contains(
+        QStringLiteral("info Directory loaded: %1 elements from 7 files").arg(status.elementCount)));
+}
+
+void TstProjectLoader::twoLoadsGiveTheSameModel()
+{
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(kExampleProject));
+    const auto first = loader.project();
+    const QStringList firstDump = dumpProject(first);
+    const int firstCount = loader.status().elementCount;
+    const int firstEntries = GuidIndex::instance().entryCount();
+
+    ProjectLoader other;
+    QVERIFY(other.loadProject(kExampleProject));
+    QCOMPARE(other.status().elementCount, firstCount);
+    QCOMPARE(GuidIndex::instance().entryCount(), firstEntries);
+    const QStringList secondDump = dumpProject(other.project());
+    QVERIFY(firstDump.size() > 200);
+    QCOMPARE(secondDump, firstDump);
+}
+
+void TstProjectLoader::callbackSequenceOfProject()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath("P.rpyx"),
+                      projectXml({{"A", "P_rpy\\A"}, {"B", "P_rpy\\B"}})));
+    QVERIFY(writeFile(dir.filePath("P_rpy/A.sbsx"),
+                      packageXml("A", guidFor(2), classXml("C1", guidFor(3)))));
+    QVERIFY(writeFile(dir.filePath("P_rpy/B.sbsx"), packageXml("B", guidFor(4))));
+
+    ProjectLoader loader;
+    StatusRecorder recorder;
+    loader.setProgressCallback(recorder.callback());
+    QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
+
+    struct Row { int total; int processed; int elements; const char *file; };
+    const int count = loader.status().elementCount;
+    QVERIFY(count >= 3);
+    const QList<Row> expected{
+        {0, 0, 0, ""},            // Scanning project structure...
+        {3, 1, 0, ""},            // Building GUID index...
+        {3, 1, 0, "A.sbsx"},      // Scanning A.sbsx...
+        {3, 1, 0, "B.sbsx"},      // Scanning B.sbsx...
+        {3, 1, 0, "B.sbsx"},      // Loading packages...
+        {3, 1, 0, "A.sbsx"},      // Loading A.sbsx...
+        {3, 2, 0, "B.sbsx"},      // Loading B.sbsx...
+        {3, 3, count, "B.sbsx"},  // Resolving references...
+        {3, 3, count, "B.sbsx"},  // Load complete
+    };
+    QCOMPARE(recorder.seen.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const LoadStatus &seen = recorder.seen.at(i);
+        QCOMPARE(seen.totalFiles, expected.at(i).total);
+        QCOMPARE(seen.processedFiles, expected.at(i).processed);
+        QCOMPARE(seen.elementCount, expected.at(i).elements);
+        QCOMPARE(seen.currentFile, QString::fromLatin1(expected.at(i).file));
+    }
+
+    // Replacing the callback with an empty one silences it.
+    loader.setProgressCallback({});
+    recorder.seen.clear();
+    QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
+    QVERIFY(recorder.seen.isEmpty());
+}
+
+void TstProjectLoader::callbackSequenceOfDirectory()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath("b.sbsx"), packageXml("B", guidFor(4))));
+    QVERIFY(writeFile(dir.filePath("A.sbsx"), packageXml("A", guidFor(2))));
+
+    ProjectLoader loader;
+    StatusRecorder recorder;
+    loader.setProgressCallback(recorder.callback());
+    QVERIFY(loader.loadDirectory(dir.path()));
+    QCOMPARE(packageNames(loader.project()), (QStringList{"A", "B"}));
+
+    struct Row { int total; int processed; const char *file; };
+    const QList<Row> expected{
+        {2, 0, ""}, {2, 0, "A.sbsx"}, {2, 0, "b.sbsx"}, {2, 0, "b.sbsx"},
+        {2, 0, "A.sbsx"}, {2, 1, "b.sbsx"}, {2, 2, "b.sbsx"}, {2, 2, "b.sbsx"},
+    };
+    QCOMPARE(recorder.seen.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(recorder.seen.at(i).totalFiles, expected.at(i).total);
+        QCOMPARE(recorder.seen.at(i).processedFiles, expected.at(i).processed);
+        QCOMPARE(recorder.seen.at(i).currentFile, QString::fromLatin1(expected.at(i).file));
+    }
+}
+
+void TstProjectLoader::projectWithoutPackages()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("Empty.rpyx"), projectXml({})));
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(dir.filePath("Empty.rpyx")));
+    QCOMPARE(loader.status().totalFiles, 1);
+    QCOMPARE(loader.status().processedFiles, 1);
+    QVERIFY(loader.status().warnings.isEmpty());
+    QVERIFY(loader.project());
+    QVERIFY(loader.project()->subsystems.isEmpty());
+    QVERIFY(takeLog().contains(QStringLiteral("info Discovered 0 package files")));
+}
+
+void TstProjectLoader::namedAndWalkedFileIsReadOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("P.rpyx"), projectXml({{"A", "A"}})));
+    QVERIFY(writeFile(dir.filePath("A.sbsx"), packageXml("A", guidFor(2))));
+    ProjectLoader loader;
+    StatusRecorder recorder;
+    loader.setProgressCallback(recorder.callback());
+    QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
+    QCOMPARE(loader.status().totalFiles, 2);
+    QVERIFY(loader.status().warnings.isEmpty());
+    QCOMPARE(packageNames(loader.project()), QStringList{"A"});
+}
+
+void TstProjectLoader::secondProjectFileIsReadAsPackage()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("P.rpyx"), projectXml({})));
+    QVERIFY(writeFile(dir.filePath("old/Other.rpyx"), packageXml("FromOther", guidFor(5))));
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
+    QCOMPARE(loader.status().totalFiles, 2);
+    QCOMPARE(packageNames(loader.project()), QStringList{"FromOther"});
+    QVERIFY(loader.status().warnings.isEmpty());
+}
+
+void TstProjectLoader::loadOrderIsNamedThenSorted()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("P.rpyx"), projectXml({{"Zed", "Zed"}, {"Alpha", "Alpha"}})));
+    // Created out of order so the file system's order is unlikely to be the sorted one.
+    QVERIFY(writeFile(dir.filePath("sub/y.sbsx"), packageXml("Y", guidFor(10))));
+    QVERIFY(writeFile(dir.filePath("Zed.sbsx"), packageXml("Zed", guidFor(11))));
+    QVERIFY(writeFile(dir.filePath("c.sbsx"), packageXml("C", guidFor(12))));
+    QVERIFY(writeFile(dir.filePath("Alpha.sbsx"), packageXml("Alpha", guidFor(13))));
+    QVERIFY(writeFile(dir.filePath("B.SBSX"), packageXml("B", guidFor(14))));
+    QVERIFY(writeFile(dir.filePath(".hidden/h.sbsx"), packageXml("Hidden", guidFor(15))));
+    QVERIFY(writeFile(dir.filePath(".h.sbsx"), packageXml("HiddenFile", guidFor(16))));
+    QVERIFY(writeFile(dir.filePath("notes.txt"), "not a package"));
+
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
+    QCOMPARE(packageNames(loader.project()),
+             (QStringList{"Zed", "Alpha", "B", "C", "Y"}));
+    QCOMPARE(loader.status().totalFiles, 6);
+}
+
+void TstProjectLoader::persistedNames_data()
+{
+    QTest::addColumn<QString>("persistAs");
+    QTest::addColumn<QString>("expectedPackage");
+
+    QTest::newRow("backslashes") << "Model_rpy\\Sub\\Pkg" << "Pkg";
+    QTest::newRow("slashes") << "Model_rpy/Sub/Pkg" << "Pkg";
+    QTest::newRow("folder, first in name order") << "Multi" << "First";
+    QTest::newRow("dot segments") << "./Model_rpy/../Model_rpy/Sub/Pkg" << "Pkg";
+}
+
+void TstProjectLoader::persistedNames()
+{
+    QFETCH(QString, persistAs);
+    QFETCH(QString, expectedPackage);
+
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("P.rpyx"), projectXml({{"Named", persistAs}})));
+    QVERIFY(writeFile(dir.filePath("Model_rpy/Sub/Pkg.sbsx"), packageXml("Pkg", guidFor(20))));
+    QVERIFY(writeFile(dir.filePath("Multi/b.sbsx"), packageXml("Second", guidFor(21))));
+    QVERIFY(writeFile(dir.filePath("Multi/A.sbsx"), packageXml("First", guidFor(22))));
+    QVERIFY(writeFile(dir.filePath("Multi/c.sbsx"), packageXml("Third", guidFor(23))));
+
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
+    QVERIFY2(loader.status().warnings.isEmpty(), qPrintable(loader.status().warnings.join('\n')));
+    // The named file comes first and is read once although the walk meets it as well.
+    QCOMPARE(loader.status().totalFiles, 5);
+    QCOMPARE(loader.project()->subsystems.first()->name, expectedPackage);
+    QCOMPARE(loader.project()->subsystems.size(), 4);
+}
+
+void TstProjectLoader::missingPackageFileWarns()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("P.rpyx"),
+                      projectXml({{"Gone", "P_rpy\\Gone"}, {"Here", "P_rpy\\Here"},
+                                  {"NoFile", ""}})));
+    QVERIFY(writeFile(dir.filePath("P_rpy/Here.sbsx"), packageXml("Here", guidFor(30))));
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
+    QCOMPARE(loader.status().warnings,
+             QStringList{QStringLiteral("Package file not found: P_rpy\\Gone")});
+    QCOMPARE(packageNames(loader.project()), QStringList{"Here"});
+}
+
+void TstProjectLoader::givenPathsAreCleaned_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<bool>("directory");
+    QTest::newRow("relative project") << "proj/P.rpyx" << false;
+    QTest::newRow("dotted project") << "./proj/../proj/./P.rpyx" << false;
+    QTest::newRow("relative folder") << "proj/P_rpy" << true;
+    QTest::newRow("dotted folder") << "proj/./P_rpy/../P_rpy/" << true;
+}
+
+void TstProjectLoader::givenPathsAreCleaned()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(bool, directory);
+
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("proj/P.rpyx"), projectXml({{"A", "P_rpy\\A"}})));
+    QVERIFY(writeFile(dir.filePath("proj/P_rpy/A.sbsx"), packageXml("A", guidFor(2))));
+    QVERIFY(QDir::setCurrent(dir.path()));
+
+    ProjectLoader loader;
+    const bool ok = directory ? loader.loadDirectory(relativePath)
+                              : loader.loadProject(relativePath);
+    QDir::setCurrent(m_startDir);
+    QVERIFY(ok);
+    // The project file is never read again as a package file.
+    QVERIFY2(loader.status().warnings.isEmpty(), qPrintable(loader.status().warnings.join('\n')));
+    QCOMPARE(packageNames(loader.project()), QStringList{"A"});
+    const QString root = QDir(dir.path()).canonicalPath();
+    if (directory) {
+        QCOMPARE(loader.status().totalFiles, 1);
+        QCOMPARE(QDir(loader.project()->projectDir).canonicalPath(), root + "/proj/P_rpy");
+        QCOMPARE(loader.project()->name, QStringLiteral("P_rpy"));
+        QVERIFY(QDir::isAbsolutePath(loader.project()->projectDir));
+    } else {
+        QCOMPARE(loader.status().totalFiles, 2);
+        QVERIFY(QDir::isAbsolutePath(loader.project()->sourceFile));
+        QCOMPARE(loader.project()->sourceFile, QDir::cleanPath(loader.project()->sourceFile));
+        QCOMPARE(QFileInfo(loader.project()->sourceFile).canonicalFilePath(),
+                 root + "/proj/P.rpyx");
+    }
+}
+
+void TstProjectLoader::missingProjectFileFails()
+{
+    QTemporaryDir dir;
+    ProjectLoader loader;
+    StatusRecorder recorder;
+    loader.setProgressCallback(recorder.callback());
+    QVERIFY(!loader.loadProject(dir.filePath("Nothing.rpyx")));
+    QVERIFY(loader.lastError().startsWith(
+        QLatin1String("Failed to parse project file: Cannot open file: ")));
+    QCOMPARE(loader.status().errors.size(), 1);
+    QCOMPARE(recorder.seen.size(), 1);
+    QVERIFY(!loader.project());
+    QVERIFY(takeLog().contains(QStringLiteral("warning Error: \"%1\"").arg(loader.lastError())));
+}
+
+void TstProjectLoader::malformedProjectFileFails()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("Bad.rpyx"),
+                      "<RhapsodyArchive><version>9.0</version><RHAPSODY-MODEL><IProject>"
+                      "<_name>Half</_name></RHAPSODY-MODEL>"));
+    QVERIFY(writeFile(dir.filePath("A.sbsx"), packageXml("A", guidFor(2))));
+    ProjectLoader loader;
+    StatusRecorder recorder;
+    loader.setProgressCallback(recorder.callback());
+    QVERIFY(!loader.loadProject(dir.filePath("Bad.rpyx")));
+    QVERIFY(loader.lastError().startsWith(
+        QLatin1String("Failed to parse project file: XML error while parsing project file: ")));
+    QCOMPARE(recorder.seen.size(), 1);
+    // The project opened, so the loader holds the part that was read.
+    QVERIFY(loader.project());
+    QCOMPARE(loader.project()->rhapsodyVersion, QStringLiteral("9.0"));
+}
+
+void TstProjectLoader::missingDirectoryFails()
+{
+    QTemporaryDir dir;
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(kExampleProject));
+    const auto previous = loader.project();
+    const QString missing = dir.filePath("absent");
+    QVERIFY(!loader.loadDirectory(missing));
+    QCOMPARE(loader.lastError(), QStringLiteral("Directory does not exist: %1").arg(missing));
+    QCOMPARE(loader.project(), previous);
+
+    // A file is no directory either.
+    QVERIFY(!loader.loadDirectory(kExampleProject));
+    QVERIFY(loader.lastError().startsWith(QLatin1String("Directory does not exist: ")));
+}
+
+void TstProjectLoader::directoryWithoutPackages()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("Folder/sub/Deep.sbsx"), packageXml("Deep", guidFor(2))));
+    QVERIFY(writeFile(dir.filePath("Folder/Other.rpyx"), projectXml({})));
+    ProjectLoader loader;
+    QVERIFY(loader.loadDirectory(dir.filePath("Folder")));
+    QVERIFY(loader.project());
+    QCOMPARE(loader.project()->name, QStringLiteral("Folder"));
+    QVERIFY(loader.project()->subsystems.isEmpty());
+    QCOMPARE(loader.status().totalFiles, 0);
+    QVERIFY(loader.status().errors.isEmpty());
+    QVERIFY(takeLog().contains(QStringLiteral("info Found 0 .sbsx files")));
+}
+
+void TstProjectLoader::secondLoadStartsFresh()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("Small/S.sbsx"),
+                      packageXml("S", guidFor(40), classXml("K", guidFor(41)))));
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(kExampleProject));
+    const auto first = loader.project();
+    const QString vehicleGuid =
+        first->findSubsystem(QStringLiteral("Vehicle_Platform"))->classes.first()->guid;
+    QVERIFY(GuidIndex::instance().contains(vehicleGuid));
+
+    QVERIFY(loader.loadDirectory(dir.filePath("Small")));
+    QCOMPARE(loader.status().elementCount, 1);
+    QCOMPARE(loader.status().processedFiles, 1);
+    QVERIFY(loader.status().warnings.isEmpty());
+    QVERIFY(!GuidIndex::instance().contains(vehicleGuid));
+    QVERIFY(GuidIndex::instance().contains(guidFor(41)));
+    QVERIFY(loader.project() != first);
+    // The first project lives on with its caller.
+    QCOMPARE(first->subsystems.size(), 7);
+}
+
+void TstProjectLoader::duplicatePackagesWarn_data()
+{
+    QTest::addColumn<QString>("secondName");
+    QTest::addColumn<QString>("secondGuid");
+    QTest::addColumn<QString>("expectedWarning");
+
+    QTest::newRow("same name") << "A" << guidFor(3)
+                               << "Ignored package \"A\" in %2: a package of the same name was "
+                                  "already loaded from %1";
+    QTest::newRow("same GUID") << "Renamed" << guidFor(2)
+                               << "Ignored package \"Renamed\" in %2: a package with the same "
+                                  "GUID " + guidFor(2) + " was already loaded from %1";
+}
+
+void TstProjectLoader::duplicatePackagesWarn()
+{
+    QFETCH(QString, secondName);
+    QFETCH(QString, secondGuid);
+    QFETCH(QString, expectedWarning);
+
+    QTemporaryDir dir;
+    const QString first = QDir::cleanPath(dir.filePath("one.sbsx"));
+    const QString second = QDir::cleanPath(dir.filePath("two.sbsx"));
+    QVERIFY(writeFile(first, packageXml("A", guidFor(2), classXml("K1", guidFor(5)))));
+    QVERIFY(writeFile(second, packageXml(secondName, secondGuid, classXml("K2", guidFor(6)))));
+
+    ProjectLoader loader;
+    QVERIFY(loader.loadDirectory(dir.path()));
+    QCOMPARE(packageNames(loader.project()), QStringList{"A"});
+    QCOMPARE(loader.project()->subsystems.first()->classes.first()->name, QStringLiteral("K1"));
+    QCOMPARE(loader.status().warnings, QStringList{expectedWarning.arg(first, second)});
+    QCOMPARE(loader.status().processedFiles, 2);
+    // Both count as loaded.
+    QVERIFY(takeLog().contains(QStringLiteral("info Loaded 2 packages, %1 elements")
+                                   .arg(loader.status().elementCount)));
+}
+
+void TstProjectLoader::secondSubsystemInFileWarns()
+{
+    QTemporaryDir dir;
+    const QString body = classXml("Lost", guidFor(7))
+                         + QStringLiteral("<ISubsystem><_id>%1</_id><_name>Second</_name>"
+                                          "</ISubsystem>\n")
+                               .arg(guidFor(8))
+                               .toUtf8()
+                         + classXml("Kept", guidFor(9));
+    QVERIFY(writeFile(dir.filePath("Two.sbsx"), packageXml("First", guidFor(6), body)));
+    ProjectLoader loader;
+    QVERIFY(loader.loadDirectory(dir.path()));
+    QCOMPARE(packageNames(loader.project()), QStringList{"Second"});
+    QCOMPARE(loader.status().warnings.size(), 1);
+    const QString warning = loader.status().warnings.first();
+    QVERIFY2(warning.contains(QLatin1String("\"First\"")), qPrintable(warning));
+    QVERIFY2(warning.contains(QLatin1String("Two.sbsx")), qPrintable(warning));
+}
+
+void TstProjectLoader::allPackageFilesFailing_data()
+{
+    QTest::addColumn<bool>("directory");
+    QTest::addColumn<bool>("withGoodFile");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<bool>("expectedResult");
+
+    QTest::newRow("project, all named files fail") << false << false << true << false;
+    QTest::newRow("project, one named file loads") << false << true << true << true;
+    QTest::newRow("project naming none, walked file fails") << false << false << false << true;
+    QTest::newRow("folder, all files fail") << true << false << false << false;
+    QTest::newRow("folder, one file loads") << true << true << false << true;
+}
+
+void TstProjectLoader::allPackageFilesFailing()
+{
+    QFETCH(bool, directory);
+    QFETCH(bool, withGoodFile);
+    QFETCH(bool, named);
+    QFETCH(bool, expectedResult);
+
+    QTemporaryDir dir;
+    QList<Stub> stubs;
+    if (named)
+        stubs << Stub{"Broken", "P_rpy\\Broken"} << Stub{"Missing", "P_rpy\\Missing"};
+    if (withGoodFile)
+        stubs << Stub{"Good", "P_rpy\\Good"};
+    QVERIFY(writeFile(dir.filePath("P.rpyx"), projectXml(stubs)));
+    QVERIFY(writeFile(dir.filePath("P_rpy/Broken.sbsx"), "<RhapsodyArchive><RHAPSODY-MODEL>"));
+    if (withGoodFile)
+        QVERIFY(writeFile(dir.filePath("P_rpy/Good.sbsx"), packageXml("Good", guidFor(2))));
+
+    ProjectLoader loader;
+    const bool ok = directory ? loader.loadDirectory(dir.filePath("P_rpy"))
+                              : loader.loadProject(dir.filePath("P.rpyx"));
+    QCOMPARE(ok, expectedResult);
+    QVERIFY(!loader.status().warnings.isEmpty());
+    QVERIFY(loader.project());
+    if (expectedResult) {
+        QVERIFY(loader.lastError().isEmpty());
+    } else {
+        QVERIFY2(loader.lastError().startsWith(QLatin1String("No package loaded: ")),
+                 qPrintable(loader.lastError()));
+        QVERIFY(loader.project()->subsystems.isEmpty());
+        // The callback still saw the whole load.
+        QCOMPARE(loader.status().processedFiles, loader.status().totalFiles);
+    }
+}
+
+void TstProjectLoader::badPackageFilesOfProject()
+{
+    const QString corpus = test::fixturePath(QStringLiteral("loader/corpus"));
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(corpus + QStringLiteral("/Corpus.rpyx")));
+    QCOMPARE(packageNames(loader.project()), QStringList{"Good"});
+    const QStringList warnings = loader.status().warnings;
+    // One failed read for each bad file, the directory included.
+    const QStringList bad{"Empty.sbsx", "Garbage.sbsx", "WrongRoot.sbsx", "Truncated.sbsx",
+                          "Directory.sbsx"};
+    for (const QString &name : bad) {
+        const QString prefix = QStringLiteral("Failed to load %1/%2: ").arg(QDir::cleanPath(corpus),
+                                                                           name);
+        const bool found = std::any_of(warnings.begin(), warnings.end(), [&](const QString &w) {
+            return w.startsWith(prefix);
+        });
+        QVERIFY2(found, qPrintable(name + QLatin1String(" in ") + warnings.join('\n')));
+    }
+    QCOMPARE(loader.status().processedFiles, loader.status().totalFiles);
+}
+
+void TstProjectLoader::badPackageFilesOfDirectory()
+{
+    ProjectLoader loader;
+    QVERIFY(loader.loadDirectory(test::fixturePath(QStringLiteral("loader/corpus"))));
+    QCOMPARE(packageNames(loader.project()), QStringList{"Good"});
+    // The folder named like a package file is not a file and is not listed.
+    QCOMPARE(loader.status().totalFiles, 5);
+    int failed = 0;
+    for (const QString &warning : loader.status().warnings)
+        failed += warning.startsWith(QLatin1String("Failed to load ")) ? 1 : 0;
+    QCOMPARE(failed, 4);
+}
+
+void TstProjectLoader::badProjectFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("empty") << "empty/Empty.rpyx";
+    QTest::newRow("binary garbage") << "garbage/Garbage.rpyx";
+    QTest::newRow("truncated") << "truncated/Truncated.rpyx";
+    QTest::newRow("directory") << "directory/Directory.rpyx";
+}
+
+void TstProjectLoader::badProjectFiles()
+{
+    QFETCH(QString, file);
+    ProjectLoader loader;
+    QVERIFY(!loader.loadProject(test::fixturePath(QStringLiteral("loader/projects/") + file)));
+    QVERIFY2(loader.lastError().startsWith(QLatin1String("Failed to parse project file: ")),
+             qPrintable(loader.lastError()));
+    QCOMPARE(loader.status().errors.size(), 1);
+}
+
 QTEST_GUILESS_MAIN(TstProjectLoader)
 #include "tst_projectloader.moc"

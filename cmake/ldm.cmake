@@ -6,3 +6,11 @@ list(APPEND QUILLMAR_ANALYSIS_SOURCES
 quillmar_test(tst_ldmpatterndetector
     SOURCES tests/model/tst_ldmpatterndetector.cpp
     LIBS quillmar_analysis)
+
+# The example project is read through the project loader.
+list(FIND QUILLMAR_IMPORT_SOURCES src/qt6/quillmar/parser/ProjectLoader.cpp _quillmar_ldm_loader)
+if(NOT _quillmar_ldm_loader EQUAL -1)
+    quillmar_test(tst_ldmpatterndetector_examples
+        SOURCES tests/model/tst_ldmpatterndetector_examples.cpp
+        LIBS quillmar_analysis quillmar_import)
+endif()

@@ -1,11 +1,10 @@
 #include "model/LdmPatternDetector.h"
 
-#include "model/DiagramPositionCache.h"
+#include "TestSupport.h"
 #include "model/RhapsodyAttribute.h"
 #include "model/RhapsodyClass.h"
 #include "model/RhapsodyProject.h"
 #include "model/RhapsodySubsystem.h"
-#include "parser/GuidIndex.h"
 
 #include <QFile>
 #include <QMetaType>
@@ -207,7 +206,7 @@ struct MessageCollector
 
 QString fixture(const QString& name)
 {
-    QFile file(QStringLiteral(QUILLMAR_FIXTURES "/ldm/") + name);
+    QFile file(test::fixturePath(QStringLiteral("ldm/") + name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
     return QString::fromUtf8(file.readAll());
@@ -273,15 +272,12 @@ private:
 
 void TestLdmPatternDetector::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/config")).toUtf8());
+    QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestLdmPatternDetector::init()
 {
-    GuidIndex::instance().clear();
-    DiagramPositionCache::instance().clear();
+    test::resetProcessState();
 }
 
 void TestLdmPatternDetector::typeTexts_data()

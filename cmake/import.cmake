@@ -9,3 +9,7 @@ list(APPEND QUILLMAR_IMPORT_SOURCES
 quillmar_test(tst_rhapsodyxmlparser
     SOURCES tests/parser/tst_rhapsodyxmlparser.cpp
     LIBS quillmar_import)
+
+quillmar_test(tst_rhapsodyxmlparsergraphics
+    SOURCES tests/parser/tst_rhapsodyxmlparsergraphics.cpp
+    LIBS quillmar_import)

@@ -1,0 +1,561 @@
+#include "parser/GuidIndex.h"
+#include "parser/RhapsodyXmlParser.h"
+
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+using namespace quillmar;
+
+namespace {
+
+struct Snippet
+{
+    explicit Snippet(const QByteArray &text) : xml(text)
+    {
+        while (!xml.atEnd() && !xml.isStartElement())
+            xml.readNext();
+    }
+    bool endedOn(const QString &tag) const { return xml.isEndElement() && xml.name() == tag; }
+    QXmlStreamReader xml;
+};
+
+} // namespace
+
+class TestRhapsodyXmlParserGraphics : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void parseColor_data();
+    void parseColor();
+    void polygonBoundingRect_data();
+    void polygonBoundingRect();
+    void parsePointList_data();
+    void parsePointList();
+    void transformOffset_data();
+    void transformOffset();
+
+    void itemGeometry_data();
+    void itemGeometry();
+    void itemKinds_data();
+    void itemKinds();
+    void graphicProperties();
+    void fontStyle_data();
+    void fontStyle();
+    void noteText_data();
+    void noteText();
+    void nameBeforeNoteWins();
+    void defaultVertex_data();
+    void defaultVertex();
+    void freeTextGeometry();
+    void lineStyle_data();
+    void lineStyle();
+    void ports_data();
+    void ports();
+    void ownTagInsideUnhandledChild();
+
+    void sequenceDiagram();
+    void unnamedSequenceDiagram();
+    void messageKinds_data();
+    void messageKinds();
+    void messageLabelsAndDrops();
+    void sequenceDiagramInPackageFile();
+
+private:
+    QTemporaryDir m_dir;
+    RhapsodyXmlParser m_parser;
+};
+
+void TestRhapsodyXmlParserGraphics::initTestCase()
+{
+    QVERIFY(test::isolateEnvironment(m_dir));
+}
+
+void TestRhapsodyXmlParserGraphics::init()
+{
+    test::resetProcessState();
+}
+
+// ---------------------------------------------------------------------------------------
+// Value parsers
+
+void TestRhapsodyXmlParserGraphics::parseColor_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("commas") << "255,128,0" << QColor(255, 128, 0);
+    QTest::newRow("commas and blanks") << "255, 128, 0" << QColor(255, 128, 0);
+    QTest::newRow("blanks") << "255 128 0" << QColor(255, 128, 0);
+    QTest::newRow("extra part ignored") << "1,2,3,4" << QColor(1, 2, 3);
+    QTest::newRow("two parts") << "255,128" << QColor();
+    QTest::newRow("out of range") << "256,0,0" << QColor();
+    QTest::newRow("negative") << "-1 0 0" << QColor();
+    QTest::newRow("letters read as zero") << "a,b,c" << QColor(0, 0, 0);
+    QTest::newRow("empty") << "" << QColor();
+}
+
+void TestRhapsodyXmlParserGraphics::parseColor()
+{
+    QFETCH(QString, text);
+    QFETCH(QColor, expected);
+    const QColor colour = RhapsodyXmlParser::parseColor(text);
+    QCOMPARE(colour.isValid(), expected.isValid());
+    if (expected.isValid()) {
+        QCOMPARE(colour, expected);
+        QCOMPARE(colour.alpha(), 255);
+    }
+}
+
+void TestRhapsodyXmlParserGraphics::polygonBoundingRect_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRectF>("expected");
+    QTest::newRow("four corners") << "4 0 0  0 1130  1133 1130  1133 0 " << QRectF(0, 0, 1133, 1130);
+    QTest::newRow("extra parts ignored") << "2 0 0 50 20 99" << QRectF(0, 0, 50, 20);
+    QTest::newRow("negative coordinates") << "2 -10 -5 10 5" << QRectF(-10, -5, 20, 10);
+    QTest::newRow("too few parts") << "1 5 5" << QRectF(0, 0, 0, 0);
+    QTest::newRow("count beyond pairs") << "3 0 0 10 10" << QRectF(0, 0, 0, 0);
+    QTest::newRow("count not a number") << "x 1 2 3 4" << QRectF(0, 0, 0, 0);
+    QTest::newRow("count of one") << "1 1 2 3 4" << QRectF(0, 0, 0, 0);
+    QTest::newRow("huge count") << "2147483647 1 2 3 4" << QRectF(0, 0, 0, 0);
+    QTest::newRow("count beyond 32 bits") << "4294967298 1 2 3 4" << QRectF(0, 0, 0, 0);
+    QTest::newRow("bad coordinate is zero") << "2 x 10 20 y" << QRectF(0, 0, 20, 10);
+    QTest::newRow("infinity is zero") << "2 inf 10 20 5" << QRectF(0, 5, 20, 5);
+}
+
+void TestRhapsodyXmlParserGraphics::polygonBoundingRect()
+{
+    QFETCH(QString, text);
+    QFETCH(QRectF, expected);
+    QCOMPARE(RhapsodyXmlParser::polygonBoundingRect(text), expected);
+}
+
+void TestRhapsodyXmlParserGraphics::parsePointList_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<QPointF>>("expected");
+    QTest::newRow("two points") << "2 10 20 110 60" << QList<QPointF>{{10, 20}, {110, 60}};
+    QTest::newRow("blanks everywhere") << "  3  1 2   3 4 5 6  " << QList<QPointF>{{1, 2}, {3, 4}, {5, 6}};
+    QTest::newRow("too short") << "2 10 20 110" << QList<QPointF>{};
+    QTest::newRow("empty") << "" << QList<QPointF>{};
+}
+
+void TestRhapsodyXmlParserGraphics::parsePointList()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<QPointF>, expected);
+    QCOMPARE(QList<QPointF>(RhapsodyXmlParser::parsePointList(text)), expected);
+}
+
+void TestRhapsodyXmlParserGraphics::transformOffset_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPointF>("expected");
+    QTest::newRow("six numbers") << "0.13 0 0 0.13 100 200" << QPointF(100, 200);
+    QTest::newRow("more blanks") << " 1  0 0 1   -5.5 7 " << QPointF(-5.5, 7);
+    QTest::newRow("five numbers") << "1 0 0 1 100" << QPointF(0, 0);
+    QTest::newRow("bad offset") << "1 0 0 1 x 3" << QPointF(0, 3);
+}
+
+void TestRhapsodyXmlParserGraphics::transformOffset()
+{
+    QFETCH(QString, text);
+    QFETCH(QPointF, expected);
+    QCOMPARE(RhapsodyXmlParser::transformOffset(text), expected);
+}
+
+// ---------------------------------------------------------------------------------------
+// Items
+
+void TestRhapsodyXmlParserGraphics::itemGeometry_data()
+{
+    QTest::addColumn<QByteArray>("children");
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<QPointF>("position");
+    QTest::newRow("worked example")
+        << QByteArray("<m_transform>0.13 0 0 0.13 100 200</m_transform><m_polygon>4 0 0  0 1130  1133 1130  1133 0 </m_polygon>")
+        << QRectF(100, 200, 147.29, 146.9) << QPointF(100, 200);
+    QTest::newRow("outline before transform")
+        << QByteArray("<m_polygon>4 0 0  0 1130  1133 1130  1133 0 </m_polygon><m_transform>0.13 0 0 0.13 100 200</m_transform>")
+        << QRectF(100, 200, 147.29, 146.9) << QPointF(100, 200);
+    QTest::newRow("no outline") << QByteArray("<m_transform>1 0 0 1 100 200</m_transform>") << QRectF()
+                                << QPointF(100, 200);
+    QTest::newRow("no transform") << QByteArray("<m_polygon>2 10 20 30 50</m_polygon>") << QRectF(10, 20, 20, 30)
+                                  << QPointF(0, 0);
+    QTest::newRow("five-number transform")
+        << QByteArray("<m_transform>2 0 0 2 100</m_transform><m_polygon>2 10 20 30 50</m_polygon>")
+        << QRectF(10, 20, 20, 30) << QPointF(0, 0);
+}
+
+void TestRhapsodyXmlParserGraphics::itemGeometry()
+{
+    QFETCH(QByteArray, children);
+    QFETCH(QRectF, rect);
+    QFETCH(QPointF, position);
+    Snippet s("<CGIClass><_id>GUID g1</_id>" + children + "</CGIClass>");
+    const DiagramItem item = m_parser.parseCGIClass(s.xml);
+    QCOMPARE(item.id, QString("g1"));
+    QCOMPARE(item.rect, rect);
+    QCOMPARE(item.position, position);
+    QVERIFY(s.endedOn("CGIClass"));
+}
+
+void TestRhapsodyXmlParserGraphics::itemKinds_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("modelGuid");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("hasFill");
+    QTest::newRow("basic class") << "CGIBasicClass" << "IUseCase" << 0 << "m1" << "Name" << "" << false;
+    QTest::newRow("class") << "CGIClass" << "CGIClass" << 0 << "m1" << "Name" << "" << true;
+    QTest::newRow("annotation") << "CGIAnnotation" << "CGIAnnotation" << 3 << "m1" << "" << "Name" << true;
+    QTest::newRow("box") << "CGIBox" << "CGIBox" << 5 << "" << "Name" << "" << true;
+    QTest::newRow("state") << "CGIState" << "CGIState" << 6 << "m1" << "Name" << "" << true;
+    QTest::newRow("free text") << "CGIFreeText" << "CGIFreeText" << 4 << "" << "" << "Name" << true;
+}
+
+void TestRhapsodyXmlParserGraphics::itemKinds()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, type);
+    QFETCH(int, kind);
+    QFETCH(QString, modelGuid);
+    QFETCH(QString, label);
+    QFETCH(QString, text);
+    QFETCH(bool, hasFill);
+    const QString xml = QString(
+        "<%1><_id>i</_id>"
+        "<m_pModelObject><IHandle><_hm2Class>IUseCase</_hm2Class><_hid>GUID m1</_hid></IHandle></m_pModelObject>"
+        "<m_name><CGIText><m_str>Name</m_str></CGIText></m_name>"
+        "<_properties><IPropertyContainer><_Name>Fill.FillColor</_Name><_Value>1,2,3</_Value></IPropertyContainer></_properties>"
+        "</%1>").arg(tag);
+    Snippet s(xml.toUtf8());
+    DiagramItem item;
+    if (tag == "CGIBasicClass")
+        item = m_parser.parseCGIBasicClass(s.xml);
+    else if (tag == "CGIClass")
+        item = m_parser.parseCGIClass(s.xml);
+    else if (tag == "CGIAnnotation")
+        item = m_parser.parseCGIAnnotation(s.xml);
+    else if (tag == "CGIBox")
+        item = m_parser.parseCGIBox(s.xml);
+    else if (tag == "CGIState")
+        item = m_parser.parseCGIState(s.xml);
+    else
+        item = m_parser.parseCGIFreeText(s.xml);
+    QVERIFY(s.endedOn(tag));
+    QCOMPARE(item.type, type);
+    QCOMPARE(item.kind, kind);
+    QCOMPARE(item.modelGuid, modelGuid);
+    QCOMPARE(item.label, label);
+    QCOMPARE(item.text, text);
+    QCOMPARE(item.fillColor.isValid(), hasFill);
+    QCOMPARE(GuidIndex::instance().entryCount(), 0);
+}
+
+void TestRhapsodyXmlParserGraphics::graphicProperties()
+{
+    Snippet s("<_properties><A><_Value>9,9,9</_Value><_Name>Fill.FillColor</_Name><_Value>10,20,30</_Value>"
+              "<_Name>Line.LineColor</_Name><B><_Value>1 2 3</_Value></B>"
+              "<_Name>Other</_Name><_Value>4,5,6</_Value>"
+              "<_Name>Fill.FillColor</_Name><_Value>bad</_Value></A></_properties>");
+    QColor fill(Qt::red);
+    QColor line(Qt::red);
+    m_parser.parseGraphicProperties(s.xml, fill, line);
+    QVERIFY(s.endedOn("_properties"));
+    QVERIFY(!fill.isValid()); // a later matching property overwrites, also with an invalid colour
+    QCOMPARE(line, QColor(1, 2, 3));
+}
+
+void TestRhapsodyXmlParserGraphics::fontStyle_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("annotation");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::newRow("annotation full") << "Arial; 12 1 1" << true << "Arial" << 12 << true << true;
+    QTest::newRow("free text full") << "Arial; 12 1 1" << false << "Arial" << 12 << false << false;
+    QTest::newRow("family only") << "Arial" << true << "Arial" << 10 << false << false;
+    QTest::newRow("empty size") << "Arial;" << true << "Arial" << 0 << false << false;
+    QTest::newRow("word size") << "Arial; big" << true << "Arial" << 0 << false << false;
+    QTest::newRow("bold only") << " Courier New ;9 1 0" << true << "Courier New" << 9 << true << false;
+}
+
+void TestRhapsodyXmlParserGraphics::fontStyle()
+{
+    QFETCH(QString, style);
+    QFETCH(bool, annotation);
+    QFETCH(QString, family);
+    QFETCH(int, size);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    const QString tag = annotation ? "CGIAnnotation" : "CGIFreeText";
+    Snippet s(QString("<%1><m_name><CGIText><m_str>t</m_str><m_style>%2</m_style></CGIText></m_name></%1>")
+                  .arg(tag, style).toUtf8());
+    const DiagramItem item = annotation ? m_parser.parseCGIAnnotation(s.xml) : m_parser.parseCGIFreeText(s.xml);
+    QCOMPARE(item.fontFamily, family);
+    QCOMPARE(item.fontSize, size);
+    QCOMPARE(item.bold, bold);
+    QCOMPARE(item.italic, italic);
+}
+
+void TestRhapsodyXmlParserGraphics::noteText_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("rtf with font table") << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard\\f0\\fs20 Hello\\par}"
+                                         << "Hello";
+    QTest::newRow("paragraphs and escape") << "{\\rtf1\\ansi\\pard Line one\\par Line%20two\\par}"
+                                           << "Line oneLine two";
+    QTest::newRow("rtf without paragraph mark") << "  {\\rtf1 text without paragraph mark}  "
+                                                << "{\\rtf1 text without paragraph mark}";
+    QTest::newRow("plain with percent") << "50%25 done" << "50% done";
+    QTest::newRow("utf8 escape") << "Gr%C3%BC%C3%9Fe" << QString::fromUtf8("Grüße");
+}
+
+void TestRhapsodyXmlParserGraphics::noteText()
+{
+    QFETCH(QString, note);
+    QFETCH(QString, expected);
+    Snippet s(("<CGIAnnotation><m_pNoteText><CGIText><_textRTF></_textRTF><x><_text>"
+               + note.toHtmlEscaped() + "</_text></x><_text>second</_text></CGIText></m_pNoteText>"
+               "<after/></CGIAnnotation>").toUtf8());
+    const DiagramItem item = m_parser.parseCGIAnnotation(s.xml);
+    QCOMPARE(item.text, expected);
+    QVERIFY(s.endedOn("CGIAnnotation"));
+}
+
+void TestRhapsodyXmlParserGraphics::nameBeforeNoteWins()
+{
+    Snippet before("<CGIAnnotation><m_name><m_str>Shown</m_str></m_name>"
+                   "<m_pNoteText><_text>Body</_text></m_pNoteText></CGIAnnotation>");
+    QCOMPARE(m_parser.parseCGIAnnotation(before.xml).text, QString("Shown"));
+    Snippet after("<CGIAnnotation><m_pNoteText><_text>Body</_text></m_pNoteText>"
+                  "<m_name><m_str>Later</m_str></m_name></CGIAnnotation>");
+    QCOMPARE(m_parser.parseCGIAnnotation(after.xml).text, QString("Later"));
+    Snippet emptyName("<CGIAnnotation><m_name><m_str></m_str></m_name>"
+                      "<m_pNoteText><_text>Body</_text></m_pNoteText></CGIAnnotation>");
+    QCOMPARE(m_parser.parseCGIAnnotation(emptyName.xml).text, QString("Body"));
+}
+
+void TestRhapsodyXmlParserGraphics::defaultVertex_data()
+{
+    QTest::addColumn<QString>("vertex");
+    QTest::addColumn<bool>("initial");
+    QTest::addColumn<bool>("final");
+    QTest::newRow("CYCUS_INITIAL") << "CYCUS_INITIAL" << true << false;
+    QTest::newRow("0") << "0" << true << false;
+    QTest::newRow("CYCUS_FINAL") << "CYCUS_FINAL" << false << true;
+    QTest::newRow("1") << "1" << false << true;
+    QTest::newRow("2") << "2" << false << false;
+}
+
+void TestRhapsodyXmlParserGraphics::defaultVertex()
+{
+    QFETCH(QString, vertex);
+    QFETCH(bool, initial);
+    QFETCH(bool, final);
+    Snippet s(QString("<CGIState><m_eDefaultVertex>%1</m_eDefaultVertex></CGIState>").arg(vertex).toUtf8());
+    const DiagramItem item = m_parser.parseCGIState(s.xml);
+    QCOMPARE(item.isInitial, initial);
+    QCOMPARE(item.isFinal, final);
+}
+
+void TestRhapsodyXmlParserGraphics::freeTextGeometry()
+{
+    Snippet s("<CGIFreeText><_id>f</_id><m_transform>1 0 0 1 500 500</m_transform>"
+              "<m_polygon>2 0 0 1 1</m_polygon><m_points>2 10 20 110 60</m_points></CGIFreeText>");
+    const DiagramItem item = m_parser.parseCGIFreeText(s.xml);
+    QCOMPARE(item.points, (QList<QPointF>{{10, 20}, {110, 60}}));
+    QCOMPARE(item.rect, QRectF(10, 20, 100, 40));
+    QCOMPARE(item.position, QPointF(10, 20));
+}
+
+void TestRhapsodyXmlParserGraphics::lineStyle_data()
+{
+    QTest::addColumn<QByteArray>("child");
+    QTest::addColumn<QString>("transition");
+    QTest::addColumn<QString>("associationEnd");
+    QTest::newRow("2") << QByteArray("<m_line_style>2</m_line_style>") << "rectilinear_arrows" << "rectilinear_arrows";
+    QTest::newRow("1") << QByteArray("<m_line_style>1</m_line_style>") << "straight_arrows" << "straight_arrows";
+    QTest::newRow("02x") << QByteArray("<m_line_style>02x</m_line_style>") << "straight_arrows" << "straight_arrows";
+    QTest::newRow("empty") << QByteArray("<m_line_style></m_line_style>") << "straight_arrows" << "straight_arrows";
+    QTest::newRow("absent") << QByteArray() << "straight_arrows" << "";
+}
+
+void TestRhapsodyXmlParserGraphics::lineStyle()
+{
+    QFETCH(QByteArray, child);
+    QFETCH(QString, transition);
+    QFETCH(QString, associationEnd);
+    Snippet t("<CGITrans>" + child + "</CGITrans>");
+    QCOMPARE(m_parser.parseCGITrans(t.xml).lineStyle, transition);
+    Snippet a("<CGIAssociationEnd>" + child + "</CGIAssociationEnd>");
+    QCOMPARE(m_parser.parseCGIAssociationEnd(a.xml).lineStyle, associationEnd);
+}
+
+void TestRhapsodyXmlParserGraphics::ports_data()
+{
+    QTest::addColumn<QByteArray>("children");
+    QTest::addColumn<QList<QPointF>>("points");
+    QTest::newRow("both") << QByteArray("<m_TargetPort>3 4</m_TargetPort><m_SourcePort>1 2</m_SourcePort>")
+                          << QList<QPointF>{{1, 2}, {3, 4}};
+    QTest::newRow("single number") << QByteArray("<m_SourcePort>10</m_SourcePort>") << QList<QPointF>{};
+    QTest::newRow("target alone") << QByteArray("<m_TargetPort> 5  6 </m_TargetPort>") << QList<QPointF>{{5, 6}};
+}
+
+void TestRhapsodyXmlParserGraphics::ports()
+{
+    QFETCH(QByteArray, children);
+    QFETCH(QList<QPointF>, points);
+    Snippet s("<CGITrans><_id>GUID c</_id><m_pSource>GUID s</m_pSource><m_pTarget>t</m_pTarget>"
+              "<m_pModelObject><IHandle><_hid>GUID m</_hid></IHandle></m_pModelObject>" + children + "</CGITrans>");
+    const DiagramConnection connection = m_parser.parseCGITrans(s.xml);
+    QCOMPARE(connection.id, QString("c"));
+    QCOMPARE(connection.sourceId, QString("s"));
+    QCOMPARE(connection.targetId, QString("t"));
+    QCOMPARE(connection.modelGuid, QString("m"));
+    QCOMPARE(connection.points, points);
+}
+
+void TestRhapsodyXmlParserGraphics::ownTagInsideUnhandledChild()
+{
+    Snippet s("<CGIClass><_id>a</_id><m_other><CGIClass><_id>inner</_id></CGIClass></m_other>"
+              "<m_name><m_str>Outer</m_str></m_name></CGIClass>");
+    const DiagramItem item = m_parser.parseCGIClass(s.xml);
+    QCOMPARE(item.id, QString("a"));
+    QCOMPARE(item.label, QString("Outer"));
+    QVERIFY(s.endedOn("CGIClass"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Sequence diagrams
+
+void TestRhapsodyXmlParserGraphics::sequenceDiagram()
+{
+    Snippet s("<IMSC><_id>GUID msc-1</_id><_name>Login</_name>"
+              "<m_pICollaboration><ICollaboration><_id>col</_id>"
+              "<IClassifierRole><_id>GUID r-z</_id><_name>Zeta</_name><m_eRoleType>ACTOR</m_eRoleType></IClassifierRole>"
+              "<Other><IClassifierRole><_id>hidden</_id></IClassifierRole></Other>"
+              "<IClassifierRole><_id>r-a</_id><_name>Alpha</_name><m_eRoleType>actor</m_eRoleType>"
+              "  <m_pBase><IHandle><_hid>GUID base-a</_hid></IHandle></m_pBase></IClassifierRole>"
+              "<IClassifierRole><_id>r-m</_id><_name>Mid</_name></IClassifierRole>"
+              "<IClassifierRole><_id>GUID r-z</_id><_name>Zeta2</_name></IClassifierRole>"
+              "<IClassifierRole><_name>NoId</_name></IClassifierRole>"
+              "<IMessage><_id>m1</_id><_name>start()</_name><m_szSequence>1.</m_szSequence>"
+              "  <m_pSender><IHandle><_hid>GUID r-z</_hid></IHandle></m_pSender>"
+              "  <m_pReceiver><IHandle><_hid>GUID ghost</_hid></IHandle></m_pReceiver></IMessage>"
+              "</ICollaboration></m_pICollaboration></IMSC>");
+    QTest::ignoreMessage(QtDebugMsg, "Parsed IMSC: \"Login\" with 3 lifelines, 1 messages");
+    const auto diagram = m_parser.parseIMSC(s.xml);
+    QVERIFY(s.endedOn("IMSC"));
+    QCOMPARE(diagram->diagramType, DiagramType::Sequence);
+    QCOMPARE(diagram->guid, QString("msc-1"));
+    QCOMPARE(diagram->name, QString("Login"));
+    // File order; the second role with id r-z replaces the first in its place.
+    QStringList labels;
+    QList<int> kinds;
+    for (const DiagramItem &item : std::as_const(diagram->items)) {
+        labels << item.label;
+        kinds << item.kind;
+        QCOMPARE(item.type, QString("IClassifierRole"));
+        QVERIFY(item.rect.isNull());
+    }
+    QCOMPARE(labels, (QStringList{"Zeta2", "Alpha", "Mid"}));
+    QCOMPARE(kinds, (QList<int>{1, 1, 1}));
+    QCOMPARE(diagram->items.at(1).modelGuid, QString("base-a"));
+    QCOMPARE(diagram->connections.size(), 1);
+    QCOMPARE(diagram->connections.first().label, QString("1. start()"));
+    QCOMPARE(diagram->connections.first().targetId, QString("ghost"));
+    QCOMPARE(GuidIndex::instance().element("msc-1"), RhapsodyElement::Ptr(diagram));
+}
+
+void TestRhapsodyXmlParserGraphics::unnamedSequenceDiagram()
+{
+    Snippet s("<IMSC><m_pICollaboration>"
+              "<IClassifierRole><_id>a</_id><m_eRoleType>ACTOR</m_eRoleType></IClassifierRole>"
+              "<IClassifierRole><_id>b</_id></IClassifierRole></m_pICollaboration></IMSC>");
+    const auto diagram = m_parser.parseIMSC(s.xml);
+    QCOMPARE(diagram->name, QString("Sequence Diagram (2 lifelines)"));
+    QCOMPARE(diagram->items.first().kind, 2);
+    QCOMPARE(GuidIndex::instance().entryCount(), 0);
+
+    Snippet empty("<IMSC><_id>e</_id></IMSC>");
+    QCOMPARE(m_parser.parseIMSC(empty.xml)->name, QString("Sequence Diagram (0 lifelines)"));
+}
+
+void TestRhapsodyXmlParserGraphics::messageKinds_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("lineStyle");
+    QTest::addColumn<QString>("arrowHead");
+    QTest::newRow("CREATE") << "<m_eType>CREATE</m_eType>" << "dashed" << "closed";
+    QTest::newRow("RETURN") << "<m_eType>RETURN</m_eType>" << "dashed" << "open";
+    QTest::newRow("PRIMITIVE") << "<m_eType>PRIMITIVE</m_eType>" << "solid" << "closed";
+    QTest::newRow("return lower case") << "<m_eType>return</m_eType>" << "solid" << "closed";
+    QTest::newRow("none") << "" << "solid" << "closed";
+}
+
+void TestRhapsodyXmlParserGraphics::messageKinds()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, lineStyle);
+    QFETCH(QString, arrowHead);
+    Snippet s(("<IMSC><m_pICollaboration><IMessage><_id>m</_id>" + type
+               + "<m_pSender><_hid>a</_hid></m_pSender><m_pReceiver><x><_hid>b</_hid></x></m_pReceiver>"
+                 "</IMessage></m_pICollaboration></IMSC>").toUtf8());
+    const auto diagram = m_parser.parseIMSC(s.xml);
+    QCOMPARE(diagram->connections.size(), 1);
+    QCOMPARE(diagram->connections.first().lineStyle, lineStyle);
+    QCOMPARE(diagram->connections.first().arrowHead, arrowHead);
+}
+
+void TestRhapsodyXmlParserGraphics::messageLabelsAndDrops()
+{
+    Snippet s("<IMSC><m_pICollaboration>"
+              "<IMessage><_id>m1</_id><_name>start()</_name><m_pSender><_hid>a</_hid></m_pSender><m_pReceiver><_hid>b</_hid></m_pReceiver></IMessage>"
+              "<IMessage><_id>m2</_id><m_szSequence>2.</m_szSequence><m_pSender><_hid>a</_hid></m_pSender><m_pReceiver><_hid>b</_hid></m_pReceiver></IMessage>"
+              "<IMessage><_id>m3</_id><m_pSender><_hid>a</_hid></m_pSender><m_pReceiver><_hid>b</_hid></m_pReceiver></IMessage>"
+              "<IMessage><_id>m4</_id><m_pSender><_hid>a</_hid></m_pSender></IMessage>"
+              "<IMessage><_id>m5</_id><m_pSender><_hid>a</_hid></m_pSender><m_pReceiver><IHandle/></m_pReceiver></IMessage>"
+              "<IMessage><m_pSender><_hid>a</_hid></m_pSender><m_pReceiver><_hid>b</_hid></m_pReceiver></IMessage>"
+              "</m_pICollaboration></IMSC>");
+    const auto diagram = m_parser.parseIMSC(s.xml);
+    QStringList labels;
+    for (const auto &connection : std::as_const(diagram->connections))
+        labels << connection.id + "=" + connection.label;
+    QCOMPARE(labels, (QStringList{"m1=start()", "m2=2.", "m3="}));
+}
+
+void TestRhapsodyXmlParserGraphics::sequenceDiagramInPackageFile()
+{
+    const QString path = m_dir.filePath("seq.sbsx");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<RhapsodyArchive><RHAPSODY-MODEL><ISubsystem><_name>P</_name></ISubsystem>"
+               "<IMSC><_id>GUID s1</_id><_name>Flow</_name><m_pICollaboration>"
+               "<IClassifierRole><_id>r1</_id></IClassifierRole></m_pICollaboration></IMSC>"
+               "</RHAPSODY-MODEL></RhapsodyArchive>");
+    file.close();
+    RhapsodySubsystem::Ptr package;
+    m_parser.elementCount = 0;
+    QVERIFY(m_parser.parsePackageFile(path, package).success);
+    QCOMPARE(package->diagrams.size(), 1);
+    QCOMPARE(package->diagrams.first()->diagramType, DiagramType::Sequence);
+    QCOMPARE(package->diagrams.first()->items.size(), 1);
+    QCOMPARE(m_parser.elementCount, 1);
+}
+
+QTEST_GUILESS_MAIN(TestRhapsodyXmlParserGraphics)
+#include "tst_rhapsodyxmlparsergraphics.moc"

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QMetaType>
 #include <QMutex>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <QtTest>
@@ -273,6 +274,19 @@ const DiagramItem *findItemByLabel(const RhapsodyDiagram::Ptr &diagram, const QS
     return nullptr;
 }
 
+// Child-process side of the determinism test: loads the example and writes its dump.
+int writeExampleDump(const QString &path)
+{
+    ProjectLoader loader;
+    if (!loader.loadProject(kExampleProject))
+        return 1;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return 2;
+    file.write(dumpProject(loader.project()).join(QLatin1Char('\n')).toUtf8());
+    return file.flush() ? 0 : 3;
+}
+
 } // namespace
 
 class TstProjectLoader : public QObject
@@ -293,6 +307,7 @@ private slots:
     void exampleProjectDiagrams();
     void exampleDirectoryLoads();
     void twoLoadsGiveTheSameModel();
+    void anotherProcessGivesTheSameModel();
 
     void callbackSequenceOfProject();
     void callbackSequenceOfDirectory();
@@ -774,6 +789,31 @@ void TstProjectLoader::twoLoadsGiveTheSameModel()
     QCOMPARE(secondDump, firstDump);
 }
 
+void TstProjectLoader::anotherProcessGivesTheSameModel()
+{
+    // Hash seeds differ between processes, so this catches orders taken from a hash.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString dumpFile = dir.filePath(QStringLiteral("dump.txt"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--dump-example"), dumpFile});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+
+    QFile file(dumpFile);
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList theirs = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(kExampleProject));
+    QCOMPARE(dumpProject(loader.project()), theirs);
+}
+
 void TstProjectLoader::callbackSequenceOfProject()
 {
     QTemporaryDir dir;
@@ -1241,5 +1281,13 @@ void TstProjectLoader::badProjectFiles()
     QCOMPARE(loader.status().errors.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TstProjectLoader)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--dump-example") == 0)
+        return writeExampleDump(QString::fromLocal8Bit(argv[2]));
+    TstProjectLoader test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_projectloader.moc"

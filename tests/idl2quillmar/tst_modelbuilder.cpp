@@ -1,0 +1,657 @@
+#include "IdlParser.h"
+#include "ModelBuilder.h"
+
+#include "TestSupport.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace quillmar;
+using namespace quillmar::idl2quillmar;
+
+namespace {
+
+const QUuid defaultNamespace(QStringLiteral("f47ac10b-58cc-4372-a567-0e02b2c3d479"));
+
+// Expected GUIDs were computed independently with Python's uuid.uuid5 in the default
+// namespace; attribute seeds carry the qHash value (seed 0) of member name and type.
+struct Pinned
+{
+    const char *seed;
+    const char *guid;
+};
+const Pinned pinned[] = {
+    {"Demo", "GUID 453E6E65-6EF3-5A2C-9313-989B808E0932"},
+    {"P_Alarms_PSM", "GUID 1F358F0B-111A-5221-BDF8-439B5F5B3EC2"},
+    {"P_Alarms_PSM/C_Alarm", "GUID 1895D61C-D72D-504E-A3E8-22FC43CB3C12"},
+    {"P_Common_PSM/T_IdentifierType", "GUID FE72E827-3E3E-56A2-A8DD-6C5109AF251A"},
+    {"P_Common_PSM/T_Status", "GUID 1E06E479-D4FF-5576-98B5-4F667ACF5B99"},
+    {"P_Alarms_PSM_depends_on_P_Common_PSM", "GUID DC90EDCC-61FA-56B6-AE9F-41727954274A"},
+    {"P_Alarms_PSM/C_Alarm/A_condition_assoc", "GUID B394598E-68AF-5A9A-8F80-C01CB64C5C3F"},
+    {"P_Alarms_PSM/C_Alarm/A_alarmCondition_sourceID_ref",
+     "GUID 08367665-0054-5D94-B9F3-C8EF37A8E36A"},
+    {"P_Alarms_PSM/C_Alarm_raise_Request_cmd_C_Alarm",
+     "GUID B16747AD-AC78-5D22-A28E-9137EFFF2DEE"},
+    {"", "GUID 6D508CE8-C3EE-5C94-9818-DDD1062186EC"},
+    {"P_Alarms_PSM/C_Alarm/A_count_in_8070789717855924236",
+     "GUID B77D3B4E-A8DE-5509-A5FE-8530697A2541"},
+    {"P_Alarms_PSM/C_Condition/A_level_in_274816322205746009",
+     "GUID D1C56289-79A2-5915-8B76-5DDA7582ACAC"},
+};
+
+QString pinnedGuid(const char *seed)
+{
+    for (const Pinned &p : pinned) {
+        if (qstrcmp(p.seed, seed) == 0)
+            return QString::fromLatin1(p.guid);
+    }
+    return QString();
+}
+
+QString fixture(const QString &name)
+{
+    return test::fixturePath(QStringLiteral("idl2quillmar/builder/") + name);
+}
+
+QList<ParsedModule> parseFixtures(const QStringList &names)
+{
+    QList<ParsedModule> modules;
+    IdlParser parser;
+    for (const QString &name : names)
+        modules << parser.parseFile(fixture(name));
+    return modules;
+}
+
+QList<ParsedModule> relationsFixtures()
+{
+    return parseFixtures({QStringLiteral("P_Alarms_PSM.idl"), QStringLiteral("P_Common_PSM.idl")});
+}
+
+RhapsodySubsystem::Ptr package(const RhapsodyProject::Ptr &project, const QString &name)
+{
+    for (const RhapsodySubsystem::Ptr &p : project->subsystems) {
+        if (p->name == name)
+            return p;
+    }
+    return nullptr;
+}
+
+RhapsodyClass::Ptr classNamed(const RhapsodySubsystem::Ptr &subsystem, const QString &name)
+{
+    if (!subsystem)
+        return nullptr;
+    for (const RhapsodyClass::Ptr &c : subsystem->classes) {
+        if (c->name == name)
+            return c;
+    }
+    return nullptr;
+}
+
+RhapsodyAttribute::Ptr attributeNamed(const RhapsodyClass::Ptr &cls, const QString &name)
+{
+    if (!cls)
+        return nullptr;
+    for (const RhapsodyAttribute::Ptr &a : cls->attributes) {
+        if (a->name == name)
+            return a;
+    }
+    return nullptr;
+}
+
+ParsedModule module(const QString &name, const QStringList &structNames = {})
+{
+    ParsedModule m;
+    m.name = name;
+    m.filePath = QStringLiteral("/in/") + name + QStringLiteral(".idl");
+    for (const QString &s : structNames) {
+        ParsedStruct ps;
+        ps.name = s;
+        m.structs << ps;
+    }
+    return m;
+}
+
+ParsedAttribute member(const QString &name, const QString &typeName,
+                       const QString &typeModule = QString())
+{
+    ParsedAttribute a;
+    a.name = name;
+    a.typeName = typeName;
+    a.typeModule = typeModule;
+    return a;
+}
+
+// Every GUID the project holds, in model order.
+QStringList allGuids(const RhapsodyProject::Ptr &project)
+{
+    QStringList guids{project->guid};
+    for (const RhapsodySubsystem::Ptr &p : project->subsystems) {
+        guids << p->guid;
+        for (const RhapsodyType::Ptr &t : p->types)
+            guids << t->guid;
+        for (const RhapsodyClass::Ptr &c : p->classes) {
+            guids << c->guid;
+            for (const RhapsodyAttribute::Ptr &a : c->attributes)
+                guids << a->guid << a->type.guid;
+            for (const RhapsodyClass::AssociationInfo &as : c->associations)
+                guids << as.guid << as.targetGuid;
+            guids << c->baseClassGuids;
+        }
+        for (const RhapsodySubsystem::DependencyInfo &d : p->dependencies)
+            guids << d.guid << d.sourceGuid << d.targetGuid;
+    }
+    return guids;
+}
+
+} // namespace
+
+class TestModelBuilder : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tmp;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(test::isolateEnvironment(m_tmp));
+    }
+
+    void init()
+    {
+        test::resetProcessState();
+    }
+
+    void generateGuid_data()
+    {
+        QTest::addColumn<QString>("seed");
+        QTest::addColumn<QString>("guid");
+        for (const Pinned &p : pinned)
+            QTest::newRow(*p.seed ? p.seed : "empty seed")
+                << QString::fromUtf8(p.seed) << QString::fromLatin1(p.guid);
+    }
+
+    void generateGuid()
+    {
+        QFETCH(QString, seed);
+        QFETCH(QString, guid);
+        const ModelBuilder builder(defaultNamespace);
+        QCOMPARE(builder.generateGuid(seed), guid);
+    }
+
+    void guidForm()
+    {
+        const ModelBuilder builder(defaultNamespace);
+        static const QRegularExpression form(QStringLiteral(
+            "^GUID [0-9A-F]{8}-[0-9A-F]{4}-5[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"));
+        for (const QString &seed : {QStringLiteral("x"), QStringLiteral("P_A_PSM/C_B"), QString()})
+            QVERIFY2(form.match(builder.generateGuid(seed)).hasMatch(),
+                     qPrintable(builder.generateGuid(seed)));
+        // Another namespace gives another GUID (value from Python's uuid5 with the DNS one).
+        const ModelBuilder other(QUuid(QStringLiteral("6ba7b810-9dad-11d1-80b4-00c04fd430c8")));
+        QCOMPARE(other.generateGuid(QStringLiteral("P_Alarms_PSM")),
+                 QStringLiteral("GUID 726230AB-87D9-50AA-AF58-095499E52147"));
+    }
+
+    void builtGuidsArePinned()
+    {
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project =
+            builder.build(relationsFixtures(), QStringLiteral("Demo"));
+        QCOMPARE(project->guid, pinnedGuid("Demo"));
+        const RhapsodySubsystem::Ptr alarms = package(project, QStringLiteral("P_Alarms_PSM"));
+        const RhapsodySubsystem::Ptr common = package(project, QStringLiteral("P_Common_PSM"));
+        QVERIFY(alarms && common);
+        QCOMPARE(alarms->guid, pinnedGuid("P_Alarms_PSM"));
+        const RhapsodyClass::Ptr alarm = classNamed(alarms, QStringLiteral("C_Alarm"));
+        QVERIFY(alarm);
+        QCOMPARE(alarm->guid, pinnedGuid("P_Alarms_PSM/C_Alarm"));
+        QCOMPARE(common->types.at(0)->guid, pinnedGuid("P_Common_PSM/T_IdentifierType"));
+        QCOMPARE(common->types.at(3)->guid, pinnedGuid("P_Common_PSM/T_Status"));
+        QCOMPARE(attributeNamed(alarm, QStringLiteral("A_count"))->guid,
+                 pinnedGuid("P_Alarms_PSM/C_Alarm/A_count_in_8070789717855924236"));
+        QCOMPARE(attributeNamed(classNamed(alarms, QStringLiteral("C_Condition")),
+                                QStringLiteral("A_level"))
+                     ->guid,
+                 pinnedGuid("P_Alarms_PSM/C_Condition/A_level_in_274816322205746009"));
+        QCOMPARE(alarms->dependencies.first().guid,
+                 pinnedGuid("P_Alarms_PSM_depends_on_P_Common_PSM"));
+        QCOMPARE(alarm->associations.first().guid,
+                 pinnedGuid("P_Alarms_PSM/C_Alarm/A_condition_assoc"));
+    }
+
+    void reproducibleAndNamespaced()
+    {
+        ModelBuilder a(defaultNamespace);
+        ModelBuilder b(defaultNamespace);
+        const QStringList first = allGuids(a.build(relationsFixtures(), QStringLiteral("Demo")));
+        const QStringList second = allGuids(b.build(relationsFixtures(), QStringLiteral("Demo")));
+        QCOMPARE(first, second);
+        // The same builder again starts from scratch.
+        QCOMPARE(allGuids(a.build(relationsFixtures(), QStringLiteral("Demo"))), first);
+
+        ModelBuilder c(QUuid(QStringLiteral("6ba7b810-9dad-11d1-80b4-00c04fd430c8")));
+        const QStringList other = allGuids(c.build(relationsFixtures(), QStringLiteral("Demo")));
+        QCOMPARE(other.size(), first.size());
+        for (int i = 0; i < first.size(); ++i) {
+            if (!first.at(i).isEmpty())
+                QVERIFY(first.at(i) != other.at(i));
+        }
+    }
+
+    void projectFields()
+    {
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project =
+            builder.build(relationsFixtures(), QStringLiteral("Demo"));
+        QCOMPARE(project->name, QStringLiteral("Demo"));
+        QCOMPARE(project->rhapsodyVersion, QStringLiteral("idl2quillmar"));
+        QCOMPARE(project->language, QStringLiteral("IDL"));
+        QVERIFY(project->sourceFile.isEmpty());
+        QVERIFY(project->projectDir.isEmpty());
+        static const QRegularExpression iso(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$"));
+        QVERIFY2(iso.match(project->buildNumber).hasMatch(), qPrintable(project->buildNumber));
+        // Sorted file order: the packages follow the module list.
+        QCOMPARE(project->subsystems.size(), 2);
+        QCOMPARE(project->subsystems.at(0)->name, QStringLiteral("P_Alarms_PSM"));
+        QCOMPARE(project->subsystems.at(0)->description, QStringLiteral("Alarm handling"));
+        QCOMPARE(project->subsystems.at(1)->description, QStringLiteral("Shared types"));
+    }
+
+    void packageStereotypes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("stereotypes");
+        QTest::newRow("psm") << "P_Alarms_PSM" << QStringList{"domain", "psm"};
+        QTest::newRow("common") << "P_LDM_Common_PSM" << QStringList{"domain", "psm", "common"};
+        QTest::newRow("primitive") << "P_LDM_Primitive_PSM"
+                                   << QStringList{"domain", "psm", "primitive"};
+        QTest::newRow("pim") << "P_Nav_PIM" << QStringList{"domain", "pim"};
+        QTest::newRow("plain, case-sensitive") << "common_psm" << QStringList{"domain"};
+    }
+
+    void packageStereotypes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, stereotypes);
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build({module(name)}, QStringLiteral("X"));
+        QCOMPARE(project->subsystems.size(), 1);
+        QCOMPARE(project->subsystems.first()->stereotypes, stereotypes);
+    }
+
+    void typesAndClasses()
+    {
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project =
+            builder.build(relationsFixtures(), QStringLiteral("Demo"));
+        const RhapsodySubsystem::Ptr common = package(project, QStringLiteral("P_Common_PSM"));
+
+        // Typedefs first, then enums.
+        QStringList typeNames;
+        for (const RhapsodyType::Ptr &t : common->types)
+            typeNames << t->name;
+        QCOMPARE(typeNames, QStringList({"T_IdentifierType", "L_Statuses", "L_AllStatuses",
+                                         "T_Status"}));
+        const RhapsodyType::Ptr id = common->types.at(0);
+        QCOMPARE(id->kind, TypeKind::Typedef);
+        QCOMPARE(id->baseType, QStringLiteral("T_Int32"));
+        QVERIFY(id->declaration.isEmpty());
+        QVERIFY(id->multiplicity.isEmpty());
+        const RhapsodyType::Ptr bounded = common->types.at(1);
+        QCOMPARE(bounded->baseType, QStringLiteral("T_Status"));
+        QCOMPARE(bounded->multiplicity, QStringLiteral("4"));
+        QCOMPARE(bounded->declaration, QStringLiteral("sequence<T_Status, 4>"));
+        const RhapsodyType::Ptr unbounded = common->types.at(2);
+        QCOMPARE(unbounded->multiplicity, QStringLiteral("*"));
+        QCOMPARE(unbounded->declaration, QStringLiteral("sequence<T_Status>"));
+        const RhapsodyType::Ptr status = common->types.at(3);
+        QCOMPARE(status->kind, TypeKind::Enumeration);
+        QCOMPARE(status->elementType, ElementType::Enumeration);
+        QCOMPARE(status->literals, QStringList({"L_Ok", "L_Failed"}));
+        QVERIFY(status->children.isEmpty());
+
+        const RhapsodySubsystem::Ptr alarms = package(project, QStringLiteral("P_Alarms_PSM"));
+        const RhapsodyClass::Ptr alarm = classNamed(alarms, QStringLiteral("C_Alarm"));
+        QCOMPARE(alarm->description, QStringLiteral("An alarm"));
+        QCOMPARE(alarm->stereotypes, QStringList({"structure", "topic"}));
+        QCOMPARE(classNamed(alarms, QStringLiteral("C_Alarm_raise_Request"))->stereotypes,
+                 QStringList({"structure", "command"}));
+        QCOMPARE(classNamed(alarms, QStringLiteral("C_Condition"))->stereotypes,
+                 QStringList({"structure"}));
+        QCOMPARE(classNamed(alarms, QStringLiteral("C_Alarm_Request"))->stereotypes,
+                 QStringList({"structure"}));
+
+        const RhapsodyAttribute::Ptr sourceId = alarm->attributes.first();
+        QCOMPARE(sourceId->stereotypes, QStringList({"key"}));
+        QCOMPARE(sourceId->visibility, Visibility::Public);
+        QCOMPARE(sourceId->description, QStringLiteral("From C_Base"));
+        QVERIFY(attributeNamed(alarm, QStringLiteral("A_count"))->stereotypes.isEmpty());
+        QCOMPARE(attributeNamed(alarm, QStringLiteral("A_condition"))->description,
+                 QStringLiteral("the condition"));
+
+        QCOMPARE(alarm->parent.lock(), std::static_pointer_cast<RhapsodyElement>(alarms));
+        QCOMPARE(sourceId->parent.lock(), std::static_pointer_cast<RhapsodyElement>(alarm));
+    }
+
+    void typeReferences_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("subsystem");
+        QTest::addColumn<QString>("targetPath");  // empty: unresolved
+        QTest::addColumn<QString>("multiplicity");
+        QTest::newRow("qualified typedef") << "A_sourceID" << "T_IdentifierType" << "P_Common_PSM"
+                                           << "P_Common_PSM/T_IdentifierType" << "1";
+        QTest::newRow("same module class") << "A_condition" << "C_Condition" << "P_Alarms_PSM"
+                                           << "P_Alarms_PSM/C_Condition" << "1";
+        QTest::newRow("unqualified from other module")
+            << "A_status" << "T_Status" << "P_Alarms_PSM" << "P_Common_PSM/T_Status" << "1";
+        QTest::newRow("primitive stays unresolved") << "A_count" << "T_Int32" << "P_Alarms_PSM"
+                                                    << "" << "1";
+        QTest::newRow("bounded sequence") << "A_items" << "sequence<C_Item, 10>" << "P_Common_PSM"
+                                          << "" << "10";
+        QTest::newRow("unbounded sequence") << "A_more" << "sequence<C_Item>" << "P_Alarms_PSM"
+                                            << "" << "*";
+    }
+
+    void typeReferences()
+    {
+        QFETCH(QString, member);
+        QFETCH(QString, name);
+        QFETCH(QString, subsystem);
+        QFETCH(QString, targetPath);
+        QFETCH(QString, multiplicity);
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project =
+            builder.build(relationsFixtures(), QStringLiteral("Demo"));
+        const RhapsodyAttribute::Ptr a = attributeNamed(
+            classNamed(package(project, QStringLiteral("P_Alarms_PSM")), QStringLiteral("C_Alarm")),
+            member);
+        QVERIFY(a);
+        QCOMPARE(a->type.name, name);
+        QCOMPARE(a->type.subsystem, subsystem);
+        QCOMPARE(a->multiplicity, multiplicity);
+        QCOMPARE(a->type.isResolved, !targetPath.isEmpty());
+        QCOMPARE(a->type.guid, targetPath.isEmpty() ? QString() : builder.generateGuid(targetPath));
+        QVERIFY(a->type.metaclass.isEmpty());
+        QVERIFY(a->type.fileName.isEmpty());
+    }
+
+    void statistics()
+    {
+        ModelBuilder builder(defaultNamespace);
+        builder.build(relationsFixtures(), QStringLiteral("Demo"));
+        const ModelBuilder::Statistics s = builder.statistics();
+        QCOMPARE(s.subsystems, 2);
+        QCOMPARE(s.types, 4);
+        QCOMPARE(s.classes, 8);
+        QCOMPARE(s.attributes, 19);
+        QCOMPARE(s.dependencies, 1);
+        QCOMPARE(s.compositions, 2);
+        QCOMPARE(s.aggregations, 2);
+        QCOMPARE(s.generalizations, 2);
+        QCOMPARE(s.referentialAssociations, 2);
+        QCOMPARE(s.commandDependencies, 1);
+    }
+
+    void associations()
+    {
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project =
+            builder.build(relationsFixtures(), QStringLiteral("Demo"));
+        const RhapsodySubsystem::Ptr alarms = package(project, QStringLiteral("P_Alarms_PSM"));
+        const RhapsodyClass::Ptr alarm = classNamed(alarms, QStringLiteral("C_Alarm"));
+        const auto g = [&](const char *path) { return builder.generateGuid(QString::fromLatin1(path)); };
+
+        struct Expected
+        {
+            const char *role;
+            const char *target;
+            const char *multiplicity;
+            const char *sourceMultiplicity;
+            bool composition;
+            bool aggregation;
+            const char *suffix;
+        };
+        // Compositions and aggregations first, in member order, then referential ones.
+        const Expected expected[] = {
+            {"A_condition", "P_Alarms_PSM/C_Condition", "1", "1", true, false, "_assoc"},
+            {"A_items", "P_Common_PSM/C_Item", "0..10", "1", false, true, "_assoc"},
+            {"A_more", "P_Common_PSM/C_Item", "*", "1", false, true, "_assoc"},
+            {"A_self", "P_Alarms_PSM/C_Alarm", "1", "1", true, false, "_assoc"},
+            {"A_alarmCondition_sourceID", "P_Alarms_PSM/C_Alarm_Condition_Specification", "0..1",
+             "*", false, false, "_ref"},
+            {"A_vehicle_sourceID", "P_Alarms_PSM/C_Vehicle", "0..1", "*", false, false, "_ref"},
+        };
+        QCOMPARE(alarm->associations.size(), int(std::size(expected)));
+        for (int i = 0; i < alarm->associations.size(); ++i) {
+            const RhapsodyClass::AssociationInfo &a = alarm->associations.at(i);
+            const Expected &e = expected[i];
+            QCOMPARE(a.role, QString::fromLatin1(e.role));
+            QCOMPARE(a.targetGuid, g(e.target));
+            QCOMPARE(a.multiplicity, QString::fromLatin1(e.multiplicity));
+            QCOMPARE(a.sourceRole, QStringLiteral("C_Alarm"));
+            QCOMPARE(a.sourceMultiplicity, QString::fromLatin1(e.sourceMultiplicity));
+            QCOMPARE(a.isComposition, e.composition);
+            QCOMPARE(a.isAggregation, e.aggregation);
+            QVERIFY(a.isNavigable);
+            QVERIFY(a.inverseGuid.isEmpty());
+            QCOMPARE(a.guid, g(qPrintable(QStringLiteral("P_Alarms_PSM/C_Alarm/")
+                                          + QLatin1String(e.role) + QLatin1String(e.suffix))));
+        }
+        // A struct's own sourceID names no association.
+        QVERIFY(classNamed(alarms, QStringLiteral("C_Vehicle"))->associations.isEmpty());
+    }
+
+    void generalizations()
+    {
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project =
+            builder.build(relationsFixtures(), QStringLiteral("Demo"));
+        const RhapsodySubsystem::Ptr alarms = package(project, QStringLiteral("P_Alarms_PSM"));
+        // Two members name C_Base; the struct's own name is no parent.
+        QCOMPARE(classNamed(alarms, QStringLiteral("C_Alarm"))->baseClassGuids,
+                 QStringList(builder.generateGuid(QStringLiteral("P_Common_PSM/C_Base"))));
+        QCOMPARE(classNamed(alarms, QStringLiteral("C_Alarm_raise_Request"))->baseClassGuids,
+                 QStringList(builder.generateGuid(QStringLiteral("P_Alarms_PSM/C_Alarm"))));
+        // A "From" comment on a line of its own does not count.
+        QVERIFY(classNamed(alarms, QStringLiteral("C_Condition"))->baseClassGuids.isEmpty());
+    }
+
+    void dependencies()
+    {
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project =
+            builder.build(relationsFixtures(), QStringLiteral("Demo"));
+        const RhapsodySubsystem::Ptr alarms = package(project, QStringLiteral("P_Alarms_PSM"));
+        const RhapsodySubsystem::Ptr common = package(project, QStringLiteral("P_Common_PSM"));
+        QCOMPARE(alarms->dependencies.size(), 2);
+        // The file included twice gives one dependency; the file outside the run none.
+        const RhapsodySubsystem::DependencyInfo include = alarms->dependencies.at(0);
+        QCOMPARE(include.guid, pinnedGuid("P_Alarms_PSM_depends_on_P_Common_PSM"));
+        QCOMPARE(include.sourceGuid, alarms->guid);
+        QCOMPARE(include.targetGuid, common->guid);
+        QCOMPARE(include.targetName, QStringLiteral("P_Common_PSM"));
+        QCOMPARE(include.stereotype, QStringLiteral("include"));
+
+        const RhapsodySubsystem::DependencyInfo command = alarms->dependencies.at(1);
+        QCOMPARE(command.guid, pinnedGuid("P_Alarms_PSM/C_Alarm_raise_Request_cmd_C_Alarm"));
+        QCOMPARE(command.sourceGuid,
+                 builder.generateGuid(QStringLiteral("P_Alarms_PSM/C_Alarm_raise_Request")));
+        QCOMPARE(command.targetGuid, pinnedGuid("P_Alarms_PSM/C_Alarm"));
+        QCOMPARE(command.targetName, QStringLiteral("C_Alarm"));
+        QCOMPARE(command.stereotype, QStringLiteral("command"));
+        QVERIFY(common->dependencies.isEmpty());
+    }
+
+    void commandTargets_data()
+    {
+        QTest::addColumn<QStringList>("structs");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("longest prefix wins")
+            << QStringList{"C_Alarm", "C_Alarm_Condition", "C_Alarm_Condition_raise_Request"}
+            << "C_Alarm_Condition_raise_Request" << "C_Alarm_Condition";
+        QTest::newRow("upper-case verb is no command")
+            << QStringList{"C_Alarm_Condition", "C_Alarm_Condition_Request"}
+            << "C_Alarm_Condition_Request" << "";
+        QTest::newRow("no target struct") << QStringList{"C_Alarm_raise"} << "C_Alarm_raise"
+                                          << "";
+        QTest::newRow("not a C_ name") << QStringList{"T_Alarm", "T_Alarm_raise"}
+                                       << "T_Alarm_raise" << "";
+    }
+
+    void commandTargets()
+    {
+        QFETCH(QStringList, structs);
+        QFETCH(QString, command);
+        QFETCH(QString, target);
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project =
+            builder.build({module(QStringLiteral("M"), structs)}, QStringLiteral("X"));
+        const QList<RhapsodySubsystem::DependencyInfo> deps =
+            project->subsystems.first()->dependencies;
+        if (target.isEmpty()) {
+            QVERIFY(deps.isEmpty());
+            return;
+        }
+        QCOMPARE(deps.size(), 1);
+        QCOMPARE(deps.first().targetName, target);
+        QCOMPARE(deps.first().sourceGuid, builder.generateGuid(QStringLiteral("M/") + command));
+        QCOMPARE(builder.statistics().commandDependencies, 1);
+    }
+
+    void sameMemberInTwoStructs()
+    {
+        // Equal members of two structs of one module are two elements with two GUIDs.
+        ParsedModule m = module(QStringLiteral("M"), {QStringLiteral("C_A"), QStringLiteral("C_B")});
+        m.structs[0].attributes << member(QStringLiteral("A_id"), QStringLiteral("T_Int32"));
+        m.structs[1].attributes << member(QStringLiteral("A_id"), QStringLiteral("T_Int32"));
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build({m}, QStringLiteral("X"));
+        const RhapsodySubsystem::Ptr p = project->subsystems.first();
+        const QString a = p->classes.at(0)->attributes.first()->guid;
+        const QString b = p->classes.at(1)->attributes.first()->guid;
+        QVERIFY(a != b);
+        const QString hash = QString::number(qHash(QStringView(u"A_idT_Int32"), size_t(0)));
+        QCOMPARE(a, builder.generateGuid(QStringLiteral("M/C_A/A_id_in_") + hash));
+        QCOMPARE(b, builder.generateGuid(QStringLiteral("M/C_B/A_id_in_") + hash));
+    }
+
+    void sameModuleInTwoFiles()
+    {
+        ParsedModule first = module(QStringLiteral("P_M_PSM"), {QStringLiteral("C_A")});
+        first.filePath = QStringLiteral("/in/a.idl");
+        first.includes << QStringLiteral("b.idl") << QStringLiteral("c.idl");
+        ParsedModule second = module(QStringLiteral("P_M_PSM"), {QStringLiteral("C_B")});
+        second.filePath = QStringLiteral("/in/b.idl");
+        second.comment = QStringLiteral("second");
+        second.includes << QStringLiteral("c.idl");
+        second.structs[0].attributes << member(QStringLiteral("A_a"), QStringLiteral("C_A"));
+        ParsedEnum e;
+        e.name = QStringLiteral("T_E");
+        second.enums << e;
+        ParsedModule third = module(QStringLiteral("P_N_PSM"));
+        third.filePath = QStringLiteral("/in/c.idl");
+
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project =
+            builder.build({first, second, third}, QStringLiteral("X"));
+        QCOMPARE(project->subsystems.size(), 2);
+        const RhapsodySubsystem::Ptr merged = project->subsystems.first();
+        QCOMPARE(merged->name, QStringLiteral("P_M_PSM"));
+        QCOMPARE(merged->description, QStringLiteral("second"));
+        QCOMPARE(merged->classes.size(), 2);
+        QCOMPARE(merged->classes.at(1)->name, QStringLiteral("C_B"));
+        QCOMPARE(merged->types.size(), 1);
+        // Types and relationships of the second file reach the merged package.
+        QCOMPARE(merged->classes.at(1)->attributes.first()->type.guid, merged->classes.at(0)->guid);
+        QCOMPARE(merged->classes.at(1)->associations.size(), 1);
+        // One dependency on P_N_PSM although both files include it, none on itself.
+        QCOMPARE(merged->dependencies.size(), 1);
+        QCOMPARE(merged->dependencies.first().targetName, QStringLiteral("P_N_PSM"));
+        const ModelBuilder::Statistics s = builder.statistics();
+        QCOMPARE(s.subsystems, 2);
+        QCOMPARE(s.classes, 2);
+        QCOMPARE(s.dependencies, 1);
+        QCOMPARE(builder.warnings().size(), 1);
+        QVERIFY(builder.warnings().first().contains(QLatin1String("b.idl")));
+    }
+
+    void duplicateDeclarationIsLeftOut()
+    {
+        ParsedModule first = module(QStringLiteral("M"), {QStringLiteral("C_A")});
+        first.structs[0].attributes << member(QStringLiteral("A_x"), QStringLiteral("C_B"));
+        ParsedModule second = module(QStringLiteral("M"), {QStringLiteral("C_A"), QStringLiteral("C_B")});
+        second.filePath = QStringLiteral("/in/again.idl");
+        second.structs[0].attributes << member(QStringLiteral("A_y"), QStringLiteral("C_B"));
+        ParsedTypedef td;
+        td.name = QStringLiteral("C_B");
+        td.baseType = QStringLiteral("T_Int32");
+        first.typedefs << td;
+
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build({first, second}, QStringLiteral("X"));
+        const RhapsodySubsystem::Ptr p = project->subsystems.first();
+        QStringList names;
+        QStringList guids;
+        for (const RhapsodyClass::Ptr &c : p->classes) {
+            names << c->name;
+            guids << c->guid;
+        }
+        QCOMPARE(names, QStringList(QStringLiteral("C_A")));
+        QCOMPARE(p->types.size(), 1);
+        // The first C_A keeps its members; the left-out one adds no association.
+        QCOMPARE(p->classes.first()->attributes.size(), 1);
+        QVERIFY(p->classes.first()->associations.isEmpty());
+        QCOMPARE(builder.statistics().classes, 1);
+        QCOMPARE(builder.warnings().size(), 3);
+    }
+
+    void typeChoiceIsDeterministic()
+    {
+        // T_S is defined by two modules; an unqualified use elsewhere takes the first
+        // module in list order, whatever the hash order.
+        QList<ParsedModule> modules;
+        for (const QString &name : {QStringLiteral("P_Z_PSM"), QStringLiteral("P_A_PSM"),
+                                    QStringLiteral("P_M_PSM")}) {
+            ParsedModule m = module(name);
+            ParsedEnum e;
+            e.name = QStringLiteral("T_S");
+            m.enums << e;
+            m.structs << ParsedStruct();
+            m.structs[0].name = QStringLiteral("C_Base");
+            modules << m;
+        }
+        ParsedModule user = module(QStringLiteral("P_User_PSM"), {QStringLiteral("C_U")});
+        ParsedAttribute a = member(QStringLiteral("A_s"), QStringLiteral("T_S"));
+        a.trailingComment = QStringLiteral("From C_Base");
+        user.structs[0].attributes << a;
+        modules << user;
+
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(modules, QStringLiteral("X"));
+        const RhapsodyClass::Ptr u = project->subsystems.last()->classes.first();
+        QCOMPARE(u->attributes.first()->type.guid,
+                 builder.generateGuid(QStringLiteral("P_Z_PSM/T_S")));
+        QCOMPARE(u->baseClassGuids, QStringList(builder.generateGuid(QStringLiteral("P_Z_PSM/C_Base"))));
+    }
+
+    void moduleWithoutName()
+    {
+        ParsedModule m = module(QString(), {QStringLiteral("S")});
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build({m}, QString());
+        QCOMPARE(project->subsystems.size(), 1);
+        QCOMPARE(project->subsystems.first()->guid, pinnedGuid(""));
+        QCOMPARE(project->guid, pinnedGuid(""));
+        QCOMPARE(project->subsystems.first()->classes.first()->guid,
+                 builder.generateGuid(QStringLiteral("/S")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModelBuilder)
+#include "tst_modelbuilder.moc"

@@ -1,0 +1,523 @@
+#include "ModelBuilder.h"
+
+#include "model/RhapsodyAttribute.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace quillmar {
+namespace idl2quillmar {
+
+namespace {
+
+QString pathOf(const QString &moduleName, const QString &name)
+{
+    return moduleName + QLatin1Char('/') + name;
+}
+
+bool startsLowerCase(const QString &text)
+{
+    return !text.isEmpty() && text.at(0).isLower();
+}
+
+} // namespace
+
+ModelBuilder::ModelBuilder(const QUuid &uuidNamespace)
+    : uuidNamespace(uuidNamespace)
+{
+}
+
+ModelBuilder::Statistics ModelBuilder::statistics() const
+{
+    return stats;
+}
+
+QStringList ModelBuilder::warnings() const
+{
+    return m_warnings;
+}
+
+QString ModelBuilder::generateGuid(const QString &seed) const
+{
+    const QUuid uuid = QUuid::createUuidV5(uuidNamespace, seed.toUtf8());
+    return QStringLiteral("GUID ") + uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+RhapsodyProject::Ptr ModelBuilder::build(const QList<ParsedModule> &modules,
+                                         const QString &projectName)
+{
+    stats = Statistics();
+    guidByPath.clear();
+    classByGuid.clear();
+    structPathByName.clear();
+    subsystemByModule.clear();
+    moduleByIncludeFile.clear();
+    guidByTypeName.clear();
+    m_warnings.clear();
+
+    auto project = std::make_shared<RhapsodyProject>();
+    project->name = projectName;
+    project->guid = generateGuid(projectName);
+    project->rhapsodyVersion = QStringLiteral("idl2quillmar");
+    project->buildNumber = QDateTime::currentDateTime().toString(Qt::ISODate);
+    project->language = QStringLiteral("IDL");
+
+    buildIncludeMap(modules);
+
+    for (const ParsedModule &module : modules) {
+        const RhapsodySubsystem::Ptr existing = subsystemByModule.value(module.name);
+        if (existing) {
+            // A module may be reopened in another file; its declarations join the package
+            // that the first file made.
+            if (existing->description.isEmpty())
+                existing->description = module.comment;
+            m_warnings << QStringLiteral("module %1 of %2 merged into the package of an earlier file")
+                              .arg(module.name, QFileInfo(module.filePath).fileName());
+            addModuleContent(existing, module);
+            continue;
+        }
+        const RhapsodySubsystem::Ptr subsystem = buildSubsystem(module);
+        project->addSubsystem(subsystem);
+        subsystemByModule.insert(module.name, subsystem);
+        ++stats.subsystems;
+    }
+
+    resolveTypeReferences(modules);
+    resolveDependencies(modules);
+    inferRelationships(modules);
+    return project;
+}
+
+RhapsodySubsystem::Ptr ModelBuilder::buildSubsystem(const ParsedModule &module)
+{
+    auto subsystem = std::make_shared<RhapsodySubsystem>();
+    subsystem->name = module.name;
+    subsystem->guid = generateGuid(module.name);
+    subsystem->description = module.comment;
+
+    QStringList stereotypes{QStringLiteral("domain")};
+    if (module.name.contains(QLatin1String("_PSM")))
+        stereotypes << QStringLiteral("psm");
+    if (module.name.contains(QLatin1String("_PIM")))
+        stereotypes << QStringLiteral("pim");
+    if (module.name.contains(QLatin1String("Common")))
+        stereotypes << QStringLiteral("common");
+    if (module.name.contains(QLatin1String("Primitive")))
+        stereotypes << QStringLiteral("primitive");
+    subsystem->stereotypes = stereotypes;
+
+    guidByPath.insert(module.name, subsystem->guid);
+    addModuleContent(subsystem, module);
+    return subsystem;
+}
+
+bool ModelBuilder::claimPath(const QString &moduleName, const QString &name, const QString &kind,
+                             const QString &filePath)
+{
+    // A second declaration of a name in one module would get the same GUID as the first.
+    if (!guidByPath.contains(pathOf(moduleName, name)))
+        return true;
+    m_warnings << QStringLiteral("%1 %2 of %3 left out: module %4 already declares %2")
+                      .arg(kind, name, QFileInfo(filePath).fileName(), moduleName);
+    return false;
+}
+
+void ModelBuilder::addModuleContent(const RhapsodySubsystem::Ptr &subsystem,
+                                    const ParsedModule &module)
+{
+    for (const ParsedTypedef &typedefDecl : module.typedefs) {
+        if (!claimPath(module.name, typedefDecl.name, QStringLiteral("typedef"), module.filePath))
+            continue;
+        subsystem->addType(buildTypedef(typedefDecl, module.name));
+        ++stats.types;
+    }
+    for (const ParsedEnum &enumDecl : module.enums) {
+        if (!claimPath(module.name, enumDecl.name, QStringLiteral("enum"), module.filePath))
+            continue;
+        subsystem->addType(buildEnum(enumDecl, module.name));
+        ++stats.types;
+    }
+    for (const ParsedStruct &structDecl : module.structs) {
+        if (!claimPath(module.name, structDecl.name, QStringLiteral("struct"), module.filePath))
+            continue;
+        subsystem->addClass(buildClass(structDecl, module.name));
+        ++stats.classes;
+    }
+}
+
+void ModelBuilder::registerType(const QString &moduleName, const QString &name,
+                                const QString &guid)
+{
+    guidByPath.insert(pathOf(moduleName, name), guid);
+    if (!guidByTypeName.contains(name))
+        guidByTypeName.insert(name, guid);
+}
+
+RhapsodyType::Ptr ModelBuilder::buildTypedef(const ParsedTypedef &typedefDecl,
+                                             const QString &moduleName)
+{
+    auto type = std::make_shared<RhapsodyType>();
+    type->name = typedefDecl.name;
+    type->guid = generateGuid(pathOf(moduleName, typedefDecl.name));
+    type->description = typedefDecl.comment;
+    type->setKind(TypeKind::Typedef);
+    if (typedefDecl.isSequence) {
+        type->baseType = typedefDecl.elementType;
+        if (typedefDecl.isBounded) {
+            type->multiplicity = typedefDecl.bound;
+            type->declaration = QStringLiteral("sequence<%1, %2>")
+                                    .arg(typedefDecl.elementType, typedefDecl.bound);
+        } else {
+            type->multiplicity = QStringLiteral("*");
+            type->declaration = QStringLiteral("sequence<%1>").arg(typedefDecl.elementType);
+        }
+    } else {
+        type->baseType = typedefDecl.baseType;
+    }
+    registerType(moduleName, typedefDecl.name, type->guid);
+    return type;
+}
+
+RhapsodyType::Ptr ModelBuilder::buildEnum(const ParsedEnum &enumDecl, const QString &moduleName)
+{
+    auto type = std::make_shared<RhapsodyType>();
+    type->name = enumDecl.name;
+    type->guid = generateGuid(pathOf(moduleName, enumDecl.name));
+    type->description = enumDecl.comment;
+    type->setKind(TypeKind::Enumeration);
+    for (const ParsedEnumLiteral &literal : enumDecl.literals)
+        type->addLiteral(literal.name);
+    registerType(moduleName, enumDecl.name, type->guid);
+    return type;
+}
+
+RhapsodyClass::Ptr ModelBuilder::buildClass(const ParsedStruct &structDecl,
+                                            const QString &moduleName)
+{
+    auto cls = std::make_shared<RhapsodyClass>();
+    cls->name = structDecl.name;
+    const QString path = pathOf(moduleName, structDecl.name);
+    cls->guid = generateGuid(path);
+    cls->description = structDecl.comment;
+
+    QStringList stereotypes{QStringLiteral("structure")};
+    if (structDecl.hasKeylist)
+        stereotypes << QStringLiteral("topic");
+    if (structDecl.name.startsWith(QLatin1String("C_"))
+        && structDecl.name.count(QLatin1Char('_')) > 2)
+        stereotypes << QStringLiteral("command");
+    cls->stereotypes = stereotypes;
+
+    for (const ParsedAttribute &member : structDecl.attributes) {
+        cls->addAttribute(buildAttribute(member, moduleName, structDecl.name));
+        ++stats.attributes;
+    }
+
+    registerType(moduleName, structDecl.name, cls->guid);
+    classByGuid.insert(cls->guid, cls);
+    if (!structPathByName.contains(structDecl.name))
+        structPathByName.insert(structDecl.name, path);
+    return cls;
+}
+
+RhapsodyAttribute::Ptr ModelBuilder::buildAttribute(const ParsedAttribute &member,
+                                                    const QString &moduleName,
+                                                    const QString &structName)
+{
+    auto attribute = std::make_shared<RhapsodyAttribute>();
+    attribute->name = member.name;
+    // The struct name keeps equal members of two structs apart; the hash of name and type
+    // uses the fixed seed 0, so it is the same in every run.
+    const QString nameAndType = member.name + member.typeName;
+    const size_t hash = qHash(QStringView(nameAndType), size_t(0));
+    attribute->guid = generateGuid(moduleName + QLatin1Char('/') + structName + QLatin1Char('/')
+                                   + member.name + QLatin1String("_in_")
+                                   + QString::number(hash));
+    attribute->description = member.comment;
+    attribute->visibility = Visibility::Public;
+
+    TypeReference ref;
+    if (member.isSequence) {
+        if (member.isBounded) {
+            ref.name = QStringLiteral("sequence<%1, %2>").arg(member.elementType, member.bound);
+            attribute->multiplicity = member.bound;
+        } else {
+            ref.name = QStringLiteral("sequence<%1>").arg(member.elementType);
+            attribute->multiplicity = QStringLiteral("*");
+        }
+        ref.subsystem = member.elementModule.isEmpty() ? moduleName : member.elementModule;
+    } else {
+        ref.name = member.typeName;
+        ref.subsystem = member.typeModule.isEmpty() ? moduleName : member.typeModule;
+    }
+    attribute->type = ref;
+
+    if (member.isKey)
+        attribute->addStereotype(QStringLiteral("key"));
+    return attribute;
+}
+
+void ModelBuilder::buildIncludeMap(const QList<ParsedModule> &modules)
+{
+    for (const ParsedModule &module : modules)
+        moduleByIncludeFile.insert(QFileInfo(module.filePath).fileName(), module.name);
+}
+
+QString ModelBuilder::moduleNameForInclude(const QString &fileName) const
+{
+    return moduleByIncludeFile.value(fileName);
+}
+
+QString ModelBuilder::findTypeGuid(const QString &typeName, const QString &moduleName) const
+{
+    const auto it = guidByPath.constFind(pathOf(moduleName, typeName));
+    if (it != guidByPath.constEnd())
+        return it.value();
+    return guidByTypeName.value(typeName);
+}
+
+TypeReference ModelBuilder::makeTypeRef(const QString &typeName, const QString &typeModule,
+                                        const QString &currentModule) const
+{
+    TypeReference ref;
+    ref.name = typeName;
+    ref.subsystem = typeModule.isEmpty() ? currentModule : typeModule;
+    const QString guid = findTypeGuid(typeName, ref.subsystem);
+    if (!guid.isEmpty()) {
+        ref.guid = guid;
+        ref.isResolved = true;
+    }
+    return ref;
+}
+
+void ModelBuilder::resolveTypeReferences(const QList<ParsedModule> &modules)
+{
+    QSet<QString> done;
+    for (const ParsedModule &module : modules) {
+        const RhapsodySubsystem::Ptr subsystem = subsystemByModule.value(module.name);
+        if (!subsystem || done.contains(module.name))
+            continue;
+        done.insert(module.name);
+        for (const RhapsodyClass::Ptr &cls : std::as_const(subsystem->classes)) {
+            for (const RhapsodyAttribute::Ptr &attribute : std::as_const(cls->attributes)) {
+                if (attribute->type.name.startsWith(QLatin1String("sequence<")))
+                    continue;
+                const QString guid = findTypeGuid(attribute->type.name, attribute->type.subsystem);
+                if (!guid.isEmpty()) {
+                    attribute->type.guid = guid;
+                    attribute->type.isResolved = true;
+                }
+            }
+        }
+    }
+}
+
+void ModelBuilder::resolveDependencies(const QList<ParsedModule> &modules)
+{
+    // Repeated includes, also from the files of a reopened module, give one dependency.
+    QSet<QString> added;
+    for (const ParsedModule &module : modules) {
+        const RhapsodySubsystem::Ptr source = subsystemByModule.value(module.name);
+        if (!source)
+            continue;
+        for (const QString &include : module.includes) {
+            const QString target = moduleNameForInclude(include);
+            if (target.isEmpty())
+                continue;
+            const RhapsodySubsystem::Ptr targetSubsystem = subsystemByModule.value(target);
+            if (!targetSubsystem || targetSubsystem == source)
+                continue;
+            RhapsodySubsystem::DependencyInfo dependency;
+            dependency.guid = generateGuid(module.name + QLatin1String("_depends_on_") + target);
+            if (added.contains(dependency.guid))
+                continue;
+            added.insert(dependency.guid);
+            dependency.sourceGuid = source->guid;
+            dependency.targetGuid = targetSubsystem->guid;
+            dependency.targetName = target;
+            dependency.stereotype = QStringLiteral("include");
+            source->addDependency(dependency);
+            ++stats.dependencies;
+        }
+    }
+}
+
+void ModelBuilder::inferRelationships(const QList<ParsedModule> &modules)
+{
+    // Each struct path once: a declaration left out as a duplicate has no class of its own.
+    QSet<QString> done;
+    for (const ParsedModule &module : modules) {
+        if (!subsystemByModule.contains(module.name))
+            continue;
+        for (const ParsedStruct &structDecl : module.structs) {
+            const QString path = pathOf(module.name, structDecl.name);
+            if (done.contains(path))
+                continue;
+            done.insert(path);
+            const RhapsodyClass::Ptr cls = classByGuid.value(guidByPath.value(path));
+            if (!cls)
+                continue;
+            inferCompositionsAndAggregations(structDecl, module.name, cls);
+            inferGeneralizations(structDecl, module.name, cls);
+            inferReferentialAssociations(structDecl, module.name, cls);
+            inferCommandDependencies(structDecl, module.name, cls);
+        }
+    }
+}
+
+void ModelBuilder::inferCompositionsAndAggregations(const ParsedStruct &structDecl,
+                                                    const QString &moduleName,
+                                                    RhapsodyClass::Ptr cls)
+{
+    for (const ParsedAttribute &member : structDecl.attributes) {
+        QString type;
+        QString typeModule;
+        if (member.isSequence) {
+            type = member.elementType;
+            typeModule = member.elementModule.isEmpty() ? moduleName : member.elementModule;
+        } else {
+            type = member.typeName;
+            typeModule = member.typeModule.isEmpty() ? moduleName : member.typeModule;
+        }
+        if (type.isEmpty() || startsLowerCase(type))
+            continue;
+        const QString targetGuid = findTypeGuid(type, typeModule);
+        if (targetGuid.isEmpty() || !classByGuid.contains(targetGuid))
+            continue;
+
+        RhapsodyClass::AssociationInfo association;
+        association.guid = generateGuid(moduleName + QLatin1Char('/') + structDecl.name
+                                        + QLatin1Char('/') + member.name
+                                        + QLatin1String("_assoc"));
+        association.targetGuid = targetGuid;
+        association.role = member.name;
+        association.sourceRole = structDecl.name;
+        association.sourceMultiplicity = QStringLiteral("1");
+        association.isNavigable = true;
+        if (member.isSequence) {
+            association.multiplicity = member.isBounded ? QStringLiteral("0..") + member.bound
+                                                        : QStringLiteral("*");
+            association.isAggregation = true;
+            ++stats.aggregations;
+        } else {
+            association.multiplicity = QStringLiteral("1");
+            association.isComposition = true;
+            ++stats.compositions;
+        }
+        cls->addAssociation(association);
+    }
+}
+
+void ModelBuilder::inferGeneralizations(const ParsedStruct &structDecl, const QString &moduleName,
+                                        RhapsodyClass::Ptr cls)
+{
+    static const QRegularExpression fromRe(QStringLiteral("From\\s+(C_\\w+)"));
+    // Parents in the order of the members that name them.
+    QStringList parents;
+    for (const ParsedAttribute &member : structDecl.attributes) {
+        const QRegularExpressionMatch m = fromRe.match(member.trailingComment);
+        if (m.hasMatch() && !parents.contains(m.captured(1)))
+            parents << m.captured(1);
+    }
+    parents.removeAll(structDecl.name);
+
+    for (const QString &parent : std::as_const(parents)) {
+        QString guid;
+        const auto path = structPathByName.constFind(parent);
+        if (path != structPathByName.constEnd())
+            guid = guidByPath.value(path.value());
+        if (guid.isEmpty())
+            guid = findTypeGuid(parent, moduleName);
+        if (guid.isEmpty() || !classByGuid.contains(guid))
+            continue;
+        cls->addBaseClassGuid(guid);
+        ++stats.generalizations;
+    }
+}
+
+void ModelBuilder::inferReferentialAssociations(const ParsedStruct &structDecl,
+                                                const QString &moduleName, RhapsodyClass::Ptr cls)
+{
+    static const QRegularExpression refIdRe(QStringLiteral("^A_(\\w+)_sourceID$"));
+    for (const ParsedAttribute &member : structDecl.attributes) {
+        if (member.isSequence || member.typeName != QLatin1String("T_IdentifierType"))
+            continue;
+        const QRegularExpressionMatch m = refIdRe.match(member.name);
+        if (!m.hasMatch())
+            continue;
+        const QString referenced = m.captured(1);
+        if (referenced == QLatin1String("source") || referenced == QLatin1String("specification")
+            || referenced == QLatin1String("recipient"))
+            continue;
+
+        QString className = QStringLiteral("C_");
+        for (int i = 0; i < referenced.size(); ++i) {
+            const QChar c = referenced.at(i);
+            if (i == 0)
+                className += c.toUpper();
+            else if (c.isUpper())
+                className += QLatin1Char('_') + QString(c);
+            else
+                className += c;
+        }
+
+        auto guidOfStruct = [this](const QString &name) {
+            const auto path = structPathByName.constFind(name);
+            return path == structPathByName.constEnd() ? QString() : guidByPath.value(path.value());
+        };
+        QString targetGuid = guidOfStruct(className);
+        if (targetGuid.isEmpty())
+            targetGuid = guidOfStruct(className + QLatin1String("_Specification"));
+        if (targetGuid.isEmpty() || !classByGuid.contains(targetGuid) || targetGuid == cls->guid)
+            continue;
+
+        RhapsodyClass::AssociationInfo association;
+        association.guid = generateGuid(moduleName + QLatin1Char('/') + structDecl.name
+                                        + QLatin1Char('/') + member.name + QLatin1String("_ref"));
+        association.targetGuid = targetGuid;
+        association.role = member.name;
+        association.multiplicity = QStringLiteral("0..1");
+        association.sourceRole = structDecl.name;
+        association.sourceMultiplicity = QStringLiteral("*");
+        association.isNavigable = true;
+        cls->addAssociation(association);
+        ++stats.referentialAssociations;
+    }
+}
+
+void ModelBuilder::inferCommandDependencies(const ParsedStruct &structDecl,
+                                            const QString &moduleName, RhapsodyClass::Ptr cls)
+{
+    if (!structDecl.name.startsWith(QLatin1String("C_")))
+        return;
+    const QStringList parts = structDecl.name.split(QLatin1Char('_'));
+    if (parts.size() <= 2)
+        return;
+    for (int n = parts.size() - 1; n >= 2; --n) {
+        const QString candidate = parts.mid(0, n).join(QLatin1Char('_'));
+        const auto path = structPathByName.constFind(candidate);
+        if (path == structPathByName.constEnd() || !startsLowerCase(parts.at(n)))
+            continue;
+        const QString targetGuid = guidByPath.value(path.value());
+        if (targetGuid.isEmpty() || !classByGuid.contains(targetGuid))
+            continue;
+        const RhapsodySubsystem::Ptr subsystem = subsystemByModule.value(moduleName);
+        if (!subsystem)
+            return;
+        RhapsodySubsystem::DependencyInfo dependency;
+        dependency.guid = generateGuid(moduleName + QLatin1Char('/') + structDecl.name
+                                       + QLatin1String("_cmd_") + candidate);
+        dependency.sourceGuid = cls->guid;
+        dependency.targetGuid = targetGuid;
+        dependency.targetName = candidate;
+        dependency.stereotype = QStringLiteral("command");
+        subsystem->addDependency(dependency);
+        ++stats.commandDependencies;
+        return;
+    }
+}
+
+} // namespace idl2quillmar
+} // namespace quillmar

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "IdlParser.h"
+
+#include "model/RhapsodyClass.h"
+#include "model/RhapsodyProject.h"
+#include "model/RhapsodySubsystem.h"
+#include "model/RhapsodyType.h"
+#include "model/TypeReference.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+namespace quillmar {
+namespace idl2quillmar {
+
+// Turns the parsed modules of one run into a project: one package per module, one type per
+// typedef and enum, one class per struct, one attribute per member, all with name-based
+// (version 5) GUIDs, then resolves types and infers dependencies and relationships.
+class ModelBuilder
+{
+public:
+    struct Statistics
+    {
+        int subsystems = 0;
+        int types = 0;
+        int classes = 0;
+        int attributes = 0;
+        int dependencies = 0;
+        int compositions = 0;
+        int aggregations = 0;
+        int generalizations = 0;
+        int referentialAssociations = 0;
+        int commandDependencies = 0;
+    };
+
+    explicit ModelBuilder(const QUuid &uuidNamespace);
+
+    RhapsodyProject::Ptr build(const QList<ParsedModule> &modules, const QString &projectName);
+    Statistics statistics() const;
+    // Declarations of the last build that were merged or left out, for verbose reports.
+    QStringList warnings() const;
+
+    QString generateGuid(const QString &seed) const;
+
+private:
+    RhapsodySubsystem::Ptr buildSubsystem(const ParsedModule &module);
+    void addModuleContent(const RhapsodySubsystem::Ptr &subsystem, const ParsedModule &module);
+    RhapsodyType::Ptr buildTypedef(const ParsedTypedef &typedefDecl, const QString &moduleName);
+    RhapsodyType::Ptr buildEnum(const ParsedEnum &enumDecl, const QString &moduleName);
+    RhapsodyClass::Ptr buildClass(const ParsedStruct &structDecl, const QString &moduleName);
+    RhapsodyAttribute::Ptr buildAttribute(const ParsedAttribute &member, const QString &moduleName,
+                                          const QString &structName);
+    bool claimPath(const QString &moduleName, const QString &name, const QString &kind,
+                   const QString &filePath);
+    void registerType(const QString &moduleName, const QString &name, const QString &guid);
+
+    void buildIncludeMap(const QList<ParsedModule> &modules);
+    QString moduleNameForInclude(const QString &fileName) const;
+    QString findTypeGuid(const QString &typeName, const QString &moduleName) const;
+    TypeReference makeTypeRef(const QString &typeName, const QString &typeModule,
+                              const QString &currentModule) const;
+    void resolveTypeReferences(const QList<ParsedModule> &modules);
+
+    void resolveDependencies(const QList<ParsedModule> &modules);
+    void inferRelationships(const QList<ParsedModule> &modules);
+    void inferCompositionsAndAggregations(const ParsedStruct &structDecl, const QString &moduleName,
+                                          RhapsodyClass::Ptr cls);
+    void inferGeneralizations(const ParsedStruct &structDecl, const QString &moduleName,
+                              RhapsodyClass::Ptr cls);
+    void inferReferentialAssociations(const ParsedStruct &structDecl, const QString &moduleName,
+                                      RhapsodyClass::Ptr cls);
+    void inferCommandDependencies(const ParsedStruct &structDecl, const QString &moduleName,
+                                  RhapsodyClass::Ptr cls);
+
+    QUuid uuidNamespace;
+    QHash<QString, QString> guidByPath;
+    QHash<QString, RhapsodyClass::Ptr> classByGuid;
+    QHash<QString, QString> structPathByName;
+    QHash<QString, RhapsodySubsystem::Ptr> subsystemByModule;
+    QHash<QString, QString> moduleByIncludeFile;
+    Statistics stats;
+
+    // GUID of the first typedef, enum or class of each name, in build order: the answer for
+    // a type name that its own module does not define.
+    QHash<QString, QString> guidByTypeName;
+    QStringList m_warnings;
+};
+
+} // namespace idl2quillmar
+} // namespace quillmar

@@ -1,0 +1,1343 @@
+#include "model/IdlExporter.h"
+
+#include "model/RhapsodyAttribute.h"
+#include "model/RhapsodyEnumLiteral.h"
+#include "parser/GuidIndex.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <set>
+
+namespace quillmar {
+
+namespace {
+
+const QString kMissingType = QStringLiteral("/* MISSING TYPE */");
+
+bool isIdentifierChar(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+        || u == '_';
+}
+
+// IDL identifiers are plain ASCII words; anything else would not compile.
+QString sanitizeIdentifier(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out) {
+        if (!isIdentifierChar(c))
+            c = QLatin1Char('_');
+    }
+    return out;
+}
+
+// Whole text as a decimal integer that fits 32 bits; 0 when it does not read as one.
+int wholeInt(const QString &text, bool *ok)
+{
+    const int value = text.toInt(ok, 10);
+    return *ok ? value : 0;
+}
+
+// IDL compares identifiers without regard to case, so a name is free only when no
+// case variant of it is taken.
+QString uniqueName(const QString &base, QSet<QString> &taken)
+{
+    QString candidate = base;
+    for (int n = 2; taken.contains(candidate.toLower()); ++n)
+        candidate = base + QLatin1Char('_') + QString::number(n);
+    taken.insert(candidate.toLower());
+    return candidate;
+}
+
+// A trailing backslash would splice the next line into a line comment.
+QString withoutTrailingBackslash(QString text)
+{
+    while (text.endsWith(QLatin1Char('\\')))
+        text.chop(1);
+    return text.trimmed();
+}
+
+QString stripPrefix(const QString &text, const QString &prefix)
+{
+    return !prefix.isEmpty() && text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+}
+
+// The text with comments and string literals blanked out (line breaks kept), so that
+// identifiers can be found at the same positions as in the original.
+QString codeMask(const QString &text)
+{
+    QString out = text;
+    enum class State { Code, LineComment, BlockComment, String } state = State::Code;
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        const QChar next = i + 1 < n ? text.at(i + 1) : QChar();
+        switch (state) {
+        case State::Code:
+            if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+                state = State::LineComment;
+                out[i] = out[i + 1] = QLatin1Char(' ');
+                ++i;
+            } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+                state = State::BlockComment;
+                out[i] = out[i + 1] = QLatin1Char(' ');
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                state = State::String;
+                out[i] = QLatin1Char(' ');
+            }
+            break;
+        case State::LineComment:
+            if (c == QLatin1Char('\n'))
+                state = State::Code;
+            else
+                out[i] = QLatin1Char(' ');
+            break;
+        case State::BlockComment:
+            if (c == QLatin1Char('*') && next == QLatin1Char('/')) {
+                out[i] = out[i + 1] = QLatin1Char(' ');
+                ++i;
+                state = State::Code;
+            } else if (c != QLatin1Char('\n')) {
+                out[i] = QLatin1Char(' ');
+            }
+            break;
+        case State::String:
+            if (c == QLatin1Char('\n')) {
+                state = State::Code;
+            } else if (c == QLatin1Char('\\') && i + 1 < n && next != QLatin1Char('\n')) {
+                out[i] = out[i + 1] = QLatin1Char(' ');
+                ++i;
+            } else {
+                if (c == QLatin1Char('"'))
+                    state = State::Code;
+                out[i] = QLatin1Char(' ');
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+struct Token
+{
+    int pos = 0;
+    int len = 0;
+};
+
+QList<Token> identifierTokens(const QString &masked)
+{
+    QList<Token> tokens;
+    const int n = masked.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = masked.at(i);
+        if (isIdentifierChar(c)) {
+            const int start = i;
+            while (i < n && isIdentifierChar(masked.at(i)))
+                ++i;
+            if (!masked.at(start).isDigit())
+                tokens.append({start, i - start});
+        } else {
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+bool followedByScope(const QString &masked, const Token &t)
+{
+    const int end = t.pos + t.len;
+    return end + 1 < masked.size() && masked.at(end) == QLatin1Char(':')
+        && masked.at(end + 1) == QLatin1Char(':');
+}
+
+bool precededByScope(const QString &masked, const Token &t)
+{
+    return t.pos >= 2 && masked.at(t.pos - 1) == QLatin1Char(':')
+        && masked.at(t.pos - 2) == QLatin1Char(':');
+}
+
+// Module-scope names one generated declaration block introduces: its type names, the
+// enumerators of its enumerations and its constants. Struct and union members are not.
+QStringList declaredNames(const QString &masked)
+{
+    static const QRegularExpression enumRe(QStringLiteral("^enum\\s+(\\w+)$"));
+    static const QRegularExpression structRe(QStringLiteral("^struct\\s+(\\w+)$"));
+    static const QRegularExpression unionRe(QStringLiteral("^union\\s+(\\w+)\\s+switch\\b"));
+    static const QRegularExpression typedefRe(QStringLiteral("^typedef\\b.*\\b(\\w+)\\s*;$"));
+    static const QRegularExpression constRe(QStringLiteral("^const\\s+\\w+\\s+(\\w+)\\s*="));
+    static const QRegularExpression enumeratorRe(QStringLiteral("^(\\w+)\\s*,?$"));
+
+    QStringList names;
+    int depth = 0;
+    bool enumPending = false;
+    bool inEnum = false;
+    const QStringList lines = masked.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QString t = line.trimmed();
+        if (t.isEmpty())
+            continue;
+        if (depth == 0) {
+            QRegularExpressionMatch m;
+            if ((m = enumRe.match(t)).hasMatch()) {
+                names.append(m.captured(1));
+                enumPending = true;
+            } else if ((m = structRe.match(t)).hasMatch() || (m = unionRe.match(t)).hasMatch()
+                       || (m = typedefRe.match(t)).hasMatch()
+                       || (m = constRe.match(t)).hasMatch()) {
+                names.append(m.captured(1));
+            }
+        } else if (depth == 1 && inEnum) {
+            const QRegularExpressionMatch m = enumeratorRe.match(t);
+            if (m.hasMatch())
+                names.append(m.captured(1));
+        }
+        const int opens = int(t.count(QLatin1Char('{')));
+        const int closes = int(t.count(QLatin1Char('}')));
+        if (opens > 0 && depth == 0) {
+            inEnum = enumPending;
+            enumPending = false;
+        }
+        depth = std::max(0, depth + opens - closes);
+        if (depth == 0)
+            inEnum = false;
+    }
+    return names;
+}
+
+// Replaces every code occurrence of the identifier `from` by `to` (comments and strings
+// keep their text).
+QString renameIdentifier(const QString &text, const QString &from, const QString &to)
+{
+    const QString masked = codeMask(text);
+    const QList<Token> tokens = identifierTokens(masked);
+    QString out = text;
+    for (auto it = tokens.crbegin(); it != tokens.crend(); ++it) {
+        if (it->len == from.size() && QStringView(masked).mid(it->pos, it->len) == from)
+            out.replace(it->pos, it->len, to);
+    }
+    return out;
+}
+
+struct Block
+{
+    QString text;
+    QStringList declared;
+    QSet<QString> used;
+    bool followsPrevious = false;  // a command struct stays right after its topic struct
+};
+
+// Orders blocks so that each comes after the blocks declaring what it uses; among the
+// blocks free to go, the earliest in the original order goes first. A cycle (which no
+// order could satisfy) keeps the original order for its members.
+QList<int> dependencyOrder(const QList<Block> &blocks)
+{
+    const int n = int(blocks.size());
+    QHash<QString, int> declaredBy;
+    for (int i = 0; i < n; ++i) {
+        for (const QString &name : blocks.at(i).declared) {
+            if (!declaredBy.contains(name))
+                declaredBy.insert(name, i);
+        }
+    }
+    QList<QList<int>> dependents(n);
+    QList<int> pending(n, 0);
+    for (int i = 0; i < n; ++i) {
+        QSet<int> deps;
+        for (const QString &name : blocks.at(i).used) {
+            const auto it = declaredBy.constFind(name);
+            if (it != declaredBy.constEnd() && it.value() != i)
+                deps.insert(it.value());
+        }
+        QList<int> sortedDeps(deps.cbegin(), deps.cend());
+        std::sort(sortedDeps.begin(), sortedDeps.end());
+        for (int d : sortedDeps)
+            dependents[d].append(i);
+        pending[i] = int(sortedDeps.size());
+    }
+    std::set<int> ready;
+    std::set<int> remaining;
+    for (int i = 0; i < n; ++i) {
+        remaining.insert(i);
+        if (pending.at(i) == 0)
+            ready.insert(i);
+    }
+    QList<int> order;
+    order.reserve(n);
+    while (!remaining.empty()) {
+        int next;
+        if (!ready.empty()) {
+            next = *ready.begin();
+            ready.erase(ready.begin());
+        } else {
+            next = *remaining.begin();
+        }
+        remaining.erase(next);
+        order.append(next);
+        for (int d : dependents.at(next)) {
+            if (remaining.count(d) && --pending[d] == 0)
+                ready.insert(d);
+        }
+    }
+    return order;
+}
+
+const QStringList &sharedBasePackages()
+{
+    static const QStringList names{
+        QStringLiteral("LDM_Primitive"), QStringLiteral("LDM_Primitive_PSM"),
+        QStringLiteral("LDM_Common"),    QStringLiteral("LDM_Common_PSM"),
+        QStringLiteral("GVA_Common"),    QStringLiteral("GVA_Common_PSM")};
+    return names;
+}
+
+QString baseNameWithoutPsm(const QString &filePath)
+{
+    QString base = QFileInfo(filePath).completeBaseName();
+    if (base.endsWith(QLatin1String("_PSM")))
+        base.chop(4);
+    return base;
+}
+
+} // namespace
+
+IdlExporter::IdlExporter()
+{
+    initTypeMappings();
+}
+
+IdlExporter::~IdlExporter() = default;
+
+// ---------------------------------------------------------------------------------------
+// Driver
+
+bool IdlExporter::shouldExportPackage(const QString &name) const
+{
+    static const QSet<QString> refused = [] {
+        const QStringList base{QStringLiteral("Default"),
+                               QStringLiteral("All_Model_Views"),
+                               QStringLiteral("TopLevel"),
+                               QStringLiteral("DDS_QoS_Schema"),
+                               QStringLiteral("GVA_Domain_Schema"),
+                               QStringLiteral("GVA_Mission_System_Schema"),
+                               QStringLiteral("GVA_Platform_Metamodel"),
+                               QStringLiteral("LDM_Repository_Metamodel"),
+                               QStringLiteral("Operator_Role"),
+                               QStringLiteral("GVA_Build_Set")};
+        QSet<QString> set;
+        for (const QString &n : base) {
+            set.insert(n);
+            set.insert(n + QStringLiteral("_PSM"));
+        }
+        return set;
+    }();
+    if (name.isEmpty() || name.startsWith(QLatin1Char('_')))
+        return false;
+    return !refused.contains(name);
+}
+
+QString IdlExporter::generateGuardBegin(const QString &name) const
+{
+    return QStringLiteral("#ifndef %1\n#define %1\n\n").arg(guardMacroName(name));
+}
+
+QString IdlExporter::generateGuardEnd() const
+{
+    return QStringLiteral("\n#endif\n");
+}
+
+QString IdlExporter::fileNameFor(const QString &packageName) const
+{
+    // The file name doubles as the include name, so it follows the module's identifier.
+    return sanitizeIdentifier(ensurePsmSuffix(packageName)) + QStringLiteral(".idl");
+}
+
+int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
+                           const QDir &outputDir)
+{
+    exportedFileCount = 0;
+    exportedClassCount = 0;
+    exportedTypeCount = 0;
+    exportedEnumCount = 0;
+    exportedOperationCount = 0;
+
+    if (!outputDir.exists() && !outputDir.mkpath(QStringLiteral("."))) {
+        lastError = QStringLiteral("Cannot create output directory: %1")
+                        .arg(outputDir.absolutePath());
+        return 0;
+    }
+
+    int written = 0;
+    // File path -> package written there in this run.
+    QHash<QString, const RhapsodySubsystem *> writtenBy;
+    for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
+        if (!subsystem || !shouldExportPackage(subsystem->name))
+            continue;
+        if (subsystem->classes.isEmpty() && subsystem->types.isEmpty())
+            continue;
+
+        Counts counts;
+        bool hasDeclarations = false;
+        const QString text = composeFile(subsystem, counts, hasDeclarations);
+        if (!hasDeclarations)
+            continue;  // an empty module is not valid IDL
+
+        const QString path = outputDir.filePath(fileNameFor(subsystem->name));
+        const auto previous = writtenBy.constFind(path);
+        if (previous != writtenBy.constEnd() && previous.value() != subsystem.get()) {
+            qWarning() << "IdlExporter: Skipping package" << subsystem->name << "- file"
+                       << path << "was already written for package" << previous.value()->name;
+            continue;
+        }
+
+        if (writeFile(subsystem, path, text, counts)) {
+            ++written;
+            writtenBy.insert(path, subsystem.get());
+        } else {
+            qWarning() << "IdlExporter: Failed to export" << subsystem->name << "-" << lastError;
+        }
+    }
+    return written;
+}
+
+bool IdlExporter::exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, const QDir &outputDir)
+{
+    if (!subsystem) {
+        lastError = QStringLiteral("Null subsystem provided");
+        return false;
+    }
+    if (!shouldExportPackage(subsystem->name)) {
+        qDebug() << "IdlExporter: Skipping package" << subsystem->name;
+        return false;
+    }
+    Counts counts;
+    bool hasDeclarations = false;
+    const QString text = composeFile(subsystem, counts, hasDeclarations);
+    if (!hasDeclarations) {
+        qDebug() << "IdlExporter: Skipping package" << subsystem->name;
+        return false;
+    }
+    return writeFile(subsystem, outputDir.filePath(fileNameFor(subsystem->name)), text, counts);
+}
+
+bool IdlExporter::writeFile(const RhapsodySubsystem::Ptr &subsystem, const QString &path,
+                            const QString &text, const Counts &counts)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+        lastError = QStringLiteral("Cannot open file for writing: %1").arg(path);
+        return false;
+    }
+    qDebug() << "IdlExporter: Exporting" << subsystem->name << "to" << path;
+
+    const QByteArray data = text.toUtf8();
+    const bool ok = file.write(data) == data.size() && file.flush();
+    file.close();
+    if (!ok || file.error() != QFileDevice::NoError) {
+        lastError = QStringLiteral("Cannot write file: %1").arg(path);
+        return false;
+    }
+
+    exportedClassCount += counts.classes;
+    exportedTypeCount += counts.types;
+    exportedEnumCount += counts.enums;
+    exportedOperationCount += counts.operations;
+    ++exportedFileCount;
+    qDebug() << "IdlExporter: Exported" << exportedClassCount << "classes," << exportedTypeCount
+             << "types to" << path;
+    return true;
+}
+
+QString IdlExporter::composeFile(const RhapsodySubsystem::Ptr &subsystem, Counts &counts,
+                                 bool &hasDeclarations) const
+{
+    const QString body = generateModuleBody(subsystem, counts, hasDeclarations);
+    const QString psmName = ensurePsmSuffix(subsystem->name);
+
+    QString out;
+    if (includeGuards)
+        out += generateGuardBegin(psmName);
+    out += formatIncludes(subsystem, collectIncludes(subsystem, body));
+    out += QStringLiteral("/**\n * IDL, Version 4.2\n * DDS-XTypes, Version 1.3\n */\n\n");
+    out += formatComment(subsystem->description, 0, true);
+    out += QStringLiteral("module ") + packageName(subsystem->name) + QStringLiteral("\n{\n");
+    out += body;
+    out += QStringLiteral("};\n");
+    if (includeGuards)
+        out += generateGuardEnd();
+    return out;
+}
+
+bool IdlExporter::isSimpleTypedef(const RhapsodyType::Ptr &type) const
+{
+    const QString &m = type->multiplicity;
+    if (!m.isEmpty() && m != QLatin1String("1") && m != QLatin1String("*")) {
+        bool ok = false;
+        if (wholeInt(m, &ok) > 0 && ok)
+            return true;
+    }
+    const QString &b = type->baseType;
+    static const QSet<QString> simpleBases{
+        QStringLiteral("Char"),    QStringLiteral("char"),    QStringLiteral("String"),
+        QStringLiteral("string"),  QStringLiteral("Double"),  QStringLiteral("double"),
+        QStringLiteral("Boolean"), QStringLiteral("boolean")};
+    return b.contains(QLatin1String("::")) || simpleBases.contains(b)
+        || b.contains(QLatin1String("Int")) || b.contains(QLatin1String("int"));
+}
+
+QString IdlExporter::generateModuleBody(const RhapsodySubsystem::Ptr &subsystem, Counts &counts,
+                                        bool &hasDeclarations) const
+{
+    const QString module = packageName(subsystem->name);
+    QList<Block> blocks;
+    auto add = [&blocks](const QString &text, bool followsPrevious = false) {
+        blocks.append(Block{text, {}, {}, followsPrevious});
+    };
+
+    auto typesOfKind = [&subsystem](TypeKind kind) {
+        QList<RhapsodyType::Ptr> out;
+        for (const RhapsodyType::Ptr &t : subsystem->types) {
+            if (t && t->kind == kind)
+                out.append(t);
+        }
+        return out;
+    };
+
+    for (const RhapsodyType::Ptr &t : typesOfKind(TypeKind::Enumeration)) {
+        add(generateEnum(t, 1));
+        ++counts.types;
+        ++counts.enums;
+    }
+    for (const RhapsodyType::Ptr &t : typesOfKind(TypeKind::Structure)) {
+        add(generateDeclarationStruct(t, 1));
+        ++counts.types;
+    }
+    for (const RhapsodyType::Ptr &t : typesOfKind(TypeKind::Language)) {
+        add(generateTypedef(t, 1));
+        ++counts.types;
+    }
+    const QList<RhapsodyType::Ptr> typedefs = typesOfKind(TypeKind::Typedef);
+    for (const RhapsodyType::Ptr &t : typedefs) {
+        if (isSimpleTypedef(t)) {
+            add(generateTypedef(t, 1));
+            ++counts.types;
+        }
+    }
+    for (const RhapsodyType::Ptr &t : typedefs) {
+        if (!isSimpleTypedef(t)) {
+            add(generateTypedef(t, 1));
+            ++counts.types;
+        }
+    }
+    for (const RhapsodyType::Ptr &t : typesOfKind(TypeKind::Union)) {
+        add(generateUnion(t, module, 1));
+        ++counts.types;
+    }
+
+    const bool sharedBase = sharedBasePackages().contains(subsystem->name);
+    for (const RhapsodyClass::Ptr &cls : subsystem->classes) {
+        if (!cls || cls->modifier == ClassModifier::Abstract)
+            continue;
+        if (sharedBase && cls->name == QLatin1String("TopLevel"))
+            continue;
+        add(generateClassStruct(cls, module, 1));
+        ++counts.classes;
+        // Overloaded operations would give one struct name twice.
+        QSet<QString> operationNames;
+        for (RhapsodyClass::OperationInfo operation : cls->operations) {
+            const QString base = sanitizeIdentifier(operation.name);
+            const QString unique = uniqueName(base, operationNames);
+            if (unique != base)
+                operation.name = unique;
+            add(generateOperationStruct(cls, operation, module, 1), true);
+            ++counts.operations;
+        }
+    }
+
+    // Names that collide in the module scope get a suffix in the later block.
+    QSet<QString> taken;
+    hasDeclarations = false;
+    for (Block &block : blocks) {
+        QString masked = codeMask(block.text);
+        const QStringList declared = declaredNames(masked);
+        for (const QString &name : declared) {
+            if (taken.contains(name.toLower())) {
+                const QString renamed = uniqueName(name, taken);
+                block.text = renameIdentifier(block.text, name, renamed);
+                block.declared.append(renamed);
+            } else {
+                taken.insert(name.toLower());
+                block.declared.append(name);
+            }
+        }
+        if (!block.declared.isEmpty())
+            hasDeclarations = true;
+
+        masked = codeMask(block.text);
+        const QList<Token> tokens = identifierTokens(masked);
+        for (int i = 0; i < tokens.size(); ++i) {
+            const Token &t = tokens.at(i);
+            if (followedByScope(masked, t))
+                continue;
+            if (precededByScope(masked, t)) {
+                // Only a name qualified with this very module refers into it.
+                if (i == 0 || QStringView(masked).mid(tokens.at(i - 1).pos, tokens.at(i - 1).len)
+                                  != module)
+                    continue;
+            }
+            block.used.insert(masked.mid(t.pos, t.len));
+        }
+    }
+
+    QList<Block> units;
+    for (const Block &block : std::as_const(blocks)) {
+        if (block.followsPrevious && !units.isEmpty()) {
+            Block &unit = units.last();
+            unit.text += block.text;
+            unit.declared += block.declared;
+            unit.used.unite(block.used);
+        } else {
+            units.append(block);
+        }
+    }
+
+    QString body;
+    for (int index : dependencyOrder(units))
+        body += units.at(index).text;
+    return body;
+}
+
+// ---------------------------------------------------------------------------------------
+// Names, comments and type mapping
+
+QString IdlExporter::indent(int level) const
+{
+    return QString(std::max(0, level) * 3, QLatin1Char(' '));
+}
+
+QString IdlExporter::ensurePsmSuffix(const QString &name) const
+{
+    return name.endsWith(QLatin1String("_PSM")) ? name : name + QStringLiteral("_PSM");
+}
+
+QString IdlExporter::guardMacroName(const QString &name) const
+{
+    QString upper = name.toUpper();
+    upper.replace(QLatin1Char('-'), QLatin1Char('_'));
+    return sanitizeIdentifier(upper) + QStringLiteral("__IDL");
+}
+
+QString IdlExporter::attributeName(const QString &name) const
+{
+    return sanitizeIdentifier(name.startsWith(attributePrefix) ? name : attributePrefix + name);
+}
+
+QString IdlExporter::typeName(const QString &name) const
+{
+    return sanitizeIdentifier(name.startsWith(typePrefix) ? name : typePrefix + name);
+}
+
+QString IdlExporter::className(const QString &name) const
+{
+    return sanitizeIdentifier(name.startsWith(classPrefix) ? name : classPrefix + name);
+}
+
+QString IdlExporter::packageName(const QString &name) const
+{
+    const QString n = ensurePsmSuffix(name);
+    return sanitizeIdentifier(n.startsWith(packagePrefix) ? n : packagePrefix + n);
+}
+
+QString IdlExporter::literalName(const QString &enumName, const QString &literal) const
+{
+    if (literal.startsWith(literalPrefix))
+        return sanitizeIdentifier(literal);
+    QString base = enumName;
+    if (base.startsWith(QLatin1String("T_")))
+        base = base.mid(2);
+    return sanitizeIdentifier(literalPrefix + base + QStringLiteral("__") + literal);
+}
+
+QString IdlExporter::cleanDescription(const QString &description) const
+{
+    if (description.isEmpty())
+        return {};
+    QString text = QString::fromUtf8(QByteArray::fromPercentEncoding(description.toUtf8()));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.trimmed();
+}
+
+QString IdlExporter::formatComment(const QString &description, int level, bool blockForm) const
+{
+    if (!includeComments || description.isEmpty())
+        return {};
+    const QString cleaned = cleanDescription(description);
+    if (cleaned.isEmpty())
+        return {};
+    const QStringList lines = cleaned.split(QLatin1Char('\n'));
+    const QString in = indent(level);
+    QString out;
+    if (blockForm) {
+        out += in + QStringLiteral("/**\n");
+        for (const QString &line : lines) {
+            QString t = line.trimmed();
+            t.replace(QLatin1String("*/"), QLatin1String("* /"));  // would end the comment
+            out += in + QStringLiteral(" * ") + t + QLatin1Char('\n');
+        }
+        out += in + QStringLiteral(" */\n");
+    } else {
+        for (const QString &line : lines)
+            out += in + QStringLiteral("// ") + withoutTrailingBackslash(line.trimmed())
+                + QLatin1Char('\n');
+    }
+    return out;
+}
+
+bool IdlExporter::isCollectionMultiplicity(const QString &multiplicity) const
+{
+    if (multiplicity.isEmpty() || multiplicity == QLatin1String("1")
+        || multiplicity == QLatin1String("0..1"))
+        return false;
+    if (multiplicity.contains(QLatin1Char('*')) || multiplicity.contains(QLatin1String("..")))
+        return true;
+    bool ok = false;
+    const int value = wholeInt(multiplicity, &ok);
+    return ok && value > 1;
+}
+
+void IdlExporter::initTypeMappings()
+{
+    typeMap.clear();
+    const struct
+    {
+        const char *key;
+        const char *value;
+    } pairs[] = {
+        {"boolean", "boolean"},
+        {"Boolean", "boolean"},
+        {"char", "char"},
+        {"Char", "char"},
+        {"int8", "int8"},
+        {"signed char", "int8"},
+        {"int16", "int16"},
+        {"short", "int16"},
+        {"int32", "int32"},
+        {"long", "int32"},
+        {"int64", "int64"},
+        {"long long", "int64"},
+        {"uint8", "uint8"},
+        {"unsigned char", "uint8"},
+        {"uint16", "uint16"},
+        {"unsigned short", "uint16"},
+        {"uint32", "uint32"},
+        {"unsigned long", "uint32"},
+        {"uint64", "uint64"},
+        {"unsigned long long", "uint64"},
+        {"float", "float"},
+        {"Float", "float"},
+        {"double", "double"},
+        {"Double", "double"},
+        {"string", "string"},
+        {"String", "string"},
+        {"wstring", "wstring"},
+        {"octet", "octet"},
+        {"byte", "octet"},
+        {"void", "void"},
+        {"T_Boolean", "P_LDM_Primitive_PSM::T_Boolean"},
+        {"T_Int8", "P_LDM_Primitive_PSM::T_Int8"},
+        {"Int8", "P_LDM_Primitive_PSM::T_Int8"},
+        {"T_Int16", "P_LDM_Primitive_PSM::T_Int16"},
+        {"Int16", "P_LDM_Primitive_PSM::T_Int16"},
+        {"T_Int32", "P_LDM_Primitive_PSM::T_Int32"},
+        {"Int32", "P_LDM_Primitive_PSM::T_Int32"},
+        {"T_Int64", "P_LDM_Primitive_PSM::T_Int64"},
+        {"Int64", "P_LDM_Primitive_PSM::T_Int64"},
+        {"T_UInt8", "P_LDM_Primitive_PSM::T_UInt8"},
+        {"UInt8", "P_LDM_Primitive_PSM::T_UInt8"},
+        {"T_UInt16", "P_LDM_Primitive_PSM::T_UInt16"},
+        {"UInt16", "P_LDM_Primitive_PSM::T_UInt16"},
+        {"T_UInt32", "P_LDM_Primitive_PSM::T_UInt32"},
+        {"UInt32", "P_LDM_Primitive_PSM::T_UInt32"},
+        {"T_UInt64", "P_LDM_Primitive_PSM::T_UInt64"},
+        {"UInt64", "P_LDM_Primitive_PSM::T_UInt64"},
+        {"T_Float32", "P_LDM_Primitive_PSM::T_Float32"},
+        {"Float32", "P_LDM_Primitive_PSM::T_Float32"},
+        {"T_Float64", "P_LDM_Primitive_PSM::T_Float64"},
+        {"Float64", "P_LDM_Primitive_PSM::T_Float64"},
+        {"T_Double", "P_LDM_Primitive_PSM::T_Double"},
+        {"T_ShortString", "P_LDM_Primitive_PSM::T_ShortString"},
+        {"ShortString", "P_LDM_Primitive_PSM::T_ShortString"},
+        {"T_MediumString", "P_LDM_Primitive_PSM::T_MediumString"},
+        {"MediumString", "P_LDM_Primitive_PSM::T_MediumString"},
+        {"T_LongString", "P_LDM_Primitive_PSM::T_LongString"},
+        {"LongString", "P_LDM_Primitive_PSM::T_LongString"},
+        {"T_IdentifierType", "P_LDM_Common_PSM::T_IdentifierType"},
+        {"IdentifierType", "P_LDM_Common_PSM::T_IdentifierType"},
+        {"T_DateTimeType", "P_LDM_Common_PSM::T_DateTimeType"},
+        {"DateTimeType", "P_LDM_Common_PSM::T_DateTimeType"},
+        {"T_DurationType", "P_LDM_Common_PSM::T_DurationType"},
+        {"DurationType", "P_LDM_Common_PSM::T_DurationType"},
+        {"T_DescriptorType", "P_LDM_Common_PSM::T_DescriptorType"},
+        {"DescriptorType", "P_LDM_Common_PSM::T_DescriptorType"},
+        {"T_HealthType", "P_LDM_Common_PSM::T_HealthType"},
+        {"T_MetadataType", "P_GVA_Common_PSM::T_MetadataType"},
+        {"MetadataType", "P_GVA_Common_PSM::T_MetadataType"},
+        {"T_CommandResponseType", "P_GVA_Common_PSM::T_CommandResponseType"},
+    };
+    for (const auto &p : pairs)
+        typeMap.insert(QString::fromLatin1(p.key), QString::fromLatin1(p.value));
+}
+
+QString IdlExporter::mapType(const QString &t) const
+{
+    if (t.isEmpty())
+        return kMissingType;
+    const auto mapped = typeMap.constFind(t);
+    if (mapped != typeMap.constEnd())
+        return mapped.value();
+
+    const int scope = t.lastIndexOf(QLatin1String("::"));
+    if (scope >= 0) {
+        const QString m = t.left(scope);
+        const QString n = t.mid(scope + 2);
+        QString moduleText;
+        if (m.startsWith(QLatin1String("P_"))) {
+            moduleText = m;
+        } else {
+            moduleText = QStringLiteral("P_") + m;
+            if (!moduleText.endsWith(QLatin1String("_PSM")))
+                moduleText += QStringLiteral("_PSM");
+        }
+        QString nameText;
+        if (m.contains(QLatin1String("LDM_Primitive"))) {
+            nameText = n.startsWith(QLatin1String("T_")) ? n : QStringLiteral("T_") + n;
+        } else {
+            nameText = n.startsWith(QLatin1String("T_")) || n.startsWith(QLatin1String("C_"))
+                    || n.startsWith(QLatin1String("E_"))
+                ? n
+                : QStringLiteral("T_") + n;
+        }
+        return sanitizeIdentifier(moduleText) + QStringLiteral("::") + sanitizeIdentifier(nameText);
+    }
+
+    if (t.startsWith(QLatin1String("T_"))) {
+        if (t.contains(QLatin1String("Identifier")) || t.contains(QLatin1String("DateTime"))
+            || t.contains(QLatin1String("Duration")) || t.contains(QLatin1String("Descriptor")))
+            return QStringLiteral("P_LDM_Common_PSM::") + sanitizeIdentifier(t);
+        if (t.contains(QLatin1String("Metadata")) || t.contains(QLatin1String("CommandResponse")))
+            return QStringLiteral("P_GVA_Common_PSM::") + sanitizeIdentifier(t);
+        return sanitizeIdentifier(t);
+    }
+
+    static const QSet<QString> primitives{
+        QStringLiteral("boolean"), QStringLiteral("char"),  QStringLiteral("string"),
+        QStringLiteral("wstring"), QStringLiteral("octet"), QStringLiteral("float"),
+        QStringLiteral("double")};
+    if (primitives.contains(t))
+        return t;
+
+    static const QRegularExpression sizedInt(QStringLiteral("^(u?int)(8|16|32|64)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QString lower = t.toLower();
+    if (sizedInt.match(lower).hasMatch())
+        return lower;
+
+    if (t.startsWith(QLatin1String("C_")) || t.startsWith(QLatin1String("E_")))
+        return sanitizeIdentifier(t);
+    return sanitizeIdentifier(QStringLiteral("T_") + t);
+}
+
+QString IdlExporter::attributeTypeString(const QString &typeName,
+                                         const QString &multiplicity) const
+{
+    const QString mapped = mapType(typeName);
+    return isCollectionMultiplicity(multiplicity) ? QStringLiteral("sequence<%1>").arg(mapped)
+                                                  : mapped;
+}
+
+QString IdlExporter::resolveTypeReference(const TypeReference &ref,
+                                          const QString &currentModule) const
+{
+    QString n = ref.name;
+    QString m = ref.subsystem;
+    QString k;
+    if (!ref.guid.isEmpty()) {
+        const GuidEntry entry = GuidIndex::instance().entry(ref.guid);
+        if (n.isEmpty())
+            n = entry.name;
+        k = entry.elementType;
+        if (!entry.filePath.isEmpty())
+            m = baseNameWithoutPsm(entry.filePath);
+    }
+    // Without an index entry (a JSON project) the reference's own metaclass still tells
+    // a class from a type.
+    if (k.isEmpty())
+        k = ref.metaclass;
+    if (n.isEmpty())
+        return kMissingType;
+    const auto mapped = typeMap.constFind(n);
+    if (mapped != typeMap.constEnd())
+        return mapped.value();
+
+    QString t;
+    if (n.startsWith(QLatin1String("T_")) || n.startsWith(QLatin1String("E_"))
+        || n.startsWith(QLatin1String("C_")))
+        t = n;
+    else if (k == QLatin1String("IClass"))
+        t = QStringLiteral("C_") + n;
+    else
+        t = QStringLiteral("T_") + n;
+    t = sanitizeIdentifier(t);
+
+    if (m.isEmpty())
+        return t;
+    // The module the package is really exported as (a package already named P_X keeps
+    // its single prefix).
+    const QString q = packageName(m);
+    return q == currentModule ? t : q + QStringLiteral("::") + t;
+}
+
+QString IdlExporter::unionMemberType(const TypeReference &ref, const QString &moduleName) const
+{
+    if (ref.name.isEmpty() && ref.guid.isEmpty())
+        return QStringLiteral("int32");
+    const QString resolved = resolveTypeReference(ref, moduleName);
+    return resolved == kMissingType ? QStringLiteral("int32") : resolved;
+}
+
+// ---------------------------------------------------------------------------------------
+// Includes
+
+QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsystem) const
+{
+    if (!subsystem)
+        return {};
+    Counts counts;
+    bool hasDeclarations = false;
+    return collectIncludes(subsystem, generateModuleBody(subsystem, counts, hasDeclarations));
+}
+
+QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsystem,
+                                           const QString &moduleBody) const
+{
+    QSet<QString> modules;
+    if (!subsystem)
+        return modules;
+    const QString &n = subsystem->name;
+
+    if (n == QLatin1String("LDM_Primitive") || n == QLatin1String("LDM_Primitive_PSM")) {
+        // the root of every dependency
+    } else if (n == QLatin1String("LDM_Common") || n == QLatin1String("LDM_Common_PSM")) {
+        modules.insert(QStringLiteral("LDM_Primitive_PSM"));
+    } else {
+        modules.insert(QStringLiteral("LDM_Primitive_PSM"));
+        modules.insert(QStringLiteral("LDM_Common_PSM"));
+    }
+
+    for (const RhapsodyClass::Ptr &cls : subsystem->classes) {
+        if (!cls)
+            continue;
+        for (const RhapsodyAttribute::Ptr &attr : cls->attributes) {
+            if (!attr)
+                continue;
+            QString y = attr->type.name;
+            if (y.isEmpty() && !attr->type.guid.isEmpty())
+                y = GuidIndex::instance().elementName(attr->type.guid);
+            const QString &pkg = attr->type.subsystem;
+            if (!pkg.isEmpty() && pkg != n)
+                modules.insert(ensurePsmSuffix(pkg));
+            if (y.contains(QLatin1String("Metadata")) || y.contains(QLatin1String("CommandResponse")))
+                modules.insert(QStringLiteral("GVA_Common_PSM"));
+            if (y.contains(QLatin1String("Geometry")) || y.contains(QLatin1String("Position"))
+                || y.contains(QLatin1String("Coordinate")))
+                modules.insert(QStringLiteral("LDM_Geometry_PSM"));
+            if (y.contains(QLatin1String("Confidentiality")) || y.contains(QLatin1String("Label")))
+                modules.insert(QStringLiteral("LDM_Confidentiality_Label_PSM"));
+        }
+    }
+
+    for (const RhapsodyType::Ptr &type : subsystem->types) {
+        if (!type || type->kind != TypeKind::Typedef)
+            continue;
+        const int scope = type->baseType.indexOf(QLatin1String("::"));
+        if (scope < 0)
+            continue;
+        QString module = type->baseType.left(scope);
+        if (module.startsWith(QLatin1String("P_")))
+            module = module.mid(2);
+        modules.insert(module);
+    }
+
+    // Every module the text names in a qualified type must be included, whatever the
+    // reference came from (header members, arguments, union members, mapped primitives).
+    const QString own = packageName(n);
+    QSet<QString> covered;
+    for (const QString &module : std::as_const(modules))
+        covered.insert(packageName(module));
+    const QString masked = codeMask(moduleBody);
+    const QList<Token> tokens = identifierTokens(masked);
+    for (const Token &t : tokens) {
+        if (!followedByScope(masked, t) || precededByScope(masked, t))
+            continue;
+        const QString qualifier = masked.mid(t.pos, t.len);
+        if (!qualifier.startsWith(packagePrefix) || qualifier == own || covered.contains(qualifier))
+            continue;
+        covered.insert(qualifier);
+        modules.insert(stripPrefix(qualifier, packagePrefix));
+    }
+    return modules;
+}
+
+QString IdlExporter::generateIncludes(const RhapsodySubsystem::Ptr &subsystem) const
+{
+    if (!subsystem)
+        return {};
+    return formatIncludes(subsystem, collectIncludes(subsystem));
+}
+
+QString IdlExporter::formatIncludes(const RhapsodySubsystem::Ptr &subsystem,
+                                    const QSet<QString> &modules) const
+{
+    const QString own = sanitizeIdentifier(ensurePsmSuffix(subsystem->name));
+    QSet<QString> files;
+    for (const QString &module : modules) {
+        const QString file = sanitizeIdentifier(ensurePsmSuffix(module));
+        if (file != own)
+            files.insert(file);
+    }
+    QStringList sorted(files.cbegin(), files.cend());
+    std::sort(sorted.begin(), sorted.end());
+    QString out;
+    for (const QString &file : std::as_const(sorted))
+        out += QStringLiteral("#include \"%1.idl\"\n").arg(file);
+    if (!sorted.isEmpty())
+        out += QLatin1Char('\n');
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Enumerations, typedefs and declaration structs
+
+QString IdlExporter::generateEnum(const RhapsodyType::Ptr &type, int level) const
+{
+    if (!type)
+        return {};
+    const QString &name = type->name;
+    const QString in = indent(level);
+    const QString in3 = in + QStringLiteral("   ");
+
+    QHash<QString, RhapsodyEnumLiteral::Ptr> literalElements;
+    for (const RhapsodyElement::Ptr &child : type->children) {
+        auto literal = std::dynamic_pointer_cast<RhapsodyEnumLiteral>(child);
+        if (literal && !literalElements.contains(literal->name))
+            literalElements.insert(literal->name, literal);
+    }
+
+    const QString sentinel = literalName(name, QStringLiteral("Invalid"));
+    QSet<QString> taken{sentinel.toLower()};
+    QStringList entries{in3 + sentinel};
+    for (const QString &literal : type->literals) {
+        const QString idlName = literalName(name, literal);
+        if (idlName == sentinel)
+            continue;  // the model's own invalid literal is the sentinel
+        QString entry;
+        const RhapsodyEnumLiteral::Ptr element = literalElements.value(literal);
+        if (element && !element->description.isEmpty())
+            entry += formatComment(element->description, level + 1, true);
+        entry += in3 + uniqueName(idlName, taken);
+        entries.append(entry);
+    }
+
+    QString out = formatComment(type->description, level, true);
+    if (useXTypesAnnotations)
+        out += in + QStringLiteral("@appendable\n");
+    out += in + QStringLiteral("enum ") + typeName(name) + QLatin1Char('\n');
+    out += in + QStringLiteral("{\n");
+    out += entries.join(QStringLiteral(",\n")) + QLatin1Char('\n');
+    out += in + QStringLiteral("};\n\n");
+    return out;
+}
+
+QString IdlExporter::generateTypedef(const RhapsodyType::Ptr &type, int level) const
+{
+    if (!type)
+        return {};
+    const QString in = indent(level);
+    const QString t = typeName(type->name);
+    QString b = type->baseType;
+    const QString &d = type->declaration;
+    const QString &m = type->multiplicity;
+    const QString warning = in + QStringLiteral("// WARNING: Skipped typedef ") + t
+        + QStringLiteral(" - no base type specified in model\n");
+    const bool sequence = d.contains(QLatin1String("sequence")) || d.contains(QLatin1String("[]"));
+
+    if (b.isEmpty()) {
+        if (d.isEmpty())
+            return warning;
+        if (type->kind == TypeKind::Language)
+            b = d;
+        else if (!sequence)
+            return warning;
+    }
+
+    QString out = formatComment(type->description, level, true);
+    const QString x = mapType(b);
+    bool ok = false;
+    const int bound = wholeInt(m, &ok);
+    if (ok && bound > 1 && (x == QLatin1String("char") || b.contains(QLatin1String("Char"))))
+        out += in + QStringLiteral("typedef string<%1> ").arg(bound) + t + QStringLiteral(";\n");
+    else if (sequence)
+        out += in + QStringLiteral("typedef sequence<%1> ").arg(x) + t + QStringLiteral(";\n");
+    else
+        out += in + QStringLiteral("typedef ") + x + QLatin1Char(' ') + t + QStringLiteral(";\n");
+    out += QLatin1Char('\n');
+    return out;
+}
+
+QString IdlExporter::generateDeclarationStruct(const RhapsodyType::Ptr &type, int level) const
+{
+    if (!type)
+        return {};
+    const QString in = indent(level);
+    const QString in3 = in + QStringLiteral("   ");
+    QString out = formatComment(type->description, level, true);
+    if (useXTypesAnnotations)
+        out += in + QStringLiteral("@autoid @mutable\n");
+    out += in + QStringLiteral("struct ") + typeName(type->name) + QLatin1Char('\n');
+    out += in + QStringLiteral("{\n");
+    const QStringList parts = type->declaration.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const QString member = part.trimmed();
+        if (!member.isEmpty())
+            out += in3 + member + QStringLiteral(";\n");
+    }
+    out += in + QStringLiteral("};\n\n");
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Unions
+
+QString IdlExporter::generateUnion(const RhapsodyType::Ptr &type, const QString &moduleName,
+                                   int level) const
+{
+    if (!type)
+        return {};
+    struct UnionCase
+    {
+        QString description;
+        QString memberName;
+        QString memberType;
+        QString label;
+    };
+
+    const QString &name = type->name;
+    const QString in = indent(level);
+    const QString in3 = in + QStringLiteral("   ");
+    const QString discriminator = sanitizeIdentifier(QStringLiteral("E_") + name);
+
+    QHash<QString, RhapsodyAttribute::Ptr> byGuid;
+    for (const RhapsodyElement::Ptr &child : type->children) {
+        if (auto attr = std::dynamic_pointer_cast<RhapsodyAttribute>(child))
+            byGuid.insert(attr->guid, attr);
+    }
+
+    QList<UnionCase> cases;
+    QSet<QString> labels;
+    QSet<QString> members;
+    for (const QString &g : type->aggregates) {
+        RhapsodyAttribute::Ptr attr = byGuid.value(g);
+        if (!attr)
+            attr = std::dynamic_pointer_cast<RhapsodyAttribute>(GuidIndex::instance().element(g));
+        UnionCase c;
+        QString caseName;
+        if (attr) {
+            caseName = attr->name;
+            c.memberType = unionMemberType(attr->type, moduleName);
+            c.description = attr->description;
+        } else {
+            caseName = GuidIndex::instance().elementName(g);
+            if (caseName.isEmpty())
+                continue;
+            c.memberType = QStringLiteral("int32");
+        }
+        c.label = uniqueName(
+            sanitizeIdentifier(QStringLiteral("L_") + name + QLatin1Char('_') + caseName), labels);
+        c.memberName = uniqueName(sanitizeIdentifier(QStringLiteral("A_") + caseName), members);
+        cases.append(c);
+    }
+
+    QString out = formatComment(type->description, level, true);
+    out += in + QStringLiteral("enum ") + discriminator + QLatin1Char('\n');
+    out += in + QStringLiteral("{\n");
+    if (cases.isEmpty()) {
+        // An enumeration needs at least one enumerator.
+        out += in3 + sanitizeIdentifier(QStringLiteral("L_") + name + QStringLiteral("__Placeholder"))
+            + QLatin1Char('\n');
+    }
+    for (int i = 0; i < cases.size(); ++i) {
+        out += in3 + cases.at(i).label;
+        if (i + 1 < cases.size())
+            out += QLatin1Char(',');
+        out += QLatin1Char('\n');
+    }
+    out += in + QStringLiteral("};\n");
+    out += in + QStringLiteral("union ") + typeName(name) + QStringLiteral(" switch (")
+        + discriminator + QStringLiteral(")\n");
+    out += in + QStringLiteral("{\n");
+    for (const UnionCase &c : std::as_const(cases)) {
+        out += in3 + QStringLiteral("case ") + c.label + QStringLiteral(" :\n");
+        if (!c.description.isEmpty())
+            out += formatComment(c.description, level + 2, true);
+        out += in + QStringLiteral("      ") + c.memberType + QLatin1Char(' ') + c.memberName
+            + QStringLiteral(";\n");
+    }
+    if (cases.isEmpty()) {
+        out += in3 + QStringLiteral("// TODO: Union cases not resolved from model\n");
+        out += in3 + QStringLiteral("default: int32 placeholder;\n");
+    }
+    out += in + QStringLiteral("};\n\n");
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Topic and command structs
+
+QString IdlExporter::generateTopicNameConstant(const QString &moduleName,
+                                               const QString &className) const
+{
+    const QString pm = sanitizeIdentifier(stripPrefix(moduleName, packagePrefix));
+    const QString cn = sanitizeIdentifier(stripPrefix(className, classPrefix));
+    return QStringLiteral("   const string KC_%1_TopicName = \"%2__%1\";\n").arg(cn, pm);
+}
+
+QString IdlExporter::generateOperationTopicNameConstant(const QString &moduleName,
+                                                        const QString &className,
+                                                        const QString &operationName) const
+{
+    const QString pm = sanitizeIdentifier(stripPrefix(moduleName, packagePrefix));
+    const QString cn = sanitizeIdentifier(stripPrefix(className, classPrefix));
+    const QString op = sanitizeIdentifier(operationName);
+    return QStringLiteral("   const string KC_%1_%2_TopicName = \"%3__%1__%2\";\n")
+        .arg(cn, op, pm);
+}
+
+QString IdlExporter::generateClassStruct(const RhapsodyClass::Ptr &cls, const QString &moduleName,
+                                         int level) const
+{
+    if (!cls)
+        return {};
+    const QString in = indent(level);
+    const bool keys = useXTypesAnnotations && generateKeys;
+    const QString structName = className(cls->name);
+
+    QString out;
+    if (generateTopicNames)
+        out += generateTopicNameConstant(moduleName, structName);
+    out += formatComment(cls->description, level, true);
+    if (useXTypesAnnotations)
+        out += in + QStringLiteral("@autoid @mutable\n");
+    out += in + QStringLiteral("struct ") + structName + QLatin1Char('\n');
+    out += in + QStringLiteral("{\n");
+
+    QSet<QString> taken;
+    const QString sourceId = uniqueName(attributeName(QStringLiteral("sourceID")), taken);
+    const QString metadata = uniqueName(attributeName(QStringLiteral("metadata")), taken);
+    out += in + (keys ? QStringLiteral("   @key ") : QStringLiteral("   "))
+        + QStringLiteral("P_GVA_Common_PSM::T_IdentifierType ") + sourceId + QStringLiteral(";\n");
+    out += in + QStringLiteral("   P_GVA_Common_PSM::T_MetadataType ") + metadata
+        + QStringLiteral(";\n");
+
+    static const QSet<QString> headerNames{QStringLiteral("sourceid"), QStringLiteral("metadata"),
+                                           QStringLiteral("timeofdatageneration")};
+    for (const RhapsodyAttribute::Ptr &attr : cls->attributes) {
+        if (!attr || headerNames.contains(attr->name.toLower()))
+            continue;
+        const QString memberName = uniqueName(attributeName(attr->name), taken);
+        QString memberType = resolveTypeReference(attr->type, moduleName);
+        if (isCollectionMultiplicity(attr->multiplicity))
+            memberType = QStringLiteral("sequence<%1>").arg(memberType);
+        QString prefix = QStringLiteral("   ");
+        if (useXTypesAnnotations && attr->multiplicity == QLatin1String("0..1"))
+            prefix = QStringLiteral("   @optional ");
+        else if (attr->hasStereotype(QStringLiteral("key")) && keys)
+            prefix = QStringLiteral("   @key ");
+        QString line = in + prefix + memberType + QLatin1Char(' ') + memberName + QLatin1Char(';');
+        if (includeComments && !attr->description.isEmpty()) {
+            QString comment = cleanDescription(attr->description);
+            if (comment.size() > 100)
+                comment = comment.left(97) + QStringLiteral("...");
+            comment.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            comment = withoutTrailingBackslash(comment);
+            if (!comment.isEmpty())
+                line += QStringLiteral(" // ") + comment;
+        }
+        out += line + QLatin1Char('\n');
+    }
+
+    for (const RhapsodyClass::AssociationInfo &assoc : cls->associations) {
+        const QString memberName =
+            uniqueName(attributeName(assoc.role + QStringLiteral("_sourceID")), taken);
+        if (isCollectionMultiplicity(assoc.multiplicity))
+            out += in + QStringLiteral("   sequence<P_GVA_Common_PSM::T_IdentifierType> ");
+        else
+            out += in + QStringLiteral("   P_GVA_Common_PSM::T_IdentifierType ");
+        out += memberName + QStringLiteral(";\n");
+    }
+    out += in + QStringLiteral("};\n\n");
+    return out;
+}
+
+QString IdlExporter::generateOperationStruct(const RhapsodyClass::Ptr &cls,
+                                             const RhapsodyClass::OperationInfo &operation,
+                                             const QString &moduleName, int level) const
+{
+    if (!cls)
+        return {};
+    const QString in = indent(level);
+    const bool keys = useXTypesAnnotations && generateKeys;
+
+    QString out;
+    if (generateTopicNames)
+        out += generateOperationTopicNameConstant(moduleName, className(cls->name), operation.name);
+    out += formatComment(operation.description, level, true);
+    if (useXTypesAnnotations)
+        out += in + QStringLiteral("@autoid @mutable\n");
+    out += in + QStringLiteral("struct ")
+        + className(cls->name + QLatin1Char('_') + operation.name) + QLatin1Char('\n');
+    out += in + QStringLiteral("{\n");
+
+    QSet<QString> taken;
+    const QString keyPrefix = keys ? QStringLiteral("   @key ") : QStringLiteral("   ");
+    out += in + keyPrefix + QStringLiteral("P_GVA_Common_PSM::T_IdentifierType ")
+        + uniqueName(attributeName(QStringLiteral("recipientID")), taken) + QStringLiteral(";\n");
+    out += in + keyPrefix + QStringLiteral("P_GVA_Common_PSM::T_IdentifierType ")
+        + uniqueName(attributeName(QStringLiteral("sourceID")), taken) + QStringLiteral(";\n");
+    out += in + QStringLiteral("   P_LDM_Primitive_PSM::T_Int64 ")
+        + uniqueName(attributeName(QStringLiteral("referenceNum")), taken) + QStringLiteral(";\n");
+    out += in + QStringLiteral("   P_GVA_Common_PSM::T_MetadataType ")
+        + uniqueName(attributeName(QStringLiteral("metadata")), taken) + QStringLiteral(";\n");
+    out += in + QStringLiteral("   P_LDM_Primitive_PSM::T_Boolean ")
+        + uniqueName(attributeName(QStringLiteral("responseRequired")), taken)
+        + QStringLiteral(";\n");
+
+    for (const RhapsodyClass::OperationInfo::Argument &arg : operation.arguments) {
+        out += in + QStringLiteral("   ") + mapType(arg.type) + QLatin1Char(' ')
+            + uniqueName(attributeName(arg.name), taken) + QStringLiteral(";\n");
+    }
+    out += in + QStringLiteral("};\n\n");
+    return out;
+}
+
+} // namespace quillmar

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "model/RhapsodyClass.h"
+#include "model/RhapsodySubsystem.h"
+#include "model/RhapsodyType.h"
+#include "model/TypeReference.h"
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+class QDir;
+
+namespace quillmar {
+
+// Writes packages as OMG IDL 4.2 files with DDS-XTypes 1.3 annotations: one file and one
+// module per package, with its types, one topic struct per concrete class and one command
+// struct per operation.
+class IdlExporter
+{
+public:
+    IdlExporter();
+    ~IdlExporter();
+
+    // Driver
+    int exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems, const QDir &outputDir);
+    bool exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, const QDir &outputDir);
+    bool shouldExportPackage(const QString &name) const;
+    QString generateGuardBegin(const QString &name) const;
+    QString generateGuardEnd() const;
+
+    // Names, comments and type mapping
+    QString indent(int level) const;
+    QString ensurePsmSuffix(const QString &name) const;
+    QString guardMacroName(const QString &name) const;
+    QString attributeName(const QString &name) const;
+    QString typeName(const QString &name) const;
+    QString className(const QString &name) const;
+    QString packageName(const QString &name) const;
+    QString literalName(const QString &enumName, const QString &literal) const;
+    QString cleanDescription(const QString &description) const;
+    QString formatComment(const QString &description, int level, bool blockForm = true) const;
+    bool isCollectionMultiplicity(const QString &multiplicity) const;
+    void initTypeMappings();
+    QString mapType(const QString &typeName) const;
+    QString attributeTypeString(const QString &typeName, const QString &multiplicity) const;
+    QString resolveTypeReference(const TypeReference &ref, const QString &currentModule) const;
+
+    // Includes
+    QSet<QString> collectIncludes(const RhapsodySubsystem::Ptr &subsystem) const;
+    QString generateIncludes(const RhapsodySubsystem::Ptr &subsystem) const;
+
+    // Declarations
+    QString generateEnum(const RhapsodyType::Ptr &type, int level) const;
+    QString generateTypedef(const RhapsodyType::Ptr &type, int level) const;
+    QString generateDeclarationStruct(const RhapsodyType::Ptr &type, int level) const;
+    QString generateUnion(const RhapsodyType::Ptr &type, const QString &moduleName,
+                          int level) const;
+    QString generateTopicNameConstant(const QString &moduleName, const QString &className) const;
+    QString generateOperationTopicNameConstant(const QString &moduleName,
+                                               const QString &className,
+                                               const QString &operationName) const;
+    QString generateClassStruct(const RhapsodyClass::Ptr &cls, const QString &moduleName,
+                                int level) const;
+    QString generateOperationStruct(const RhapsodyClass::Ptr &cls,
+                                    const RhapsodyClass::OperationInfo &operation,
+                                    const QString &moduleName, int level) const;
+
+    bool includeComments = true;
+    bool generateKeys = true;
+    bool useXTypesAnnotations = true;
+    bool generateTopicNames = true;
+    bool includeGuards = true;
+    QString packagePrefix = QStringLiteral("P_");
+    QString typePrefix = QStringLiteral("T_");
+    QString classPrefix = QStringLiteral("C_");
+    QString literalPrefix = QStringLiteral("L_");
+    QString attributePrefix = QStringLiteral("A_");
+    QString lastError;
+    int exportedFileCount = 0;
+    int exportedClassCount = 0;
+    int exportedTypeCount = 0;
+    int exportedEnumCount = 0;
+    int exportedOperationCount = 0;
+    QMap<QString, QString> typeMap;
+
+private:
+    struct Counts
+    {
+        int classes = 0;
+        int types = 0;
+        int enums = 0;
+        int operations = 0;
+    };
+
+    QString fileNameFor(const QString &packageName) const;
+    QString generateModuleBody(const RhapsodySubsystem::Ptr &subsystem, Counts &counts,
+                               bool &hasDeclarations) const;
+    QSet<QString> collectIncludes(const RhapsodySubsystem::Ptr &subsystem,
+                                  const QString &moduleBody) const;
+    QString formatIncludes(const RhapsodySubsystem::Ptr &subsystem,
+                           const QSet<QString> &modules) const;
+    QString composeFile(const RhapsodySubsystem::Ptr &subsystem, Counts &counts,
+                        bool &hasDeclarations) const;
+    bool writeFile(const RhapsodySubsystem::Ptr &subsystem, const QString &path,
+                   const QString &text, const Counts &counts);
+    QString unionMemberType(const TypeReference &ref, const QString &moduleName) const;
+    bool isSimpleTypedef(const RhapsodyType::Ptr &type) const;
+};
+
+} // namespace quillmar

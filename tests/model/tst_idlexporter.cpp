@@ -1,0 +1,1211 @@
+#include "model/IdlExporter.h"
+
+#include "TestSupport.h"
+#include "model/RhapsodyAttribute.h"
+#include "model/RhapsodyClass.h"
+#include "model/RhapsodyEnumLiteral.h"
+#include "model/RhapsodySubsystem.h"
+#include "model/RhapsodyType.h"
+#include "parser/GuidIndex.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quillmar;
+
+namespace {
+
+RhapsodyAttribute::Ptr makeAttribute(const QString &name, const QString &typeName,
+                                     const QString &subsystem = {},
+                                     const QString &multiplicity = QStringLiteral("1"),
+                                     const QString &description = {})
+{
+    auto a = std::make_shared<RhapsodyAttribute>();
+    a->name = name;
+    a->type.name = typeName;
+    a->type.subsystem = subsystem;
+    a->multiplicity = multiplicity;
+    a->description = description;
+    return a;
+}
+
+RhapsodyType::Ptr makeType(TypeKind kind, const QString &name, const QString &base = {},
+                           const QString &declaration = {}, const QString &multiplicity = {})
+{
+    auto t = std::make_shared<RhapsodyType>();
+    t->setKind(kind);
+    t->name = name;
+    t->baseType = base;
+    t->declaration = declaration;
+    t->multiplicity = multiplicity;
+    return t;
+}
+
+RhapsodyType::Ptr makeEnum(const QString &name, const QStringList &literals,
+                           const QString &description = {})
+{
+    auto t = makeType(TypeKind::Enumeration, name);
+    t->description = description;
+    for (const QString &l : literals)
+        t->addLiteral(l);
+    return t;
+}
+
+RhapsodySubsystem::Ptr makePackage(const QString &name)
+{
+    auto p = std::make_shared<RhapsodySubsystem>();
+    p->name = name;
+    return p;
+}
+
+RhapsodyClass::Ptr makeClass(const QString &name)
+{
+    auto c = std::make_shared<RhapsodyClass>();
+    c->name = name;
+    return c;
+}
+
+RhapsodyClass::OperationInfo makeOperation(const QString &name,
+                                           const QList<QPair<QString, QString>> &args = {})
+{
+    RhapsodyClass::OperationInfo op;
+    op.name = name;
+    for (const auto &a : args) {
+        RhapsodyClass::OperationInfo::Argument arg;
+        arg.name = a.first;
+        arg.type = a.second;
+        op.arguments.append(arg);
+    }
+    return op;
+}
+
+// The Radar class of the worked example.
+RhapsodyClass::Ptr makeRadar()
+{
+    auto radar = makeClass(QStringLiteral("Radar"));
+    radar->description = QStringLiteral("Primary radar");
+    radar->addAttribute(makeAttribute(QStringLiteral("range"), QStringLiteral("T_Range"),
+                                      QStringLiteral("Sensors"), QStringLiteral("1"),
+                                      QStringLiteral("Metres")));
+    auto id = makeAttribute(QStringLiteral("radarId"), QStringLiteral("Int32"));
+    id->addStereotype(QStringLiteral("key"));
+    radar->addAttribute(id);
+    radar->addAttribute(makeAttribute(QStringLiteral("mode"), QStringLiteral("T_Mode"),
+                                      QStringLiteral("Sensors"), QStringLiteral("0..1")));
+    radar->addAttribute(makeAttribute(QStringLiteral("sourceID"), QStringLiteral("Int32")));
+    RhapsodyClass::AssociationInfo assoc;
+    assoc.role = QStringLiteral("target");
+    assoc.multiplicity = QStringLiteral("*");
+    radar->addAssociation(assoc);
+    radar->addOperation(makeOperation(QStringLiteral("start"),
+                                      {{QStringLiteral("power"), QStringLiteral("double")}}));
+    return radar;
+}
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<cannot read %1>").arg(path);
+    return QString::fromUtf8(f.readAll());
+}
+
+QString lines(const QStringList &l)
+{
+    return l.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+} // namespace
+
+class TestIdlExporter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void construction();
+    void simpleNames_data();
+    void simpleNames();
+    void cleanDescription_data();
+    void cleanDescription();
+    void formatComment();
+    void isCollectionMultiplicity_data();
+    void isCollectionMultiplicity();
+    void mapType_data();
+    void mapType();
+    void resolveTypeReference_data();
+    void resolveTypeReference();
+
+    void enumWorkedExample();
+    void enumEdgeCases();
+    void typedefs_data();
+    void typedefs();
+    void declarationStruct();
+    void unionWorkedExample();
+    void unionWithoutCases();
+    void unionCaseResolution();
+    void unionMemberTypes_data();
+    void unionMemberTypes();
+    void topicConstants();
+    void classAndOperationStructs();
+    void classStructEdgeCases();
+    void duplicateMemberNames();
+
+    void includes_data();
+    void includes();
+    void guardAndPackageFilter_data();
+    void guardAndPackageFilter();
+
+    void goldenPackage();
+    void declarationOrder();
+    void moduleScopeCollisions();
+    void identifiersSanitised();
+
+    void exportAllEmptyList();
+    void exportAllCountersAndFilter();
+    void exportAllSkipsEmptyModule();
+    void exportAllSamePackageTwice();
+    void exportAllFileNameClash();
+    void uncreatableOutputDirectory();
+    void exportSubsystemFailures();
+    void writeErrorAfterOpen();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TestIdlExporter::initTestCase()
+{
+    QVERIFY(test::isolateEnvironment(m_home));
+}
+
+void TestIdlExporter::init()
+{
+    test::resetProcessState();
+}
+
+void TestIdlExporter::construction()
+{
+    IdlExporter e;
+    QVERIFY(e.includeComments && e.generateKeys && e.useXTypesAnnotations
+            && e.generateTopicNames && e.includeGuards);
+    QCOMPARE(e.packagePrefix, QStringLiteral("P_"));
+    QCOMPARE(e.typePrefix, QStringLiteral("T_"));
+    QCOMPARE(e.classPrefix, QStringLiteral("C_"));
+    QCOMPARE(e.literalPrefix, QStringLiteral("L_"));
+    QCOMPARE(e.attributePrefix, QStringLiteral("A_"));
+    QVERIFY(e.lastError.isEmpty());
+    QCOMPARE(e.exportedFileCount + e.exportedClassCount + e.exportedTypeCount
+                 + e.exportedEnumCount + e.exportedOperationCount,
+             0);
+    QCOMPARE(e.typeMap.size(), 70);
+    QCOMPARE(e.typeMap.value(QStringLiteral("unsigned long long")), QStringLiteral("uint64"));
+    QCOMPARE(e.typeMap.value(QStringLiteral("T_CommandResponseType")),
+             QStringLiteral("P_GVA_Common_PSM::T_CommandResponseType"));
+    QVERIFY(!e.typeMap.contains(QStringLiteral("HealthType")));
+    QCOMPARE(e.indent(0), QString());
+    QCOMPARE(e.indent(2), QStringLiteral("      "));
+}
+
+void TestIdlExporter::simpleNames_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("psm added") << "ensurePsmSuffix" << "Sensors" << "" << "Sensors_PSM";
+    QTest::newRow("psm kept") << "ensurePsmSuffix" << "X_PSM" << "" << "X_PSM";
+    QTest::newRow("psm case") << "ensurePsmSuffix" << "X_psm" << "" << "X_psm_PSM";
+    QTest::newRow("guard") << "guardMacroName" << "Sensors_PSM" << "" << "SENSORS_PSM__IDL";
+    QTest::newRow("guard dash") << "guardMacroName" << "Geo-Ref_PSM" << "" << "GEO_REF_PSM__IDL";
+    QTest::newRow("guard blank") << "guardMacroName" << "Geo Ref_PSM" << "" << "GEO_REF_PSM__IDL";
+    QTest::newRow("package") << "packageName" << "Sensors" << "" << "P_Sensors_PSM";
+    QTest::newRow("package psm") << "packageName" << "Sensors_PSM" << "" << "P_Sensors_PSM";
+    QTest::newRow("package prefixed") << "packageName" << "P_Sensors" << "" << "P_Sensors_PSM";
+    QTest::newRow("package odd chars") << "packageName" << "Geo Ref/2" << "" << "P_Geo_Ref_2_PSM";
+    QTest::newRow("attribute") << "attributeName" << "x" << "" << "A_x";
+    QTest::newRow("attribute kept") << "attributeName" << "A_x" << "" << "A_x";
+    QTest::newRow("attribute case") << "attributeName" << "a_x" << "" << "A_a_x";
+    QTest::newRow("attribute odd") << "attributeName" << "max speed(m/s)" << ""
+                                   << "A_max_speed_m_s_";
+    QTest::newRow("type") << "typeName" << "Mode" << "" << "T_Mode";
+    QTest::newRow("type kept") << "typeName" << "T_Mode" << "" << "T_Mode";
+    QTest::newRow("type umlaut") << "typeName" << "Größe" << "" << "T_Gr__e";
+    QTest::newRow("class") << "className" << "Radar" << "" << "C_Radar";
+    QTest::newRow("class kept") << "className" << "C_Radar" << "" << "C_Radar";
+    QTest::newRow("literal") << "literalName" << "T_Mode" << "Off" << "L_Mode__Off";
+    QTest::newRow("literal plain enum") << "literalName" << "Mode" << "Off" << "L_Mode__Off";
+    QTest::newRow("literal kept") << "literalName" << "Mode" << "L_Off" << "L_Off";
+    QTest::newRow("literal one T_ only") << "literalName" << "T_T_X" << "a" << "L_T_X__a";
+    QTest::newRow("literal odd") << "literalName" << "Mode" << "On/Off" << "L_Mode__On_Off";
+}
+
+void TestIdlExporter::simpleNames()
+{
+    QFETCH(QString, function);
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(QString, expected);
+    IdlExporter e;
+    QString result;
+    if (function == QLatin1String("ensurePsmSuffix"))
+        result = e.ensurePsmSuffix(a);
+    else if (function == QLatin1String("guardMacroName"))
+        result = e.guardMacroName(a);
+    else if (function == QLatin1String("packageName"))
+        result = e.packageName(a);
+    else if (function == QLatin1String("attributeName"))
+        result = e.attributeName(a);
+    else if (function == QLatin1String("typeName"))
+        result = e.typeName(a);
+    else if (function == QLatin1String("className"))
+        result = e.className(a);
+    else if (function == QLatin1String("literalName"))
+        result = e.literalName(a, b);
+    QCOMPARE(result, expected);
+}
+
+void TestIdlExporter::cleanDescription_data()
+{
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("percent and line ends") << "Range%20in%20m\r\nsecond line  "
+                                           << "Range in m\nsecond line";
+    QTest::newRow("lone cr") << "a\rb" << "a\nb";
+    QTest::newRow("plus stays") << "a+b" << "a+b";
+    QTest::newRow("utf8 escapes") << "Gr%C3%B6%C3%9Fe" << QStringLiteral("Größe");
+    QTest::newRow("blank only") << "  \r\n " << "";
+}
+
+void TestIdlExporter::cleanDescription()
+{
+    QFETCH(QString, raw);
+    QFETCH(QString, expected);
+    QCOMPARE(IdlExporter().cleanDescription(raw), expected);
+}
+
+void TestIdlExporter::formatComment()
+{
+    IdlExporter e;
+    QCOMPARE(e.formatComment(QStringLiteral("first\r\n  second "), 1),
+             lines({"   /**", "    * first", "    * second", "    */"}));
+    QCOMPARE(e.formatComment(QStringLiteral("a\n\nb"), 0),
+             lines({"/**", " * a", " * ", " * b", " */"}));
+    QCOMPARE(e.formatComment(QStringLiteral("a\nb"), 2, false), lines({"      // a", "      // b"}));
+    QCOMPARE(e.formatComment(QString(), 1), QString());
+    QCOMPARE(e.formatComment(QStringLiteral("  "), 1), QString());
+
+    // A "*/" in the text must not close the comment early.
+    QCOMPARE(e.formatComment(QStringLiteral("ends */ here"), 0),
+             lines({"/**", " * ends * / here", " */"}));
+    // A trailing backslash would splice the next line into a line comment.
+    QCOMPARE(e.formatComment(QStringLiteral("path C:\\"), 0, false), lines({"// path C:"}));
+
+    e.includeComments = false;
+    QCOMPARE(e.formatComment(QStringLiteral("text"), 1), QString());
+}
+
+void TestIdlExporter::isCollectionMultiplicity_data()
+{
+    QTest::addColumn<QString>("multiplicity");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("0..*") << "0..*" << true;
+    QTest::newRow("1..*") << "1..*" << true;
+    QTest::newRow("*") << "*" << true;
+    QTest::newRow("2") << "2" << true;
+    QTest::newRow("3") << "3" << true;
+    QTest::newRow("1..5") << "1..5" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("1") << "1" << false;
+    QTest::newRow("0..1") << "0..1" << false;
+    QTest::newRow("0") << "0" << false;
+    QTest::newRow("-2") << "-2" << false;
+    QTest::newRow("abc") << "abc" << false;
+    QTest::newRow("x") << "x" << false;
+}
+
+void TestIdlExporter::isCollectionMultiplicity()
+{
+    QFETCH(QString, multiplicity);
+    QFETCH(bool, expected);
+    QCOMPARE(IdlExporter().isCollectionMultiplicity(multiplicity), expected);
+}
+
+void TestIdlExporter::mapType_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << "" << "/* MISSING TYPE */";
+    QTest::newRow("long") << "long" << "int32";
+    QTest::newRow("UInt16") << "UInt16" << "P_LDM_Primitive_PSM::T_UInt16";
+    QTest::newRow("Uint16") << "Uint16" << "uint16";
+    QTest::newRow("INT8") << "INT8" << "int8";
+    QTest::newRow("int") << "int" << "T_int";
+    QTest::newRow("T_Position") << "T_Position" << "T_Position";
+    QTest::newRow("T_SensorDescriptor") << "T_SensorDescriptor"
+                                        << "P_LDM_Common_PSM::T_SensorDescriptor";
+    QTest::newRow("T_MissionMetadata") << "T_MissionMetadata"
+                                       << "P_GVA_Common_PSM::T_MissionMetadata";
+    QTest::newRow("T_HealthStatus") << "T_HealthStatus" << "T_HealthStatus";
+    QTest::newRow("Geometry::Point") << "Geometry::Point" << "P_Geometry_PSM::T_Point";
+    QTest::newRow("P_Geometry::Point") << "P_Geometry::Point" << "P_Geometry::T_Point";
+    QTest::newRow("Geometry::E_Kind") << "Geometry::E_Kind" << "P_Geometry_PSM::E_Kind";
+    QTest::newRow("Geometry_PSM::C_X") << "Geometry_PSM::C_X" << "P_Geometry_PSM::C_X";
+    QTest::newRow("LDM_Primitive::Int32") << "LDM_Primitive::Int32"
+                                          << "P_LDM_Primitive_PSM::T_Int32";
+    QTest::newRow("LDM_Primitive_PSM::C_Value") << "LDM_Primitive_PSM::C_Value"
+                                                << "P_LDM_Primitive_PSM::T_C_Value";
+    QTest::newRow("BOOLEAN") << "BOOLEAN" << "T_BOOLEAN";
+    QTest::newRow("Boolean") << "Boolean" << "boolean";
+    QTest::newRow("T_Boolean") << "T_Boolean" << "P_LDM_Primitive_PSM::T_Boolean";
+    QTest::newRow("wstring") << "wstring" << "wstring";
+    QTest::newRow("C_Track") << "C_Track" << "C_Track";
+    QTest::newRow("E_Kind") << "E_Kind" << "E_Kind";
+    QTest::newRow("unsigned int") << "unsigned int" << "T_unsigned_int";
+    QTest::newRow("odd module") << "Geo Ref::My Point" << "P_Geo_Ref_PSM::T_My_Point";
+}
+
+void TestIdlExporter::mapType()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, expected);
+    QCOMPARE(IdlExporter().mapType(type), expected);
+}
+
+void TestIdlExporter::resolveTypeReference_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("guid");
+    QTest::addColumn<QString>("subsystem");
+    QTest::addColumn<QStringList>("seed");  // guid, element type, name, file path
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("expected");
+
+    const QString g = QStringLiteral("GUID 0a1b2c3d-0000-4000-8000-000000000001");
+    const QString gIndex = QStringLiteral("{0A1B2C3D-0000-4000-8000-000000000001}");
+    QTest::newRow("all empty") << "" << "" << "" << QStringList() << "P_X_PSM"
+                               << "/* MISSING TYPE */";
+    QTest::newRow("mapped ignores package") << "Int32" << "" << "Geometry" << QStringList()
+                                            << "P_X_PSM" << "P_LDM_Primitive_PSM::T_Int32";
+    QTest::newRow("other package") << "Position" << "" << "Geometry" << QStringList()
+                                   << "P_Sensors_PSM" << "P_Geometry_PSM::T_Position";
+    QTest::newRow("own package") << "Range" << "" << "Sensors" << QStringList()
+                                 << "P_Sensors_PSM" << "T_Range";
+    QTest::newRow("own package psm") << "T_Range" << "" << "Sensors_PSM" << QStringList()
+                                     << "P_Sensors_PSM" << "T_Range";
+    QTest::newRow("no package") << "Range" << "" << "" << QStringList() << "P_Sensors_PSM"
+                                << "T_Range";
+    QTest::newRow("prefixes kept") << "E_Kind" << "" << "Geometry" << QStringList()
+                                   << "P_Sensors_PSM" << "P_Geometry_PSM::E_Kind";
+    QTest::newRow("class from index")
+        << "" << g << "" << QStringList{gIndex, "IClass", "Track", "/m/Tracks_PSM.sbsx"}
+        << "P_Sensors_PSM" << "P_Tracks_PSM::C_Track";
+    QTest::newRow("file replaces package")
+        << "Kind" << g << "Other" << QStringList{gIndex, "IType", "X", "/m/Geometry.sbsx"}
+        << "P_Sensors_PSM" << "P_Geometry_PSM::T_Kind";
+    QTest::newRow("class by own metaclass") << "Track" << "" << "Tracks" << QStringList()
+                                            << "P_Sensors_PSM" << "P_Tracks_PSM::C_Track";
+    QTest::newRow("guid unknown to index") << "" << g << "" << QStringList() << "P_X_PSM"
+                                           << "/* MISSING TYPE */";
+    QTest::newRow("package already prefixed") << "Point" << "" << "P_Geometry_PSM"
+                                              << QStringList() << "P_X_PSM"
+                                              << "P_Geometry_PSM::T_Point";
+}
+
+void TestIdlExporter::resolveTypeReference()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, guid);
+    QFETCH(QString, subsystem);
+    QFETCH(QStringList, seed);
+    QFETCH(QString, module);
+    QFETCH(QString, expected);
+    if (!seed.isEmpty())
+        GuidIndex::instance().addEntry(seed.at(0), seed.at(1), seed.at(2), seed.at(3));
+    TypeReference ref(name, guid);
+    ref.subsystem = subsystem;
+    if (QByteArray(QTest::currentDataTag()) == "class by own metaclass")
+        ref.metaclass = QStringLiteral("IClass");
+    QCOMPARE(IdlExporter().resolveTypeReference(ref, module), expected);
+}
+
+void TestIdlExporter::enumWorkedExample()
+{
+    IdlExporter e;
+    auto mode = makeEnum(QStringLiteral("T_Mode"), {QStringLiteral("Off"), QStringLiteral("On")},
+                         QStringLiteral("Operating mode"));
+    QCOMPARE(e.generateEnum(mode, 1),
+             lines({"   /**", "    * Operating mode", "    */", "   @appendable", "   enum T_Mode",
+                    "   {", "      L_Mode__Invalid,", "      L_Mode__Off,", "      L_Mode__On",
+                    "   };", ""}));
+}
+
+void TestIdlExporter::enumEdgeCases()
+{
+    IdlExporter e;
+    // No literals: the sentinel alone, without a comma; Mode and T_Mode give the same text.
+    const QString empty = lines({"   @appendable", "   enum T_Mode", "   {", "      L_Mode__Invalid",
+                                 "   };", ""});
+    QCOMPARE(e.generateEnum(makeEnum(QStringLiteral("Mode"), {}), 1), empty);
+    QCOMPARE(e.generateEnum(makeEnum(QStringLiteral("T_Mode"), {}), 1), empty);
+
+    // Literal comments come from literal children of the same name only.
+    auto t = makeEnum(QStringLiteral("Mode"),
+                      {QStringLiteral("L_Standby"), QStringLiteral("On"), QStringLiteral("Off")});
+    auto on = std::make_shared<RhapsodyEnumLiteral>();
+    on->name = QStringLiteral("On");
+    on->description = QStringLiteral("Powered");
+    t->addChild(on);
+    auto notLiteral = makeAttribute(QStringLiteral("Off"), QString());
+    notLiteral->description = QStringLiteral("ignored");
+    t->addChild(notLiteral);
+    e.useXTypesAnnotations = false;
+    QCOMPARE(e.generateEnum(t, 1),
+             lines({"   enum T_Mode", "   {", "      L_Mode__Invalid,", "      L_Standby,",
+                    "      /**", "       * Powered", "       */", "      L_Mode__On,",
+                    "      L_Mode__Off", "   };", ""}));
+
+    // A model literal equal to the sentinel is written once; literals that differ only in
+    // case would collide and get a suffix.
+    auto dup = makeEnum(QStringLiteral("Mode"), {QStringLiteral("Invalid"), QStringLiteral("A"),
+                                                 QStringLiteral("a"), QStringLiteral("L_Mode__Invalid")});
+    QCOMPARE(e.generateEnum(dup, 0),
+             lines({"enum T_Mode", "{", "   L_Mode__Invalid,", "   L_Mode__A,", "   L_Mode__a_2",
+                    "};", ""}));
+}
+
+void TestIdlExporter::typedefs_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("declaration");
+    QTest::addColumn<QString>("multiplicity");
+    QTest::addColumn<QString>("expected");
+    const int td = int(TypeKind::Typedef);
+    const int lang = int(TypeKind::Language);
+    QTest::newRow("bounded string") << td << "CallSign" << "char" << "" << "32"
+                                    << "   typedef string<32> T_CallSign;\n\n";
+    QTest::newRow("Char base") << td << "Code" << "T_Char8" << "" << "8"
+                               << "   typedef string<8> T_Code;\n\n";
+    QTest::newRow("sequence") << td << "Readings" << "T_Int32" << "sequence<T_Int32>" << ""
+                              << "   typedef sequence<P_LDM_Primitive_PSM::T_Int32> T_Readings;\n\n";
+    QTest::newRow("plain") << td << "Ratio" << "double" << "" << ""
+                           << "   typedef double T_Ratio;\n\n";
+    QTest::newRow("language") << lang << "Handle" << "" << "unsigned long" << ""
+                              << "   typedef uint32 T_Handle;\n\n";
+    QTest::newRow("no base no declaration")
+        << td << "X" << "" << "" << ""
+        << "   // WARNING: Skipped typedef T_X - no base type specified in model\n";
+    QTest::newRow("no base, plain declaration")
+        << td << "X" << "" << "long" << ""
+        << "   // WARNING: Skipped typedef T_X - no base type specified in model\n";
+    QTest::newRow("no base, array declaration")
+        << td << "X" << "" << "long[]" << ""
+        << "   typedef sequence</* MISSING TYPE */> T_X;\n\n";
+    QTest::newRow("multiplicity 1") << td << "X" << "char" << "" << "1"
+                                    << "   typedef char T_X;\n\n";
+    QTest::newRow("multiplicity star") << td << "X" << "char" << "" << "*"
+                                       << "   typedef char T_X;\n\n";
+    QTest::newRow("multiplicity over String") << td << "X" << "String" << "" << "8"
+                                              << "   typedef string T_X;\n\n";
+}
+
+void TestIdlExporter::typedefs()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, base);
+    QFETCH(QString, declaration);
+    QFETCH(QString, multiplicity);
+    QFETCH(QString, expected);
+    auto t = makeType(TypeKind(kind), name, base, declaration, multiplicity);
+    QCOMPARE(IdlExporter().generateTypedef(t, 1), expected);
+}
+
+void TestIdlExporter::declarationStruct()
+{
+    IdlExporter e;
+    auto t = makeType(TypeKind::Structure, QStringLiteral("Pair"), QString(),
+                      QStringLiteral("  long a ;; unsigned short b;  "));
+    t->description = QStringLiteral("Two values");
+    QCOMPARE(e.generateDeclarationStruct(t, 1),
+             lines({"   /**", "    * Two values", "    */", "   @autoid @mutable", "   struct T_Pair",
+                    "   {", "      long a;", "      unsigned short b;", "   };", ""}));
+    auto empty = makeType(TypeKind::Structure, QStringLiteral("T_Empty"));
+    e.useXTypesAnnotations = false;
+    QCOMPARE(e.generateDeclarationStruct(empty, 0), lines({"struct T_Empty", "{", "};", ""}));
+}
+
+void TestIdlExporter::unionWorkedExample()
+{
+    auto choice = makeType(TypeKind::Union, QStringLiteral("Choice"));
+    auto range = makeAttribute(QStringLiteral("range"), QStringLiteral("T_Range"),
+                               QStringLiteral("Sensors"), QStringLiteral("1"),
+                               QStringLiteral("Metres"));
+    range->guid = QStringLiteral("GUID r1");
+    auto mode = makeAttribute(QStringLiteral("mode"), QString());
+    mode->guid = QStringLiteral("GUID m1");
+    auto unlisted = makeAttribute(QStringLiteral("extra"), QStringLiteral("long"));
+    unlisted->guid = QStringLiteral("GUID x1");
+    choice->addChild(range);
+    choice->addChild(mode);
+    choice->addChild(unlisted);
+    choice->aggregates = QStringList{range->guid, mode->guid};
+
+    QCOMPARE(IdlExporter().generateUnion(choice, QStringLiteral("P_Sensors_PSM"), 1),
+             lines({"   enum E_Choice", "   {", "      L_Choice_range,", "      L_Choice_mode",
+                    "   };", "   union T_Choice switch (E_Choice)", "   {",
+                    "      case L_Choice_range :", "         /**", "          * Metres",
+                    "          */", "         T_Range A_range;", "      case L_Choice_mode :",
+                    "         int32 A_mode;", "   };", ""}));
+}
+
+void TestIdlExporter::unionWithoutCases()
+{
+    // An enumeration without enumerators does not compile: one placeholder stands in.
+    auto u = makeType(TypeKind::Union, QStringLiteral("T_Choice"));
+    u->aggregates = QStringList{QStringLiteral("GUID unknown")};
+    QCOMPARE(IdlExporter().generateUnion(u, QStringLiteral("P_X_PSM"), 1),
+             lines({"   enum E_T_Choice", "   {", "      L_T_Choice__Placeholder", "   };",
+                    "   union T_Choice switch (E_T_Choice)", "   {",
+                    "      // TODO: Union cases not resolved from model",
+                    "      default: int32 placeholder;", "   };", ""}));
+}
+
+void TestIdlExporter::unionCaseResolution()
+{
+    // Cases come from the children first, then from live attributes of the index, then
+    // from names the index knows; the rest are dropped in place.
+    auto live = makeAttribute(QStringLiteral("elsewhere"), QStringLiteral("T_Elsewhere"));
+    live->guid = QStringLiteral("GUID 11111111-0000-4000-8000-000000000001");
+    GuidIndex::instance().registerElement(live->guid, live);
+    GuidIndex::instance().addEntry(QStringLiteral("22222222-0000-4000-8000-000000000002"),
+                                   QStringLiteral("IClass"), QStringLiteral("Track"), QString());
+
+    auto u = makeType(TypeKind::Union, QStringLiteral("Pick"));
+    auto first = makeAttribute(QStringLiteral("A_Value"), QStringLiteral("T_V"));
+    first->guid = QStringLiteral("c1");
+    auto replaced = makeAttribute(QStringLiteral("old"), QStringLiteral("T_Old"));
+    replaced->guid = QStringLiteral("c2");
+    auto winner = makeAttribute(QStringLiteral("value"), QStringLiteral("T_V"));
+    winner->guid = QStringLiteral("c2");
+    u->addChild(first);
+    u->addChild(replaced);
+    u->addChild(winner);
+    u->aggregates = QStringList{QStringLiteral("c1"), QStringLiteral("nowhere"),
+                                QStringLiteral("{11111111-0000-4000-8000-000000000001}"),
+                                QStringLiteral("GUID 22222222-0000-4000-8000-000000000002"),
+                                QStringLiteral("c2")};
+    IdlExporter e;
+    e.includeComments = false;
+    QCOMPARE(e.generateUnion(u, QStringLiteral("P_X_PSM"), 0),
+             lines({"enum E_Pick", "{", "   L_Pick_A_Value,", "   L_Pick_elsewhere,",
+                    "   L_Pick_Track,", "   L_Pick_value", "};", "union T_Pick switch (E_Pick)",
+                    "{", "   case L_Pick_A_Value :", "      T_V A_A_Value;",
+                    "   case L_Pick_elsewhere :", "      T_Elsewhere A_elsewhere;",
+                    "   case L_Pick_Track :", "      int32 A_Track;", "   case L_Pick_value :",
+                    "      T_V A_value;", "};", ""}));
+}
+
+void TestIdlExporter::unionMemberTypes_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("subsystem");
+    QTest::addColumn<QString>("expected");
+    // Member types resolve like attribute types, so primitives and shared types compile.
+    QTest::newRow("primitive") << "double" << "" << "double";
+    QTest::newRow("mapped") << "Int32" << "" << "P_LDM_Primitive_PSM::T_Int32";
+    QTest::newRow("other package") << "Point" << "Geometry" << "P_Geometry_PSM::T_Point";
+    QTest::newRow("own package") << "Range" << "Sensors" << "T_Range";
+    QTest::newRow("enum prefix kept") << "E_Kind" << "" << "E_Kind";
+    QTest::newRow("empty") << "" << "" << "int32";
+}
+
+void TestIdlExporter::unionMemberTypes()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, subsystem);
+    QFETCH(QString, expected);
+    auto u = makeType(TypeKind::Union, QStringLiteral("U"));
+    auto a = makeAttribute(QStringLiteral("v"), type, subsystem);
+    a->guid = QStringLiteral("g");
+    u->addChild(a);
+    u->aggregates = QStringList{QStringLiteral("g")};
+    const QString text = IdlExporter().generateUnion(u, QStringLiteral("P_Sensors_PSM"), 0);
+    QVERIFY2(text.contains(QStringLiteral("\n      ") + expected + QStringLiteral(" A_v;\n")),
+             qPrintable(text));
+}
+
+void TestIdlExporter::topicConstants()
+{
+    IdlExporter e;
+    QCOMPARE(e.generateTopicNameConstant(QStringLiteral("P_Sensors_PSM"), QStringLiteral("C_Radar")),
+             QStringLiteral("   const string KC_Radar_TopicName = \"Sensors_PSM__Radar\";\n"));
+    QCOMPARE(e.generateOperationTopicNameConstant(QStringLiteral("P_Sensors_PSM"),
+                                                  QStringLiteral("C_Radar"),
+                                                  QStringLiteral("start")),
+             QStringLiteral(
+                 "   const string KC_Radar_start_TopicName = \"Sensors_PSM__Radar__start\";\n"));
+    // Quotes or blanks in a name must not break the string or the identifier.
+    QCOMPARE(e.generateOperationTopicNameConstant(QStringLiteral("P_S_PSM"), QStringLiteral("C_R"),
+                                                  QStringLiteral("say \"hi\"")),
+             QStringLiteral("   const string KC_R_say__hi__TopicName = \"S_PSM__R__say__hi_\";\n"));
+}
+
+void TestIdlExporter::classAndOperationStructs()
+{
+    IdlExporter e;
+    auto radar = makeRadar();
+    QCOMPARE(e.generateClassStruct(radar, QStringLiteral("P_Sensors_PSM"), 1),
+             lines({"   const string KC_Radar_TopicName = \"Sensors_PSM__Radar\";", "   /**",
+                    "    * Primary radar", "    */", "   @autoid @mutable", "   struct C_Radar",
+                    "   {", "      @key P_GVA_Common_PSM::T_IdentifierType A_sourceID;",
+                    "      P_GVA_Common_PSM::T_MetadataType A_metadata;",
+                    "      T_Range A_range; // Metres",
+                    "      @key P_LDM_Primitive_PSM::T_Int32 A_radarId;",
+                    "      @optional T_Mode A_mode;",
+                    "      sequence<P_GVA_Common_PSM::T_IdentifierType> A_target_sourceID;",
+                    "   };", ""}));
+    QCOMPARE(e.generateOperationStruct(radar, radar->operations.first(),
+                                       QStringLiteral("P_Sensors_PSM"), 1),
+             lines({"   const string KC_Radar_start_TopicName = \"Sensors_PSM__Radar__start\";",
+                    "   @autoid @mutable", "   struct C_Radar_start", "   {",
+                    "      @key P_GVA_Common_PSM::T_IdentifierType A_recipientID;",
+                    "      @key P_GVA_Common_PSM::T_IdentifierType A_sourceID;",
+                    "      P_LDM_Primitive_PSM::T_Int64 A_referenceNum;",
+                    "      P_GVA_Common_PSM::T_MetadataType A_metadata;",
+                    "      P_LDM_Primitive_PSM::T_Boolean A_responseRequired;",
+                    "      double A_power;", "   };", ""}));
+
+    // Options off: no constants, no annotations.
+    e.generateTopicNames = false;
+    e.useXTypesAnnotations = false;
+    e.includeComments = false;
+    auto plain = makeClass(QStringLiteral("C_Radar"));
+    plain->addOperation(makeOperation(QStringLiteral("stop")));
+    QCOMPARE(e.generateClassStruct(plain, QStringLiteral("P_S_PSM"), 0),
+             lines({"struct C_Radar", "{", "   P_GVA_Common_PSM::T_IdentifierType A_sourceID;",
+                    "   P_GVA_Common_PSM::T_MetadataType A_metadata;", "};", ""}));
+    QCOMPARE(e.generateOperationStruct(plain, plain->operations.first(), QStringLiteral("P_S_PSM"), 0),
+             lines({"struct C_Radar_stop", "{", "   P_GVA_Common_PSM::T_IdentifierType A_recipientID;",
+                    "   P_GVA_Common_PSM::T_IdentifierType A_sourceID;",
+                    "   P_LDM_Primitive_PSM::T_Int64 A_referenceNum;",
+                    "   P_GVA_Common_PSM::T_MetadataType A_metadata;",
+                    "   P_LDM_Primitive_PSM::T_Boolean A_responseRequired;", "};", ""}));
+}
+
+void TestIdlExporter::classStructEdgeCases()
+{
+    IdlExporter e;
+    auto c = makeClass(QStringLiteral("Box"));
+    for (const char *dropped : {"SourceId", "METADATA", "TimeOfDataGeneration"})
+        c->addAttribute(makeAttribute(QString::fromLatin1(dropped), QStringLiteral("Int32")));
+    c->addAttribute(makeAttribute(QStringLiteral("timeOfData"), QStringLiteral("Int32")));
+    c->addAttribute(makeAttribute(QStringLiteral("A_x"), QStringLiteral("Int32")));
+    c->addAttribute(makeAttribute(QStringLiteral("many"), QStringLiteral("Int32"), QString(),
+                                  QStringLiteral("0..*")));
+    auto optKey = makeAttribute(QStringLiteral("opt"), QStringLiteral("Int32"), QString(),
+                                QStringLiteral("0..1"));
+    optKey->addStereotype(QStringLiteral("KEY"));
+    c->addAttribute(optKey);
+    c->addAttribute(makeAttribute(QStringLiteral("d100"), QStringLiteral("double"), QString(),
+                                  QStringLiteral("1"), QString(100, QLatin1Char('a'))));
+    c->addAttribute(makeAttribute(QStringLiteral("d101"), QStringLiteral("double"), QString(),
+                                  QStringLiteral("1"),
+                                  QString(96, QLatin1Char('b')) + QStringLiteral("\r\ncccc")));
+    c->addAttribute(makeAttribute(QStringLiteral("slash"), QStringLiteral("double"), QString(),
+                                  QStringLiteral("1"), QStringLiteral("folder C:\\temp\\")));
+    c->addAttribute(makeAttribute(QStringLiteral("untyped"), QString()));
+    RhapsodyClass::AssociationInfo single;
+    single.multiplicity = QStringLiteral("1");
+    c->addAssociation(single);
+    const QString text = e.generateClassStruct(c, QStringLiteral("P_S_PSM"), 1);
+    const QString expected = lines(
+        {"   const string KC_Box_TopicName = \"S_PSM__Box\";", "   @autoid @mutable",
+         "   struct C_Box", "   {", "      @key P_GVA_Common_PSM::T_IdentifierType A_sourceID;",
+         "      P_GVA_Common_PSM::T_MetadataType A_metadata;",
+         "      P_LDM_Primitive_PSM::T_Int32 A_timeOfData;",
+         "      P_LDM_Primitive_PSM::T_Int32 A_x;",
+         "      sequence<P_LDM_Primitive_PSM::T_Int32> A_many;",
+         "      @optional P_LDM_Primitive_PSM::T_Int32 A_opt;",
+         "      double A_d100; // " + QString(100, QLatin1Char('a')),
+         "      double A_d101; // " + QString(96, QLatin1Char('b')) + " ...",
+         "      double A_slash; // folder C:\\temp",
+         "      /* MISSING TYPE */ A_untyped;",
+         "      P_GVA_Common_PSM::T_IdentifierType A__sourceID;", "   };", ""});
+    QCOMPARE(text, expected);
+
+    auto op = makeOperation(QStringLiteral("go"), {{QStringLiteral("x"), QString()}});
+    QVERIFY(e.generateOperationStruct(c, op, QStringLiteral("P_S_PSM"), 1)
+                .contains(QStringLiteral("      /* MISSING TYPE */ A_x;\n")));
+}
+
+void TestIdlExporter::duplicateMemberNames()
+{
+    IdlExporter e;
+    e.generateTopicNames = false;
+    auto c = makeClass(QStringLiteral("Link"));
+    c->addAttribute(makeAttribute(QStringLiteral("A_sourceID"), QStringLiteral("long")));
+    c->addAttribute(makeAttribute(QStringLiteral("x"), QStringLiteral("long")));
+    c->addAttribute(makeAttribute(QStringLiteral("A_x"), QStringLiteral("long")));
+    c->addAssociation(RhapsodyClass::AssociationInfo());
+    c->addAssociation(RhapsodyClass::AssociationInfo());
+    QCOMPARE(e.generateClassStruct(c, QStringLiteral("P_S_PSM"), 0),
+             lines({"@autoid @mutable", "struct C_Link", "{",
+                    "   @key P_GVA_Common_PSM::T_IdentifierType A_sourceID;",
+                    "   P_GVA_Common_PSM::T_MetadataType A_metadata;", "   int32 A_sourceID_2;",
+                    "   int32 A_x;", "   int32 A_x_2;",
+                    "   P_GVA_Common_PSM::T_IdentifierType A__sourceID;",
+                    "   P_GVA_Common_PSM::T_IdentifierType A__sourceID_2;", "};", ""}));
+
+    auto op = makeOperation(QStringLiteral("send"), {{QStringLiteral("sourceID"), QStringLiteral("long")},
+                                                     {QStringLiteral("v"), QStringLiteral("long")},
+                                                     {QStringLiteral("V"), QStringLiteral("long")}});
+    const QString text = e.generateOperationStruct(c, op, QStringLiteral("P_S_PSM"), 0);
+    QVERIFY2(text.endsWith(lines({"   P_LDM_Primitive_PSM::T_Boolean A_responseRequired;",
+                                  "   int32 A_sourceID_2;", "   int32 A_v;", "   int32 A_V_2;",
+                                  "};", ""})),
+             qPrintable(text));
+}
+
+void TestIdlExporter::includes_data()
+{
+    QTest::addColumn<QString>("package");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString common = QStringLiteral("LDM_Common_PSM");
+    const QString primitive = QStringLiteral("LDM_Primitive_PSM");
+    QTest::newRow("primitive package") << "LDM_Primitive" << "type" << QStringList();
+    QTest::newRow("common package") << "LDM_Common" << "type" << QStringList{primitive};
+    QTest::newRow("types only") << "Sensors" << "type" << QStringList{common, primitive};
+    // Header members of topic and command structs are GVA_Common types.
+    QTest::newRow("class") << "Sensors" << "class"
+                           << QStringList{"GVA_Common_PSM", common, primitive};
+    QTest::newRow("class in GVA_Common") << "GVA_Common" << "class" << QStringList{common, primitive};
+    QTest::newRow("attribute packages") << "Sensors" << "attributes"
+                                        << QStringList{"GVA_Common_PSM", "Geometry_PSM", common,
+                                                       "LDM_Confidentiality_Label_PSM",
+                                                       "LDM_Geometry_PSM", primitive};
+    QTest::newRow("typedef base and attribute merge")
+        << "Sensors" << "geometry"
+        << QStringList{"GVA_Common_PSM", common, "LDM_Geometry_PSM", primitive};
+    QTest::newRow("argument types") << "Sensors" << "argument"
+                                    << QStringList{"GVA_Common_PSM", common, primitive, "Tracks_PSM"};
+    QTest::newRow("union member types") << "Sensors" << "union"
+                                        << QStringList{common, primitive, "Weather_PSM"};
+    QTest::newRow("declaration struct member")
+        << "Sensors" << "declaration" << QStringList{common, primitive, "Units_PSM"};
+    QTest::newRow("package named like its module")
+        << "Sensors" << "prefixed" << QStringList{"GVA_Common_PSM", common, primitive, "P_Tracks_PSM"};
+}
+
+void TestIdlExporter::includes()
+{
+    QFETCH(QString, package);
+    QFETCH(QString, setup);
+    QFETCH(QStringList, expected);
+
+    auto p = makePackage(package);
+    if (setup == QLatin1String("type")) {
+        p->addType(makeType(TypeKind::Typedef, QStringLiteral("Count"), QStringLiteral("long")));
+    } else if (setup == QLatin1String("class")) {
+        p->addClass(makeClass(QStringLiteral("Radar")));
+    } else if (setup == QLatin1String("attributes")) {
+        auto c = makeClass(QStringLiteral("Radar"));
+        c->addAttribute(makeAttribute(QStringLiteral("own"), QStringLiteral("Range"), package));
+        c->addAttribute(makeAttribute(QStringLiteral("pt"), QStringLiteral("Point"),
+                                      QStringLiteral("Geometry")));
+        c->addAttribute(makeAttribute(QStringLiteral("meta"), QStringLiteral("MissionMetadataType")));
+        c->addAttribute(makeAttribute(QStringLiteral("lbl"), QStringLiteral("PositionLabel")));
+        p->addClass(c);
+    } else if (setup == QLatin1String("geometry")) {
+        p->addType(makeType(TypeKind::Typedef, QStringLiteral("Pt"),
+                            QStringLiteral("P_LDM_Geometry_PSM::T_Point")));
+        auto c = makeClass(QStringLiteral("Radar"));
+        c->addAttribute(makeAttribute(QStringLiteral("pt"), QStringLiteral("T_Point"),
+                                      QStringLiteral("LDM_Geometry")));
+        p->addClass(c);
+    } else if (setup == QLatin1String("argument")) {
+        auto c = makeClass(QStringLiteral("Radar"));
+        c->addOperation(makeOperation(QStringLiteral("track"),
+                                      {{QStringLiteral("t"), QStringLiteral("Tracks::Track")}}));
+        p->addClass(c);
+    } else if (setup == QLatin1String("union")) {
+        auto u = makeType(TypeKind::Union, QStringLiteral("U"));
+        auto a = makeAttribute(QStringLiteral("w"), QStringLiteral("Rain"), QStringLiteral("Weather"));
+        a->guid = QStringLiteral("g");
+        u->addChild(a);
+        u->aggregates = QStringList{QStringLiteral("g")};
+        p->addType(u);
+    } else if (setup == QLatin1String("declaration")) {
+        // Comments and strings naming modules are not dependencies.
+        auto s = makeType(TypeKind::Structure, QStringLiteral("S"), QString(),
+                          QStringLiteral("P_Units_PSM::T_Metre m"));
+        s->description = QStringLiteral("see P_Other_PSM::T_Thing");
+        p->addType(s);
+    } else if (setup == QLatin1String("prefixed")) {
+        auto c = makeClass(QStringLiteral("Radar"));
+        c->addAttribute(makeAttribute(QStringLiteral("t"), QStringLiteral("Track"),
+                                      QStringLiteral("P_Tracks_PSM")));
+        p->addClass(c);
+    }
+
+    QString expectedText;
+    for (const QString &m : expected)
+        expectedText += QStringLiteral("#include \"%1.idl\"\n").arg(m);
+    if (!expected.isEmpty())
+        expectedText += QLatin1Char('\n');
+    QCOMPARE(IdlExporter().generateIncludes(p), expectedText);
+}
+
+void TestIdlExporter::guardAndPackageFilter_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exported");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("underscore") << "_Hidden" << false;
+    for (const char *n : {"Default", "All_Model_Views", "TopLevel", "DDS_QoS_Schema",
+                          "GVA_Domain_Schema", "GVA_Mission_System_Schema", "GVA_Platform_Metamodel",
+                          "LDM_Repository_Metamodel", "Operator_Role", "GVA_Build_Set"}) {
+        QTest::addRow("%s", n) << QString::fromLatin1(n) << false;
+        QTest::addRow("%s_PSM", n) << QString::fromLatin1(n) + QStringLiteral("_PSM") << false;
+    }
+    QTest::newRow("Defaults") << "Defaults" << true;
+    QTest::newRow("default lower") << "default" << true;
+    QTest::newRow("Sensors") << "Sensors" << true;
+}
+
+void TestIdlExporter::guardAndPackageFilter()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, exported);
+    IdlExporter e;
+    QCOMPARE(e.shouldExportPackage(name), exported);
+    QCOMPARE(e.generateGuardBegin(QStringLiteral("Sensors_PSM")),
+             QStringLiteral("#ifndef SENSORS_PSM__IDL\n#define SENSORS_PSM__IDL\n\n"));
+    QCOMPARE(e.generateGuardEnd(), QStringLiteral("\n#endif\n"));
+}
+
+void TestIdlExporter::goldenPackage()
+{
+    // A whole package: every kind of type, both typedef passes, a union, classes with
+    // operations, an abstract class that is left out and a description on the module.
+    auto p = makePackage(QStringLiteral("Sensors"));
+    p->description = QStringLiteral("Sensor%20domain");
+    p->addType(makeType(TypeKind::Typedef, QStringLiteral("Track"), QStringLiteral("T_Position"),
+                        QString(), QStringLiteral("*")));
+    p->addType(makeType(TypeKind::Typedef, QStringLiteral("CallSign"), QStringLiteral("char"),
+                        QString(), QStringLiteral("16")));
+    p->addType(makeEnum(QStringLiteral("Mode"), {QStringLiteral("Off"), QStringLiteral("On")},
+                        QStringLiteral("Operating mode")));
+    p->addType(makeType(TypeKind::Unspecified, QStringLiteral("Ignored")));
+    p->addType(makeType(TypeKind::Language, QStringLiteral("Handle"), QString(),
+                        QStringLiteral("unsigned long")));
+    p->addType(makeType(TypeKind::Structure, QStringLiteral("Extent"), QString(),
+                        QStringLiteral("double width; double height")));
+    p->addType(makeType(TypeKind::Typedef, QStringLiteral("Range"), QStringLiteral("double")));
+    p->addType(makeType(TypeKind::Typedef, QStringLiteral("Position"), QStringLiteral("T_Extent")));
+    auto choice = makeType(TypeKind::Union, QStringLiteral("Choice"));
+    auto r = makeAttribute(QStringLiteral("range"), QStringLiteral("T_Range"), QStringLiteral("Sensors"));
+    r->guid = QStringLiteral("r");
+    choice->addChild(r);
+    choice->aggregates = QStringList{QStringLiteral("r")};
+    p->addType(choice);
+    auto abstractBase = makeClass(QStringLiteral("Base"));
+    abstractBase->modifier = ClassModifier::Abstract;
+    abstractBase->addOperation(makeOperation(QStringLiteral("never")));
+    p->addClass(abstractBase);
+    p->addClass(makeRadar());
+    auto topLevel = makeClass(QStringLiteral("TopLevel"));
+    topLevel->modifier = ClassModifier::Final;
+    p->addClass(topLevel);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    IdlExporter e;
+    QCOMPARE(e.exportAll({p}, QDir(dir.path())), 1);
+    const QString written = readFile(dir.filePath(QStringLiteral("Sensors_PSM.idl")));
+    const QString golden = readFile(test::fixturePath(QStringLiteral("idl/Sensors_PSM.idl")));
+    QCOMPARE(written, golden);
+    QCOMPARE(e.exportedFileCount, 1);
+    QCOMPARE(e.exportedTypeCount, 8);
+    QCOMPARE(e.exportedEnumCount, 1);
+    QCOMPARE(e.exportedClassCount, 2);
+    QCOMPARE(e.exportedOperationCount, 1);
+}
+
+void TestIdlExporter::declarationOrder()
+{
+    // The fixed order of the kinds would use T_Speed, the enumeration's users and C_Track
+    // before they are declared; those blocks move up, everything else keeps its place.
+    auto p = makePackage(QStringLiteral("Nav"));
+    p->addType(makeType(TypeKind::Structure, QStringLiteral("Leg"), QString(),
+                        QStringLiteral("T_Speed speed")));
+    p->addType(makeType(TypeKind::Typedef, QStringLiteral("Heading"), QStringLiteral("double")));
+    p->addType(makeType(TypeKind::Typedef, QStringLiteral("Speed"), QStringLiteral("T_Knots")));
+    p->addType(makeType(TypeKind::Typedef, QStringLiteral("Knots"), QStringLiteral("double")));
+    auto route = makeClass(QStringLiteral("Route"));
+    auto leg = makeAttribute(QStringLiteral("track"), QStringLiteral("Track"));
+    leg->type.metaclass = QStringLiteral("IClass");
+    leg->type.guid = QStringLiteral("GUID 33333333-0000-4000-8000-000000000003");
+    GuidIndex::instance().addEntry(leg->type.guid, QStringLiteral("IClass"), QStringLiteral("Track"),
+                                   QStringLiteral("/m/Nav.sbsx"));
+    route->addAttribute(leg);
+    route->addOperation(makeOperation(QStringLiteral("follow")));
+    p->addClass(route);
+    p->addClass(makeClass(QStringLiteral("Track")));
+
+    IdlExporter e;
+    e.includeGuards = false;
+    e.generateTopicNames = false;
+    e.includeComments = false;
+    QTemporaryDir dir;
+    QVERIFY(e.exportSubsystem(p, QDir(dir.path())));
+    const QString text = readFile(dir.filePath(QStringLiteral("Nav_PSM.idl")));
+    auto pos = [&text](const char *s) { return text.indexOf(QString::fromLatin1(s)); };
+    QVERIFY(pos("typedef double T_Heading;") >= 0);
+    // Knots before Speed before Leg; Heading keeps its place ahead of them.
+    QVERIFY(pos("typedef double T_Heading;") < pos("typedef double T_Knots;"));
+    QVERIFY(pos("typedef double T_Knots;") < pos("typedef T_Knots T_Speed;"));
+    QVERIFY(pos("typedef T_Knots T_Speed;") < pos("struct T_Leg"));
+    QVERIFY(pos("struct C_Track") < pos("struct C_Route\n"));
+    QVERIFY(pos("struct C_Route\n") < pos("struct C_Route_follow"));
+    QVERIFY(text.contains(QStringLiteral("C_Track A_track;")));
+}
+
+void TestIdlExporter::moduleScopeCollisions()
+{
+    auto p = makePackage(QStringLiteral("Ops"));
+    p->addType(makeEnum(QStringLiteral("A"), {QStringLiteral("L_Shared")}));
+    p->addType(makeEnum(QStringLiteral("B"), {QStringLiteral("L_Shared")}));
+    p->addType(makeType(TypeKind::Typedef, QStringLiteral("T_A"), QStringLiteral("long")));
+    auto c = makeClass(QStringLiteral("Pump"));
+    c->addOperation(makeOperation(QStringLiteral("set"), {{QStringLiteral("v"), QStringLiteral("long")}}));
+    c->addOperation(makeOperation(QStringLiteral("set"), {{QStringLiteral("v"), QStringLiteral("double")}}));
+    p->addClass(c);
+
+    IdlExporter e;
+    QTemporaryDir dir;
+    QVERIFY(e.exportSubsystem(p, QDir(dir.path())));
+    const QString text = readFile(dir.filePath(QStringLiteral("Ops_PSM.idl")));
+    QVERIFY(text.contains(QStringLiteral("      L_A__Invalid,\n      L_Shared\n")));
+    QVERIFY(text.contains(QStringLiteral("      L_B__Invalid,\n      L_Shared_2\n")));
+    QVERIFY(text.contains(QStringLiteral("   typedef int32 T_A_2;\n")));
+    QVERIFY(text.contains(
+        QStringLiteral("   const string KC_Pump_set_TopicName = \"Ops_PSM__Pump__set\";\n")));
+    QVERIFY(text.contains(
+        QStringLiteral("   const string KC_Pump_set_2_TopicName = \"Ops_PSM__Pump__set_2\";\n")));
+    QVERIFY(text.contains(QStringLiteral("   struct C_Pump_set\n")));
+    QVERIFY(text.contains(QStringLiteral("   struct C_Pump_set_2\n")));
+    QCOMPARE(e.exportedOperationCount, 2);
+}
+
+void TestIdlExporter::identifiersSanitised()
+{
+    auto p = makePackage(QStringLiteral("Geo Ref"));
+    auto c = makeClass(QStringLiteral("Way point"));
+    c->addAttribute(makeAttribute(QStringLiteral("alt (m)"), QStringLiteral("double")));
+    p->addClass(c);
+    p->addType(makeEnum(QStringLiteral("Fix-Kind"), {QStringLiteral("2D"), QStringLiteral("3D fix")}));
+    IdlExporter e;
+    QTemporaryDir dir;
+    QCOMPARE(e.exportAll({p}, QDir(dir.path())), 1);
+    const QString text = readFile(dir.filePath(QStringLiteral("Geo_Ref_PSM.idl")));
+    QVERIFY2(text.startsWith(QStringLiteral("#ifndef GEO_REF_PSM__IDL\n")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("module P_Geo_Ref_PSM\n")));
+    QVERIFY(text.contains(QStringLiteral("const string KC_Way_point_TopicName = \"Geo_Ref_PSM__Way_point\";")));
+    QVERIFY(text.contains(QStringLiteral("struct C_Way_point\n")));
+    QVERIFY(text.contains(QStringLiteral("double A_alt__m_;")));
+    QVERIFY(text.contains(QStringLiteral("enum T_Fix_Kind\n")));
+    QVERIFY(text.contains(QStringLiteral("L_Fix_Kind__2D,\n")));
+    QVERIFY(text.contains(QStringLiteral("L_Fix_Kind__3D_fix\n")));
+}
+
+void TestIdlExporter::exportAllEmptyList()
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("a/b"));
+    IdlExporter e;
+    e.lastError = QStringLiteral("earlier");
+    e.exportedFileCount = 5;
+    e.exportedClassCount = 5;
+    e.exportedTypeCount = 5;
+    e.exportedEnumCount = 5;
+    e.exportedOperationCount = 5;
+    QCOMPARE(e.exportAll({}, QDir(out)), 0);
+    QVERIFY(QFileInfo(out).isDir());
+    QCOMPARE(e.lastError, QStringLiteral("earlier"));
+    QCOMPARE(e.exportedFileCount + e.exportedClassCount + e.exportedTypeCount
+                 + e.exportedEnumCount + e.exportedOperationCount,
+             0);
+}
+
+void TestIdlExporter::exportAllCountersAndFilter()
+{
+    auto a = makePackage(QStringLiteral("Alpha"));
+    a->addType(makeEnum(QStringLiteral("Kind"), {QStringLiteral("X")}));
+    a->addType(makeType(TypeKind::Typedef, QStringLiteral("Empty")));  // warning line, counts
+    auto b = makePackage(QStringLiteral("Beta"));
+    auto cls = makeClass(QStringLiteral("Thing"));
+    cls->addOperation(makeOperation(QStringLiteral("a")));
+    cls->addOperation(makeOperation(QStringLiteral("b")));
+    b->addClass(cls);
+    auto skipped = makePackage(QStringLiteral("Default_PSM"));
+    skipped->addClass(makeClass(QStringLiteral("X")));
+    auto hidden = makePackage(QStringLiteral("_Hidden"));
+    hidden->addClass(makeClass(QStringLiteral("X")));
+    auto nothing = makePackage(QStringLiteral("Nothing"));
+    auto nested = makePackage(QStringLiteral("Nested"));
+    nested->addClass(makeClass(QStringLiteral("Inner")));
+    nothing->addSubsystem(nested);
+
+    QTemporaryDir dir;
+    IdlExporter e;
+    QCOMPARE(e.exportAll({a, skipped, b, hidden, nothing, nullptr}, QDir(dir.path())), 2);
+    QCOMPARE(e.exportedFileCount, 2);
+    QCOMPARE(e.exportedTypeCount, 2);
+    QCOMPARE(e.exportedEnumCount, 1);
+    QCOMPARE(e.exportedClassCount, 1);
+    QCOMPARE(e.exportedOperationCount, 2);
+    QStringList files = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files, (QStringList{"Alpha_PSM.idl", "Beta_PSM.idl"}));
+    QVERIFY(readFile(dir.filePath(QStringLiteral("Alpha_PSM.idl")))
+                .contains(QStringLiteral("   // WARNING: Skipped typedef T_Empty - no base type "
+                                         "specified in model\n")));
+
+    // Counters start again with every run.
+    QCOMPARE(e.exportAll({b}, QDir(dir.path())), 1);
+    QCOMPARE(e.exportedTypeCount, 0);
+    QCOMPARE(e.exportedClassCount, 1);
+
+    // In a shared base package a class TopLevel is left out.
+    auto gva = makePackage(QStringLiteral("GVA_Common"));
+    gva->addClass(makeClass(QStringLiteral("TopLevel")));
+    gva->addClass(makeClass(QStringLiteral("Status")));
+    QCOMPARE(e.exportAll({gva}, QDir(dir.path())), 1);
+    QCOMPARE(e.exportedClassCount, 1);
+    const QString gvaText = readFile(dir.filePath(QStringLiteral("GVA_Common_PSM.idl")));
+    QVERIFY(!gvaText.contains(QStringLiteral("C_TopLevel")));
+    QVERIFY(!gvaText.contains(QStringLiteral("#include \"GVA_Common_PSM.idl\"")));
+}
+
+void TestIdlExporter::exportAllSkipsEmptyModule()
+{
+    // Only an abstract class, an unspecified type and a typedef without base: the module
+    // would hold no declaration, which is not valid IDL.
+    auto p = makePackage(QStringLiteral("Hollow"));
+    auto abs = makeClass(QStringLiteral("Abs"));
+    abs->modifier = ClassModifier::Abstract;
+    p->addClass(abs);
+    p->addType(makeType(TypeKind::Unspecified, QStringLiteral("U")));
+    p->addType(makeType(TypeKind::Typedef, QStringLiteral("NoBase")));
+    QTemporaryDir dir;
+    IdlExporter e;
+    QCOMPARE(e.exportAll({p}, QDir(dir.path())), 0);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Hollow_PSM.idl"))));
+    QCOMPARE(e.exportedTypeCount, 0);
+    QVERIFY(!e.exportSubsystem(p, QDir(dir.path())));
+    QVERIFY(e.lastError.isEmpty());
+}
+
+void TestIdlExporter::exportAllSamePackageTwice()
+{
+    auto p = makePackage(QStringLiteral("Twice"));
+    p->addClass(makeClass(QStringLiteral("C")));
+    QTemporaryDir dir;
+    IdlExporter e;
+    QCOMPARE(e.exportAll({p, p}, QDir(dir.path())), 2);
+    QCOMPARE(e.exportedFileCount, 2);
+    QCOMPARE(e.exportedClassCount, 2);
+}
+
+void TestIdlExporter::exportAllFileNameClash()
+{
+    auto outer = makePackage(QStringLiteral("Radar"));
+    outer->addClass(makeClass(QStringLiteral("Outer")));
+    auto inner = makePackage(QStringLiteral("Radar_PSM"));
+    inner->addClass(makeClass(QStringLiteral("Inner")));
+    outer->addSubsystem(inner);
+    QTemporaryDir dir;
+    IdlExporter e;
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("IdlExporter: Skipping package .*Radar_PSM.*")));
+    QCOMPARE(e.exportAll({outer, inner}, QDir(dir.path())), 1);
+    QCOMPARE(e.exportedFileCount, 1);
+    QCOMPARE(e.exportedClassCount, 1);
+    // The first package's file stays as written.
+    QVERIFY(readFile(dir.filePath(QStringLiteral("Radar_PSM.idl"))).contains(QStringLiteral("C_Outer")));
+}
+
+void TestIdlExporter::uncreatableOutputDirectory()
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto p = makePackage(QStringLiteral("P"));
+    p->addClass(makeClass(QStringLiteral("C")));
+    IdlExporter e;
+    const QDir out(dir.filePath(QStringLiteral("file/sub")));
+    QCOMPARE(e.exportAll({p}, out), 0);
+    QCOMPARE(e.lastError, QStringLiteral("Cannot create output directory: %1").arg(out.absolutePath()));
+}
+
+void TestIdlExporter::exportSubsystemFailures()
+{
+    QTemporaryDir dir;
+    IdlExporter e;
+    QVERIFY(!e.exportSubsystem(nullptr, QDir(dir.path())));
+    QCOMPARE(e.lastError, QStringLiteral("Null subsystem provided"));
+
+    auto skipped = makePackage(QStringLiteral("TopLevel"));
+    skipped->addClass(makeClass(QStringLiteral("C")));
+    e.lastError.clear();
+    QVERIFY(!e.exportSubsystem(skipped, QDir(dir.path())));
+    QVERIFY(e.lastError.isEmpty());
+
+    // A folder where the file should go cannot be opened for writing, not even by root.
+    auto p = makePackage(QStringLiteral("Blocked"));
+    p->addClass(makeClass(QStringLiteral("C")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Blocked_PSM.idl")));
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("Blocked_PSM.idl"));
+    QVERIFY(!e.exportSubsystem(p, QDir(dir.path())));
+    QCOMPARE(e.lastError, QStringLiteral("Cannot open file for writing: %1").arg(path));
+    QCOMPARE(e.exportedFileCount + e.exportedClassCount, 0);
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("IdlExporter: Failed to export .*Blocked.*"
+                                                           " - .*Cannot open file for writing.*")));
+    QCOMPARE(e.exportAll({p}, QDir(dir.path())), 0);
+}
+
+void TestIdlExporter::writeErrorAfterOpen()
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full on this system");
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("Full_PSM.idl"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+    auto p = makePackage(QStringLiteral("Full"));
+    p->addClass(makeClass(QStringLiteral("C")));
+    IdlExporter e;
+    QVERIFY(!e.exportSubsystem(p, QDir(dir.path())));
+    QCOMPARE(e.lastError, QStringLiteral("Cannot write file: %1").arg(path));
+    QCOMPARE(e.exportedFileCount, 0);
+    QCOMPARE(e.exportedClassCount, 0);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to export")));
+    QCOMPARE(e.exportAll({p}, QDir(dir.path())), 0);
+    QCOMPARE(e.exportedFileCount, 0);
+}
+
+QTEST_GUILESS_MAIN(TestIdlExporter)
+#include "tst_idlexporter.moc"

@@ -654,7 +654,7 @@ void TstProjectLoader::exampleProjectContent()
     QCOMPARE(buildSet->dependencies.size(), 3);
 
     QCOMPARE(project->totalClassCount(), 1 + 8 + 7 + 4);
-    QCOMPARE(project->totalTypeCount(), 15 + 7 + 3 + 2 + 3 + 2);
+    QCOMPARE(project->totalTypeCount(), 15 + 7 + 4 + 2 + 3 + 2);
 }
 
 void TstProjectLoader::exampleProjectDiagrams()

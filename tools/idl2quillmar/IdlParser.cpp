@@ -320,6 +320,7 @@ ParsedModule IdlParser::parseFile(const QString &filePath)
 {
     m_lastError.clear();
     m_warnings.clear();
+    m_structIndex.clear();
     ParsedModule module;
     module.filePath = filePath;
 
@@ -477,10 +478,9 @@ void IdlParser::parsePragmaKeylist(const QString &line, ParsedModule &module)
     const QRegularExpressionMatch m = keylistRe.match(text);
     if (!m.hasMatch())
         return;
-    const QString structName = m.captured(1);
-    for (ParsedStruct &parsed : module.structs) {
-        if (parsed.name != structName)
-            continue;
+    const int index = m_structIndex.value(m.captured(1), -1);
+    if (index >= 0) {
+        ParsedStruct &parsed = module.structs[index];
         parsed.hasKeylist = true;
         parsed.keyFields = m.captured(2).split(spaceRe, Qt::SkipEmptyParts);
         for (const QString &key : std::as_const(parsed.keyFields)) {
@@ -490,7 +490,6 @@ void IdlParser::parsePragmaKeylist(const QString &line, ParsedModule &module)
                     attr.isKey = true;
             }
         }
-        return;
     }
 }
 
@@ -674,7 +673,7 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
            && !state.lines.at(state.currentLine).contains(QLatin1Char('{')))
         ++state.currentLine;
     if (state.currentLine >= state.lines.size()) {
-        module.structs << parsed;
+        addStruct(parsed, module);
         return;
     }
     ++state.currentLine;
@@ -729,6 +728,14 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
         pendingKey = false;
         ++state.currentLine;
     }
+    addStruct(parsed, module);
+}
+
+void IdlParser::addStruct(const ParsedStruct &parsed, ParsedModule &module)
+{
+    // A keylist pragma names the first struct of its name.
+    if (!m_structIndex.contains(parsed.name))
+        m_structIndex.insert(parsed.name, module.structs.size());
     module.structs << parsed;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -121,10 +122,13 @@ private:
 
     bool parseMemberLine(const QString &line, const QString &pendingComment, bool keyAnnotation,
                          ParsedStruct &parsed);
+    void addStruct(const ParsedStruct &parsed, ParsedModule &module);
     void addWarning(const QString &text);
 
     QString m_lastError;
     QStringList m_warnings;
+    // Index in the module's struct list of the first struct of each name.
+    QHash<QString, int> m_structIndex;
 };
 
 } // namespace idl2quillmar

@@ -169,6 +169,7 @@ private slots:
     void exportAllCountersAndFilter();
     void exportAllSkipsEmptyModule();
     void exportAllSamePackageTwice();
+    void exportLogLines();
     void exportAllFileNameClash();
     void uncreatableOutputDirectory();
     void exportSubsystemFailures();
@@ -1125,6 +1126,26 @@ void TestIdlExporter::exportAllSamePackageTwice()
     QCOMPARE(e.exportAll({p, p}, QDir(dir.path())), 2);
     QCOMPARE(e.exportedFileCount, 2);
     QCOMPARE(e.exportedClassCount, 2);
+}
+
+void TestIdlExporter::exportLogLines()
+{
+    auto a = makePackage(QStringLiteral("First"));
+    a->addClass(makeClass(QStringLiteral("One")));
+    auto b = makePackage(QStringLiteral("Second"));
+    b->addType(makeEnum(QStringLiteral("Kind"), {}));
+    b->addClass(makeClass(QStringLiteral("Two")));
+    QTemporaryDir dir;
+    const QString first = QDir(dir.path()).filePath(QStringLiteral("First_PSM.idl"));
+    const QString second = QDir(dir.path()).filePath(QStringLiteral("Second_PSM.idl"));
+    // The line after each file shows the running totals of the run.
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exporting \"First\" to \"%1\"").arg(first)));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exported 1 classes, 0 types to \"%1\"").arg(first)));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exporting \"Second\" to \"%1\"").arg(second)));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exported 2 classes, 1 types to \"%1\"").arg(second)));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    IdlExporter e;
+    QCOMPARE(e.exportAll({a, b}, QDir(dir.path())), 2);
 }
 
 void TestIdlExporter::exportAllFileNameClash()

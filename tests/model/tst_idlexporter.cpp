@@ -161,6 +161,7 @@ private slots:
     void guardAndPackageFilter();
 
     void goldenPackage();
+    void typedefPasses();
     void declarationOrder();
     void moduleScopeCollisions();
     void identifiersSanitised();
@@ -941,6 +942,34 @@ void TestIdlExporter::goldenPackage()
     QCOMPARE(e.exportedEnumCount, 1);
     QCOMPARE(e.exportedClassCount, 2);
     QCOMPARE(e.exportedOperationCount, 1);
+}
+
+void TestIdlExporter::typedefPasses()
+{
+    // Typedefs over bounded, qualified or primitive bases come first, in model order.
+    auto p = makePackage(QStringLiteral("Td"));
+    p->addType(makeType(TypeKind::Typedef, QStringLiteral("Many"), QStringLiteral("T_Position"),
+                        QString(), QStringLiteral("*")));
+    p->addType(makeType(TypeKind::Typedef, QStringLiteral("Ten"), QStringLiteral("T_Position"),
+                        QString(), QStringLiteral("10")));
+    p->addType(makeType(TypeKind::Typedef, QStringLiteral("Other"), QStringLiteral("T_Thing")));
+    p->addType(makeType(TypeKind::Typedef, QStringLiteral("Qualified"), QStringLiteral("Geo::Point")));
+    p->addType(makeType(TypeKind::Typedef, QStringLiteral("Count"), QStringLiteral("UInt8")));
+    p->addType(makeType(TypeKind::Typedef, QStringLiteral("Flag"), QStringLiteral("Boolean")));
+    p->addType(makeEnum(QStringLiteral("Kind"), {}));
+    IdlExporter e;
+    e.includeGuards = false;
+    QTemporaryDir dir;
+    QVERIFY(e.exportSubsystem(p, QDir(dir.path())));
+    const QString text = readFile(dir.filePath(QStringLiteral("Td_PSM.idl")));
+    const QString body = text.mid(text.indexOf(QStringLiteral("{\n")) + 2);
+    QCOMPARE(body, lines({"   @appendable", "   enum T_Kind", "   {", "      L_Kind__Invalid", "   };", "",
+                          "   typedef T_Position T_Ten;", "",
+                          "   typedef P_Geo_PSM::T_Point T_Qualified;", "",
+                          "   typedef P_LDM_Primitive_PSM::T_UInt8 T_Count;", "",
+                          "   typedef boolean T_Flag;", "", "   typedef T_Position T_Many;", "",
+                          "   typedef T_Thing T_Other;", "", "};"}));
+    QVERIFY(text.contains(QStringLiteral("#include \"Geo_PSM.idl\"\n")));
 }
 
 void TestIdlExporter::declarationOrder()

@@ -40,11 +40,12 @@ QString sanitizeIdentifier(const QString &name)
     return out;
 }
 
-// Whole text as a decimal integer that fits 32 bits; 0 when it does not read as one.
-int wholeInt(const QString &text, bool *ok)
+// The whole text read as a decimal integer that fits 32 bits; 0 when it is none.
+int wholeInt(const QString &text)
 {
-    const int value = text.toInt(ok, 10);
-    return *ok ? value : 0;
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
 }
 
 // IDL compares identifiers without regard to case, so a name is free only when no
@@ -481,11 +482,8 @@ QString IdlExporter::composeFile(const RhapsodySubsystem::Ptr &subsystem, Counts
 bool IdlExporter::isSimpleTypedef(const RhapsodyType::Ptr &type) const
 {
     const QString &m = type->multiplicity;
-    if (!m.isEmpty() && m != QLatin1String("1") && m != QLatin1String("*")) {
-        bool ok = false;
-        if (wholeInt(m, &ok) > 0 && ok)
-            return true;
-    }
+    if (m != QLatin1String("1") && wholeInt(m) > 0)
+        return true;
     const QString &b = type->baseType;
     static const QSet<QString> simpleBases{
         QStringLiteral("Char"),    QStringLiteral("char"),    QStringLiteral("String"),
@@ -711,9 +709,7 @@ bool IdlExporter::isCollectionMultiplicity(const QString &multiplicity) const
         return false;
     if (multiplicity.contains(QLatin1Char('*')) || multiplicity.contains(QLatin1String("..")))
         return true;
-    bool ok = false;
-    const int value = wholeInt(multiplicity, &ok);
-    return ok && value > 1;
+    return wholeInt(multiplicity) > 1;
 }
 
 void IdlExporter::initTypeMappings()
@@ -1093,9 +1089,8 @@ QString IdlExporter::generateTypedef(const RhapsodyType::Ptr &type, int level) c
 
     QString out = formatComment(type->description, level, true);
     const QString x = mapType(b);
-    bool ok = false;
-    const int bound = wholeInt(m, &ok);
-    if (ok && bound > 1 && (x == QLatin1String("char") || b.contains(QLatin1String("Char"))))
+    const int bound = wholeInt(m);
+    if (bound > 1 && (x == QLatin1String("char") || b.contains(QLatin1String("Char"))))
         out += in + QStringLiteral("typedef string<%1> ").arg(bound) + t + QStringLiteral(";\n");
     else if (sequence)
         out += in + QStringLiteral("typedef sequence<%1> ").arg(x) + t + QStringLiteral(";\n");

@@ -253,7 +253,10 @@ int main(int argc, char *argv[])
                                        QStringLiteral("stats.json"));
     const QCommandLineOption noLogOpt(QStringLiteral("quiet"),
                                       QStringLiteral("Drop the library's debug and info log lines."));
-    cli.addOptions({repeatOpt, keepOpt, expectOpt, noLogOpt});
+    const QCommandLineOption onlyOpt(QStringLiteral("only"),
+                                     QStringLiteral("Run just one figure (floor or load), for profiling."),
+                                     QStringLiteral("figure"));
+    cli.addOptions({repeatOpt, keepOpt, expectOpt, noLogOpt, onlyOpt});
     cli.process(app);
 
     if (cli.positionalArguments().isEmpty()) {
@@ -277,13 +280,19 @@ int main(int argc, char *argv[])
     std::printf("project      %s\n", qPrintable(projectPath));
     std::printf("input        %lld files, %.1f MB\n", qlonglong(files.size()), mb(inputBytes));
     warmUp(files);
+    const QString only = cli.value(onlyOpt);
 
     // Floor.
     qint64 tokens = 0;
     bool floorOk = true;
-    const Figure floor = timeBest(repeat, [&] { tokens = tokenPass(files, &floorOk); });
-    printFigure("floor", floor.seconds, inputBytes,
-                QStringLiteral("%1 tokens%2").arg(tokens).arg(floorOk ? QString() : QStringLiteral(", XML errors")));
+    Figure floor;
+    if (only.isEmpty() || only == QLatin1String("floor")) {
+        floor = timeBest(repeat, [&] { tokens = tokenPass(files, &floorOk); });
+        printFigure("floor", floor.seconds, inputBytes,
+                    QStringLiteral("%1 tokens%2").arg(tokens).arg(floorOk ? QString() : QStringLiteral(", XML errors")));
+    }
+    if (only == QLatin1String("floor"))
+        return floorOk ? 0 : 2;
 
     // Load.
     const qint64 rssBefore = procStatusBytes("VmRSS");
@@ -291,14 +300,33 @@ int main(int argc, char *argv[])
     LoadStatus lastStatus;
     bool loaded = false;
     RhapsodyProject::Ptr project;
+    QList<qint64> reportTimes; // ns since the start of the load, one per progress report
+    double bestPhases[3] = {-1, -1, -1};
     const Figure load = timeBest(repeat, [&] {
         project.reset();
+        reportTimes.clear();
+        QElapsedTimer clock;
+        clock.start();
         ProjectLoader loader;
-        loader.setProgressCallback([&](const LoadStatus &s) { lastStatus = s; });
+        loader.setProgressCallback([&](const LoadStatus &s) {
+            reportTimes.append(clock.nsecsElapsed());
+            lastStatus = s;
+        });
         loaded = loader.loadProject(projectPath);
         project = loader.project();
         if (!loaded)
             std::fprintf(stderr, "load failed: %s\n", qPrintable(loader.lastError()));
+        // Reports come in a fixed order: structure, index, one scan per package file,
+        // packages, one read per package file, resolve, complete. Their times split the load.
+        const int n = lastStatus.totalFiles - 1;
+        if (n >= 0 && reportTimes.size() == 2 * n + 5) {
+            const double phases[3] = {(reportTimes[1] - reportTimes[0]) / 1e9,
+                                      (reportTimes[n + 2] - reportTimes[1]) / 1e9,
+                                      (reportTimes[2 * n + 3] - reportTimes[n + 2]) / 1e9};
+            for (int i = 0; i < 3; ++i)
+                if (bestPhases[i] < 0 || phases[i] < bestPhases[i])
+                    bestPhases[i] = phases[i];
+        }
     });
     const qint64 peak = procStatusBytes("VmHWM");
     const Counts counts = countModel(project);
@@ -306,8 +334,11 @@ int main(int argc, char *argv[])
                 QStringLiteral("%1 packages, %2 elements, %3 warnings, %4 errors")
                     .arg(counts.packages).arg(lastStatus.elementCount)
                     .arg(lastStatus.warnings.size()).arg(lastStatus.errors.size()));
-    printRatio("load/floor", floor.seconds > 0 ? load.seconds / floor.seconds : 0,
-               QStringLiteral("target <= 2"));
+    if (bestPhases[0] >= 0)
+        std::printf("%-12s %9.3f s  project file, %.3f s GUID pre-scan, %.3f s package files\n",
+                    "load-phases", bestPhases[0], bestPhases[1], bestPhases[2]);
+    if (floor.seconds > 0)
+        printRatio("load/floor", load.seconds / floor.seconds, QStringLiteral("target <= 2"));
     if (peak > 0) {
         printRatio("peak-rss", double(peak) / inputBytes,
                    QStringLiteral("of input (target <= 6): peak %1 MB%2, before load %3 MB, growth %4 x")
@@ -332,6 +363,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Error: nothing loaded\n");
         return 1;
     }
+    if (only == QLatin1String("load"))
+        return checksOk ? 0 : 2;
 
     QTemporaryDir tmp;
     const QString outRoot = cli.isSet(keepOpt) ? QFileInfo(cli.value(keepOpt)).absoluteFilePath() : tmp.path();

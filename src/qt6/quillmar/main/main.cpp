@@ -110,7 +110,7 @@ int runHeadless(const QString& outputOption, const QStringList& positional)
     const QString outputPath = outputDir.absolutePath();
     qInfo() << "Exporting IDL to:" << outputPath;
     IdlExporter exporter;
-    const int written = project ? exporter.exportAll(project->subsystems(), QDir(outputPath)) : 0;
+    const int written = project ? exporter.exportAll(project->subsystems, QDir(outputPath)) : 0;
     qInfo() << "Exported" << written << "IDL files";
     return 0;
 }

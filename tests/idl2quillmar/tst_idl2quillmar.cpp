@@ -416,6 +416,58 @@ private slots:
             QVERIFY2(text.contains(QLatin1String(name)), name);
 #endif
     }
+
+    void exportedExampleConverts()
+    {
+#ifndef QUILLMAR_PROGRAM
+        QSKIP("the quillmar program is not part of this build");
+#else
+        const QString project =
+            QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx");
+        if (!QFile::exists(project))
+            QSKIP("the example project is missing");
+        const QString idl = newDir();
+        QProcess quillmar;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        quillmar.setProcessEnvironment(env);
+        quillmar.start(QStringLiteral(QUILLMAR_PROGRAM), {QStringLiteral("-e"), idl, project});
+        QVERIFY(quillmar.waitForFinished(60000));
+        QCOMPARE(quillmar.exitCode(), 0);
+
+        // What the exported text declares, counted line by line.
+        static const QRegularExpression structRe(QStringLiteral("^\\s*struct\\s+\\w+\\s*$"));
+        static const QRegularExpression typeRe(QStringLiteral("^\\s*(?:enum|typedef)\\s"));
+        int files = 0;
+        int structs = 0;
+        int types = 0;
+        const QStringList names = QDir(idl).entryList({QStringLiteral("*.idl")}, QDir::Files);
+        for (const QString &name : names) {
+            ++files;
+            const QStringList lines =
+                QString::fromUtf8(readFile(QDir(idl).filePath(name))).split(QLatin1Char('\n'));
+            for (const QString &line : lines) {
+                if (structRe.match(line).hasMatch())
+                    ++structs;
+                else if (typeRe.match(line).hasMatch())
+                    ++types;
+            }
+        }
+        QVERIFY(files > 0 && structs > 0 && types > 0);
+
+        const QString json = newDir();
+        const Run r = run({QStringLiteral("-i"), idl, QStringLiteral("-o"), json,
+                           QStringLiteral("--verbose")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(!r.err.contains(QLatin1String("Error")), qPrintable(r.err));
+        QVERIFY2(!r.out.contains(QLatin1String("not read")), qPrintable(r.out));
+        QVERIFY(r.out.contains(QStringLiteral("\n  Domains:        %1\n").arg(files)));
+        QVERIFY(r.out.contains(QStringLiteral("\n  Classes:        %1\n").arg(structs)));
+        QVERIFY(r.out.contains(QStringLiteral("\n  Types:          %1\n").arg(types)));
+        const QJsonObject manifest = readJson(json + QStringLiteral("/project.json"));
+        QCOMPARE(manifest.value(QStringLiteral("domains")).toArray().size(), files);
+#endif
+    }
 };
 
 QTEST_GUILESS_MAIN(TestIdl2Quillmar)

@@ -383,6 +383,8 @@ private slots:
                                            "/*\n L_Z\n*/\n};"
                                         << ab;
         QTest::newRow("empty") << "enum T_E\n{\n};" << QStringList();
+        QTest::newRow("doc with braces before the brace")
+            << "enum T_E\n/** the {\n L_X */\n{\nL_A,\nL_B\n};" << ab;
     }
 
     void enums()

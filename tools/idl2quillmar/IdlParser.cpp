@@ -585,9 +585,7 @@ void IdlParser::parseEnum(ParserState &state, const QString &comment, ParsedModu
     parsed.comment = comment;
     state.inEnum = true;
 
-    while (state.currentLine < state.lines.size()
-           && !state.lines.at(state.currentLine).contains(QLatin1Char('{')))
-        ++state.currentLine;
+    skipToBrace(state);
     if (state.currentLine >= state.lines.size()) {
         module.enums << parsed;
         return;
@@ -669,9 +667,7 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
                        .arg(parsed.name, bm.captured(1)));
     }
 
-    while (state.currentLine < state.lines.size()
-           && !state.lines.at(state.currentLine).contains(QLatin1Char('{')))
-        ++state.currentLine;
+    skipToBrace(state);
     if (state.currentLine >= state.lines.size()) {
         addStruct(parsed, module);
         return;
@@ -729,6 +725,20 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
         ++state.currentLine;
     }
     addStruct(parsed, module);
+}
+
+void IdlParser::skipToBrace(ParserState &state) const
+{
+    // A documentation block between header and brace may itself hold a brace.
+    while (state.currentLine < state.lines.size()) {
+        const QString line = state.lines.at(state.currentLine);
+        if (line.startsWith(QLatin1String("/**")))
+            extractBlockComment(state);
+        else if (line.contains(QLatin1Char('{')))
+            return;
+        else
+            ++state.currentLine;
+    }
 }
 
 void IdlParser::addStruct(const ParsedStruct &parsed, ParsedModule &module)

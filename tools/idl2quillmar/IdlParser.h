@@ -112,6 +112,7 @@ private:
     void parseEnum(ParserState &state, const QString &comment, ParsedModule &module);
     void parseStruct(ParserState &state, const QString &comment, ParsedModule &module);
     void skipUnion(ParserState &state);
+    void skipToBrace(ParserState &state) const;
 
     QString extractBlockComment(ParserState &state) const;
     void parseQualifiedType(const QString &qualified, QString &typeName, QString &moduleName) const;

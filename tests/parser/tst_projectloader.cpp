@@ -467,6 +467,9 @@ void TstProjectLoader::exampleProjectLogLines()
         QStringLiteral("info Project loaded: %1 elements from 8 files").arg(status.elementCount),
         QStringLiteral("debug === GUID Index Statistics ==="),
         QStringLiteral("debug Total entries: %1").arg(entries),
+        QStringLiteral("debug Loaded: %1").arg(GuidIndex::instance().loadedCount()),
+        QStringLiteral("debug By type:"),
+        QStringLiteral("debug    \"IClass\" : 20"),
     };
     qsizetype from = 0;
     for (const QString &line : expectedInOrder) {

@@ -19,9 +19,9 @@ struct Run
     QString err;
 };
 
-QString builderFixtures()
+QString relationsFolder()
 {
-    return quillmar::test::fixturePath(QStringLiteral("idl2quillmar/builder"));
+    return quillmar::test::fixturePath(QStringLiteral("idl2quillmar/relations"));
 }
 
 bool writeFile(const QString &path, const QByteArray &content)
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.err, QStringLiteral("Error: Input directory does not exist: no/such/dir\n"));
 
-        const QString fixtures = builderFixtures();
+        const QString fixtures = relationsFolder();
         const QString out = newDir();
         for (const QString &value : {QStringLiteral("nonsense"),
                                      QStringLiteral("00000000-0000-0000-0000-000000000000")}) {
@@ -229,7 +229,7 @@ private slots:
     void quietReport()
     {
         const QString out = newDir() + QStringLiteral("/out");
-        const Run r = run({QStringLiteral("-i"), builderFixtures(), QStringLiteral("-o"), out});
+        const Run r = run({QStringLiteral("-i"), relationsFolder(), QStringLiteral("-o"), out});
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.startsWith(QLatin1String("\nExport complete:\n  Files:          3\n"
                                                "  Domains:        2\n  Classes:        8\n"
@@ -245,7 +245,7 @@ private slots:
     void writtenProject()
     {
         const QString out = newDir();
-        const Run r = run({QStringLiteral("-i"), builderFixtures(), QStringLiteral("-o"), out,
+        const Run r = run({QStringLiteral("-i"), relationsFolder(), QStringLiteral("-o"), out,
                            QStringLiteral("-p"), QStringLiteral("Demo")});
         QCOMPARE(r.exitCode, 0);
         const QJsonObject manifest = readJson(out + QStringLiteral("/project.json"));
@@ -296,7 +296,7 @@ private slots:
         QFETCH(QString, name);
         const QString work = newDir() + QStringLiteral("/a/b/c");
         QDir().mkpath(work);
-        QFile::copy(builderFixtures() + QStringLiteral("/P_Common_PSM.idl"),
+        QFile::copy(relationsFolder() + QStringLiteral("/P_Common_PSM.idl"),
                     work + QStringLiteral("/P_Common_PSM.idl"));
         const Run r = run(QStringList{QStringLiteral("-i"), QStringLiteral("."),
                                       QStringLiteral("-o"), QStringLiteral("out")}
@@ -317,7 +317,7 @@ private slots:
     void defaultOutputDirectory()
     {
         const QString work = newDir();
-        const Run r = run({QStringLiteral("-i"), builderFixtures()}, work);
+        const Run r = run({QStringLiteral("-i"), relationsFolder()}, work);
         QCOMPARE(r.exitCode, 0);
         QVERIFY(QFile::exists(work + QStringLiteral("/quillmar-export/project.json")));
     }
@@ -326,7 +326,7 @@ private slots:
     {
         const QString out = newDir();
         // Braces are accepted; the GUID was computed with Python's uuid5 in this namespace.
-        const Run r = run({QStringLiteral("-i"), builderFixtures(), QStringLiteral("-o"), out,
+        const Run r = run({QStringLiteral("-i"), relationsFolder(), QStringLiteral("-o"), out,
                            QStringLiteral("--uuid-namespace"),
                            QStringLiteral("{6ba7b810-9dad-11d1-80b4-00c04fd430c8}")});
         QCOMPARE(r.exitCode, 0);
@@ -339,7 +339,7 @@ private slots:
         const QString first = newDir();
         const QString second = newDir();
         const QString compact = newDir();
-        const QStringList base{QStringLiteral("-i"), builderFixtures(), QStringLiteral("-p"),
+        const QStringList base{QStringLiteral("-i"), relationsFolder(), QStringLiteral("-p"),
                                QStringLiteral("Demo"), QStringLiteral("-o")};
         QCOMPARE(run(base + QStringList{first}).exitCode, 0);
         QCOMPARE(run(base + QStringList{second}).exitCode, 0);
@@ -364,7 +364,7 @@ private slots:
         const QString out = newDir();
         // A folder where a domain file should go.
         QDir().mkpath(out + QStringLiteral("/P_Common_PSM.json"));
-        const Run r = run({QStringLiteral("-i"), builderFixtures(), QStringLiteral("-o"), out});
+        const Run r = run({QStringLiteral("-i"), relationsFolder(), QStringLiteral("-o"), out});
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("Error: JSON export failed: Failed to open file for writing: ")
                                 + out + QStringLiteral("/P_Common_PSM.json\n")),
@@ -377,7 +377,7 @@ private slots:
         const QString dir = newDir();
         const QString out = dir + QStringLiteral("/taken");
         QVERIFY(writeFile(out, "a file"));
-        Run r = run({QStringLiteral("-i"), builderFixtures(), QStringLiteral("-o"), out});
+        Run r = run({QStringLiteral("-i"), relationsFolder(), QStringLiteral("-o"), out});
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.err, QStringLiteral("Error: JSON export failed: Failed to create output directory: ")
                             + out + QLatin1Char('\n'));
@@ -385,7 +385,7 @@ private slots:
         // The manifest's place is taken by a folder.
         const QString out2 = newDir();
         QDir().mkpath(out2 + QStringLiteral("/project.json"));
-        r = run({QStringLiteral("-i"), builderFixtures(), QStringLiteral("-o"), out2});
+        r = run({QStringLiteral("-i"), relationsFolder(), QStringLiteral("-o"), out2});
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.err.contains(QStringLiteral("Error: JSON export failed: Failed to open file for writing: ")
                                + out2 + QStringLiteral("/project.json\n")));
@@ -397,7 +397,7 @@ private slots:
         QSKIP("the quillmar program is not part of this build");
 #else
         const QString json = newDir();
-        QCOMPARE(run({QStringLiteral("-i"), builderFixtures(), QStringLiteral("-o"), json}).exitCode, 0);
+        QCOMPARE(run({QStringLiteral("-i"), relationsFolder(), QStringLiteral("-o"), json}).exitCode, 0);
         const QString idl = newDir();
         QProcess quillmar;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

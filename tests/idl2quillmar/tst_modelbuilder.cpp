@@ -50,15 +50,18 @@ QString pinnedGuid(const char *seed)
 
 QString fixture(const QString &name)
 {
-    return test::fixturePath(QStringLiteral("idl2quillmar/builder/") + name);
+    return test::fixturePath(QStringLiteral("idl2quillmar/relations/") + name);
 }
 
 QList<ParsedModule> parseFixtures(const QStringList &names)
 {
     QList<ParsedModule> modules;
     IdlParser parser;
-    for (const QString &name : names)
+    for (const QString &name : names) {
         modules << parser.parseFile(fixture(name));
+        if (!parser.lastError().isEmpty())
+            qFatal("fixture missing: %s", qPrintable(parser.lastError()));
+    }
     return modules;
 }
 

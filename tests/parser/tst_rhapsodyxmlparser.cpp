@@ -106,6 +106,8 @@ private slots:
     void packageFile();
     void packageFileWithoutSubsystem_data();
     void packageFileWithoutSubsystem();
+    void onlySubsystemRunsNoPass();
+    void commentsAndConstraints();
     void secondSubsystemIsReported();
     void elementsBeforeSubsystem();
     void packageFileXmlErrorStillRunsPasses();
@@ -1116,6 +1118,39 @@ void TestRhapsodyXmlParser::packageFileWithoutSubsystem()
     QCOMPARE(result.errorMessage, QString("No ISubsystem found in package file"));
     QCOMPARE(result.errorLine, 0);
     QVERIFY(!package);
+}
+
+void TestRhapsodyXmlParser::onlySubsystemRunsNoPass()
+{
+    const QString path = writeFile("only.sbsx", archive("<ISubsystem><_id>p</_id><_name>Only</_name></ISubsystem>"));
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { messages << text; });
+    RhapsodySubsystem::Ptr package;
+    const ParseResult result = m_parser.parsePackageFile(path, package);
+    qInstallMessageHandler(previous);
+    QVERIFY(result.success);
+    QCOMPARE(package->name, QString("Only"));
+    QCOMPARE(messages, QStringList());
+    QCOMPARE(m_parser.elementCount, 0);
+}
+
+void TestRhapsodyXmlParser::commentsAndConstraints()
+{
+    const QString path = writeFile("comments.sbsx", archive(
+        "<ISubsystem><_name>P</_name></ISubsystem>"
+        "<IComment><_id>GUID c1</_id><_text>plain</_text></IComment>"
+        "<IComment><_id>c2</_id><_name>no text</_name></IComment>"
+        "<IConstraint><_id>k1</_id><_textRTF>first</_textRTF>"
+        "  <_description><IDescription><_text>from description</_text></IDescription></_description></IConstraint>"
+        "<IComment><_id>c1</_id><_text>replaced</_text></IComment>"));
+    RhapsodySubsystem::Ptr package;
+    QVERIFY(m_parser.parsePackageFile(path, package).success);
+    QCOMPARE(package->comments.size(), 2);
+    QCOMPARE(package->comments.value("c1"), QString("replaced"));
+    QCOMPARE(package->comments.value("k1"), QString("from description"));
+    QVERIFY(!package->comments.contains("c2"));
 }
 
 void TestRhapsodyXmlParser::secondSubsystemIsReported()

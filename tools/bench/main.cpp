@@ -282,27 +282,21 @@ int main(int argc, char *argv[])
     warmUp(files);
     const QString only = cli.value(onlyOpt);
 
-    // Floor.
+    // The floor and the load run alternately, so both see the same machine state; the best
+    // run of each counts.
+    const bool runFloor = only.isEmpty() || only == QLatin1String("floor");
+    const bool runLoad = only.isEmpty() || only == QLatin1String("load");
     qint64 tokens = 0;
     bool floorOk = true;
     Figure floor;
-    if (only.isEmpty() || only == QLatin1String("floor")) {
-        floor = timeBest(repeat, [&] { tokens = tokenPass(files, &floorOk); });
-        printFigure("floor", floor.seconds, inputBytes,
-                    QStringLiteral("%1 tokens%2").arg(tokens).arg(floorOk ? QString() : QStringLiteral(", XML errors")));
-    }
-    if (only == QLatin1String("floor"))
-        return floorOk ? 0 : 2;
-
-    // Load.
-    const qint64 rssBefore = procStatusBytes("VmRSS");
-    const bool peakReset = resetPeakRss();
+    Figure load;
+    floor.seconds = load.seconds = -1;
     LoadStatus lastStatus;
     bool loaded = false;
     RhapsodyProject::Ptr project;
     QList<qint64> reportTimes; // ns since the start of the load, one per progress report
     double bestPhases[3] = {-1, -1, -1};
-    const Figure load = timeBest(repeat, [&] {
+    auto loadOnce = [&] {
         project.reset();
         reportTimes.clear();
         QElapsedTimer clock;
@@ -327,7 +321,26 @@ int main(int argc, char *argv[])
                 if (bestPhases[i] < 0 || phases[i] < bestPhases[i])
                     bestPhases[i] = phases[i];
         }
-    });
+    };
+    const qint64 rssBefore = procStatusBytes("VmRSS");
+    const bool peakReset = resetPeakRss();
+    for (int i = 0; i < repeat; ++i) {
+        if (runFloor) {
+            const Figure f = timeBest(1, [&] { tokens = tokenPass(files, &floorOk); });
+            if (floor.seconds < 0 || f.seconds < floor.seconds)
+                floor = f;
+        }
+        if (runLoad) {
+            const Figure f = timeBest(1, loadOnce);
+            if (load.seconds < 0 || f.seconds < load.seconds)
+                load = f;
+        }
+    }
+    if (runFloor)
+        printFigure("floor", floor.seconds, inputBytes,
+                    QStringLiteral("%1 tokens%2").arg(tokens).arg(floorOk ? QString() : QStringLiteral(", XML errors")));
+    if (!runLoad)
+        return floorOk ? 0 : 2;
     const qint64 peak = procStatusBytes("VmHWM");
     const Counts counts = countModel(project);
     printFigure("load", load.seconds, inputBytes,
@@ -337,7 +350,7 @@ int main(int argc, char *argv[])
     if (bestPhases[0] >= 0)
         std::printf("%-12s %9.3f s  project file, %.3f s GUID pre-scan, %.3f s package files\n",
                     "load-phases", bestPhases[0], bestPhases[1], bestPhases[2]);
-    if (floor.seconds > 0)
+    if (runFloor && floor.seconds > 0)
         printRatio("load/floor", load.seconds / floor.seconds, QStringLiteral("target <= 2"));
     if (peak > 0) {
         printRatio("peak-rss", double(peak) / inputBytes,

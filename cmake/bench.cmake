@@ -57,6 +57,8 @@ function(quillmar_fuzz_target name)
 endfunction()
 
 if(_qm_have_loader)
+    # The generator's projects must load completely, with the counts it reports.
+    quillmar_test(tst_genmodel SOURCES tests/bench/tst_genmodel.cpp LIBS quillmar_import)
     quillmar_fuzz_target(package_file LIBS quillmar_import)
     quillmar_fuzz_target(project_file LIBS quillmar_import)
 endif()

@@ -53,12 +53,14 @@ private slots:
     void nameBeforeNoteWins();
     void defaultVertex_data();
     void defaultVertex();
+    void laterDefaultVertexWins();
     void freeTextGeometry();
     void lineStyle_data();
     void lineStyle();
     void ports_data();
     void ports();
     void ownTagInsideUnhandledChild();
+    void valueWithElementsStopsReader();
 
     void sequenceDiagram();
     void unnamedSequenceDiagram();
@@ -66,6 +68,7 @@ private slots:
     void messageKinds();
     void messageLabelsAndDrops();
     void sequenceDiagramInPackageFile();
+    void sequenceDiagramXmlErrorStillCompletes();
 
 private:
     QTemporaryDir m_dir;
@@ -372,6 +375,21 @@ void TestRhapsodyXmlParserGraphics::defaultVertex()
     QCOMPARE(item.isFinal, final);
 }
 
+void TestRhapsodyXmlParserGraphics::laterDefaultVertexWins()
+{
+    Snippet s("<CGIState><m_eDefaultVertex>0</m_eDefaultVertex>"
+              "<m_eDefaultVertex>CYCUS_FINAL</m_eDefaultVertex></CGIState>");
+    const DiagramItem finalItem = m_parser.parseCGIState(s.xml);
+    QVERIFY(!finalItem.isInitial);
+    QVERIFY(finalItem.isFinal);
+
+    Snippet cleared("<CGIState><m_eDefaultVertex>1</m_eDefaultVertex>"
+                    "<m_eDefaultVertex>2</m_eDefaultVertex></CGIState>");
+    const DiagramItem plain = m_parser.parseCGIState(cleared.xml);
+    QVERIFY(!plain.isInitial);
+    QVERIFY(!plain.isFinal);
+}
+
 void TestRhapsodyXmlParserGraphics::freeTextGeometry()
 {
     Snippet s("<CGIFreeText><_id>f</_id><m_transform>1 0 0 1 500 500</m_transform>"
@@ -437,6 +455,25 @@ void TestRhapsodyXmlParserGraphics::ownTagInsideUnhandledChild()
     QCOMPARE(item.id, QString("a"));
     QCOMPARE(item.label, QString("Outer"));
     QVERIFY(s.endedOn("CGIClass"));
+}
+
+void TestRhapsodyXmlParserGraphics::valueWithElementsStopsReader()
+{
+    // The reader returns what it has so far; the caller reports the XML error.
+    Snippet item("<CGIClass><_id>GUID a</_id><m_polygon><x/></m_polygon>"
+                 "<m_name><m_str>Late</m_str></m_name></CGIClass>");
+    const DiagramItem read = m_parser.parseCGIClass(item.xml);
+    QVERIFY(item.xml.hasError());
+    QCOMPARE(read.id, QString("a"));
+    QVERIFY(read.label.isEmpty());
+
+    Snippet connection("<CGITrans><_id>c</_id><m_pSource><IHandle/></m_pSource>"
+                       "<m_pTarget>t</m_pTarget></CGITrans>");
+    const DiagramConnection trans = m_parser.parseCGITrans(connection.xml);
+    QVERIFY(connection.xml.hasError());
+    QCOMPARE(trans.id, QString("c"));
+    QVERIFY(trans.targetId.isEmpty());
+    QCOMPARE(trans.lineStyle, QString("straight_arrows"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -555,6 +592,22 @@ void TestRhapsodyXmlParserGraphics::sequenceDiagramInPackageFile()
     QCOMPARE(package->diagrams.first()->diagramType, DiagramType::Sequence);
     QCOMPARE(package->diagrams.first()->items.size(), 1);
     QCOMPARE(m_parser.elementCount, 1);
+}
+
+void TestRhapsodyXmlParserGraphics::sequenceDiagramXmlErrorStillCompletes()
+{
+    Snippet s("<IMSC><_id>GUID broken</_id><m_pICollaboration>"
+              "<IClassifierRole><_id>r1</_id><_name>One</_name></IClassifierRole>"
+              "<IMessage><_id>m1</_id><_name><bad/></_name></IMessage>"
+              "<IClassifierRole><_id>r2</_id></IClassifierRole>"
+              "</m_pICollaboration><_name>Too late</_name></IMSC>");
+    const auto diagram = m_parser.parseIMSC(s.xml);
+    QVERIFY(s.xml.hasError());
+    QVERIFY(diagram);
+    QCOMPARE(diagram->items.size(), 1);
+    QVERIFY(diagram->connections.isEmpty());
+    QCOMPARE(diagram->name, QString("Sequence Diagram (1 lifelines)"));
+    QCOMPARE(GuidIndex::instance().element("broken"), RhapsodyElement::Ptr(diagram));
 }
 
 QTEST_GUILESS_MAIN(TestRhapsodyXmlParserGraphics)

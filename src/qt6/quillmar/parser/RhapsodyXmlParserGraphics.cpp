@@ -255,11 +255,10 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
                 }
             }
         } else if (tag == u"m_eDefaultVertex" && kind == ItemKind::State) {
+            // A later mark replaces an earlier one rather than adding to it.
             const QString vertex = readText(xml);
-            if (vertex == u"CYCUS_INITIAL" || vertex == u"0")
-                item.isInitial = true;
-            else if (vertex == u"CYCUS_FINAL" || vertex == u"1")
-                item.isFinal = true;
+            item.isInitial = vertex == u"CYCUS_INITIAL" || vertex == u"0";
+            item.isFinal = vertex == u"CYCUS_FINAL" || vertex == u"1";
         } else {
             skipElement(xml);
         }

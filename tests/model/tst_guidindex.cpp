@@ -52,6 +52,7 @@ private slots:
     void addKeepsLiveEntry();
     void addReplacesEntryWithoutElement();
     void addReplacesExpiredEntry();
+    void addEntryWithElement();
     void registerKeepsPrescanTexts();
     void registerCreatesEntry();
     void entriesOutliveElements();
@@ -217,6 +218,27 @@ void TestGuidIndex::addReplacesExpiredEntry()
     QCOMPARE(entry.elementType, QStringLiteral("IClass"));
     QVERIFY(entry.element.expired());
     QCOMPARE(index.loadedCount(), 0);
+}
+
+void TestGuidIndex::addEntryWithElement()
+{
+    GuidIndex &index = GuidIndex::instance();
+    index.addEntry(guidA, QStringLiteral("IClass"), QStringLiteral("Pump"), QStringLiteral("a.sbsx"));
+    auto block = makeBlock(QStringLiteral("Pump"));
+    GuidEntry given;
+    given.guid = QStringLiteral("GUID {") + guidA.toUpper() + QLatin1Char('}');
+    given.elementType = QStringLiteral("Block");
+    given.name = QStringLiteral("Valve");
+    given.element = block;
+    index.addEntry(given);
+
+    const GuidEntry entry = index.entry(guidA);
+    QCOMPARE(entry.guid, guidA);
+    QCOMPARE(entry.elementType, QStringLiteral("Block"));
+    QCOMPARE(entry.name, QStringLiteral("Valve"));
+    QVERIFY(entry.filePath.isEmpty());
+    QCOMPARE(index.element(guidA), RhapsodyElement::Ptr(block));
+    QCOMPARE(index.loadedCount(), 1);
 }
 
 void TestGuidIndex::registerKeepsPrescanTexts()

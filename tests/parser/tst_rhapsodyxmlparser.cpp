@@ -32,6 +32,114 @@ QByteArray archive(const QByteArray &model)
         + model + "\n</RHAPSODY-MODEL>\n</RhapsodyArchive>\n";
 }
 
+
+// Reads the snippet's element with the reader that its tag calls for.
+RhapsodyElement::Ptr readElement(RhapsodyXmlParser &parser, QXmlStreamReader &xml)
+{
+    const QString tag = xml.name().toString();
+    if (tag == u"ISubsystem")
+        return parser.parseSubsystem(xml);
+    if (tag == u"IClass")
+        return parser.parseClass(xml);
+    if (tag == u"IAttribute")
+        return parser.parseAttribute(xml);
+    if (tag == u"IType")
+        return parser.parseType(xml);
+    if (tag == u"IEnumerationLiteral")
+        return parser.parseEnumerationLiteral(xml);
+    if (tag == u"IStereotype")
+        return parser.parseStereotype(xml);
+    if (tag == u"IUseCase")
+        return parser.parseUseCase(xml);
+    if (tag == u"IActor")
+        return parser.parseActor(xml);
+    if (tag == u"IState")
+        return parser.parseState(xml);
+    if (tag == u"ITransition")
+        return parser.parseTransition(xml, QLatin1String("ITransition"));
+    if (tag == u"IDiagram")
+        return parser.parseDiagram(xml, tag);
+    return nullptr;
+}
+
+// One field of an element as text; lists are joined with '|'.
+QString fieldText(const RhapsodyElement::Ptr &element, const QString &field)
+{
+    if (field == u"guid")
+        return element->guid;
+    if (field == u"name")
+        return element->name;
+    if (field == u"description")
+        return element->description;
+    if (field == u"modifiedTime")
+        return element->modifiedTime;
+    if (field == u"stereotypes")
+        return element->stereotypes.join('|');
+    if (field == u"aggregates")
+        return element->aggregates.join('|');
+    if (const auto package = std::dynamic_pointer_cast<RhapsodySubsystem>(element)) {
+        if (field == u"persistAs")
+            return package->persistAs;
+        if (field == u"partOfModelKind")
+            return QString::number(int(package->partOfModelKind));
+    }
+    if (const auto block = std::dynamic_pointer_cast<RhapsodyClass>(element)) {
+        if (field == u"modifier")
+            return QString::number(int(block->modifier));
+        if (field == u"attributes")
+            return QString::number(block->attributes.size());
+    }
+    if (const auto attribute = std::dynamic_pointer_cast<RhapsodyAttribute>(element)) {
+        if (field == u"defaultValue")
+            return attribute->defaultValue;
+        if (field == u"isStatic")
+            return attribute->isStatic ? "true" : "false";
+        if (field == u"visibility")
+            return QString::number(int(attribute->visibility));
+        if (field == u"typeName")
+            return attribute->type.name;
+    }
+    if (const auto type = std::dynamic_pointer_cast<RhapsodyType>(element)) {
+        if (field == u"kind")
+            return QString::number(int(type->kind));
+        if (field == u"declaration")
+            return type->declaration;
+        if (field == u"multiplicity")
+            return type->multiplicity;
+        if (field == u"baseType")
+            return type->baseType;
+    }
+    if (const auto literal = std::dynamic_pointer_cast<RhapsodyEnumLiteral>(element)) {
+        if (field == u"value")
+            return literal->hasValue ? QString::number(literal->value) : QString("none");
+    }
+    if (const auto stereotype = std::dynamic_pointer_cast<RhapsodyStereotype>(element)) {
+        if (field == u"metaclass")
+            return stereotype->metaclass;
+    }
+    if (const auto actor = std::dynamic_pointer_cast<RhapsodyActor>(element)) {
+        if (field == u"associationEndIds")
+            return actor->associationEndIds.join('|');
+    }
+    if (const auto state = std::dynamic_pointer_cast<RhapsodyState>(element)) {
+        if (field == u"parentId")
+            return state->parentId;
+        if (field == u"defaultTransitionId")
+            return state->defaultTransitionId;
+        if (field == u"entryAction")
+            return state->entryAction;
+        if (field == u"exitAction")
+            return state->exitAction;
+    }
+    if (const auto transition = std::dynamic_pointer_cast<RhapsodyTransition>(element)) {
+        if (field == u"targetState")
+            return transition->targetState;
+        if (field == u"labelIds")
+            return transition->labelIds.join('|');
+    }
+    return QStringLiteral("<no field %1>").arg(field);
+}
+
 } // namespace
 
 class TestRhapsodyXmlParser : public QObject
@@ -63,6 +171,8 @@ private slots:
     void literalValue_data();
     void literalValue();
     void stereotypeDefinition();
+    void readerChildRows_data();
+    void readerChildRows();
 
     // Relationship readers
     void associationEnd_data();
@@ -422,6 +532,176 @@ void TestRhapsodyXmlParser::stereotypeDefinition()
     QVERIFY(GuidIndex::instance().element("s"));
 }
 
+void TestRhapsodyXmlParser::readerChildRows_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    auto row = [](const char *name, const QByteArray &xml, const QString &field,
+                  const QString &expected) {
+        QTest::newRow(name) << xml << field << expected;
+    };
+    const QByteArray deepText =
+        "<_description><_text>first</_text><IDescription><x><_text>deep</_text></x></IDescription>"
+        "</_description>";
+
+    // ISubsystem
+    row("package _id", "<ISubsystem><_id>GUID p</_id></ISubsystem>", "guid", "GUID p");
+    row("package later _name wins", "<ISubsystem><_name>a</_name><_name>b</_name></ISubsystem>",
+        "name", "b");
+    row("package _description", "<ISubsystem>" + deepText + "</ISubsystem>", "description", "deep");
+    row("package _modifiedTime after weak",
+        "<ISubsystem><_modifiedTimeWeak>w</_modifiedTimeWeak><_modifiedTime>m</_modifiedTime></ISubsystem>",
+        "modifiedTime", "m");
+    row("package _persistAs", "<ISubsystem><_persistAs>A_rpy\\A.sbsx</_persistAs></ISubsystem>",
+        "persistAs", "A_rpy\\A.sbsx");
+    row("package part of model", "<ISubsystem><_partOfTheModelKind>referenceunit</_partOfTheModelKind></ISubsystem>",
+        "partOfModelKind", "2");
+    row("package unknown part of model replaces",
+        "<ISubsystem><_partOfTheModelKind>explicit</_partOfTheModelKind>"
+        "<_partOfTheModelKind>other</_partOfTheModelKind></ISubsystem>",
+        "partOfModelKind", "0");
+    row("package Stereotypes replace",
+        "<ISubsystem><Stereotypes><IHandle><_hname>a</_hname></IHandle></Stereotypes>"
+        "<Stereotypes><IHandle><_hname>b</_hname></IHandle></Stereotypes></ISubsystem>",
+        "stereotypes", "b");
+    row("package AggregatesList replaces",
+        "<ISubsystem><AggregatesList><value>1</value></AggregatesList>"
+        "<AggregatesList><value>2</value><value>3</value></AggregatesList></ISubsystem>",
+        "aggregates", "2|3");
+    row("package name in unlisted child", "<ISubsystem><Other><_name>x</_name></Other></ISubsystem>",
+        "name", "");
+
+    // IClass
+    row("class _classModifier", "<IClass><_classModifier>Final</_classModifier></IClass>",
+        "modifier", "2");
+    row("class unknown modifier replaces",
+        "<IClass><_classModifier>Abstract</_classModifier><_classModifier>Odd</_classModifier></IClass>",
+        "modifier", "0");
+    row("class _description", "<IClass>" + deepText + "</IClass>", "description", "deep");
+    row("class _modifiedTime not read", "<IClass><_modifiedTime>t</_modifiedTime></IClass>",
+        "modifiedTime", "");
+    row("class Stereotypes replace",
+        "<IClass><Stereotypes><IHandle><_hname>a</_hname></IHandle></Stereotypes>"
+        "<Stereotypes><IHandle><_hname>b</_hname></IHandle></Stereotypes></IClass>",
+        "stereotypes", "b");
+    row("class AggregatesList", "<IClass><AggregatesList><value>GUID g</value></AggregatesList></IClass>",
+        "aggregates", "GUID g");
+    row("class IAttribute", "<IClass><IAttribute/><IAttribute><_id>a</_id></IAttribute></IClass>",
+        "attributes", "2");
+
+    // IAttribute
+    row("attribute _defaultValue", "<IAttribute><_defaultValue>0</_defaultValue></IAttribute>",
+        "defaultValue", "0");
+    row("attribute _description", "<IAttribute>" + deepText + "</IAttribute>", "description", "deep");
+    row("attribute Stereotypes", "<IAttribute><Stereotypes><IHandle><_hname>key</_hname></IHandle>"
+        "</Stereotypes></IAttribute>", "stereotypes", "key");
+    row("attribute _protection", "<IAttribute><_protection>iProtected</_protection></IAttribute>",
+        "visibility", QString::number(int(Visibility::Protected)));
+    row("attribute later _isStatic wins",
+        "<IAttribute><_isStatic>True</_isStatic><_isStatic>no</_isStatic></IAttribute>", "isStatic", "false");
+    row("attribute _typeOf", "<IAttribute><_typeOf><IHandle><_hname>int</_hname></IHandle></_typeOf></IAttribute>",
+        "typeName", "int");
+
+    // IType
+    row("type _kind", "<IType><_kind>Union</_kind></IType>", "kind", "4");
+    row("type _kind after literal",
+        "<IType><IEnumerationLiteral><_name>A</_name></IEnumerationLiteral><_kind>Structure</_kind></IType>",
+        "kind", "3");
+    row("type literal after _kind",
+        "<IType><_kind>Structure</_kind><IEnumerationLiteral><_name>A</_name></IEnumerationLiteral></IType>",
+        "kind", "2");
+    row("type _kind after _typedefBaseType",
+        "<IType><_typedefBaseType><IHandle><_hname>B</_hname></IHandle></_typedefBaseType><_kind>Language</_kind></IType>",
+        "kind", "5");
+    row("type _declaration", "<IType><_declaration>typedef %s;</_declaration></IType>", "declaration",
+        "typedef %s;");
+    row("type _typedefMultiplicity", "<IType><_typedefMultiplicity>8</_typedefMultiplicity></IType>",
+        "multiplicity", "8");
+    row("type Stereotypes", "<IType><Stereotypes><IHandle><_hname>pim</_hname></IHandle></Stereotypes></IType>",
+        "stereotypes", "pim");
+    row("type AggregatesList", "<IType><AggregatesList><value>l1</value></AggregatesList></IType>",
+        "aggregates", "l1");
+    row("type _description", "<IType>" + deepText + "</IType>", "description", "deep");
+    row("type base type handle in wrapper",
+        "<IType><_typedefBaseType><Wrap><INObjectHandle><_hname>N</_hname><_hsubsystem>P</_hsubsystem>"
+        "</INObjectHandle></Wrap></_typedefBaseType></IType>",
+        "baseType", "P::N");
+
+    // IEnumerationLiteral
+    row("literal _name", "<IEnumerationLiteral><_name>RED</_name></IEnumerationLiteral>", "name", "RED");
+    row("literal _id", "<IEnumerationLiteral><_id>l</_id></IEnumerationLiteral>", "guid", "l");
+    row("literal unusable later _value keeps earlier",
+        "<IEnumerationLiteral><_value>5</_value><_value>x</_value></IEnumerationLiteral>", "value", "5");
+    row("literal Stereotypes not read",
+        "<IEnumerationLiteral><Stereotypes><IHandle><_hname>s</_hname></IHandle></Stereotypes></IEnumerationLiteral>",
+        "stereotypes", "");
+
+    // IStereotype
+    row("stereotype _ofMetaClass", "<IStereotype><_ofMetaClass>Class</_ofMetaClass></IStereotype>",
+        "metaclass", "Class");
+    row("stereotype _description", "<IStereotype>" + deepText + "</IStereotype>", "description", "deep");
+    row("stereotype _name", "<IStereotype><_name>key</_name></IStereotype>", "name", "key");
+
+    // IUseCase
+    row("use case _name", "<IUseCase><_name>Start</_name></IUseCase>", "name", "Start");
+    row("use case _description", "<IUseCase>" + deepText + "</IUseCase>", "description", "deep");
+    row("use case AggregatesList replaces",
+        "<IUseCase><AggregatesList><value>1</value></AggregatesList>"
+        "<AggregatesList><value>2</value></AggregatesList></IUseCase>", "aggregates", "2");
+
+    // IActor
+    row("actor _name", "<IActor><_name>Driver</_name></IActor>", "name", "Driver");
+    row("actor _description", "<IActor>" + deepText + "</IActor>", "description", "deep");
+    row("actor Stereotypes are added",
+        "<IActor><Stereotypes><_hname></_hname><IHandle><_hname>a</_hname></IHandle></Stereotypes>"
+        "<Stereotypes><IHandle><_hname>a</_hname></IHandle><IHandle><_hname>b</_hname></IHandle></Stereotypes></IActor>",
+        "stereotypes", "a|b");
+
+    // IState
+    row("state _parent", "<IState><_parent>GUID p</_parent></IState>", "parentId", "GUID p");
+    row("state _defaultTrans", "<IState><_name>S</_name><_defaultTrans>GUID t</_defaultTrans></IState>",
+        "defaultTransitionId", "GUID t");
+    row("state _entryAction", "<IState><_entryAction>on();</_entryAction></IState>", "entryAction", "on();");
+    row("state _exitAction", "<IState><_exitAction>off();</_exitAction></IState>", "exitAction", "off();");
+    row("state _description", "<IState>" + deepText + "</IState>", "description", "deep");
+
+    // ITransition
+    row("transition _name", "<ITransition><_name>tr</_name></ITransition>", "name", "tr");
+    row("transition _itsTarget type s",
+        "<ITransition><_itsTarget type=\"s\">GUID s2</_itsTarget></ITransition>", "targetState", "GUID s2");
+    row("transition last handle wins",
+        "<ITransition><_itsTarget><IHandle><_hid>a</_hid></IHandle><Other/>"
+        "<INObjectHandle><_hid>b</_hid></INObjectHandle></_itsTarget></ITransition>",
+        "targetState", "b");
+    row("transition AggregatesList replaces",
+        "<ITransition><AggregatesList><value>l1</value></AggregatesList>"
+        "<AggregatesList><value>l2</value></AggregatesList></ITransition>", "labelIds", "l2");
+    row("transition Stereotypes not read",
+        "<ITransition><Stereotypes><IHandle><_hname>s</_hname></IHandle></Stereotypes></ITransition>",
+        "stereotypes", "");
+
+    // IDiagram
+    row("diagram _id", "<IDiagram><_id>GUID d</_id></IDiagram>", "guid", "GUID d");
+    row("diagram Stereotypes not read",
+        "<IDiagram><Stereotypes><IHandle><_hname>s</_hname></IHandle></Stereotypes></IDiagram>",
+        "stereotypes", "");
+}
+
+void TestRhapsodyXmlParser::readerChildRows()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    Snippet s(xml + "<after><_name>not read</_name></after>");
+    const QString tag = s.xml.name().toString();
+    const auto element = readElement(m_parser, s.xml);
+    QVERIFY(element);
+    QCOMPARE(fieldText(element, field), expected);
+    QVERIFY(s.endedOn(tag));
+    QVERIFY(!s.xml.hasError());
+}
+
 // ---------------------------------------------------------------------------------------
 // Relationship readers
 
@@ -755,6 +1035,16 @@ void TestRhapsodyXmlParser::resolveAssociationsKeepReadingOrder()
     lonely.guid = "lonely";
     lonely.inverseGuid = "nowhere";
     ends.insert(lonely.guid, lonely);
+    RhapsodyClass::AssociationInfo outward;
+    outward.guid = "outward";
+    outward.targetGuid = "hub";
+    outward.inverseGuid = "outside";
+    RhapsodyClass::AssociationInfo outside;
+    outside.guid = "outside";
+    outside.targetGuid = "elsewhere";
+    outside.inverseGuid = "gone";
+    ends.insert(outward.guid, outward);
+    ends.insert(outside.guid, outside);
 
     QTest::ignoreMessage(QtDebugMsg, "Resolved 12 association ends in \"P\"");
     m_parser.resolveSubsystemAssociations(package, ends);

@@ -670,6 +670,13 @@ void TestJsonExporter::domainPathTakenByFolder()
     QVERIFY(QFile::exists(out.filePath(QStringLiteral("Common_Types.json"))));
     QCOMPARE(exporter.exportedDomainCount(), 1);
     QCOMPARE(exporter.exportedFileCount(), 2);
+
+    // Writing that package alone fails the same way and is not reported as written.
+    JsonExporter single;
+    QVERIFY(!single.exportSubsystem(makePackage(QStringLiteral("Vehicle Data/PSM")), QDir(out.path())));
+    QCOMPARE(single.lastError(), QStringLiteral("Failed to open file for writing: ") + blocked);
+    QCOMPARE(single.exportedFileCount(), 0);
+    QCOMPARE(single.exportedDomainCount(), 0);
 }
 
 void TestJsonExporter::nestedDomainPathTakenByFolder()
@@ -694,7 +701,15 @@ void TestJsonExporter::manifestPathTakenByFolder()
     QTemporaryDir out;
     QVERIFY(QDir().mkpath(out.filePath(QStringLiteral("project.json"))));
     JsonExporter exporter;
-    QVERIFY(!exporter.exportProject(makeSampleProject(false), QDir(out.path())));
+    // The summary line belongs to a completed save only.
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { logged.append(text); });
+    const bool ok = exporter.exportProject(makeSampleProject(false), QDir(out.path()));
+    qInstallMessageHandler(previous);
+    QVERIFY(!ok);
+    QVERIFY2(logged.filter(QStringLiteral("JsonExporter: Exported")).isEmpty(), qPrintable(logged.join('\n')));
     QCOMPARE(exporter.lastError(),
              QStringLiteral("Failed to open file for writing: ") + out.filePath(QStringLiteral("project.json")));
     QVERIFY(QFile::exists(out.filePath(QStringLiteral("Vehicle_Data_PSM.json"))));

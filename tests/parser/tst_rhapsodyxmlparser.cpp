@@ -1124,7 +1124,26 @@ void TestRhapsodyXmlParser::passesIgnoreNullAndEmpty()
     m_parser.resolveClassGeneralizations(package, {{"other", "b"}});
     m_parser.resolveSubsystemAssociations(package, AssociationEndHash());
     m_parser.resolveEnumLiterals(package, {});
+    // Every pass with a null package, and with an empty collection.
+    auto attribute = std::make_shared<RhapsodyAttribute>();
+    attribute->guid = "g";
+    AssociationEndHash ends;
+    RhapsodyClass::AssociationInfo end;
+    end.guid = "g";
+    end.inverseGuid = "g";
+    end.targetGuid = "x";
+    ends.insert(end.guid, end);
+    m_parser.resolveClassAttributes(nullptr, {attribute});
+    m_parser.resolveClassAttributes(package, {});
+    m_parser.resolveUnionCaseAttributes(nullptr, {attribute});
+    m_parser.resolveUnionCaseAttributes(package, {});
+    m_parser.resolveSubsystemAssociations(nullptr, ends);
+    m_parser.resolveActorUseCaseAssociations(nullptr, ends);
+    m_parser.resolveActorUseCaseAssociations(package, AssociationEndHash());
+    m_parser.resolveEnumLiterals(nullptr, {{"g", std::make_shared<RhapsodyEnumLiteral>()}});
     qInstallMessageHandler(previous);
+    QVERIFY(block->attributes.isEmpty());
+    QVERIFY(block->associations.isEmpty());
     QVERIFY(block->baseClassGuids.isEmpty());
     QCOMPARE(messages, QStringList());
 }

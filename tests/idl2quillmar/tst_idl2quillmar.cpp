@@ -61,6 +61,24 @@ QMap<QString, QByteArray> maskedFiles(const QString &dir)
     return files;
 }
 
+// Links linkPath to a regular file that cannot be opened for reading. Root may read any
+// file, so a write-only kernel attribute serves; other users get a file without permissions.
+bool makeUnreadable(const QString &linkPath)
+{
+    for (const char *candidate : {"/sys/bus/pci/rescan", "/sys/bus/pci/drivers_probe",
+                                  "/sys/class/zram-control/hot_remove"}) {
+        const QString target = QString::fromLatin1(candidate);
+        QFile probe(target);
+        if (QFileInfo(target).isFile() && !probe.open(QIODevice::ReadOnly))
+            return QFile::link(target, linkPath);
+    }
+    if (!writeFile(linkPath, "module M { };\n"))
+        return false;
+    QFile::setPermissions(linkPath, QFileDevice::Permissions());
+    QFile probe(linkPath);
+    return !probe.open(QIODevice::ReadOnly);
+}
+
 } // namespace
 
 class TestIdl2Quillmar : public QObject
@@ -172,6 +190,42 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         r = run({QStringLiteral("-i")});
         QCOMPARE(r.exitCode, 1);
+    }
+
+    void unreadableFile()
+    {
+        const QString dir = newDir();
+        const QString bad = dir + QStringLiteral("/z.idl");
+        if (!makeUnreadable(bad))
+            QSKIP("no unreadable file can be made here");
+        const QString failure =
+            QStringLiteral("Error parsing %1: Cannot open file: %1\n").arg(bad);
+        const QString out = newDir();
+
+        // Alone: nothing to convert.
+        Run r = run({QStringLiteral("-i"), dir, QStringLiteral("-o"), out});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, failure + QStringLiteral("Error: No IDL files could be parsed successfully.\n"));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(QDir(out).isEmpty());
+
+        // Beside a good file: reported, skipped, and the run succeeds.
+        QVERIFY(writeFile(dir + QStringLiteral("/a.idl"), "module P_A_PSM { struct C_A { long A_x; }; };\n"));
+        r = run({QStringLiteral("-i"), dir, QStringLiteral("-o"), out});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.startsWith(failure + QStringLiteral("Warning: 1 file(s) had parse errors.\n")),
+                 qPrintable(r.err));
+        QVERIFY(r.out.startsWith(QLatin1String("\nExport complete:\n  Files:          2\n")));
+
+        r = run({QStringLiteral("-i"), dir, QStringLiteral("-o"), out, QStringLiteral("--verbose")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("  Parsing: a.idl ... OK (0 typedefs, 0 enums, 1 structs)\n"
+                                               "  Parsing: z.idl ... ERROR: Cannot open file: %1\n"
+                                               "\nBuilding Quillmar model")
+                                    .arg(bad)),
+                 qPrintable(r.out));
+        QVERIFY(r.err.startsWith(QLatin1String("Warning: 1 file(s) had parse errors.\n")));
+        QVERIFY(!r.err.contains(QLatin1String("Error parsing")));
     }
 
     void verboseReport()

@@ -223,6 +223,15 @@ private slots:
                                           << "sequence" << "" << "T_X" << "P_M" << "10" << "";
         QTest::newRow("unbounded sequence") << "sequence<T_X> A_items; // many" << "A_items"
                                             << "sequence" << "" << "T_X" << "" << "" << "many";
+        QTest::newRow("sequence of bounded strings")
+            << "sequence<string<64>, 10> A_names;" << "A_names" << "sequence" << "" << "string<64>"
+            << "" << "10" << "";
+        QTest::newRow("sequence of sequences") << "sequence<sequence<P_M::T_X> > A_grid;" << "A_grid"
+                                               << "sequence" << "" << "sequence<P_M::T_X>" << ""
+                                               << "" << "";
+        QTest::newRow("bound named by a constant")
+            << "sequence<P_M::T_X, MAX_N> A_items; // some" << "A_items" << "sequence" << ""
+            << "T_X" << "P_M" << "" << "some";
         QTest::newRow("sequence with blanks") << "sequence < T_X , 4 >  A_items ;" << "A_items"
                                               << "sequence" << "" << "T_X" << "" << "4" << "";
         QTest::newRow("unsigned short") << "unsigned short A_v;" << "A_v" << "T_UInt16" << "" << ""
@@ -344,6 +353,11 @@ private slots:
                                                     << "string<16>" << "" << "" << false;
         QTest::newRow("array") << "typedef long T_M[2][3];" << "T_M" << "T_Int32" << "" << ""
                                << false;
+        QTest::newRow("sequence of bounded strings")
+            << "typedef sequence<string<64>, 10> L_Names;" << "L_Names" << "" << "string<64>" << "10"
+            << true;
+        QTest::newRow("bound named by a constant") << "typedef sequence<P_M::T_X, MAX_N> L_X;"
+                                                   << "L_X" << "P_M" << "T_X" << "" << true;
         QTest::newRow("over two lines") << "typedef sequence<T_X,\n   8> L_X;" << "L_X" << ""
                                         << "T_X" << "8" << true;
     }
@@ -607,6 +621,25 @@ private slots:
         const ParsedModule m = parseText(text);
         QCOMPARE(m.name, name);
         QCOMPARE(m.structs.size(), structs);
+    }
+
+    void namedBoundsAreReported()
+    {
+        IdlParser parser;
+        const ParsedModule m = parseText(
+            QStringLiteral("module M\n{\nconst long MAX_N = 4;\n"
+                           "typedef sequence<long, MAX_N> L_L;\n"
+                           "struct S\n{\nsequence<T_X, MAX_N> A_a, A_b;\n"
+                           "sequence<string<8>, 2> A_c;\n};\n};\n"),
+            &parser);
+        QCOMPARE(m.typedefs.size(), 1);
+        QCOMPARE(m.structs.size(), 1);
+        QCOMPARE(memberNames(m.structs.first()),
+                 QStringList({QStringLiteral("A_a"), QStringLiteral("A_b"), QStringLiteral("A_c")}));
+        QCOMPARE(parser.warnings(),
+                 QStringList({QStringLiteral("typedef L_L: bound MAX_N not kept"),
+                              QStringLiteral("struct S: bound MAX_N of member A_a not kept"),
+                              QStringLiteral("struct S: bound MAX_N of member A_b not kept")}));
     }
 
     void unionsArePassedOver()

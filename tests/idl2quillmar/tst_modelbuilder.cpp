@@ -490,6 +490,56 @@ private slots:
         QVERIFY(common->dependencies.isEmpty());
     }
 
+    void referentialTargets_data()
+    {
+        QTest::addColumn<QString>("memberName");
+        QTest::addColumn<QString>("typeName");
+        QTest::addColumn<bool>("sequence");
+        QTest::addColumn<QString>("target");  // empty: no association
+        QTest::newRow("camel case") << "A_otherThing_sourceID" << "T_IdentifierType" << false
+                                    << "C_Other_Thing";
+        QTest::newRow("source") << "A_source_sourceID" << "T_IdentifierType" << false << "";
+        QTest::newRow("specification") << "A_specification_sourceID" << "T_IdentifierType"
+                                       << false << "";
+        QTest::newRow("recipient") << "A_recipient_sourceID" << "T_IdentifierType" << false << "";
+        QTest::newRow("other type") << "A_otherThing_sourceID" << "T_Int32" << false << "";
+        QTest::newRow("sequence") << "A_otherThing_sourceID" << "T_IdentifierType" << true << "";
+        QTest::newRow("name pattern") << "A_otherThing_sourceIDs" << "T_IdentifierType" << false
+                                      << "";
+    }
+
+    void referentialTargets()
+    {
+        QFETCH(QString, memberName);
+        QFETCH(QString, typeName);
+        QFETCH(bool, sequence);
+        QFETCH(QString, target);
+        // Every struct a reference could name exists, so only the rules decide.
+        ParsedModule m = module(QStringLiteral("M"),
+                                {QStringLiteral("C_Holder"), QStringLiteral("C_Source"),
+                                 QStringLiteral("C_Specification"), QStringLiteral("C_Recipient"),
+                                 QStringLiteral("C_Other_Thing")});
+        ParsedAttribute a = member(memberName, typeName, QStringLiteral("P_Common_PSM"));
+        if (sequence) {
+            a.isSequence = true;
+            a.typeName = QStringLiteral("sequence");
+            a.elementType = typeName;
+        }
+        m.structs[0].attributes << a;
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build({m}, QStringLiteral("X"));
+        const RhapsodyClass::Ptr holder = project->subsystems.first()->classes.first();
+        if (target.isEmpty()) {
+            QVERIFY(holder->associations.isEmpty());
+            QCOMPARE(builder.statistics().referentialAssociations, 0);
+            return;
+        }
+        QCOMPARE(holder->associations.size(), 1);
+        QCOMPARE(holder->associations.first().targetGuid,
+                 builder.generateGuid(QStringLiteral("M/") + target));
+        QCOMPARE(builder.statistics().referentialAssociations, 1);
+    }
+
     void commandTargets_data()
     {
         QTest::addColumn<QStringList>("structs");

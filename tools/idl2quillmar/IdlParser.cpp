@@ -70,6 +70,51 @@ int closingAngle(const QString &text, int open)
     return -1;
 }
 
+// True for a non-empty run of decimal digits.
+bool isNumber(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (!c.isDigit())
+            return false;
+    }
+    return true;
+}
+
+// Element and bound text of a normalized "sequence<...>" whose element may itself be a
+// template (string<64>, sequence<long>): the bound is what follows the last comma outside
+// the element's own brackets. False when the text is no such sequence.
+bool splitSequence(const QString &normalized, QString &element, QString &bound)
+{
+    const QLatin1String head("sequence<");
+    if (!normalized.startsWith(head)
+        || closingAngle(normalized, head.size() - 1) != normalized.size())
+        return false;
+    const QString inner = normalized.mid(head.size(), normalized.size() - head.size() - 1);
+    int depth = 0;
+    int comma = -1;
+    for (int i = 0; i < inner.size(); ++i) {
+        const QChar c = inner.at(i);
+        if (c == QLatin1Char('<'))
+            ++depth;
+        else if (c == QLatin1Char('>'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0)
+            comma = i;
+    }
+    element = comma < 0 ? inner : inner.left(comma);
+    bound = comma < 0 ? QString() : inner.mid(comma + 1);
+    return !element.isEmpty();
+}
+
+// Sequences that the plain sequence patterns cut short: a template element type or a bound
+// that is a constant's name rather than a number.
+bool needsNestedReading(const QString &element, const QString &bound)
+{
+    return element.contains(QLatin1Char('<')) || (!bound.isEmpty() && !isNumber(bound));
+}
+
 // Splits at commas outside "<...>" and "[...]".
 QStringList splitTopLevel(const QString &text)
 {
@@ -510,10 +555,37 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
     static const QRegularExpression generalRe(QStringLiteral(
         "^typedef\\s+(.+?)\\s*\\b(\\w+)\\s*((?:\\[\\s*\\w*\\s*\\]\\s*)*);"));
 
+    static const QRegularExpression nestedSeqRe(
+        QStringLiteral("^typedef\\s+(sequence\\s*<.*>)\\s*(\\w+)\\s*;"));
+
     ParsedTypedef td;
     td.comment = comment;
 
-    QRegularExpressionMatch m = seqBoundedRe.match(line);
+    QRegularExpressionMatch m = nestedSeqRe.match(line);
+    if (m.hasMatch()) {
+        QString element;
+        QString bound;
+        if (splitSequence(normalizeTypeText(m.captured(1)), element, bound)
+            && needsNestedReading(element, bound)) {
+            td.name = m.captured(2);
+            td.isSequence = true;
+            if (isNumber(bound)) {
+                td.isBounded = true;
+                td.bound = bound;
+            } else {
+                addWarning(QStringLiteral("typedef %1: bound %2 not kept").arg(td.name, bound));
+            }
+            if (element.contains(QLatin1Char('<'))) {
+                td.elementType = element;
+            } else {
+                parseQualifiedType(innermostQualified(element), td.elementType, td.baseType);
+            }
+            module.typedefs << td;
+            return;
+        }
+    }
+
+    m = seqBoundedRe.match(line);
     if (m.hasMatch()) {
         td.elementType = m.captured(1).trimmed();
         td.bound = m.captured(2).trimmed();
@@ -815,14 +887,31 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
         if (namesOk && !typeText.isEmpty()) {
             ParsedAttribute proto;
             bool ok = false;
+            QString namedBound;
             if (typeText.startsWith(QLatin1String("sequence<"))) {
-                parseSequenceType(typeText, proto);
+                QString element;
+                QString bound;
+                if (splitSequence(typeText, element, bound) && needsNestedReading(element, bound)) {
+                    proto.isSequence = true;
+                    proto.elementType = element;
+                    if (isNumber(bound)) {
+                        proto.isBounded = true;
+                        proto.bound = bound;
+                    } else {
+                        namedBound = bound;
+                    }
+                } else {
+                    parseSequenceType(typeText, proto);
+                }
                 if (proto.isSequence) {
                     proto.typeName = QStringLiteral("sequence");
-                    QString element;
-                    parseQualifiedType(innermostQualified(proto.elementType), element,
-                                       proto.elementModule);
-                    proto.elementType = element;
+                    // A template element keeps its text whole; a name loses its qualifier.
+                    if (!proto.elementType.contains(QLatin1Char('<'))) {
+                        QString plain;
+                        parseQualifiedType(innermostQualified(proto.elementType), plain,
+                                           proto.elementModule);
+                        proto.elementType = plain;
+                    }
                     ok = true;
                 }
             } else if (isReadableType(typeText)) {
@@ -840,6 +929,10 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
                     if (!dims.isEmpty()) {
                         addWarning(QStringLiteral("struct %1: array dimension %2 of member %3 not kept")
                                        .arg(parsed.name, dims, attr.name));
+                    }
+                    if (!namedBound.isEmpty()) {
+                        addWarning(QStringLiteral("struct %1: bound %2 of member %3 not kept")
+                                       .arg(parsed.name, namedBound, attr.name));
                     }
                     finish(attr, trailing);
                 }

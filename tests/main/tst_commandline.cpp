@@ -89,6 +89,10 @@ private slots:
         QVERIFY(badJson.open(QIODevice::WriteOnly));
         badJson.write("{ not json");
         badJson.close();
+        QFile badRpyx(path(QStringLiteral("broken.RpYx")));
+        QVERIFY(badRpyx.open(QIODevice::WriteOnly));
+        badRpyx.write("not xml at all");
+        badRpyx.close();
     }
 
     void failures_data()
@@ -108,6 +112,8 @@ private slots:
                                              << QStringLiteral("Error: Cannot create output directory: \"blocker/out\"") << false;
         QTest::newRow("bad json") << QStringList{QStringLiteral("-e"), QStringLiteral("out-badjson"), QStringLiteral("bad.json")}
                                   << QStringLiteral("Error loading JSON project:") << true;
+        QTest::newRow("broken rpyx, mixed-case suffix") << QStringList{QStringLiteral("-e"), QStringLiteral("out-badrpyx"), QStringLiteral("broken.RpYx")}
+                                                        << QStringLiteral("Error importing Rhapsody project: \"") << true;
         QTest::newRow("missing folder in project") << QStringList{QStringLiteral("-e"), QStringLiteral("out-dir"), QStringLiteral("json/missing")}
                                                    << QStringLiteral("Error: Path does not exist: \"json/missing\"") << false;
     }
@@ -123,6 +129,7 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("[ERROR] ")) && r.err.contains(message), qPrintable(r.err));
         QCOMPARE(QFileInfo(path(args.at(1))).isDir(), outputCreated);
+        QCOMPARE(idlFileCount(path(args.at(1))), 0);
         QVERIFY(!r.out.contains(QStringLiteral("started")));
     }
 

@@ -283,6 +283,11 @@ void TestIdlExporter::cleanDescription_data()
     QTest::newRow("plus stays") << "a+b" << "a+b";
     QTest::newRow("utf8 escapes") << "Gr%C3%B6%C3%9Fe" << QStringLiteral("Größe");
     QTest::newRow("blank only") << "  \r\n " << "";
+    // Only a percent sign with two hex digits is an escape.
+    QTest::newRow("lone percent") << "50% of range" << "50% of range";
+    QTest::newRow("percent non-hex") << "a%zzb" << "a%zzb";
+    QTest::newRow("percent at end") << "100%" << "100%";
+    QTest::newRow("escape at end") << "x%41" << "xA";
 }
 
 void TestIdlExporter::cleanDescription()

@@ -85,6 +85,12 @@ private slots:
         QFile blocker(path(QStringLiteral("blocker")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
+        // A folder whose only package file is broken loads nothing: a failed load.
+        QVERIFY(QDir().mkpath(path(QStringLiteral("brokenpkgs"))));
+        QFile badPackage(path(QStringLiteral("brokenpkgs/Broken.sbsx")));
+        QVERIFY(badPackage.open(QIODevice::WriteOnly));
+        badPackage.write("<?xml version=\"1.0\"?>\n<RHAPSODY-MODEL><ISubsystem>");
+        badPackage.close();
         QFile badJson(path(QStringLiteral("bad.json")));
         QVERIFY(badJson.open(QIODevice::WriteOnly));
         badJson.write("{ not json");
@@ -114,6 +120,8 @@ private slots:
                                   << QStringLiteral("Error loading JSON project:") << true;
         QTest::newRow("broken rpyx, mixed-case suffix") << QStringList{QStringLiteral("-e"), QStringLiteral("out-badrpyx"), QStringLiteral("broken.RpYx")}
                                                         << QStringLiteral("Error importing Rhapsody project: \"") << true;
+        QTest::newRow("folder that loads nothing") << QStringList{QStringLiteral("-e"), QStringLiteral("out-brokenpkgs"), QStringLiteral("brokenpkgs")}
+                                                   << QStringLiteral("Error loading directory: \"") << true;
         QTest::newRow("missing folder in project") << QStringList{QStringLiteral("-e"), QStringLiteral("out-dir"), QStringLiteral("json/missing")}
                                                    << QStringLiteral("Error: Path does not exist: \"json/missing\"") << false;
     }

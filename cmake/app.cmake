@@ -5,11 +5,8 @@ add_library(quillmar_log STATIC src/qt6/quillmar/main/MessageHandler.cpp)
 target_include_directories(quillmar_log PUBLIC ${QUILLMAR_SRC})
 target_link_libraries(quillmar_log PUBLIC Qt6::Core)
 
-if(EXISTS ${QUILLMAR_SRC}/parser/ProjectLoader.h AND EXISTS ${QUILLMAR_SRC}/model/IdlExporter.h
-   AND EXISTS ${QUILLMAR_SRC}/model/JsonImporter.h)
-    add_executable(quillmar src/qt6/quillmar/main/main.cpp)
-    target_link_libraries(quillmar PRIVATE quillmar_log quillmar_import quillmar_analysis Qt6::Widgets)
-endif()
+add_executable(quillmar src/qt6/quillmar/main/main.cpp)
+target_link_libraries(quillmar PRIVATE quillmar_log quillmar_import quillmar_analysis Qt6::Widgets)
 
 # Logs the messages named on its command line through the handler, for the handler's tests.
 add_executable(quillmar_logprobe tests/main/logprobe.cpp)
@@ -19,8 +16,6 @@ quillmar_test(tst_messagehandler SOURCES tests/main/tst_messagehandler.cpp LIBS 
 target_compile_definitions(tst_messagehandler PRIVATE QUILLMAR_LOGPROBE="$<TARGET_FILE:quillmar_logprobe>")
 add_dependencies(tst_messagehandler quillmar_logprobe)
 
-if(TARGET quillmar)
-    quillmar_test(tst_commandline SOURCES tests/main/tst_commandline.cpp LIBS quillmar_import)
-    target_compile_definitions(tst_commandline PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
-    add_dependencies(tst_commandline quillmar)
-endif()
+quillmar_test(tst_commandline SOURCES tests/main/tst_commandline.cpp LIBS quillmar_import)
+target_compile_definitions(tst_commandline PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
+add_dependencies(tst_commandline quillmar)

@@ -8,24 +8,19 @@ target_link_libraries(idl2quillmar_parser PUBLIC Qt6::Core)
 
 quillmar_test(tst_idlparser SOURCES tests/idl2quillmar/tst_idlparser.cpp LIBS idl2quillmar_parser)
 
-if(QUILLMAR_MODEL_SOURCES AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/qt6/quillmar/model/JsonExporter.h)
-    add_library(idl2quillmar_builder STATIC
-        tools/idl2quillmar/ModelBuilder.h
-        tools/idl2quillmar/ModelBuilder.cpp)
-    target_link_libraries(idl2quillmar_builder PUBLIC idl2quillmar_parser quillmar_model)
+add_library(idl2quillmar_builder STATIC
+    tools/idl2quillmar/ModelBuilder.h
+    tools/idl2quillmar/ModelBuilder.cpp)
+target_link_libraries(idl2quillmar_builder PUBLIC idl2quillmar_parser quillmar_model)
 
-    add_executable(idl2quillmar tools/idl2quillmar/main.cpp)
-    target_link_libraries(idl2quillmar PRIVATE idl2quillmar_builder quillmar_model)
+add_executable(idl2quillmar tools/idl2quillmar/main.cpp)
+target_link_libraries(idl2quillmar PRIVATE idl2quillmar_builder quillmar_model)
 
-    quillmar_test(tst_modelbuilder SOURCES tests/idl2quillmar/tst_modelbuilder.cpp LIBS idl2quillmar_builder)
+quillmar_test(tst_modelbuilder SOURCES tests/idl2quillmar/tst_modelbuilder.cpp LIBS idl2quillmar_builder)
 
-    quillmar_test(tst_idl2quillmar SOURCES tests/idl2quillmar/tst_idl2quillmar.cpp LIBS quillmar_model)
-    target_compile_definitions(tst_idl2quillmar PRIVATE
-        IDL2QUILLMAR_PROGRAM="$<TARGET_FILE:idl2quillmar>")
-    add_dependencies(tst_idl2quillmar idl2quillmar)
-    if(TARGET quillmar)
-        target_compile_definitions(tst_idl2quillmar PRIVATE
-            QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
-        add_dependencies(tst_idl2quillmar quillmar)
-    endif()
-endif()
+# Also runs quillmar on what the converter writes, and converts what quillmar exports.
+quillmar_test(tst_idl2quillmar SOURCES tests/idl2quillmar/tst_idl2quillmar.cpp LIBS quillmar_model)
+target_compile_definitions(tst_idl2quillmar PRIVATE
+    IDL2QUILLMAR_PROGRAM="$<TARGET_FILE:idl2quillmar>"
+    QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
+add_dependencies(tst_idl2quillmar idl2quillmar quillmar)

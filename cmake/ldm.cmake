@@ -8,9 +8,6 @@ quillmar_test(tst_ldmpatterndetector
     LIBS quillmar_analysis)
 
 # The example project is read through the project loader.
-list(FIND QUILLMAR_IMPORT_SOURCES src/qt6/quillmar/parser/ProjectLoader.cpp _quillmar_ldm_loader)
-if(NOT _quillmar_ldm_loader EQUAL -1)
-    quillmar_test(tst_ldmpatterndetector_examples
-        SOURCES tests/model/tst_ldmpatterndetector_examples.cpp
-        LIBS quillmar_analysis quillmar_import)
-endif()
+quillmar_test(tst_ldmpatterndetector_examples
+    SOURCES tests/model/tst_ldmpatterndetector_examples.cpp
+    LIBS quillmar_analysis quillmar_import)

@@ -447,9 +447,6 @@ private slots:
 
     void quillmarOpensTheResult()
     {
-#ifndef QUILLMAR_PROGRAM
-        QSKIP("the quillmar program is not part of this build");
-#else
         const QString json = newDir();
         QCOMPARE(run({QStringLiteral("-i"), relationsFolder(), QStringLiteral("-o"), json}).exitCode, 0);
         const QString idl = newDir();
@@ -468,14 +465,10 @@ private slots:
         for (const char *name : {"Alarms_PSM", "Common_PSM", "C_Alarm", "C_Condition", "C_Item",
                                  "T_Status", "L_Ok", "A_level", "A_count"})
             QVERIFY2(text.contains(QLatin1String(name)), name);
-#endif
     }
 
     void exportedExampleConverts()
     {
-#ifndef QUILLMAR_PROGRAM
-        QSKIP("the quillmar program is not part of this build");
-#else
         const QString project =
             QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx");
         if (!QFile::exists(project))
@@ -520,7 +513,6 @@ private slots:
         QVERIFY(r.out.contains(QStringLiteral("\n  Types:          %1\n").arg(types)));
         const QJsonObject manifest = readJson(json + QStringLiteral("/project.json"));
         QCOMPARE(manifest.value(QStringLiteral("domains")).toArray().size(), files);
-#endif
     }
 };
 

@@ -17,10 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#ifdef QUILLMAR_WITH_LOADER
 #include "parser/ProjectLoader.h"
 #include "model/RhapsodyProject.h"
-#endif
 
 using namespace quillmar;
 
@@ -350,7 +348,6 @@ void TestIdlExporterIdlc::fixtureCompiles()
 
 void TestIdlExporterIdlc::exampleProjectCompiles()
 {
-#ifdef QUILLMAR_WITH_LOADER
     const QString projectFile = QStringLiteral(QUILLMAR_SOURCE_DIR)
         + QStringLiteral("/examples/VehicleLDM/VehicleLDM.rpyx");
     QVERIFY(QFile::exists(projectFile));
@@ -366,9 +363,6 @@ void TestIdlExporterIdlc::exampleProjectCompiles()
     const QStringList failures = compileAll(out.path(), &compiled);
     QCOMPARE(compiled.size(), written);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
-#else
-    QSKIP("built without the project loader");
-#endif
 }
 
 QTEST_GUILESS_MAIN(TestIdlExporterIdlc)

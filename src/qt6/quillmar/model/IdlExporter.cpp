@@ -67,40 +67,6 @@ QString withoutTrailingBackslash(QString text)
     return text.trimmed();
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Decodes "%XX" escapes only; a percent sign not followed by two hex digits stays as it
-// is ("50% of" must not lose characters).
-QByteArray percentDecoded(const QByteArray &in)
-{
-    QByteArray out;
-    out.reserve(in.size());
-    const int n = int(in.size());
-    for (int i = 0; i < n; ++i) {
-        const char c = in.at(i);
-        if (c == '%' && i + 2 < n) {
-            const int hi = hexValue(in.at(i + 1));
-            const int lo = hexValue(in.at(i + 2));
-            if (hi >= 0 && lo >= 0) {
-                out.append(char((hi << 4) | lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.append(c);
-    }
-    return out;
-}
-
 QString stripPrefix(const QString &text, const QString &prefix)
 {
     return !prefix.isEmpty() && text.startsWith(prefix) ? text.mid(prefix.size()) : text;
@@ -704,7 +670,7 @@ QString IdlExporter::cleanDescription(const QString &description) const
 {
     if (description.isEmpty())
         return {};
-    QString text = QString::fromUtf8(percentDecoded(description.toUtf8()));
+    QString text = decodePercentEscapes(description);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text.trimmed();

@@ -58,10 +58,17 @@ int hexValue(char c)
     return -1;
 }
 
-// Decodes only "%" followed by two hex digits; any other "%" stays as it is
-// (QUrl::fromPercentEncoding would drop it).
-QByteArray decodePercentEscapes(const QByteArray &in)
+} // namespace
+
+QString elementTypeToString(ElementType type)
 {
+    return QString::fromLatin1(infoFor(type).display);
+}
+
+QString decodePercentEscapes(const QString &text)
+{
+    // QUrl::fromPercentEncoding would drop a lone "%".
+    const QByteArray in = text.toUtf8();
     QByteArray out;
     out.reserve(in.size());
     for (int i = 0; i < in.size(); ++i) {
@@ -76,14 +83,7 @@ QByteArray decodePercentEscapes(const QByteArray &in)
         }
         out.append(in.at(i));
     }
-    return out;
-}
-
-} // namespace
-
-QString elementTypeToString(ElementType type)
-{
-    return QString::fromLatin1(infoFor(type).display);
+    return QString::fromUtf8(out);
 }
 
 RhapsodyElement::RhapsodyElement(ElementType type)
@@ -169,7 +169,7 @@ QString RhapsodyElement::plainDescription() const
             QStringLiteral("\\{\\\\[^}]*\\}|\\\\[a-z]+\\d*\\s?|[{}]"));
         text.remove(rtfControl);
     }
-    text = QString::fromUtf8(decodePercentEscapes(text.toUtf8()));
+    text = decodePercentEscapes(text);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text.trimmed();

@@ -38,6 +38,10 @@ enum class ElementType : qint32 {
 
 QString elementTypeToString(ElementType type);
 
+// Decodes "%" followed by two hex digits; any other "%" stays as it is (model descriptions
+// carry URL escapes, but also plain percent signs such as "100% sure").
+QString decodePercentEscapes(const QString &text);
+
 // Base of every model element. Fields are public: readers and builders fill them directly,
 // the operations below keep the ownership and duplicate rules.
 class RhapsodyElement : public std::enable_shared_from_this<RhapsodyElement>

@@ -98,7 +98,9 @@ void JsonImporter::resetCounters()
 bool JsonImporter::readJsonFile(const QString &filePath, QJsonObject &root)
 {
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // Only regular files: a manifest that names a named pipe or a device would block the
+    // reader or fill the memory.
+    if (!QFileInfo(filePath).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         m_lastError = QStringLiteral("Failed to open file: %1").arg(filePath);
         return false;
     }

@@ -190,7 +190,9 @@ QString ProjectLoader::resolvePackagePath(const QString &persistedName,
         QDir::isAbsolutePath(name) ? name : baseFolder + QLatin1Char('/') + name);
 
     const QString withSuffix = stem + QStringLiteral(".sbsx");
-    if (QFileInfo::exists(withSuffix))
+    // A named pipe or a device is no package file: reading it would block or never end.
+    const QFileInfo withSuffixInfo(withSuffix);
+    if (withSuffixInfo.isFile() || withSuffixInfo.isDir())
         return withSuffix;
 
     const QFileInfo stemInfo(stem);

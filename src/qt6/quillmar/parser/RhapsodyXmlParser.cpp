@@ -5,8 +5,9 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 namespace quillmar {
 
@@ -723,26 +724,39 @@ ParseResult RhapsodyXmlParser::parsePackageFile(const QString &path,
             }
         }
 
-        // Statecharts receive the states and transitions they list.
+        // Statecharts receive the states and transitions they list. The package's elements
+        // are indexed by GUID once, so each statechart costs the length of its own list.
         if (!statechartAggregates.isEmpty()) {
+            QHash<QString, QList<qsizetype>> statesByGuid;
+            QHash<QString, QList<qsizetype>> transitionsByGuid;
+            for (qsizetype i = 0; i < package->states.size(); ++i)
+                statesByGuid[package->states.at(i)->guid].append(i);
+            for (qsizetype i = 0; i < package->transitions.size(); ++i)
+                transitionsByGuid[package->transitions.at(i)->guid].append(i);
+            // Positions of the elements whose GUID, or "GUID " and their GUID, is listed,
+            // in package order.
+            auto listedPositions = [](const QStringList &list,
+                                      const QHash<QString, QList<qsizetype>> &byGuid) {
+                QList<qsizetype> positions;
+                for (const QString &id : list) {
+                    positions += byGuid.value(id);
+                    if (id.startsWith(GuidPrefix))
+                        positions += byGuid.value(id.mid(GuidPrefix.size()));
+                }
+                std::sort(positions.begin(), positions.end());
+                positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+                return positions;
+            };
             for (const auto &chart : std::as_const(package->statecharts)) {
                 QStringList list = statechartAggregates.value(chart->guid);
                 if (list.isEmpty())
                     list = statechartAggregates.value(GuidPrefix + chart->guid);
                 if (list.isEmpty())
                     continue;
-                const QSet<QString> members(list.cbegin(), list.cend());
-                auto listed = [&](const QString &guid) {
-                    return members.contains(guid) || members.contains(GuidPrefix + guid);
-                };
-                for (const auto &state : std::as_const(package->states)) {
-                    if (listed(state->guid))
-                        chart->states.append(state);
-                }
-                for (const auto &transition : std::as_const(package->transitions)) {
-                    if (listed(transition->guid))
-                        chart->transitions.append(transition);
-                }
+                for (const qsizetype i : listedPositions(list, statesByGuid))
+                    chart->states.append(package->states.at(i));
+                for (const qsizetype i : listedPositions(list, transitionsByGuid))
+                    chart->transitions.append(package->transitions.at(i));
                 qDebug() << "Statechart" << chart->name << "populated with"
                          << chart->states.size() << "states," << chart->transitions.size()
                          << "transitions";
@@ -754,6 +768,18 @@ ParseResult RhapsodyXmlParser::parsePackageFile(const QString &path,
             qDebug() << "Package" << package->name << "has" << diagramItems.size()
                      << "graphical items," << diagramConnections.size() << "connections,"
                      << chartByDiagram.size() << "diagram-chart mappings";
+            // A connection belongs to a diagram when the chart lists its id or its source
+            // item, each with or without "GUID ". Indexing the connections once by those
+            // keys keeps the assembly linear in the number of diagrams and connections.
+            QHash<QString, QList<qsizetype>> byId;
+            QHash<QString, QList<qsizetype>> bySource;
+            QHash<QString, QList<qsizetype>> byStrippedSource;
+            for (qsizetype i = 0; i < diagramConnections.size(); ++i) {
+                const DiagramConnection &connection = diagramConnections.at(i);
+                byId[connection.id].append(i);
+                bySource[connection.sourceId].append(i);
+                byStrippedSource[stripGuidPrefix(connection.sourceId)].append(i);
+            }
             for (const auto &diagram : std::as_const(package->diagrams)) {
                 QString chartId = chartByDiagram.value(diagram->guid);
                 if (chartId.isEmpty())
@@ -772,17 +798,21 @@ ParseResult RhapsodyXmlParser::parsePackageFile(const QString &path,
                 }
                 if (list.isEmpty())
                     continue;
-                const QSet<QString> members(list.cbegin(), list.cend());
-                for (const DiagramConnection &connection : std::as_const(diagramConnections)) {
-                    const QString strippedSource = stripGuidPrefix(connection.sourceId);
-                    if (members.contains(GuidPrefix + connection.id)
-                        || members.contains(connection.id)
-                        || members.contains(connection.sourceId)
-                        || members.contains(GuidPrefix + strippedSource)
-                        || members.contains(strippedSource)) {
-                        diagram->addConnection(connection);
+                QList<qsizetype> positions;
+                for (const QString &id : std::as_const(list)) {
+                    positions += byId.value(id);
+                    positions += bySource.value(id);
+                    positions += byStrippedSource.value(id);
+                    if (id.startsWith(GuidPrefix)) {
+                        const QString rest = id.mid(GuidPrefix.size());
+                        positions += byId.value(rest);
+                        positions += byStrippedSource.value(rest);
                     }
                 }
+                std::sort(positions.begin(), positions.end());
+                positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+                for (const qsizetype i : std::as_const(positions))
+                    diagram->addConnection(diagramConnections.at(i));
             }
         }
     }

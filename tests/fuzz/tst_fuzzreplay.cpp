@@ -49,8 +49,8 @@ private slots:
         QCOMPARE(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(input.constData()),
                                          size_t(input.size())),
                  0);
-        // Regression inputs are small; seconds here mean a hang has come back.
-        QVERIFY2(timer.elapsed() < 10000, "input took longer than 10 s");
+        // Each input takes milliseconds once its finding is fixed; seconds mean it is back.
+        QVERIFY2(timer.elapsed() < 5000, "input took longer than 5 s");
     }
 
 private:

@@ -547,9 +547,9 @@ void IdlParser::parseAnnotation(const QString &line, ParserState &state)
 void IdlParser::parseTypedef(const QString &line, const QString &comment, ParsedModule &module)
 {
     static const QRegularExpression seqBoundedRe(QStringLiteral(
-        "typedef\\s+sequence\\s*<\\s*([^,>]+)\\s*,\\s*(\\d+)\\s*>\\s+(\\w+)\\s*;"));
+        "typedef\\s+sequence\\s*<\\s*+([^,>]++)\\s*,\\s*(\\d+)\\s*>\\s+(\\w+)\\s*;"));
     static const QRegularExpression seqUnboundedRe(
-        QStringLiteral("typedef\\s+sequence\\s*<\\s*([^>]+)\\s*>\\s+(\\w+)\\s*;"));
+        QStringLiteral("typedef\\s+sequence\\s*<\\s*+([^>]++)\\s*>\\s+(\\w+)\\s*;"));
     static const QRegularExpression simpleRe(QStringLiteral("typedef\\s+(\\S+)\\s+(\\w+)\\s*;"));
     // Base types of several words or with blanks inside "<...>", and array typedefs.
     static const QRegularExpression generalRe(QStringLiteral(
@@ -825,9 +825,9 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
                                 bool keyAnnotation, ParsedStruct &parsed)
 {
     static const QRegularExpression seqBoundedAttrRe(QStringLiteral(
-        "sequence\\s*<\\s*([^,>]+)\\s*,\\s*(\\d+)\\s*>\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
+        "sequence\\s*<\\s*+([^,>]++)\\s*,\\s*(\\d+)\\s*>\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
     static const QRegularExpression seqUnboundedAttrRe(QStringLiteral(
-        "sequence\\s*<\\s*([^>]+)\\s*>\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
+        "sequence\\s*<\\s*+([^>]++)\\s*>\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
     static const QRegularExpression attrRe(
         QStringLiteral("((?:\\w+::)?\\w+)\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
     static const QRegularExpression declaratorRe(
@@ -1050,8 +1050,8 @@ QString IdlParser::accumulateComments(ParserState &state)
 void IdlParser::parseSequenceType(const QString &text, ParsedAttribute &attr) const
 {
     static const QRegularExpression boundedRe(
-        QStringLiteral("sequence\\s*<\\s*([^,>]+)\\s*,\\s*(\\d+)\\s*>"));
-    static const QRegularExpression unboundedRe(QStringLiteral("sequence\\s*<\\s*([^>]+)\\s*>"));
+        QStringLiteral("sequence\\s*<\\s*+([^,>]++)\\s*,\\s*(\\d+)\\s*>"));
+    static const QRegularExpression unboundedRe(QStringLiteral("sequence\\s*<\\s*+([^>]++)\\s*>"));
     QRegularExpressionMatch m = boundedRe.match(text);
     if (m.hasMatch()) {
         attr.isSequence = true;
@@ -1070,8 +1070,8 @@ void IdlParser::parseSequenceType(const QString &text, ParsedAttribute &attr) co
 void IdlParser::parseSequenceTypedef(const QString &text, ParsedTypedef &td) const
 {
     static const QRegularExpression boundedRe(
-        QStringLiteral("sequence\\s*<\\s*([^,>]+)\\s*,\\s*(\\d+)\\s*>"));
-    static const QRegularExpression unboundedRe(QStringLiteral("sequence\\s*<\\s*([^>]+)\\s*>"));
+        QStringLiteral("sequence\\s*<\\s*+([^,>]++)\\s*,\\s*(\\d+)\\s*>"));
+    static const QRegularExpression unboundedRe(QStringLiteral("sequence\\s*<\\s*+([^>]++)\\s*>"));
     QRegularExpressionMatch m = boundedRe.match(text);
     if (m.hasMatch()) {
         td.isSequence = true;

@@ -1,32 +1,8 @@
 # Benchmark program, libFuzzer targets and the replay tests of the fuzz regressions.
-# Every target is defined only when the sources it needs are present, so this file never
-# breaks the configuration while other components are still missing.
-
-set(_qm_have_loader FALSE)
-if(EXISTS ${QUILLMAR_SRC}/parser/ProjectLoader.h AND EXISTS ${QUILLMAR_SRC}/parser/ProjectLoader.cpp
-   AND EXISTS ${QUILLMAR_SRC}/parser/RhapsodyXmlParser.h AND EXISTS ${QUILLMAR_SRC}/parser/RhapsodyXmlParser.cpp)
-    set(_qm_have_loader TRUE)
-endif()
-set(_qm_have_json FALSE)
-if(EXISTS ${QUILLMAR_SRC}/model/JsonExporter.h AND EXISTS ${QUILLMAR_SRC}/model/JsonImporter.h
-   AND EXISTS ${QUILLMAR_SRC}/model/JsonExporter.cpp AND EXISTS ${QUILLMAR_SRC}/model/JsonImporter.cpp)
-    set(_qm_have_json TRUE)
-endif()
-set(_qm_have_idl FALSE)
-if(EXISTS ${QUILLMAR_SRC}/model/IdlExporter.h AND EXISTS ${QUILLMAR_SRC}/model/IdlExporter.cpp)
-    set(_qm_have_idl TRUE)
-endif()
-set(_qm_idlparser_sources)
-if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tools/idl2quillmar/IdlParser.h
-   AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tools/idl2quillmar/IdlParser.cpp)
-    set(_qm_idlparser_sources tools/idl2quillmar/IdlParser.cpp)
-endif()
 
 # quillmar-bench: load / JSON / IDL timings of one project against a bare XML token pass.
-if(_qm_have_loader AND _qm_have_json AND _qm_have_idl)
-    add_executable(quillmar-bench tools/bench/main.cpp)
-    target_link_libraries(quillmar-bench PRIVATE quillmar_import quillmar_analysis quillmar_model Qt6::Core)
-endif()
+add_executable(quillmar-bench tools/bench/main.cpp)
+target_link_libraries(quillmar-bench PRIVATE quillmar_import quillmar_analysis quillmar_model Qt6::Core)
 
 # libFuzzer targets: configure with clang and -DQUILLMAR_FUZZ=ON (scripts/fuzz does this).
 option(QUILLMAR_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
@@ -56,24 +32,18 @@ function(quillmar_fuzz_target name)
         QUILLMAR_FUZZ_REGRESSIONS="${QUILLMAR_TESTS}/fixtures/fuzz-regressions/${name}")
 endfunction()
 
-if(_qm_have_loader)
-    # The generator's projects must load completely, with the counts it reports.
-    quillmar_test(tst_genmodel SOURCES tests/bench/tst_genmodel.cpp LIBS quillmar_import)
-    # Large and hostile inputs: linear reading passes; pipes and devices fail fast.
-    quillmar_test(tst_largepackage SOURCES tests/bench/tst_largepackage.cpp LIBS quillmar_import)
-    if(_qm_have_json)
-        quillmar_test(tst_specialfiles SOURCES tests/bench/tst_specialfiles.cpp LIBS quillmar_import)
-    endif()
-    quillmar_fuzz_target(package_file LIBS quillmar_import)
-    quillmar_fuzz_target(project_file LIBS quillmar_import)
-endif()
-if(_qm_have_json)
-    quillmar_fuzz_target(json LIBS quillmar_model)
-endif()
-if(_qm_idlparser_sources)
-    quillmar_fuzz_target(idl_parser SOURCES ${_qm_idlparser_sources} LIBS quillmar_model)
-    target_include_directories(tst_fuzzreplay_idl_parser PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/idl2quillmar)
-    if(TARGET fuzz_idl_parser)
-        target_include_directories(fuzz_idl_parser PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/idl2quillmar)
-    endif()
+# The generator's projects must load completely, with the counts it reports.
+quillmar_test(tst_genmodel SOURCES tests/bench/tst_genmodel.cpp LIBS quillmar_import)
+# Large and hostile inputs: linear reading passes; pipes and devices fail fast.
+quillmar_test(tst_largepackage SOURCES tests/bench/tst_largepackage.cpp LIBS quillmar_import)
+quillmar_test(tst_specialfiles SOURCES tests/bench/tst_specialfiles.cpp LIBS quillmar_import)
+
+quillmar_fuzz_target(package_file LIBS quillmar_import)
+quillmar_fuzz_target(project_file LIBS quillmar_import)
+quillmar_fuzz_target(json LIBS quillmar_model)
+# The converter's parser is compiled again here so that fuzzing instruments it too.
+quillmar_fuzz_target(idl_parser SOURCES tools/idl2quillmar/IdlParser.cpp LIBS quillmar_model)
+target_include_directories(tst_fuzzreplay_idl_parser PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/idl2quillmar)
+if(TARGET fuzz_idl_parser)
+    target_include_directories(fuzz_idl_parser PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/idl2quillmar)
 endif()

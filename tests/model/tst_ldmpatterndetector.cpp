@@ -327,46 +327,46 @@ void TestLdmPatternDetector::rules_data()
     const QString specDesc = QStringLiteral("Actual class '%1' is linked to specification class '%2'");
 
     // Specification rule.
-    QTest::newRow("spec linked by capability attributes")
+    QTest::newRow("specification class: linked by capability attributes")
         << "package S; class Radar; class Radar_Specification; attr range,rangeSupported,name,trackCapable"
         << QStringList{"SPEC | Radar + Radar_Specification | " + specDesc.arg("Radar", "Radar_Specification")
                        + " | Radar,Radar_Specification | Radar,Radar_Specification | Radar | Radar_Specification"
                          " | S | S | supportedAttributes=rangeSupported, trackCapable"};
-    QTest::newRow("spec without link")
+    QTest::newRow("specification class: without link")
         << "package S; class Radar; class Radar_Specification; attr range,SupportedBy" << QStringList{};
-    QTest::newRow("spec underscore form wins")
+    QTest::newRow("specification class: underscore form wins")
         << "package S; class Radar; class RadarSpecification; attr aSupported; class Radar_Specification; attr bCapable"
         << QStringList{"SPEC | Radar + Radar_Specification | " + specDesc.arg("Radar", "Radar_Specification")
                        + " | Radar,Radar_Specification | Radar,Radar_Specification | Radar | Radar_Specification"
                          " | S | S | supportedAttributes=bCapable"};
-    QTest::newRow("spec plain form by association, no property")
+    QTest::newRow("specification class: plain form by association, no property")
         << "package S; class Radar; assoc to=RadarSpecification; class RadarSpecification"
         << QStringList{"SPEC | Radar + RadarSpecification | " + specDesc.arg("Radar", "RadarSpecification")
                        + " | Radar,RadarSpecification | Radar,RadarSpecification | Radar | RadarSpecification"
                          " | S | S | "};
-    QTest::newRow("spec definition is not a specification")
+    QTest::newRow("specification class: definition is not a specification")
         << "package S; class Radar; assoc to=Radar_Definition; class Radar_Definition; attr xSupported"
         << QStringList{};
-    QTest::newRow("spec association target with prefix, class without")
+    QTest::newRow("specification class: association target with prefix, class without")
         << "package S guid=@s; class Radar guid=@a; assoc to=@b; class Radar_Specification guid=b"
         << QStringList{"SPEC | Radar + Radar_Specification | " + specDesc.arg("Radar", "Radar_Specification")
                        + " | GUID a,b | Radar,Radar_Specification | GUID a | b | GUID s | S | "};
-    QTest::newRow("spec association target without prefix, class with")
+    QTest::newRow("specification class: association target without prefix, class with")
         << "package S; class Radar guid=a; assoc to=b; class Radar_Specification guid=@b"
         << QStringList{"SPEC | Radar + Radar_Specification | " + specDesc.arg("Radar", "Radar_Specification")
                        + " | a,GUID b | Radar,Radar_Specification | a | GUID b | S | S | "};
-    QTest::newRow("spec association from the specification back")
+    QTest::newRow("specification class: association from the specification back")
         << "package S; class Radar guid=@a; class Radar_Specification guid=b; assoc to=a"
         << QStringList{"SPEC | Radar + Radar_Specification | " + specDesc.arg("Radar", "Radar_Specification")
                        + " | GUID a,b | Radar,Radar_Specification | GUID a | b | S | S | "};
-    QTest::newRow("spec unrelated association does not link")
+    QTest::newRow("specification class: unrelated association does not link")
         << "package S; class Radar; assoc to=Other; class Radar_Specification; class Other" << QStringList{};
-    QTest::newRow("spec empty target does not link to a class without GUID")
+    QTest::newRow("specification class: empty target does not link to a class without GUID")
         << "package S; class Radar; assoc; class Radar_Specification guid=" << QStringList{};
-    QTest::newRow("spec definition class is never an actual class")
+    QTest::newRow("specification class: definition class is never an actual class")
         << "package S; class RadarDefinition; class RadarDefinition_Specification; attr xSupported"
         << QStringList{};
-    QTest::newRow("spec classes of nested packages are not examined")
+    QTest::newRow("specification class: classes of nested packages are not examined")
         << "package S; package S/N; class Radar; class Radar_Specification; attr xSupported" << QStringList{};
 
     // Generic-specific rule.

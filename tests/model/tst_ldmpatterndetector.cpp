@@ -1,4 +1,5 @@
 #include "model/LdmPatternDetector.h"
+#include "model/LdmPatternText.h"
 
 #include "TestSupport.h"
 #include "model/RhapsodyAttribute.h"
@@ -132,33 +133,8 @@ RhapsodyProject::Ptr project(const QString& text)
     return result;
 }
 
-QString typeTag(LdmPatternType type)
-{
-    switch (type) {
-    case SpecificationPattern: return QStringLiteral("SPEC");
-    case CounterpartRelationship: return QStringLiteral("CPR");
-    case GenericSpecific: return QStringLiteral("GEN");
-    case CompatibilityPattern: return QStringLiteral("COMPAT");
-    case CompositionPattern: return QStringLiteral("COMP");
-    case DataDrivenDomain: return QStringLiteral("DDD");
-    case InterfaceClass: return QStringLiteral("IFACE");
-    }
-    return QStringLiteral("?");
-}
-
-// One line per record: every field, properties sorted by key.
-QString render(const LdmPatternInstance& r)
-{
-    QStringList keys = r.properties.keys();
-    std::sort(keys.begin(), keys.end());
-    QStringList props;
-    for (const QString& key : keys)
-        props << key + QLatin1Char('=') + r.properties.value(key);
-    return QStringList{typeTag(r.type), r.name, r.description, r.elementGuids.join(QLatin1Char(',')),
-                       r.elementNames.join(QLatin1Char(',')), r.primaryGuid, r.secondaryGuid, r.domainGuid,
-                       r.domainName, props.join(QLatin1Char(';'))}
-        .join(QLatin1String(" | "));
-}
+using test::render;
+using test::typeTag;
 
 QStringList renderAll(const QList<LdmPatternInstance>& records)
 {

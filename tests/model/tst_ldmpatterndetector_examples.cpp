@@ -1,6 +1,7 @@
 // Runs the pattern detector over the example Rhapsody project shipped in examples/.
 
 #include "model/LdmPatternDetector.h"
+#include "model/LdmPatternText.h"
 
 #include "TestSupport.h"
 #include "model/RhapsodyClass.h"
@@ -38,32 +39,8 @@ private:
 
 namespace {
 
-QString typeTag(LdmPatternType type)
-{
-    switch (type) {
-    case SpecificationPattern: return QStringLiteral("SPEC");
-    case CounterpartRelationship: return QStringLiteral("CPR");
-    case GenericSpecific: return QStringLiteral("GEN");
-    case CompatibilityPattern: return QStringLiteral("COMPAT");
-    case CompositionPattern: return QStringLiteral("COMP");
-    case DataDrivenDomain: return QStringLiteral("DDD");
-    case InterfaceClass: return QStringLiteral("IFACE");
-    }
-    return QStringLiteral("?");
-}
-
-QString render(const LdmPatternInstance& r)
-{
-    QStringList keys = r.properties.keys();
-    std::sort(keys.begin(), keys.end());
-    QStringList props;
-    for (const QString& key : keys)
-        props << key + QLatin1Char('=') + r.properties.value(key);
-    return QStringList{typeTag(r.type), r.name, r.description, r.elementGuids.join(QLatin1Char(',')),
-                       r.elementNames.join(QLatin1Char(',')), r.primaryGuid, r.secondaryGuid, r.domainGuid,
-                       r.domainName, props.join(QLatin1Char(';'))}
-        .join(QLatin1String(" | "));
-}
+using test::render;
+using test::typeTag;
 
 QStringList names(const QList<LdmPatternInstance>& records)
 {

@@ -1047,44 +1047,40 @@ QString IdlParser::accumulateComments(ParserState &state)
     return result;
 }
 
-void IdlParser::parseSequenceType(const QString &text, ParsedAttribute &attr) const
+namespace {
+
+// Attributes and typedefs carry the same sequence fields.
+template <typename Record>
+void readSequence(const QString &text, Record &record)
 {
     static const QRegularExpression boundedRe(
         QStringLiteral("sequence\\s*<\\s*+([^,>]++)\\s*,\\s*(\\d+)\\s*>"));
     static const QRegularExpression unboundedRe(QStringLiteral("sequence\\s*<\\s*+([^>]++)\\s*>"));
     QRegularExpressionMatch m = boundedRe.match(text);
     if (m.hasMatch()) {
-        attr.isSequence = true;
-        attr.isBounded = true;
-        attr.elementType = m.captured(1).trimmed();
-        attr.bound = m.captured(2).trimmed();
+        record.isSequence = true;
+        record.isBounded = true;
+        record.elementType = m.captured(1).trimmed();
+        record.bound = m.captured(2).trimmed();
         return;
     }
     m = unboundedRe.match(text);
     if (m.hasMatch()) {
-        attr.isSequence = true;
-        attr.elementType = m.captured(1).trimmed();
+        record.isSequence = true;
+        record.elementType = m.captured(1).trimmed();
     }
+}
+
+} // namespace
+
+void IdlParser::parseSequenceType(const QString &text, ParsedAttribute &attr) const
+{
+    readSequence(text, attr);
 }
 
 void IdlParser::parseSequenceTypedef(const QString &text, ParsedTypedef &td) const
 {
-    static const QRegularExpression boundedRe(
-        QStringLiteral("sequence\\s*<\\s*+([^,>]++)\\s*,\\s*(\\d+)\\s*>"));
-    static const QRegularExpression unboundedRe(QStringLiteral("sequence\\s*<\\s*+([^>]++)\\s*>"));
-    QRegularExpressionMatch m = boundedRe.match(text);
-    if (m.hasMatch()) {
-        td.isSequence = true;
-        td.isBounded = true;
-        td.elementType = m.captured(1).trimmed();
-        td.bound = m.captured(2).trimmed();
-        return;
-    }
-    m = unboundedRe.match(text);
-    if (m.hasMatch()) {
-        td.isSequence = true;
-        td.elementType = m.captured(1).trimmed();
-    }
+    readSequence(text, td);
 }
 
 } // namespace idl2quillmar

@@ -335,6 +335,8 @@ private slots:
     void domainPathTakenByFolder();
     void nestedDomainPathTakenByFolder();
     void manifestPathTakenByFolder();
+    void failedSaveKeepsPreviousManifest();
+    void linkInFolderIsReplaced();
     void rewriteReplacesWholeFile();
     void failedWriteKeepsPreviousCopy();
 
@@ -664,12 +666,12 @@ void TestJsonExporter::domainPathTakenByFolder()
     QCOMPARE(exporter.lastError(), QStringLiteral("Failed to open file for writing: ") + blocked);
     QVERIFY(QFileInfo(blocked).isDir());
 
-    const QJsonObject manifest = readObject(out.filePath(QStringLiteral("project.json")));
-    QCOMPARE(manifest.value(QStringLiteral("domains")).toArray(),
-             QJsonArray{QStringLiteral("Common_Types.json")});
+    // The manifest is written only when every domain file was: no partial project.
+    QVERIFY(!QFile::exists(out.filePath(QStringLiteral("project.json"))));
     QVERIFY(QFile::exists(out.filePath(QStringLiteral("Common_Types.json"))));
+    QCOMPARE(exporter.failedFiles(), QStringList{QStringLiteral("Vehicle_Data_PSM.json")});
     QCOMPARE(exporter.exportedDomainCount(), 1);
-    QCOMPARE(exporter.exportedFileCount(), 2);
+    QCOMPARE(exporter.exportedFileCount(), 1);
 
     // Writing that package alone fails the same way and is not reported as written.
     JsonExporter single;
@@ -691,9 +693,48 @@ void TestJsonExporter::nestedDomainPathTakenByFolder()
     const QJsonArray nested = readObject(out.filePath(QStringLiteral("Vehicle_Data_PSM.json")))
                                   .value(QStringLiteral("nestedSubsystems")).toArray();
     QCOMPARE(nested.at(0).toObject().value(QStringLiteral("file")).toString(), QStringLiteral("Sensors.json"));
-    QCOMPARE(readObject(out.filePath(QStringLiteral("project.json"))).value(QStringLiteral("domains")).toArray(),
-             (QJsonArray{QStringLiteral("Vehicle_Data_PSM.json"), QStringLiteral("Größe_Einheiten.json"),
-                         QStringLiteral("Common_Types.json")}));
+    QVERIFY(!QFile::exists(out.filePath(QStringLiteral("project.json"))));
+    QCOMPARE(exporter.failedFiles(), QStringList{QStringLiteral("Sensors.json")});
+}
+
+void TestJsonExporter::failedSaveKeepsPreviousManifest()
+{
+    QTemporaryDir out;
+    JsonExporter exporter;
+    QVERIFY(exporter.exportProject(makeSampleProject(true), QDir(out.path())));
+    const QByteArray manifest = readFile(out.filePath(QStringLiteral("project.json")));
+
+    // Two packages fail: both are named, and the good manifest stays.
+    QVERIFY(QFile::remove(out.filePath(QStringLiteral("Sensors.json"))));
+    QVERIFY(QDir().mkpath(out.filePath(QStringLiteral("Sensors.json"))));
+    QVERIFY(QFile::remove(out.filePath(QStringLiteral("Common_Types.json"))));
+    QVERIFY(QDir().mkpath(out.filePath(QStringLiteral("Common_Types.json"))));
+    QVERIFY(!exporter.exportProject(makeSampleProject(true), QDir(out.path())));
+    QCOMPARE(exporter.failedFiles(),
+             (QStringList{QStringLiteral("Sensors.json"), QStringLiteral("Common_Types.json")}));
+    QCOMPARE(exporter.lastError(),
+             QStringLiteral("Failed to open file for writing: %1; Failed to open file for writing: %2")
+                 .arg(out.filePath(QStringLiteral("Sensors.json")), out.filePath(QStringLiteral("Common_Types.json"))));
+    QCOMPARE(readFile(out.filePath(QStringLiteral("project.json"))), manifest);
+}
+
+void TestJsonExporter::linkInFolderIsReplaced()
+{
+    QTemporaryDir out;
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("victim.json"));
+    QVERIFY(writeFile(outside, "victim"));
+    QVERIFY(QFile::link(outside, out.filePath(QStringLiteral("Common_Types.json"))));
+    QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("dangling")), out.filePath(QStringLiteral("project.json"))));
+
+    JsonExporter exporter;
+    QVERIFY2(exporter.exportProject(makeSampleProject(false), QDir(out.path())), qPrintable(exporter.lastError()));
+    QCOMPARE(readFile(outside), QByteArray("victim"));
+    QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("dangling"))));
+    for (const QString &name : {QStringLiteral("Common_Types.json"), QStringLiteral("project.json")}) {
+        const QFileInfo info(out.filePath(name));
+        QVERIFY(!info.isSymLink() && info.isFile());
+    }
 }
 
 void TestJsonExporter::manifestPathTakenByFolder()
@@ -759,11 +800,8 @@ void TestJsonExporter::failedWriteKeepsPreviousCopy()
     QVERIFY(!ok);
     QCOMPARE(exporter.lastError(), QStringLiteral("Failed to write data to file: ") + domain);
     QCOMPARE(readFile(domain), previous);
-    QCOMPARE(readObject(out.filePath(QStringLiteral("project.json"))).value(QStringLiteral("domains")).toArray(),
-             QJsonArray{QStringLiteral("Common_Types.json")});
     QCOMPARE(sortedFiles(out.path()),
-             (QStringList{QStringLiteral("Common_Types.json"), QStringLiteral("Vehicle_Data_PSM.json"),
-                          QStringLiteral("project.json")}));
+             (QStringList{QStringLiteral("Common_Types.json"), QStringLiteral("Vehicle_Data_PSM.json")}));
 }
 
 void TestJsonExporter::collisions_data()
@@ -898,30 +936,22 @@ void TestJsonExporter::roundTripWithNested()
     JsonImporter importer;
     const RhapsodyProject::Ptr reread = importer.importProject(first.filePath(QStringLiteral("project.json")));
     QVERIFY(reread);
-    // Nested packages come back at the top level, in the manifest's order.
+    // Nested packages come back below their parents.
     QStringList names;
-    for (const RhapsodySubsystem::Ptr &package : reread->subsystems) {
+    for (const RhapsodySubsystem::Ptr &package : reread->subsystems)
         names.append(package->name);
-        QVERIFY(package->subsystems.isEmpty());
-    }
-    QCOMPARE(names, (QStringList{QStringLiteral("Vehicle Data/PSM"), QStringLiteral("Sensors"),
-                                 QStringLiteral("Größe Einheiten"), QStringLiteral("Common Types")}));
+    QCOMPARE(names, (QStringList{QStringLiteral("Vehicle Data/PSM"), QStringLiteral("Common Types")}));
+    const RhapsodySubsystem::Ptr vehicle = reread->subsystems.first();
+    QCOMPARE(vehicle->subsystems.size(), 1);
+    QCOMPARE(vehicle->subsystems.first()->name, QStringLiteral("Sensors"));
+    QCOMPARE(vehicle->subsystems.first()->subsystems.size(), 1);
+    QCOMPARE(vehicle->subsystems.first()->subsystems.first()->name, QStringLiteral("Größe Einheiten"));
     QVERIFY(exporter.exportProject(reread, QDir(second.path())));
 
     const QStringList files = sortedFiles(first.path());
     QCOMPARE(sortedFiles(second.path()), files);
-    for (const QString &file : files) {
-        QJsonObject before = QJsonDocument::fromJson(maskTimestamp(readFile(first.filePath(file)))).object();
-        QJsonObject after = QJsonDocument::fromJson(maskTimestamp(readFile(second.filePath(file)))).object();
-        // The only differences: nesting links, and statistics that count top-level packages.
-        before.remove(QStringLiteral("nestedSubsystems"));
-        if (file == QLatin1String("project.json")) {
-            QCOMPARE(after.value(QStringLiteral("statistics")).toObject().value(QStringLiteral("totalSubsystems")).toInt(), 4);
-            before.remove(QStringLiteral("statistics"));
-            after.remove(QStringLiteral("statistics"));
-        }
-        QCOMPARE(after, before);
-    }
+    for (const QString &file : files)
+        QCOMPARE(maskTimestamp(readFile(second.filePath(file))), maskTimestamp(readFile(first.filePath(file))));
 }
 
 QTEST_GUILESS_MAIN(TestJsonExporter)

@@ -67,6 +67,8 @@ private slots:
     void emptyDomainList();
     void skippedDomainFile();
     void domainPathForms();
+    void refusedManifests_data();
+    void refusedManifests();
     void duplicatePackageNames();
     void domainSchemaNotTestedThroughManifest();
     void countersResetPerCall();
@@ -214,7 +216,6 @@ void TestJsonImporter::emptyDomainList_data()
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("missing") << QByteArray("{\"$schema\": \"quillmar-project-v1\"}");
     QTest::newRow("empty") << QByteArray("{\"$schema\": \"quillmar-project-v1\", \"domains\": []}");
-    QTest::newRow("not an array") << QByteArray("{\"$schema\": \"quillmar-project-v1\", \"domains\": \"a.json\"}");
 }
 
 void TestJsonImporter::emptyDomainList()
@@ -284,8 +285,46 @@ void TestJsonImporter::domainPathForms()
     QStringList names;
     for (const RhapsodySubsystem::Ptr &package : project->subsystems)
         names.append(package->name);
-    QCOMPARE(names, (QStringList{QStringLiteral("Plain"), QStringLiteral("Deep"), QStringLiteral("Up"),
-                                 QStringLiteral("Absolute")}));
+    // Entries that lead out of the project's folder are refused (with a warning).
+    QCOMPARE(names, (QStringList{QStringLiteral("Plain"), QStringLiteral("Deep")}));
+}
+
+void TestJsonImporter::refusedManifests_data()
+{
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("domains not an array")
+        << QByteArray("{\"$schema\": \"quillmar-project-v1\", \"domains\": \"A.json\"}")
+        << QStringLiteral("Not a valid Quillmar project file (\"domains\" is not an array)");
+    QTest::newRow("every domain missing")
+        << manifestJson({QStringLiteral("Missing.json"), QStringLiteral("Gone.json")})
+        << QStringLiteral("None of the 2 domain files could be read: Failed to open file: ");
+    QTest::newRow("every domain outside")
+        << manifestJson({QStringLiteral("../A.json"), QStringLiteral("/tmp/A.json")})
+        << QStringLiteral("None of the 2 domain files could be read: Domain file outside the project folder: /tmp/A.json");
+    QTest::newRow("only domain is a folder")
+        << manifestJson({QStringLiteral("Folder.json")})
+        << QStringLiteral("None of the 1 domain files could be read: Failed to open file: ");
+}
+
+void TestJsonImporter::refusedManifests()
+{
+    QFETCH(QByteArray, manifest);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Folder.json")));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("A.json")), domainJson(QStringLiteral("A"), 1)));
+    const QString path = dir.filePath(QStringLiteral("project.json"));
+    QVERIFY(writeFile(path, manifest));
+    // The index of the project opened before stays when the read fails.
+    GuidIndex::instance().addEntry(QStringLiteral("GUID kept"), QStringLiteral("IClass"),
+                                   QStringLiteral("Kept"), QString());
+
+    JsonImporter importer;
+    QVERIFY(!importer.importProject(path));
+    QVERIFY2(importer.lastError().startsWith(error), qPrintable(importer.lastError()));
+    QCOMPARE(GuidIndex::instance().elementName(QStringLiteral("GUID kept")), QStringLiteral("Kept"));
 }
 
 void TestJsonImporter::duplicatePackageNames()

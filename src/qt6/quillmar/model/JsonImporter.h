@@ -39,6 +39,7 @@ private:
     RhapsodyType::Ptr deserializeType(const QJsonObject &object);
     RhapsodyClass::Ptr deserializeClass(const QJsonObject &object);
     void deserializeAttribute(const QJsonObject &object, const RhapsodyClass::Ptr &cls);
+    RhapsodyAttribute::Ptr readAttribute(const QJsonObject &object);
     void deserializeOperation(const QJsonObject &object, const RhapsodyClass::Ptr &cls);
     void deserializeAssociation(const QJsonObject &object, const RhapsodyClass::Ptr &cls);
     RhapsodyUseCase::Ptr deserializeUseCase(const QJsonObject &object);
@@ -51,6 +52,8 @@ private:
     RhapsodyTransition::Ptr deserializeTransition(const QJsonObject &object);
 
     void resetCounters();
+    static QString domainKey(const QString &entry);
+    void registerElements(const RhapsodySubsystem::Ptr &package, const QString &filePath);
 
     QString m_lastError;
     int m_domainCount = 0;

@@ -958,6 +958,8 @@ QString IdlExporter::resolveTypeReference(const TypeReference &ref,
         if (n.isEmpty())
             n = entry.name;
         k = entry.elementType;
+        if (std::dynamic_pointer_cast<RhapsodyClass>(entry.element.lock()))
+            k = QStringLiteral("IClass");
         // The package that holds the type decides, not the name of the file it came
         // from: packages are renamed, and one file may hold several.
         if (const RhapsodySubsystem::Ptr holder = owningPackage(ref.guid))

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace quillmar;
 
 namespace {
@@ -31,16 +33,22 @@ class TestCommandLine : public QObject {
     QString m_jsonProject;      // the example, saved as a native project
     QString m_emptyJsonProject; // a project without packages
 
-    Run run(const QStringList& args) const
+    // Runs quillmar, or, with a wrapper, the wrapper's command line followed by quillmar's.
+    Run run(const QStringList& args, const QStringList& wrapper = {}, bool quiet = false) const
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (quiet) // warnings and errors only: few writes besides the files' own
+            env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(m_tmp.path());
-        process.start(QStringLiteral(QUILLMAR_PROGRAM), args);
+        if (wrapper.isEmpty())
+            process.start(QStringLiteral(QUILLMAR_PROGRAM), args);
+        else
+            process.start(wrapper.first(), wrapper.mid(1) + QStringList{QStringLiteral(QUILLMAR_PROGRAM)} + args);
         Run result;
         if (!process.waitForFinished(60000))
             return result;
@@ -52,6 +60,23 @@ class TestCommandLine : public QObject {
     }
 
     QString path(const QString& name) const { return m_tmp.filePath(name); }
+
+    static bool straceWorks()
+    {
+        return QProcess::execute(QStringLiteral("strace"), {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}) == 0;
+    }
+
+    static bool writeText(const QString& file, const QByteArray& text)
+    {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
+    }
+
+    static QByteArray readText(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
     static int idlFileCount(const QString& dir)
     {
@@ -149,12 +174,12 @@ private slots:
 
         QTest::newRow("rpyx") << exampleProject << QStringLiteral("Importing Rhapsody project: \"%1\"").arg(exampleProject) << 6;
         QTest::newRow("folder") << examplePackages << QStringLiteral("Loading directory of .sbsx files: \"%1\"").arg(examplePackages) << 6;
-        // The JSON reader lifts nested packages to the top level, so the nested domain gets a file too.
+        // Nested packages stay nested, so the JSON road exports what the Rhapsody road does.
         QTest::newRow("json") << QStringLiteral("json/project.json")
-                              << QStringLiteral("Loading JSON project: \"%1\"").arg(path(QStringLiteral("json/project.json"))) << 7;
+                              << QStringLiteral("Loading JSON project: \"%1\"").arg(path(QStringLiteral("json/project.json"))) << 6;
         QTest::newRow("upper-case suffix") << QStringLiteral("json/UPPER.JSON")
                                            << QStringLiteral("Loading JSON project: \"%1\"").arg(path(QStringLiteral("json/UPPER.JSON")))
-                                           << 7;
+                                           << 6;
         QTest::newRow("nothing to export") << QStringLiteral("empty/project.json") << QStringLiteral("Loading JSON project:") << 0;
     }
 
@@ -174,6 +199,167 @@ private slots:
         QVERIFY(r.out.contains(QStringLiteral("Exported %1 IDL files").arg(files)));
         QVERIFY(!r.out.contains(QStringLiteral("started")));
         QVERIFY(!r.err.contains(QStringLiteral("[ERROR]")));
+    }
+
+    void failedFilesFailTheRun()
+    {
+        // A package whose file name is too long for the file system and one whose file is
+        // taken by a folder; the others are still written.
+        const QString longName(300, QLatin1Char('N'));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("blockedpkgs"))));
+        int id = 0;
+        for (const QString& name : {QStringLiteral("Good"), QStringLiteral("Folder"), longName, QStringLiteral("Late")}) {
+            ++id;
+            const QByteArray xml = QStringLiteral(
+                "<?xml version=\"1.0\"?>\n<RhapsodyArchive><RHAPSODY-MODEL>"
+                "<ISubsystem><_id>GUID p%1</_id><_name>%2</_name></ISubsystem>"
+                "<IClass><_id>GUID c%1</_id><_name>C</_name></IClass>"
+                "</RHAPSODY-MODEL></RhapsodyArchive>\n").arg(id).arg(name).toUtf8();
+            QVERIFY(writeText(path(QStringLiteral("blockedpkgs/%1.sbsx").arg(id)), xml));
+        }
+        QVERIFY(QDir().mkpath(path(QStringLiteral("out-blocked/Folder_PSM.idl"))));
+
+        const Run r = run({QStringLiteral("-e"), QStringLiteral("out-blocked"), QStringLiteral("blockedpkgs")});
+        QCOMPARE(r.status, QProcess::NormalExit);
+        QCOMPARE(r.exitCode, 1);
+        for (const QString& file : {QStringLiteral("Folder_PSM.idl"), longName + QStringLiteral("_PSM.idl")}) {
+            QVERIFY2(r.err.contains(QStringLiteral("[ERROR] ")) &&
+                         r.err.contains(QStringLiteral("Error: Cannot write IDL file: \"%1\"").arg(path(QStringLiteral("out-blocked/") + file))),
+                     qPrintable(r.err));
+        }
+        QVERIFY(r.out.contains(QStringLiteral("Exported 2 IDL files")));
+        QCOMPARE(QDir(path(QStringLiteral("out-blocked"))).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("Good_PSM.idl"), QStringLiteral("Late_PSM.idl")}));
+    }
+
+    void jsonProjectsThatCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("named pipe") << QStringLiteral("special/pipe.json") << QStringLiteral("Failed to open file:");
+        QTest::newRow("link to a pipe") << QStringLiteral("special/link.json") << QStringLiteral("Failed to open file:");
+        QTest::newRow("domains not an array") << QStringLiteral("special/nodomains.json")
+                                              << QStringLiteral("is not an array)");
+        QTest::newRow("every domain unreadable") << QStringLiteral("special/alldead.json")
+                                                 << QStringLiteral("None of the 2 domain files could be read");
+    }
+
+    void jsonProjectsThatCannotBeRead()
+    {
+        QFETCH(QString, project);
+        QFETCH(QString, message);
+        if (!QFileInfo::exists(path(QStringLiteral("special")))) {
+            QVERIFY(QDir().mkpath(path(QStringLiteral("special"))));
+            QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("special/pipe.json"))).constData(), 0600), 0);
+            QVERIFY(QFile::link(path(QStringLiteral("special/pipe.json")), path(QStringLiteral("special/link.json"))));
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path(QStringLiteral("special/zero.json"))));
+            QFile bad(path(QStringLiteral("special/nodomains.json")));
+            QVERIFY(bad.open(QIODevice::WriteOnly));
+            bad.write(R"({"$schema": "quillmar-project-v1", "name": "P", "domains": {"a": "A.json"}})");
+            bad.close();
+            QFile dead(path(QStringLiteral("special/alldead.json")));
+            QVERIFY(dead.open(QIODevice::WriteOnly));
+            dead.write(R"({"$schema": "quillmar-project-v1", "name": "P", "domains": ["zero.json", "pipe.json"]})");
+            dead.close();
+        }
+        const Run r = run({QStringLiteral("-e"), QStringLiteral("out-special"), project});
+        QCOMPARE(r.status, QProcess::NormalExit);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("Error loading JSON project:")) && r.err.contains(message), qPrintable(r.err));
+    }
+
+    // A run killed at any write leaves every IDL file either as it was or complete.
+    void killedAtAnyWrite()
+    {
+        if (!straceWorks())
+            QSKIP("strace cannot trace here");
+        const QString reference = path(QStringLiteral("kill-reference"));
+        QCOMPARE(run({QStringLiteral("-e"), reference, exampleProject}).exitCode, 0);
+        const QStringList files = QDir(reference).entryList(QDir::Files, QDir::Name);
+        QVERIFY(files.size() > 1);
+
+        bool finished = false;
+        for (int n = 1; n <= 40 && !finished; ++n) {
+            const QString out = path(QStringLiteral("kill-%1").arg(n));
+            QVERIFY(QDir().mkpath(out));
+            for (const QString& file : files)
+                QVERIFY(writeText(QDir(out).filePath(file), "previous\n"));
+            const Run r = run({QStringLiteral("-e"), out, exampleProject},
+                              {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                               QStringLiteral("-e"), QStringLiteral("inject=write:signal=SIGKILL:when=%1").arg(n)},
+                              true);
+            finished = r.exitCode == 0;
+            QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), files);
+            int replaced = 0;
+            for (const QString& file : files) {
+                const QByteArray now = readText(QDir(out).filePath(file));
+                if (now == readText(QDir(reference).filePath(file)))
+                    ++replaced;
+                else
+                    QVERIFY2(now == "previous\n", qPrintable(QStringLiteral("write %1: %2 is neither old nor new").arg(n).arg(file)));
+            }
+            if (finished)
+                QCOMPARE(replaced, files.size());
+        }
+        QVERIFY2(finished, "the export never ran to its end");
+    }
+
+    // A full disk: the file that did not fit is named, the others are complete.
+    void diskFull_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("injected ENOSPC") << QStringLiteral("inject");
+        QTest::newRow("small tmpfs") << QStringLiteral("tmpfs");
+    }
+
+    void diskFull()
+    {
+        QFETCH(QString, how);
+        const QString reference = path(QStringLiteral("full-reference"));
+        if (!QFileInfo::exists(reference))
+            QCOMPARE(run({QStringLiteral("-e"), reference, exampleProject}).exitCode, 0);
+        const QStringList files = QDir(reference).entryList(QDir::Files, QDir::Name);
+        const QString out = path(QStringLiteral("full-") + how);
+        QVERIFY(QDir().mkpath(out));
+
+        QStringList wrapper;
+        if (how == QLatin1String("inject")) {
+            if (!straceWorks())
+                QSKIP("strace cannot trace here");
+            // The third file write fails (write 1 is the load's warning line).
+            wrapper = {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                       QStringLiteral("-e"), QStringLiteral("inject=write:error=ENOSPC:when=4")};
+        } else if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                                QStringLiteral("size=12k"), QStringLiteral("tmpfs"), out})
+                   != 0) {
+            QSKIP("cannot mount a tmpfs here");
+        }
+        struct Unmount {
+            QString dir;
+            ~Unmount()
+            {
+                if (!dir.isEmpty())
+                    QProcess::execute(QStringLiteral("umount"), {dir});
+            }
+        } unmount{how == QLatin1String("tmpfs") ? out : QString()};
+        const Run r = run({QStringLiteral("-e"), out, exampleProject}, wrapper, true);
+        QStringList written;
+        QStringList failed;
+        for (const QString& file : files) {
+            const QString target = QDir(out).filePath(file);
+            if (QFileInfo::exists(target)) {
+                QCOMPARE(readText(target), readText(QDir(reference).filePath(file)));
+                written << file;
+            } else {
+                failed << file;
+                QVERIFY2(r.err.contains(QStringLiteral("Error: Cannot write IDL file: \"%1\"").arg(target)), qPrintable(r.err));
+            }
+        }
+        const QStringList left = QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QCOMPARE(r.status, QProcess::NormalExit);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!failed.isEmpty());
+        QCOMPARE(left, written);
     }
 
     void progressLines()

@@ -343,6 +343,7 @@ private slots:
     void collisions_data();
     void collisions();
     void collisionInExportSubsystem();
+    void pathLikeNamesStayInFolder();
 
     void roundTripWithoutNested();
     void roundTripWithNested();
@@ -832,6 +833,38 @@ void TestJsonExporter::collisions_data()
     QTest::newRow("no collision keeps case")
         << QStringList{QStringLiteral("a"), QStringLiteral("A")}
         << QStringList{QStringLiteral("a.json"), QStringLiteral("A.json")};
+}
+
+void TestJsonExporter::pathLikeNamesStayInFolder()
+{
+    const QStringList names{QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../x"),
+                            QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("..\\..\\y"),
+                            QStringLiteral("/abs")};
+    auto project = std::make_shared<RhapsodyProject>();
+    for (const QString &name : names)
+        project->addSubsystem(makePackage(name, QStringLiteral("GUID ") + name));
+
+    QTemporaryDir root;
+    const QDir out(root.filePath(QStringLiteral("inner/out")));
+    JsonExporter exporter;
+    QVERIFY2(exporter.exportProject(project, out), qPrintable(exporter.lastError()));
+    // Every file lies directly in the chosen folder; nothing was written beside it.
+    QStringList files = sortedFiles(out.path());
+    files.sort();
+    QCOMPARE(files,
+             (QStringList{QStringLiteral("...json"), QStringLiteral(".._.._y.json"), QStringLiteral(".._x.json"),
+                          QStringLiteral("..json"), QStringLiteral("_abs.json"), QStringLiteral("a_b.json"),
+                          QStringLiteral("a_b_2.json"), QStringLiteral("project.json")}));
+    QCOMPARE(QDir(root.filePath(QStringLiteral("inner"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("out")});
+
+    JsonImporter importer;
+    const RhapsodyProject::Ptr reread = importer.importProject(out.filePath(QStringLiteral("project.json")));
+    QVERIFY(reread);
+    QStringList back;
+    for (const RhapsodySubsystem::Ptr &package : reread->subsystems)
+        back.append(package->name);
+    QCOMPARE(back, names);
 }
 
 void TestJsonExporter::collisions()

@@ -3,6 +3,7 @@
 // model read back holds the same content.
 
 #include "TestSupport.h"
+#include "main/QuillmarRun.h"
 #include "model/IdlExporter.h"
 #include "model/JsonExporter.h"
 #include "model/JsonImporter.h"
@@ -22,30 +23,6 @@
 using namespace quillmar;
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runQuillmar(const QStringList &args)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QUILLMAR_PROGRAM), args);
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
 
 // The example project is found by search: its layout and name may change.
 QString exampleProject()
@@ -125,12 +102,6 @@ QStringList describe(const RhapsodyProject::Ptr &project)
     return lines;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TstJsonRoad : public QObject
@@ -168,9 +139,9 @@ private slots:
         QVERIFY2(writer.exportProject(loader.project(), QDir(dir.filePath(QStringLiteral("saved")))),
                  qPrintable(writer.lastError()));
 
-        const Run rhapsody = runQuillmar({QStringLiteral("-e"), dir.filePath(QStringLiteral("A")), project});
+        const test::Run rhapsody = test::runQuillmar({QStringLiteral("-e"), dir.filePath(QStringLiteral("A")), project});
         QVERIFY2(rhapsody.exitCode == 0, qPrintable(rhapsody.err));
-        const Run json = runQuillmar({QStringLiteral("-e"), dir.filePath(QStringLiteral("B")),
+        const test::Run json = test::runQuillmar({QStringLiteral("-e"), dir.filePath(QStringLiteral("B")),
                                       dir.filePath(QStringLiteral("saved/project.json"))});
         QVERIFY2(json.exitCode == 0, qPrintable(json.err));
 
@@ -178,8 +149,8 @@ private slots:
         QVERIFY(!files.isEmpty());
         QCOMPARE(QDir(dir.filePath(QStringLiteral("B"))).entryList(QDir::Files, QDir::Name), files);
         for (const QString &file : files) {
-            const QByteArray a = readAll(dir.filePath(QStringLiteral("A/") + file));
-            const QByteArray b = readAll(dir.filePath(QStringLiteral("B/") + file));
+            const QByteArray a = test::readText(dir.filePath(QStringLiteral("A/") + file));
+            const QByteArray b = test::readText(dir.filePath(QStringLiteral("B/") + file));
             // Line lists show where the files part.
             QCOMPARE(QString::fromUtf8(b).split(QLatin1Char('\n')), QString::fromUtf8(a).split(QLatin1Char('\n')));
             QCOMPARE(b, a);
@@ -251,7 +222,7 @@ private slots:
         QTemporaryDir tmp;
         const QDir dir(tmp.path());
         QCOMPARE(exporter.exportAll(project->subsystems, QDir(dir.filePath(QStringLiteral("A")))), 1);
-        const QByteArray expected = readAll(dir.filePath(QStringLiteral("A/Details_PSM.idl")));
+        const QByteArray expected = test::readText(dir.filePath(QStringLiteral("A/Details_PSM.idl")));
         QVERIFY(expected.contains("* Running."));
         QVERIFY(expected.contains("C_Owner A_holder;"));
         QVERIFY(expected.contains("int32 A_Owner;"));
@@ -264,7 +235,7 @@ private slots:
         QVERIFY(reread);
         QCOMPARE(describe(reread), describe(project));
         QCOMPARE(exporter.exportAll(reread->subsystems, QDir(dir.filePath(QStringLiteral("B")))), 1);
-        QCOMPARE(readAll(dir.filePath(QStringLiteral("B/Details_PSM.idl"))), expected);
+        QCOMPARE(test::readText(dir.filePath(QStringLiteral("B/Details_PSM.idl"))), expected);
     }
 
     // Files written before the writer kept type metaclasses and union cases still open;
@@ -272,13 +243,13 @@ private slots:
     void olderJsonStillOpens()
     {
         QTemporaryDir tmp;
-        const Run run = runQuillmar({QStringLiteral("-e"), tmp.path(),
+        const test::Run run = test::runQuillmar({QStringLiteral("-e"), tmp.path(),
                                      test::fixturePath(QStringLiteral("jsonroad/older/project.json"))});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        const QString tracking = QString::fromUtf8(readAll(QDir(tmp.path()).filePath(QStringLiteral("Tracking_PSM.idl"))));
+        const QString tracking = QString::fromUtf8(test::readText(QDir(tmp.path()).filePath(QStringLiteral("Tracking_PSM.idl"))));
         QVERIFY2(tracking.contains(QStringLiteral("@optional P_Geometry_PSM::C_Point A_at;")), qPrintable(tracking));
         QVERIFY(tracking.contains(QStringLiteral("P_Geometry_PSM::T_Kind A_kind;")));
-        const QString geometry = QString::fromUtf8(readAll(QDir(tmp.path()).filePath(QStringLiteral("Geometry_PSM.idl"))));
+        const QString geometry = QString::fromUtf8(test::readText(QDir(tmp.path()).filePath(QStringLiteral("Geometry_PSM.idl"))));
         QVERIFY(geometry.contains(QStringLiteral("default: int32 placeholder;")));
     }
 

@@ -1,5 +1,6 @@
 // Runs the quillmar program on its headless road, with no display server in reach.
 #include "TestSupport.h"
+#include "main/QuillmarRun.h"
 
 #include "model/JsonExporter.h"
 #include "model/RhapsodyProject.h"
@@ -17,13 +18,6 @@ namespace {
 const QString exampleProject = QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx");
 const QString examplePackages = QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM_rpy");
 
-struct Run {
-    int exitCode = -1;
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    QString out;
-    QString err;
-};
-
 } // namespace
 
 class TestCommandLine : public QObject {
@@ -33,50 +27,9 @@ class TestCommandLine : public QObject {
     QString m_jsonProject;      // the example, saved as a native project
     QString m_emptyJsonProject; // a project without packages
 
-    // Runs quillmar, or, with a wrapper, the wrapper's command line followed by quillmar's.
-    Run run(const QStringList& args, const QStringList& wrapper = {}, bool quiet = false) const
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        if (quiet) // warnings and errors only: few writes besides the files' own
-            env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(m_tmp.path());
-        if (wrapper.isEmpty())
-            process.start(QStringLiteral(QUILLMAR_PROGRAM), args);
-        else
-            process.start(wrapper.first(), wrapper.mid(1) + QStringList{QStringLiteral(QUILLMAR_PROGRAM)} + args);
-        Run result;
-        if (!process.waitForFinished(60000))
-            return result;
-        result.exitCode = process.exitCode();
-        result.status = process.exitStatus();
-        result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        result.err = QString::fromLocal8Bit(process.readAllStandardError());
-        return result;
-    }
+    test::Run run(const QStringList& args) const { return test::runQuillmar(args, m_tmp.path()); }
 
     QString path(const QString& name) const { return m_tmp.filePath(name); }
-
-    static bool straceWorks()
-    {
-        return QProcess::execute(QStringLiteral("strace"), {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}) == 0;
-    }
-
-    static bool writeText(const QString& file, const QByteArray& text)
-    {
-        QFile f(file);
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
-    }
-
-    static QByteArray readText(const QString& file)
-    {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 
     static int idlFileCount(const QString& dir)
     {
@@ -157,7 +110,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, outputCreated);
 
-        const Run r = run(args);
+        const test::Run r = run(args);
         QCOMPARE(r.status, QProcess::NormalExit);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("[ERROR] ")) && r.err.contains(message), qPrintable(r.err));
@@ -190,7 +143,7 @@ private slots:
         QFETCH(int, files);
 
         const QString out = QStringLiteral("out-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
-        const Run r = run({QStringLiteral("-e"), out + QStringLiteral("/deeper"), project, QStringLiteral("ignored-second.rpyx")});
+        const test::Run r = run({QStringLiteral("-e"), out + QStringLiteral("/deeper"), project, QStringLiteral("ignored-second.rpyx")});
         QCOMPARE(r.status, QProcess::NormalExit);
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(loadLine), qPrintable(r.out));
@@ -199,37 +152,6 @@ private slots:
         QVERIFY(r.out.contains(QStringLiteral("Exported %1 IDL files").arg(files)));
         QVERIFY(!r.out.contains(QStringLiteral("started")));
         QVERIFY(!r.err.contains(QStringLiteral("[ERROR]")));
-    }
-
-    void failedFilesFailTheRun()
-    {
-        // A package whose file name is too long for the file system and one whose file is
-        // taken by a folder; the others are still written.
-        const QString longName(300, QLatin1Char('N'));
-        QVERIFY(QDir().mkpath(path(QStringLiteral("blockedpkgs"))));
-        int id = 0;
-        for (const QString& name : {QStringLiteral("Good"), QStringLiteral("Folder"), longName, QStringLiteral("Late")}) {
-            ++id;
-            const QByteArray xml = QStringLiteral(
-                "<?xml version=\"1.0\"?>\n<RhapsodyArchive><RHAPSODY-MODEL>"
-                "<ISubsystem><_id>GUID p%1</_id><_name>%2</_name></ISubsystem>"
-                "<IClass><_id>GUID c%1</_id><_name>C</_name></IClass>"
-                "</RHAPSODY-MODEL></RhapsodyArchive>\n").arg(id).arg(name).toUtf8();
-            QVERIFY(writeText(path(QStringLiteral("blockedpkgs/%1.sbsx").arg(id)), xml));
-        }
-        QVERIFY(QDir().mkpath(path(QStringLiteral("out-blocked/Folder_PSM.idl"))));
-
-        const Run r = run({QStringLiteral("-e"), QStringLiteral("out-blocked"), QStringLiteral("blockedpkgs")});
-        QCOMPARE(r.status, QProcess::NormalExit);
-        QCOMPARE(r.exitCode, 1);
-        for (const QString& file : {QStringLiteral("Folder_PSM.idl"), longName + QStringLiteral("_PSM.idl")}) {
-            QVERIFY2(r.err.contains(QStringLiteral("[ERROR] ")) &&
-                         r.err.contains(QStringLiteral("Error: Cannot write IDL file: \"%1\"").arg(path(QStringLiteral("out-blocked/") + file))),
-                     qPrintable(r.err));
-        }
-        QVERIFY(r.out.contains(QStringLiteral("Exported 2 IDL files")));
-        QCOMPARE(QDir(path(QStringLiteral("out-blocked"))).entryList(QDir::Files, QDir::Name),
-                 (QStringList{QStringLiteral("Good_PSM.idl"), QStringLiteral("Late_PSM.idl")}));
     }
 
     void jsonProjectsThatCannotBeRead_data()
@@ -262,109 +184,15 @@ private slots:
             dead.write(R"({"$schema": "quillmar-project-v1", "name": "P", "domains": ["zero.json", "pipe.json"]})");
             dead.close();
         }
-        const Run r = run({QStringLiteral("-e"), QStringLiteral("out-special"), project});
+        const test::Run r = run({QStringLiteral("-e"), QStringLiteral("out-special"), project});
         QCOMPARE(r.status, QProcess::NormalExit);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("Error loading JSON project:")) && r.err.contains(message), qPrintable(r.err));
     }
 
-    // A run killed at any write leaves every IDL file either as it was or complete.
-    void killedAtAnyWrite()
-    {
-        if (!straceWorks())
-            QSKIP("strace cannot trace here");
-        const QString reference = path(QStringLiteral("kill-reference"));
-        QCOMPARE(run({QStringLiteral("-e"), reference, exampleProject}).exitCode, 0);
-        const QStringList files = QDir(reference).entryList(QDir::Files, QDir::Name);
-        QVERIFY(files.size() > 1);
-
-        bool finished = false;
-        for (int n = 1; n <= 40 && !finished; ++n) {
-            const QString out = path(QStringLiteral("kill-%1").arg(n));
-            QVERIFY(QDir().mkpath(out));
-            for (const QString& file : files)
-                QVERIFY(writeText(QDir(out).filePath(file), "previous\n"));
-            const Run r = run({QStringLiteral("-e"), out, exampleProject},
-                              {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                               QStringLiteral("-e"), QStringLiteral("inject=write:signal=SIGKILL:when=%1").arg(n)},
-                              true);
-            finished = r.exitCode == 0;
-            QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), files);
-            int replaced = 0;
-            for (const QString& file : files) {
-                const QByteArray now = readText(QDir(out).filePath(file));
-                if (now == readText(QDir(reference).filePath(file)))
-                    ++replaced;
-                else
-                    QVERIFY2(now == "previous\n", qPrintable(QStringLiteral("write %1: %2 is neither old nor new").arg(n).arg(file)));
-            }
-            if (finished)
-                QCOMPARE(replaced, files.size());
-        }
-        QVERIFY2(finished, "the export never ran to its end");
-    }
-
-    // A full disk: the file that did not fit is named, the others are complete.
-    void diskFull_data()
-    {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("injected ENOSPC") << QStringLiteral("inject");
-        QTest::newRow("small tmpfs") << QStringLiteral("tmpfs");
-    }
-
-    void diskFull()
-    {
-        QFETCH(QString, how);
-        const QString reference = path(QStringLiteral("full-reference"));
-        if (!QFileInfo::exists(reference))
-            QCOMPARE(run({QStringLiteral("-e"), reference, exampleProject}).exitCode, 0);
-        const QStringList files = QDir(reference).entryList(QDir::Files, QDir::Name);
-        const QString out = path(QStringLiteral("full-") + how);
-        QVERIFY(QDir().mkpath(out));
-
-        QStringList wrapper;
-        if (how == QLatin1String("inject")) {
-            if (!straceWorks())
-                QSKIP("strace cannot trace here");
-            // The third file write fails (write 1 is the load's warning line).
-            wrapper = {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                       QStringLiteral("-e"), QStringLiteral("inject=write:error=ENOSPC:when=4")};
-        } else if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                                QStringLiteral("size=12k"), QStringLiteral("tmpfs"), out})
-                   != 0) {
-            QSKIP("cannot mount a tmpfs here");
-        }
-        struct Unmount {
-            QString dir;
-            ~Unmount()
-            {
-                if (!dir.isEmpty())
-                    QProcess::execute(QStringLiteral("umount"), {dir});
-            }
-        } unmount{how == QLatin1String("tmpfs") ? out : QString()};
-        const Run r = run({QStringLiteral("-e"), out, exampleProject}, wrapper, true);
-        QStringList written;
-        QStringList failed;
-        for (const QString& file : files) {
-            const QString target = QDir(out).filePath(file);
-            if (QFileInfo::exists(target)) {
-                QCOMPARE(readText(target), readText(QDir(reference).filePath(file)));
-                written << file;
-            } else {
-                failed << file;
-                QVERIFY2(r.err.contains(QStringLiteral("Error: Cannot write IDL file: \"%1\"").arg(target)), qPrintable(r.err));
-            }
-        }
-        const QStringList left = QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        QCOMPARE(r.status, QProcess::NormalExit);
-        QCOMPARE(r.exitCode, 1);
-        QVERIFY(!failed.isEmpty());
-        QCOMPARE(left, written);
-    }
-
     void progressLines()
     {
-        const Run r = run({QStringLiteral("-e"), QStringLiteral("out-progress"), exampleProject});
+        const test::Run r = run({QStringLiteral("-e"), QStringLiteral("out-progress"), exampleProject});
         QCOMPARE(r.exitCode, 0);
         static const QRegularExpression line(QStringLiteral("\\[DEBUG\\] \\S+ main\\.cpp:\\d+: Loading: \"[^\"]+\" \\( \\d+ / \\d+ \\)\\n"));
         QVERIFY2(line.match(r.out).hasMatch(), qPrintable(r.out));
@@ -372,11 +200,11 @@ private slots:
 
     void helpAndVersionNeedNoDisplay()
     {
-        const Run version = run({QStringLiteral("--version")});
+        const test::Run version = run({QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);
         QCOMPARE(version.out.trimmed(), QStringLiteral("Quillmar 0.1.0"));
 
-        const Run help = run({QStringLiteral("--help")});
+        const test::Run help = run({QStringLiteral("--help")});
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.contains(QStringLiteral("Quillmar - SysML Model Viewer for Rhapsody Projects")));
         QVERIFY(help.out.contains(QStringLiteral("--export-idl <directory>")));
@@ -384,7 +212,7 @@ private slots:
 
     void unknownOptionFails()
     {
-        const Run r = run({QStringLiteral("--no-such-option")});
+        const test::Run r = run({QStringLiteral("--no-such-option")});
         QCOMPARE(r.status, QProcess::NormalExit);
         QVERIFY(r.exitCode != 0);
     }

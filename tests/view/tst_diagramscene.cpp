@@ -91,6 +91,17 @@ QString positionKey(const RhapsodySubsystem::Ptr &pkg, const RhapsodyClass::Ptr 
     return pkg->guid + QLatin1Char(':') + cls->guid;
 }
 
+// Shows the view at a fixed size with the diagram fitted in; false when it never appears.
+bool showFitted(DiagramView &view)
+{
+    view.resize(800, 600);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return false;
+    view.zoomToFit();
+    return true;
+}
+
 void collectPackages(const QList<RhapsodySubsystem::Ptr> &from, QList<RhapsodySubsystem::Ptr> &into)
 {
     for (const RhapsodySubsystem::Ptr &pkg : from) {
@@ -388,10 +399,7 @@ void TestDiagramScene::clicks()
         scene.setTool(DiagramScene::Move);
 
     DiagramView view(&scene);
-    view.resize(800, 600);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    view.zoomToFit();
+    QVERIFY(showFitted(view));
     BlockItem *block = blocksOf(scene).first();
     const QPoint target = onBlock ? view.mapFromScene(block->sceneBoundingRect().center())
                                   : view.mapFromScene(QPointF(590, 300));
@@ -430,10 +438,7 @@ void TestDiagramScene::slotThatClearsTheScene()
     DiagramScene scene;
     scene.displayPackage(pkg);
     DiagramView view(&scene);
-    view.resize(800, 600);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    view.zoomToFit();
+    QVERIFY(showFitted(view));
 
     int redisplays = 0;
     RhapsodyElement::Ptr received;
@@ -768,10 +773,7 @@ void TestDiagramScene::layoutMovesNotStoredButDragIs()
 
     BlockItem *block = scene.m_blockItems.value(pkg->classes.at(2)->guid);
     DiagramView view(&scene);
-    view.resize(800, 600);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    view.zoomToFit();
+    QVERIFY(showFitted(view));
     const QPointF before = block->pos();
     const QPoint grab = view.mapFromScene(block->sceneBoundingRect().center());
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, grab);

@@ -13,8 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace quillmar;
@@ -1418,18 +1416,16 @@ void TestIdlExporter::writeErrorAfterOpen()
     p->addClass(makeClass(QStringLiteral("C")));
 
     // A file size limit makes the write fail after the open, as a full disk would.
-    rlimit saved;
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 100;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     IdlExporter e;
-    const bool single = e.exportSubsystem(p, QDir(dir.path()));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to export")));
-    const int all = e.exportAll({p}, QDir(dir.path()));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool single = true;
+    int all = -1;
+    {
+        const test::FileSizeLimit limit(100);
+        QVERIFY(limit.isActive());
+        single = e.exportSubsystem(p, QDir(dir.path()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to export")));
+        all = e.exportAll({p}, QDir(dir.path()));
+    }
 
     QVERIFY(!single);
     QCOMPARE(all, 0);

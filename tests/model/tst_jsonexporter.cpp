@@ -14,8 +14,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace quillmar;
 
@@ -50,6 +48,14 @@ QByteArray maskTimestamp(const QByteArray &data)
     QString text = QString::fromUtf8(data);
     text.replace(stamp, QStringLiteral("\\1<masked>\""));
     return text.toUtf8();
+}
+
+QStringList topLevelNames(const RhapsodyProject::Ptr &project)
+{
+    QStringList names;
+    for (const RhapsodySubsystem::Ptr &package : project->subsystems)
+        names.append(package->name);
+    return names;
 }
 
 QStringList sortedFiles(const QString &dir)
@@ -787,16 +793,13 @@ void TestJsonExporter::failedWriteKeepsPreviousCopy()
 
     // A file size limit makes the large domain file fail after it was opened, as a full
     // disk would; the small files still fit.
-    rlimit saved;
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 2000;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     JsonExporter exporter;
-    const bool ok = exporter.exportProject(makeSampleProject(false), QDir(out.path()));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool ok = true;
+    {
+        const test::FileSizeLimit limit(2000);
+        QVERIFY(limit.isActive());
+        ok = exporter.exportProject(makeSampleProject(false), QDir(out.path()));
+    }
 
     QVERIFY(!ok);
     QCOMPARE(exporter.lastError(), QStringLiteral("Failed to write data to file: ") + domain);
@@ -861,10 +864,7 @@ void TestJsonExporter::pathLikeNamesStayInFolder()
     JsonImporter importer;
     const RhapsodyProject::Ptr reread = importer.importProject(out.filePath(QStringLiteral("project.json")));
     QVERIFY(reread);
-    QStringList back;
-    for (const RhapsodySubsystem::Ptr &package : reread->subsystems)
-        back.append(package->name);
-    QCOMPARE(back, names);
+    QCOMPARE(topLevelNames(reread), names);
 }
 
 void TestJsonExporter::collisions()
@@ -970,10 +970,7 @@ void TestJsonExporter::roundTripWithNested()
     const RhapsodyProject::Ptr reread = importer.importProject(first.filePath(QStringLiteral("project.json")));
     QVERIFY(reread);
     // Nested packages come back below their parents.
-    QStringList names;
-    for (const RhapsodySubsystem::Ptr &package : reread->subsystems)
-        names.append(package->name);
-    QCOMPARE(names, (QStringList{QStringLiteral("Vehicle Data/PSM"), QStringLiteral("Common Types")}));
+    QCOMPARE(topLevelNames(reread), (QStringList{QStringLiteral("Vehicle Data/PSM"), QStringLiteral("Common Types")}));
     const RhapsodySubsystem::Ptr vehicle = reread->subsystems.first();
     QCOMPARE(vehicle->subsystems.size(), 1);
     QCOMPARE(vehicle->subsystems.first()->name, QStringLiteral("Sensors"));

@@ -223,6 +223,11 @@ RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
     for (const QJsonValue &entry : entries) {
         const QString name = entry.toString();
         const QString key = domainKey(name);
+        if (name.isEmpty()) {
+            m_lastError = QStringLiteral("Empty domain entry in the manifest");
+            qWarning() << "JsonImporter: Skipping an empty domain entry";
+            continue;
+        }
         if (key.isEmpty()) {
             m_lastError = QStringLiteral("Domain file outside the project folder: %1").arg(name);
             qWarning() << "JsonImporter: Refusing domain file outside the project folder:" << name;
@@ -302,8 +307,8 @@ RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
     return project;
 }
 
-// A domain entry as a path below the manifest's folder; empty when the entry is absolute or
-// leads out of that folder.
+// A domain entry as a path below the manifest's folder; empty when the entry is empty,
+// absolute or leads out of that folder.
 QString JsonImporter::domainKey(const QString &entry)
 {
     if (entry.isEmpty() || QDir::isAbsolutePath(entry))

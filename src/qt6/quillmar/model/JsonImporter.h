@@ -13,7 +13,9 @@ class QDir;
 namespace quillmar {
 
 // Reads a native JSON project (manifest plus domain files) back into a model. Lenient: once a
-// file parses, keys of the wrong type read as empty values instead of failing the import.
+// file parses, keys of the wrong type read as empty values instead of failing the import. A
+// manifest whose "domains" is not an array, or none of whose domain files can be read, is a
+// failed read. Opening a project fills the GUID index with its elements, as an import does.
 class JsonImporter
 {
 public:

@@ -79,7 +79,7 @@ private slots:
         QVERIFY(files.size() > 1);
 
         bool finished = false;
-        for (int n = 1; n <= 40 && !finished; ++n) {
+        for (int n = 1; n <= 100 && !finished; ++n) {
             const QString out = path(QStringLiteral("kill-%1").arg(n));
             QVERIFY(QDir().mkpath(out));
             for (const QString& file : files)
@@ -122,13 +122,21 @@ private slots:
         const QString out = path(QStringLiteral("full-") + how);
         QVERIFY(QDir().mkpath(out));
 
-        QStringList wrapper;
+        test::Run r;
         if (how == QLatin1String("inject")) {
             if (!straceWorks())
                 QSKIP("strace cannot trace here");
-            // The third file write fails (write 1 is the load's warning line).
-            wrapper = {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                       QStringLiteral("-e"), QStringLiteral("inject=write:error=ENOSPC:when=4")};
+            // The n-th write fails; log lines come first, so go on until a file's write
+            // failed (a failed log line does not fail the run).
+            for (int n = 1; n <= 100 && r.exitCode != 1; ++n) {
+                QDir(out).removeRecursively();
+                QVERIFY(QDir().mkpath(out));
+                r = run({QStringLiteral("-e"), out, exampleProject},
+                        {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                         QStringLiteral("-e"), QStringLiteral("inject=write:error=ENOSPC:when=%1").arg(n)},
+                        true);
+                QVERIFY2(r.exitCode == 0 || r.exitCode == 1, qPrintable(r.err));
+            }
         } else if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
                                                                 QStringLiteral("size=12k"), QStringLiteral("tmpfs"), out})
                    != 0) {
@@ -142,7 +150,8 @@ private slots:
                     QProcess::execute(QStringLiteral("umount"), {dir});
             }
         } unmount{how == QLatin1String("tmpfs") ? out : QString()};
-        const test::Run r = run({QStringLiteral("-e"), out, exampleProject}, wrapper, true);
+        if (how == QLatin1String("tmpfs"))
+            r = run({QStringLiteral("-e"), out, exampleProject}, {}, true);
         QStringList written;
         QStringList failed;
         for (const QString& file : files) {

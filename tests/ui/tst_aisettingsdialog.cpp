@@ -382,6 +382,9 @@ private slots:
             QVERIFY(dialog.grab().save(QStringLiteral(QUILLMAR_BINARY_DIR "/test-pngs/aisettingsdialog-test.png")));
         }
 
+        QCOMPARE(field<QLabel>(dialog, "apiKeyStatusLabel")->text().section(QLatin1Char('\n'), 1),
+                 QStringLiteral("Kept scrambled in the settings file (no desktop keyring answered)."));
+
         // Cancel afterwards keeps what the test saved.
         button(dialog, QDialogButtonBox::Cancel)->click();
         QCOMPARE(AiSettings::instance().temperature(), 0.4);

@@ -94,6 +94,7 @@ void AiSettingsDialog::setupUi()
     keyForm->addRow(tr("API Key:"), apiKeyEdit);
     apiKeyStatusLabel = new QLabel(keyGroup);
     apiKeyStatusLabel->setTextFormat(Qt::PlainText);
+    apiKeyStatusLabel->setWordWrap(true);
     apiKeyStatusLabel->setStyleSheet(hintStyle);
     keyForm->addRow(QString(), apiKeyStatusLabel);
     auto* helpLabel = hintLabel(tr("Get your API key from <a href=\"https://console.anthropic.com/\">console.anthropic.com</a>"
@@ -251,6 +252,7 @@ void AiSettingsDialog::testConnection()
     testResultLabel->setText(tr("Testing..."));
     testResultLabel->setStyleSheet(QStringLiteral("QLabel { color: #888; }"));
     saveSettings();
+    updateApiKeyStatus(); // the key is stored now
 
     auto* client = new AnthropicClient(this);
     connect(client, &AnthropicClient::responseComplete, this, [this, client](const QString&, int in, int out) {

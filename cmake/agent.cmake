@@ -41,7 +41,7 @@ target_include_directories(quillmar_fakes PUBLIC ${QUILLMAR_TESTS})
 target_link_libraries(quillmar_fakes PUBLIC Qt6::Core Qt6::Network)
 
 quillmar_test(tst_aisettings
-    SOURCES tests/agent/tst_aisettings.cpp
+    SOURCES tests/agent/tst_aisettings.cpp tests/agent/AiTestSupport.h
     LIBS quillmar_agent)
 quillmar_test(tst_aiconversation
     SOURCES tests/agent/tst_aiconversation.cpp
@@ -52,5 +52,5 @@ quillmar_test(tst_anthropicclient
 # The ui layer links layers that other components bring; the dialog's test takes its sources
 # directly so that it needs only the agent layer.
 quillmar_test(tst_aisettingsdialog
-    SOURCES tests/ui/tst_aisettingsdialog.cpp ${QUILLMAR_AI_SETTINGS_DIALOG_SOURCES}
+    SOURCES tests/ui/tst_aisettingsdialog.cpp tests/agent/AiTestSupport.h ${QUILLMAR_AI_SETTINGS_DIALOG_SOURCES}
     LIBS quillmar_agent quillmar_fakes Qt6::Widgets)

@@ -1,6 +1,7 @@
 // The assistant's persistent settings: defaults, clamps, removal on default, the start-up
 // correction, the model table, the prompts and where the API key is kept.
 #include "TestSupport.h"
+#include "agent/AiTestSupport.h"
 
 #include "agent/AiSettings.h"
 
@@ -45,11 +46,6 @@ QFileDevice::Permissions fileMode(const QString& path)
 
 const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-bool isStored(const QString& key)
-{
-    return AiSettings::openStore()->contains(key);
-}
-
 } // namespace
 
 class TestAiSettings : public QObject {
@@ -66,11 +62,7 @@ private slots:
 
     void init()
     {
-        qunsetenv("ANTHROPIC_API_KEY");
-        AiSettings::instance().setApiKey(QString());
-        auto store = AiSettings::openStore();
-        store->remove(QStringLiteral("ai"));
-        store->sync();
+        test::resetAiSettings();
     }
 
     void freshStoreDefaults()
@@ -171,7 +163,7 @@ private slots:
             settings.setSystemPrompt(value);
             QCOMPARE(settings.systemPrompt(), kept ? value : AiSettings::defaultSystemPrompt());
         }
-        QCOMPARE(isStored(key), kept);
+        QCOMPARE(test::isStoredAiSetting(key), kept);
     }
 
     void startupCorrection_data()
@@ -347,7 +339,7 @@ private slots:
         QCOMPARE(fileMode(path), ownerOnly);
 
         settings.setApiKey(QString());
-        QVERIFY(!isStored(QStringLiteral("ai/apiKey")));
+        QVERIFY(!test::isStoredAiSetting(QStringLiteral("ai/apiKey")));
         QCOMPARE(settings.apiKey(), QString());
     }
 

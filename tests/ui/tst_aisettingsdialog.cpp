@@ -1,6 +1,7 @@
 // The AI settings dialog, built without exec: fields filled from the settings, key status,
 // Restore Defaults, OK and Cancel, and the connection test against a local server.
 #include "TestSupport.h"
+#include "agent/AiTestSupport.h"
 
 #include "agent/AiSettings.h"
 #include "fakes/FakeMessagesServer.h"
@@ -45,17 +46,26 @@ QString firstLine(const QString& text)
     return text.section(QLatin1Char('\n'), 0, 0);
 }
 
-bool isStored(const QString& key)
-{
-    return AiSettings::openStore()->contains(key);
-}
-
 } // namespace
 
 class TestAiSettingsDialog : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_tmp;
+
+    // A value other than the default in every field.
+    static void storeOwnValues()
+    {
+        AiSettings& settings = AiSettings::instance();
+        settings.setApiKey(QStringLiteral("sk-ant-own"));
+        settings.setModel(AiSettings::Opus45);
+        settings.setEndpoint(QStringLiteral("https://proxy.example.com/v1/messages"));
+        settings.setMaxTokens(20000);
+        settings.setTemperature(0.2);
+        settings.setEnabled(false);
+        settings.setSystemPrompt(QStringLiteral("Own prompt"));
+        settings.sync();
+    }
 
 private slots:
     void initTestCase()
@@ -66,11 +76,7 @@ private slots:
 
     void init()
     {
-        qunsetenv("ANTHROPIC_API_KEY");
-        AiSettings::instance().setApiKey(QString());
-        auto store = AiSettings::openStore();
-        store->remove(QStringLiteral("ai"));
-        store->sync();
+        test::resetAiSettings();
     }
 
     void layout()
@@ -219,15 +225,7 @@ private slots:
 
     void restoreDefaultsThenCancel()
     {
-        AiSettings& settings = AiSettings::instance();
-        settings.setApiKey(QStringLiteral("sk-ant-keep"));
-        settings.setModel(AiSettings::Opus45);
-        settings.setEndpoint(QStringLiteral("https://proxy.example.com/v1/messages"));
-        settings.setMaxTokens(20000);
-        settings.setTemperature(0.2);
-        settings.setEnabled(false);
-        settings.setSystemPrompt(QStringLiteral("Own prompt"));
-        settings.sync();
+        storeOwnValues();
         const auto before = AiSettings::openStore();
         QMap<QString, QVariant> stored;
         for (const QString& key : before->allKeys())
@@ -256,21 +254,15 @@ private slots:
     void restoreDefaultsThenOk()
     {
         AiSettings& settings = AiSettings::instance();
-        settings.setApiKey(QStringLiteral("sk-ant-gone"));
-        settings.setModel(AiSettings::Haiku45);
-        settings.setEndpoint(QStringLiteral("https://proxy.example.com/v1/messages"));
-        settings.setMaxTokens(30000);
-        settings.setTemperature(0.2);
-        settings.setEnabled(false);
-        settings.setSystemPrompt(QStringLiteral("Own prompt"));
+        storeOwnValues();
 
         AiSettingsDialog dialog;
         button(dialog, QDialogButtonBox::RestoreDefaults)->click();
         button(dialog, QDialogButtonBox::Ok)->click();
 
-        QVERIFY(!isStored(QStringLiteral("ai/apiKey")));
-        QVERIFY(!isStored(QStringLiteral("ai/endpoint")));
-        QVERIFY(!isStored(QStringLiteral("ai/systemPrompt")));
+        QVERIFY(!test::isStoredAiSetting(QStringLiteral("ai/apiKey")));
+        QVERIFY(!test::isStoredAiSetting(QStringLiteral("ai/endpoint")));
+        QVERIFY(!test::isStoredAiSetting(QStringLiteral("ai/systemPrompt")));
         QCOMPARE(AiSettings::openStore()->value(QStringLiteral("ai/model")).toString(),
                  QStringLiteral("claude-sonnet-4-5-20250929"));
         QCOMPARE(settings.maxTokens(), 16384);
@@ -310,7 +302,7 @@ private slots:
         }
         AiSettings& settings = AiSettings::instance();
         QCOMPARE(settings.apiKey(), QStringLiteral("sk-ant-spaced"));
-        QVERIFY(!isStored(QStringLiteral("ai/endpoint")));
+        QVERIFY(!test::isStoredAiSetting(QStringLiteral("ai/endpoint")));
         QCOMPARE(settings.temperature(), 0.35);
         QCOMPARE(settings.systemPrompt(), QStringLiteral("Answer briefly."));
         AiSettingsDialog reopened;

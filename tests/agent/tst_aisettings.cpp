@@ -6,7 +6,9 @@
 #include "agent/AiSettings.h"
 
 #include <QFile>
+#include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSettings>
 #include <QTextStream>
 #include <QtTest>
@@ -19,6 +21,7 @@ using namespace quillmar;
 namespace {
 
 const char startupProbe[] = "--startup-probe";
+const char keyringProbe[] = "--keyring-probe";
 
 // Run in a child process: the start-up correction happens once per process.
 int runStartupProbe()
@@ -30,6 +33,32 @@ int runStartupProbe()
         << (store->contains(QStringLiteral("ai/maxTokens")) ? store->value(QStringLiteral("ai/maxTokens")).toString()
                                                             : QStringLiteral("absent"))
         << Qt::endl;
+    return 0;
+}
+
+// One step of the keyring test, each in its own process: a key left in the settings file by a
+// machine without keyring ("seed"), then what a start sees ("state"), typing a key ("set") and
+// clearing it ("clear").
+int runKeyringProbe(const QString& step)
+{
+    if (step == QLatin1String("seed")) {
+        auto store = AiSettings::openStore();
+        store->setValue(QStringLiteral("ai/apiKey"), AiSettings::scrambleApiKey(QStringLiteral("sk-ant-migrate")));
+        store->sync();
+        return 0;
+    }
+    AiSettings& settings = AiSettings::instance();
+    if (step == QLatin1String("set"))
+        settings.setApiKey(QStringLiteral("sk-ant-typed"));
+    else if (step == QLatin1String("clear"))
+        settings.setApiKey(QString());
+    settings.sync();
+    QFile file(AiSettings::openStore()->fileName());
+    const bool inFile = file.open(QIODevice::ReadOnly) && file.readAll().contains("apiKey");
+    const char* locations[] = {"none", "keyring", "file", "environment"};
+    QTextStream(stdout) << step << " keyring=" << settings.keyringAvailable()
+                        << " location=" << locations[int(settings.apiKeyLocation())] << " key=" << settings.apiKey()
+                        << " file=" << inFile << Qt::endl;
     return 0;
 }
 
@@ -352,6 +381,48 @@ private slots:
         QCOMPARE(fileMode(path), ownerOnly);
     }
 
+    // Needs a Secret Service: runs where gnome-keyring is installed (scripts/keyring-test).
+    void keyringKeepsTheKeyOutOfTheFile()
+    {
+        const QString bus = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        if (bus.isEmpty() || daemon.isEmpty())
+            QSKIP("no dbus-run-session or gnome-keyring-daemon: the desktop keyring is not tested here");
+
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* folder : {"config", "data", "cache", "runtime"}) {
+            QVERIFY(QDir().mkpath(home.filePath(QLatin1String(folder))));
+        }
+        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+
+        const QString script = QStringLiteral(
+            "printf secret | \"$1\" --unlock --components=secrets >/dev/null 2>&1 || exit 3\n"
+            "for step in seed state set state clear; do \"$2\" --keyring-probe $step || exit 4; done\n");
+        QProcess run;
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::SeparateChannels);
+        run.start(bus, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
+                        daemon, QCoreApplication::applicationFilePath()});
+        QVERIFY(run.waitForFinished(120000));
+        QCOMPARE(run.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(run.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+        QCOMPARE(lines, QStringList({
+                            // A key found in the settings file moves into the keyring.
+                            QStringLiteral("state keyring=1 location=keyring key=sk-ant-migrate file=0"),
+                            QStringLiteral("set keyring=1 location=keyring key=sk-ant-typed file=0"),
+                            QStringLiteral("state keyring=1 location=keyring key=sk-ant-typed file=0"),
+                            QStringLiteral("clear keyring=1 location=none key= file=0"),
+                        }));
+    }
+
     void environmentKey_data()
     {
         QTest::addColumn<QString>("stored");
@@ -392,6 +463,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], startupProbe) == 0)
         return runStartupProbe();
+    if (argc > 2 && qstrcmp(argv[1], keyringProbe) == 0)
+        return runKeyringProbe(QString::fromLatin1(argv[2]));
     TestAiSettings test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -29,7 +29,6 @@ class AiChatDockWidget : public QDockWidget
 {
     Q_OBJECT
     friend class TestAiChatDockWidget;
-    friend class TestAiChatFlow;
 
 public:
     explicit AiChatDockWidget(QWidget *parent = nullptr);

@@ -82,6 +82,16 @@ class TestAiChatDockWidget : public QObject
         return nullptr;
     }
 
+    // For a person to look at; not compared.
+    void savePng(const QString &name)
+    {
+        m_dock->resize(420, 600);
+        QApplication::processEvents();
+        const QString dir = QStringLiteral(QUILLMAR_BINARY_DIR "/test-pngs");
+        QDir().mkpath(dir);
+        QVERIFY(m_dock->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -301,7 +311,10 @@ private slots:
                     .contains("# Block: Block1"));
 
         // The second send keeps the context of the first, even with another element selected.
-        m_server->enqueue(FakeMessagesServer::streamReply({"Again."}, 1, 1));
+        m_server->enqueue(FakeMessagesServer::streamReply(
+            {"## Types\n\n| Name | Kind |\n|---|---|\n| T_Speed | typedef |\n\n",
+             "```idl\nmodule M {\n  // speed\n  struct S { @key long id; string name; };\n};\n```\n\n> Quoted\n\n- one\n"},
+            1, 1));
         dock().setContextElement(m_package);
         send(QStringLiteral("And now?"));
         QTRY_VERIFY(idle());
@@ -311,6 +324,7 @@ private slots:
         QVERIFY(!m_server->requests().at(1).body.contains("# Domain: Pkg"));
         QCOMPARE(viewText().count(QStringLiteral("Claude:")), 2);
         QCOMPARE(viewText().count(QStringLiteral("You:")), 2);
+        savePng(QStringLiteral("aichatdock"));
     }
 
     void withoutElementNoContext()

@@ -12,6 +12,8 @@ list(APPEND QUILLMAR_WIDGETS_SOURCES
     src/qt6/quillmar/widgets/AiChatDockWidgetFlow.cpp
     src/qt6/quillmar/widgets/AiChatDockWidgetMarkdown.cpp
     src/qt6/quillmar/widgets/AiChatDockWidgetAgent.cpp)
+# The main window's component lists the dock too.
+list(REMOVE_DUPLICATES QUILLMAR_WIDGETS_SOURCES)
 list(APPEND QUILLMAR_WIDGETS_LIBS Qt6::Widgets)
 
 quillmar_test(tst_modelcontextbuilder

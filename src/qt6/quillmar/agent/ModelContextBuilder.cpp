@@ -41,6 +41,17 @@ bool ModelContextBuilder::writesDescription(const RhapsodyElement::Ptr &element)
     return includeDescriptions && !element->description.isEmpty();
 }
 
+QString ModelContextBuilder::patternLines(const QString &guid, bool withRelated) const
+{
+    QString text;
+    for (const LdmPatternInstance &instance : patternDetector->patternsForElement(guid)) {
+        text += QStringLiteral("- **") + instance.name + QStringLiteral("**: ") + instance.description + lf;
+        if (withRelated && !instance.elementNames.isEmpty())
+            text += QStringLiteral("  - Related: ") + instance.elementNames.join(QStringLiteral(", ")) + lf;
+    }
+    return text;
+}
+
 QString ModelContextBuilder::buildProjectContext(const RhapsodyProject::Ptr &project)
 {
     elementCount = 0;
@@ -167,16 +178,9 @@ QString ModelContextBuilder::buildBlockContext(const RhapsodyClass::Ptr &block)
     }
 
     if (includeLdmPatterns && patternDetector) {
-        const QList<LdmPatternInstance> instances = patternDetector->patternsForElement(block->guid);
-        if (!instances.isEmpty()) {
-            text += QStringLiteral("## LDM Patterns\n\n");
-            for (const LdmPatternInstance &instance : instances) {
-                text += QStringLiteral("- **") + instance.name + QStringLiteral("**: ") + instance.description + lf;
-                if (!instance.elementNames.isEmpty())
-                    text += QStringLiteral("  - Related: ") + instance.elementNames.join(QStringLiteral(", ")) + lf;
-            }
-            text += lf;
-        }
+        const QString lines = patternLines(block->guid, true);
+        if (!lines.isEmpty())
+            text += QStringLiteral("## LDM Patterns\n\n") + lines + lf;
     }
     return text;
 }
@@ -190,12 +194,9 @@ QString ModelContextBuilder::buildElementContext(const RhapsodyElement::Ptr &ele
     text += QStringLiteral("**Path:** ") + elementPath(element) + QStringLiteral("\n\n");
     text += formatElementTree(element, 0);
     if (includeLdmPatterns && patternDetector && element->elementType == ElementType::Block) {
-        const QList<LdmPatternInstance> instances = patternDetector->patternsForElement(element->guid);
-        if (!instances.isEmpty()) {
-            text += QStringLiteral("\n## LDM Patterns Detected\n\n");
-            for (const LdmPatternInstance &instance : instances)
-                text += QStringLiteral("- **") + instance.name + QStringLiteral("**: ") + instance.description + lf;
-        }
+        const QString lines = patternLines(element->guid, false);
+        if (!lines.isEmpty())
+            text += QStringLiteral("\n## LDM Patterns Detected\n\n") + lines;
     }
     return text;
 }

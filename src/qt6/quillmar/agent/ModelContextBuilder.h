@@ -50,6 +50,8 @@ private:
     QString descriptionText(const RhapsodyElement::Ptr &element) const;
     bool writesStereotypes(const RhapsodyElement::Ptr &element) const;
     bool writesDescription(const RhapsodyElement::Ptr &element) const;
+    // One line per pattern of the element, with its related elements when asked.
+    QString patternLines(const QString &guid, bool withRelated) const;
 };
 
 } // namespace quillmar

@@ -28,20 +28,6 @@ const char *const selectorStyle =
     "QComboBox QAbstractItemView { background: #2a2a3a; border: 1px solid #4a4a5a; "
     "selection-background-color: #4a9eff; }";
 
-AiSettings::Model modelForIndex(int index)
-{
-    switch (index) {
-    case 1:
-        return AiSettings::Opus45;
-    case 2:
-        return AiSettings::Sonnet45;
-    case 3:
-        return AiSettings::Haiku45;
-    default:
-        return AiSettings::Sonnet45Recommended;
-    }
-}
-
 // Plain text for the chat view: escaped, line feeds as line breaks.
 QString escapedLines(const QString &text)
 {
@@ -225,7 +211,7 @@ void AiChatDockWidget::onModeChanged(int index)
 
 void AiChatDockWidget::onModelChanged(int index)
 {
-    AiSettings::instance().setModel(modelForIndex(index));
+    AiSettings::instance().setModel(AiSettings::modelAtDisplayIndex(index));
 }
 
 void AiChatDockWidget::setPatternDetector(LdmPatternDetector *detector)

@@ -918,13 +918,20 @@ void TstProjectLoader::namedAndWalkedFileIsReadOnce()
 
 void TstProjectLoader::secondProjectFileIsReadAsPackage()
 {
+    // Files the project does not name are not part of it: a backup copy of the project
+    // file, an old Default.sbsx, a tool's profile beside the packages.
     QTemporaryDir dir;
-    QVERIFY(writeFile(dir.filePath("P.rpyx"), projectXml({})));
+    QVERIFY(writeFile(dir.filePath("P.rpyx"), projectXml({{"A", "P_rpy\\A"}})));
+    QVERIFY(writeFile(dir.filePath("P_rpy/A.sbsx"), packageXml("A", guidFor(4))));
     QVERIFY(writeFile(dir.filePath("old/Other.rpyx"), packageXml("FromOther", guidFor(5))));
+    QVERIFY(writeFile(dir.filePath("P_rpy/Default.sbsx"), packageXml("A", guidFor(6))));
+    QVERIFY(writeFile(dir.filePath("P_rpy/CGCompatibility90.sbsx"),
+                      packageXml("CGCompatibility90", guidFor(7))));
     ProjectLoader loader;
     QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
     QCOMPARE(loader.status().totalFiles, 2);
-    QCOMPARE(packageNames(loader.project()), QStringList{"FromOther"});
+    QCOMPARE(packageNames(loader.project()), QStringList{"A"});
+    QCOMPARE(loader.project()->subsystems.first()->guid, guidFor(4));
     QVERIFY(loader.status().warnings.isEmpty());
 }
 
@@ -932,21 +939,18 @@ void TstProjectLoader::loadOrderIsNamedThenSorted()
 {
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath("P.rpyx"), projectXml({{"Zed", "Zed"}, {"Alpha", "Alpha"}})));
-    // Created out of order so the file system's order is unlikely to be the sorted one.
     QVERIFY(writeFile(dir.filePath("sub/y.sbsx"), packageXml("Y", guidFor(10))));
     QVERIFY(writeFile(dir.filePath("Zed.sbsx"), packageXml("Zed", guidFor(11))));
     QVERIFY(writeFile(dir.filePath("c.sbsx"), packageXml("C", guidFor(12))));
     QVERIFY(writeFile(dir.filePath("Alpha.sbsx"), packageXml("Alpha", guidFor(13))));
     QVERIFY(writeFile(dir.filePath("B.SBSX"), packageXml("B", guidFor(14))));
-    QVERIFY(writeFile(dir.filePath(".hidden/h.sbsx"), packageXml("Hidden", guidFor(15))));
-    QVERIFY(writeFile(dir.filePath(".h.sbsx"), packageXml("HiddenFile", guidFor(16))));
     QVERIFY(writeFile(dir.filePath("notes.txt"), "not a package"));
 
+    // The project's own order, and only what it names.
     ProjectLoader loader;
     QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
-    QCOMPARE(packageNames(loader.project()),
-             (QStringList{"Zed", "Alpha", "B", "C", "Y"}));
-    QCOMPARE(loader.status().totalFiles, 6);
+    QCOMPARE(packageNames(loader.project()), (QStringList{"Zed", "Alpha"}));
+    QCOMPARE(loader.status().totalFiles, 3);
 }
 
 void TstProjectLoader::persistedNames_data()
@@ -975,10 +979,9 @@ void TstProjectLoader::persistedNames()
     ProjectLoader loader;
     QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
     QVERIFY2(loader.status().warnings.isEmpty(), qPrintable(loader.status().warnings.join('\n')));
-    // The named file comes first and is read once although the walk meets it as well.
-    QCOMPARE(loader.status().totalFiles, 5);
+    QCOMPARE(loader.status().totalFiles, 2);
     QCOMPARE(loader.project()->subsystems.first()->name, expectedPackage);
-    QCOMPARE(loader.project()->subsystems.size(), 4);
+    QCOMPARE(loader.project()->subsystems.size(), 1);
 }
 
 void TstProjectLoader::missingPackageFileWarns()
@@ -990,8 +993,11 @@ void TstProjectLoader::missingPackageFileWarns()
     QVERIFY(writeFile(dir.filePath("P_rpy/Here.sbsx"), packageXml("Here", guidFor(30))));
     ProjectLoader loader;
     QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
-    QCOMPARE(loader.status().warnings,
-             QStringList{QStringLiteral("Package file not found: P_rpy\\Gone")});
+    // The warning says where the project names the file.
+    QCOMPARE(loader.status().warnings.size(), 1);
+    QCOMPARE(loader.status().warnings.first(),
+             QStringLiteral("Package file not found: P_rpy\\Gone (named at %1:6:12)")
+                 .arg(dir.filePath("P.rpyx")));
     QCOMPARE(packageNames(loader.project()), QStringList{"Here"});
 }
 
@@ -1191,7 +1197,7 @@ void TstProjectLoader::allPackageFilesFailing_data()
 
     QTest::newRow("project, all named files fail") << false << false << true << false;
     QTest::newRow("project, one named file loads") << false << true << true << true;
-    QTest::newRow("project naming none, walked file fails") << false << false << false << true;
+    QTest::newRow("project naming none") << false << false << false << true;
     QTest::newRow("folder, all files fail") << true << false << false << false;
     QTest::newRow("folder, one file loads") << true << true << false << true;
 }
@@ -1218,7 +1224,7 @@ void TstProjectLoader::allPackageFilesFailing()
     const bool ok = directory ? loader.loadDirectory(dir.filePath("P_rpy"))
                               : loader.loadProject(dir.filePath("P.rpyx"));
     QCOMPARE(ok, expectedResult);
-    QVERIFY(!loader.status().warnings.isEmpty());
+    QCOMPARE(loader.status().warnings.isEmpty(), !named && !directory);
     QVERIFY(loader.project());
     if (expectedResult) {
         QVERIFY(loader.lastError().isEmpty());
@@ -1238,17 +1244,25 @@ void TstProjectLoader::badPackageFilesOfProject()
     QVERIFY(loader.loadProject(corpus + QStringLiteral("/Corpus.rpyx")));
     QCOMPARE(packageNames(loader.project()), QStringList{"Good"});
     const QStringList warnings = loader.status().warnings;
-    // One failed read for each bad file, the directory included.
-    const QStringList bad{"Empty.sbsx", "Garbage.sbsx", "WrongRoot.sbsx", "Truncated.sbsx",
-                          "Directory.sbsx"};
+    // One failed read for each bad file; a folder in place of a file is not read at all.
+    const QStringList bad{"Empty.sbsx", "Garbage.sbsx", "WrongRoot.sbsx", "Truncated.sbsx"};
     for (const QString &name : bad) {
-        const QString prefix = QStringLiteral("Failed to load %1/%2: ").arg(QDir::cleanPath(corpus),
-                                                                           name);
+        // The path, with line and column where the XML breaks.
+        const QString prefix = QStringLiteral("Failed to load %1/%2").arg(QDir::cleanPath(corpus),
+                                                                         name);
         const bool found = std::any_of(warnings.begin(), warnings.end(), [&](const QString &w) {
-            return w.startsWith(prefix);
+            return w.startsWith(prefix + QLatin1String(": "))
+                || QRegularExpression(QRegularExpression::escape(prefix)
+                                      + QStringLiteral(":\\d+:\\d+: "))
+                       .match(w)
+                       .hasMatch();
         });
         QVERIFY2(found, qPrintable(name + QLatin1String(" in ") + warnings.join('\n')));
     }
+    QVERIFY(warnings.contains(
+        QStringLiteral("Package file is not a regular file: %1/Directory.sbsx (named at "
+                       "%1/Corpus.rpyx:35:14)")
+            .arg(QDir::cleanPath(corpus))));
     QCOMPARE(loader.status().processedFiles, loader.status().totalFiles);
 }
 

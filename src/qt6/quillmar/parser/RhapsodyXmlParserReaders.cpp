@@ -35,14 +35,16 @@ void registerIfIdentified(const RhapsodyElement::Ptr &element)
 
 RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystem(QXmlStreamReader &xml)
 {
-    return parseSubsystemAt(xml, 1);
+    return parseSubsystemAt(xml, 1, nullptr);
 }
 
-RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml, int depth)
+RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml, int depth,
+                                                           QString *stubFileName)
 {
     auto package = std::make_shared<RhapsodySubsystem>();
     AssociationEndHash associationEnds;
     QHash<QString, QString> generalizationBases;
+    QString fileName;
 
     while (running(xml)) {
         xml.readNext();
@@ -55,6 +57,8 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml
             package->guid = readText(xml);
         } else if (tag == u"_name") {
             package->name = readText(xml);
+        } else if (tag == u"fileName") {
+            fileName = readText(xml);
         } else if (tag == u"_description") {
             package->description = readDescription(xml);
         } else if (tag == u"_modifiedTime" || tag == u"_modifiedTimeWeak") {
@@ -78,15 +82,30 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml
                 ++elementCount;
             }
         } else if (tag == u"ISubsystem") {
-            // Hostile files could nest packages until the stack overflows.
+            // Hostile files could nest packages until the stack overflows: the levels up to
+            // the limit are kept, the deeper ones skipped.
             if (depth >= MaxPackageDepth) {
                 if (!m_nestingTooDeep) {
                     m_nestingTooDeep = true;
-                    m_nestingLine = int(xml.lineNumber());
-                    m_nestingColumn = int(xml.columnNumber());
+                    addFileWarning(xml, QStringLiteral("Packages nested deeper than %1 levels; "
+                                                       "the deeper ones were skipped")
+                                            .arg(MaxPackageDepth));
                 }
                 skipElement(xml);
-            } else if (auto nested = parseSubsystemAt(xml, depth + 1)) {
+                continue;
+            }
+            const QString where = location(xml);
+            QString nestedFile;
+            auto nested = parseSubsystemAt(xml, depth + 1, &nestedFile);
+            if (!nestedFile.isEmpty()) {
+                // A package stored in its own file: a reference, not a package.
+                PackageReference stub;
+                stub.fileName = nestedFile;
+                stub.id = nested ? nested->guid : QString();
+                stub.parent = package;
+                stub.location = where;
+                m_nestedReferences.append(stub);
+            } else if (nested) {
                 package->addSubsystem(nested);
                 ++elementCount;
             }
@@ -107,6 +126,11 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml
         }
     }
 
+    // A nameless package that names a file is a stub of a package stored elsewhere.
+    if (stubFileName && package->name.isEmpty() && !fileName.isEmpty()) {
+        *stubFileName = fileName;
+        return package;
+    }
     registerIfIdentified(package);
     if (!generalizationBases.isEmpty())
         resolveClassGeneralizations(package, generalizationBases);
@@ -341,7 +365,7 @@ RhapsodyClass::AssociationInfo RhapsodyXmlParser::parseAssociationEnd(QXmlStream
 {
     RhapsodyClass::AssociationInfo end;
     // The id may sit inside wrappers of any kind, so they are entered, not skipped.
-    auto readIdLoop = [&xml](QString &field) {
+    auto readIdLoop = [this, &xml](QString &field) {
         const QString ownTag = xml.name().toString();
         while (running(xml)) {
             xml.readNext();

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace quillmar;
 
 class TstLargePackage : public QObject
@@ -20,11 +22,10 @@ private slots:
     void initTestCase() { QVERIFY(test::isolateEnvironment(m_home)); }
     void init() { test::resetProcessState(); }
 
-    void manyDiagramsAndStatecharts()
+    // n diagrams, each drawn by a chart that lists one item and one connection, and n
+    // statecharts, each listing one state and one transition.
+    static QByteArray packageFile(int n)
     {
-        // n diagrams, each drawn by a chart that lists one item and one connection, and n
-        // statecharts, each listing one state and one transition.
-        const int n = 10000;
         QByteArray xml = "<RhapsodyArchive><RHAPSODY-MODEL>"
                          "<ISubsystem><_id>GUID p</_id><_name>P</_name></ISubsystem>\n";
         for (int i = 0; i < n; ++i) {
@@ -42,34 +43,57 @@ private slots:
                    "<ITransition><_id>GUID r" + k + "</_id></ITransition>\n";
         }
         xml += "</RHAPSODY-MODEL></RhapsodyArchive>\n";
+        return xml;
+    }
+
+    // Reads a package file of size n, checks it and returns the fastest of three reads.
+    qint64 readAndCheck(int n)
+    {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("large.sbsx"));
         QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(xml);
+        if (!f.open(QIODevice::WriteOnly))
+            return -1;
+        f.write(packageFile(n));
         f.close();
-
-        RhapsodyXmlParser parser;
-        RhapsodySubsystem::Ptr package;
-        QElapsedTimer timer;
-        timer.start();
-        const ParseResult result = parser.parsePackageFile(path, package);
-        const qint64 ms = timer.elapsed();
-        QVERIFY2(result.success, qPrintable(result.errorMessage));
-        QCOMPARE(package->diagrams.size(), n);
-        QCOMPARE(package->statecharts.size(), n);
-        for (int i : {0, n / 2, n - 1}) {
-            const auto &d = package->diagrams.at(i);
-            QCOMPARE(d->items.size(), 1);
-            QCOMPARE(d->connections.size(), 1);
-            QCOMPARE(d->connections.first().id, QStringLiteral("e%1").arg(i));
-            const auto &s = package->statecharts.at(i);
-            QCOMPARE(s->states.size(), 1);
-            QCOMPARE(s->transitions.size(), 1);
-            QCOMPARE(s->states.first()->guid, QStringLiteral("GUID t%1").arg(i));
+        qint64 best = -1;
+        for (int run = 0; run < 3; ++run) {
+            test::resetProcessState();
+            RhapsodyXmlParser parser;
+            RhapsodySubsystem::Ptr package;
+            QElapsedTimer timer;
+            timer.start();
+            const ParseResult result = parser.parsePackageFile(path, package);
+            const qint64 ns = timer.nsecsElapsed();
+            best = best < 0 ? ns : std::min(best, ns);
+            if (!result.success || package->diagrams.size() != n
+                || package->statecharts.size() != n)
+                return -1;
+            for (int i : {0, n / 2, n - 1}) {
+                const auto &d = package->diagrams.at(i);
+                const auto &s = package->statecharts.at(i);
+                if (d->items.size() != 1 || d->connections.size() != 1
+                    || d->connections.first().id != QStringLiteral("e%1").arg(i)
+                    || s->states.size() != 1 || s->transitions.size() != 1
+                    || s->states.first()->guid != QStringLiteral("GUID t%1").arg(i))
+                    return -1;
+            }
         }
-        // About half a second when linear; the quadratic passes took half a minute.
-        QVERIFY2(ms < 10000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        return best;
+    }
+
+    void manyDiagramsAndStatecharts()
+    {
+        // Ten times the elements: about ten times the time when the passes are linear, a
+        // hundred times when they compare every diagram with every connection. Compared in
+        // one run, so a slow or busy machine slows both sizes alike.
+        const qint64 small = readAndCheck(600);
+        const qint64 large = readAndCheck(6000);
+        QVERIFY2(small > 0 && large > 0, "a read lost diagrams, charts or their members");
+        QVERIFY2(large < 35 * small,
+                 qPrintable(QStringLiteral("600: %1 ms, 6000: %2 ms")
+                                .arg(small / 1e6)
+                                .arg(large / 1e6)));
     }
 
 private:

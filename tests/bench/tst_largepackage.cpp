@@ -7,6 +7,7 @@
 #include "parser/RhapsodyXmlParser.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,7 +20,12 @@ class TstLargePackage : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(test::isolateEnvironment(m_home)); }
+    void initTestCase()
+    {
+        QVERIFY(test::isolateEnvironment(m_home));
+        // One debug line per statechart would be timed along with the reading.
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    }
     void init() { test::resetProcessState(); }
 
     // n diagrams, each drawn by a chart that lists one item and one connection, and n

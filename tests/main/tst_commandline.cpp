@@ -149,12 +149,12 @@ private slots:
 
         QTest::newRow("rpyx") << exampleProject << QStringLiteral("Importing Rhapsody project: \"%1\"").arg(exampleProject) << 6;
         QTest::newRow("folder") << examplePackages << QStringLiteral("Loading directory of .sbsx files: \"%1\"").arg(examplePackages) << 6;
-        // The JSON reader lifts nested packages to the top level, so the nested domain gets a file too.
+        // The JSON reader lifts nested packages to the top level, so the three nested domains get files too.
         QTest::newRow("json") << QStringLiteral("json/project.json")
-                              << QStringLiteral("Loading JSON project: \"%1\"").arg(path(QStringLiteral("json/project.json"))) << 7;
+                              << QStringLiteral("Loading JSON project: \"%1\"").arg(path(QStringLiteral("json/project.json"))) << 9;
         QTest::newRow("upper-case suffix") << QStringLiteral("json/UPPER.JSON")
                                            << QStringLiteral("Loading JSON project: \"%1\"").arg(path(QStringLiteral("json/UPPER.JSON")))
-                                           << 7;
+                                           << 9;
         QTest::newRow("nothing to export") << QStringLiteral("empty/project.json") << QStringLiteral("Loading JSON project:") << 0;
     }
 

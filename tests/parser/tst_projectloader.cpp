@@ -20,6 +20,8 @@
 #include <QVariant>
 #include <QtTest>
 
+#include <functional>
+
 #include <algorithm>
 
 using namespace quillmar;
@@ -396,12 +398,18 @@ void TstProjectLoader::exampleProjectLoads()
     // The SysML profile lives in the tool's installation, not beside the project.
     QCOMPARE(status.warnings,
              QStringList{QStringLiteral(
-                 "Package file not found: $OMROOT\\Profiles\\SysML\\SysMLProfile_rpy")});
+                 "Package file not found: $OMROOT\\Profiles\\SysML\\SysMLProfile_rpy (named at "
+                 "%1:253:14)").arg(QDir::cleanPath(kExampleProject))});
     QVERIFY(loader.lastError().isEmpty());
+    // The project file, six package files it names, and the nested package's own file.
     QCOMPARE(status.totalFiles, 8);
     QCOMPARE(status.processedFiles, 8);
-    QCOMPARE(status.currentFile, QStringLiteral("Vehicle_Build_Set.sbsx"));
-    QVERIFY(status.elementCount > 150);
+    QCOMPARE(status.currentFile, QStringLiteral("Navigation_Aids.sbsx"));
+    // Project file: 6 stereotypes, the profile stub, GVA_Common with 4 types, 1 class, 2
+    // attributes and 4 literals (19). Package files: 2 packages nested beside their parent,
+    // 23 classes, 35 types, 3 use cases, 3 actors, 5 states, 7 transitions, 1 statechart,
+    // 4 diagrams, 71 attributes, 22 literals, 30 association ends (206).
+    QCOMPARE(status.elementCount, 19 + 206);
 
     const auto project = loader.project();
     QVERIFY(project);
@@ -416,10 +424,14 @@ void TstProjectLoader::exampleProjectLoads()
     QCOMPARE(project->stereotypeDefinitions.size(), 6);
     QVERIFY(project->findStereotype(QStringLiteral("key")));
 
-    // Every package and element of the files is in the GUID index, with its file.
+    // Every package and element of the files is in the GUID index, with its file: the
+    // outermost elements with an id, counted in the files by the example's own numbers:
+    // project file 20 (project, 6 stereotypes, GVA_Common, the profile, 11 elements of
+    // GVA_Common), LDM_Primitive 19, LDM_Common 12, Vehicle_Platform 104, Sensors 68
+    // (with its two nested packages), Navigation 29 (with the stub of Navigation_Aids, whose
+    // file gives its 9 under the same package GUID: 8 more), Vehicle_Build_Set 4.
     GuidIndex &index = GuidIndex::instance();
-    QVERIFY(index.entryCount() > 200);
-    QVERIFY(index.loadedCount() > 100);
+    QCOMPARE(index.entryCount(), 20 + 19 + 12 + 104 + 68 + 29 + 8 + 4);
     const auto platform = findPackage(project, QStringLiteral("Vehicle_Platform"));
     QVERIFY(platform);
     const auto vehicle = platform->findClass(QStringLiteral("Vehicle"));
@@ -452,24 +464,27 @@ void TstProjectLoader::exampleProjectLogLines()
         QStringLiteral("info Loading project: \"%1\"").arg(path),
         QStringLiteral("debug \"Scanning project structure...\""),
         QStringLiteral("warning Warning: \"Package file not found: "
-                       "$OMROOT\\\\Profiles\\\\SysML\\\\SysMLProfile_rpy\""),
-        QStringLiteral("info Discovered 7 package files"),
+                       "$OMROOT\\\\Profiles\\\\SysML\\\\SysMLProfile_rpy (named at %1:253:14)\"")
+            .arg(path),
+        QStringLiteral("info Discovered 6 package files"),
         QStringLiteral("debug \"Building GUID index...\""),
         QStringLiteral("debug \"Scanning LDM_Primitive.sbsx...\""),
         QStringLiteral("debug \"Scanning Vehicle_Build_Set.sbsx...\""),
+        QStringLiteral("debug \"Scanning Navigation_Aids.sbsx...\""),
         QStringLiteral("info GUID index contains %1 entries").arg(scannedEntries),
         QStringLiteral("debug \"Loading packages...\""),
         QStringLiteral("debug \"Loading LDM_Primitive.sbsx...\""),
         QStringLiteral("debug \"Loading Vehicle_Build_Set.sbsx...\""),
-        QStringLiteral("info Loaded 7 packages, %1 elements").arg(status.elementCount),
+        QStringLiteral("debug \"Loading Navigation_Aids.sbsx...\""),
+        QStringLiteral("info Loaded 7 packages, 225 elements"),
         QStringLiteral("debug \"Resolving references...\""),
         QStringLiteral("debug \"Load complete\""),
-        QStringLiteral("info Project loaded: %1 elements from 8 files").arg(status.elementCount),
+        QStringLiteral("info Project loaded: 225 elements from 8 files"),
         QStringLiteral("debug === GUID Index Statistics ==="),
         QStringLiteral("debug Total entries: %1").arg(entries),
         QStringLiteral("debug Loaded: %1").arg(GuidIndex::instance().loadedCount()),
         QStringLiteral("debug By type:"),
-        QStringLiteral("debug    \"IClass\" : 20"),
+        QStringLiteral("debug    \"IClass\" : 24"),
     };
     qsizetype from = 0;
     for (const QString &line : expectedInOrder) {
@@ -489,10 +504,14 @@ void TstProjectLoader::exampleProjectCallbacks()
     loader.setProgressCallback(recorder.callback());
     QVERIFY(loader.loadProject(kExampleProject));
 
+    // Six files named by the project, and the one a stub in Navigation.sbsx names, which
+    // the scan finds on its way.
     const int n = 7;
     QCOMPARE(recorder.seen.size(), 2 * n + 5);
     QCOMPARE(recorder.seen.first().totalFiles, 0);
-    for (int i = 1; i < recorder.seen.size(); ++i)
+    for (int i = 1; i < 7; ++i)
+        QCOMPARE(recorder.seen.at(i).totalFiles, n);
+    for (int i = 7; i < recorder.seen.size(); ++i)
         QCOMPARE(recorder.seen.at(i).totalFiles, n + 1);
     // The last report is "Load complete" with the final counts.
     const LoadStatus &last = recorder.seen.last();
@@ -512,11 +531,12 @@ void TstProjectLoader::exampleProjectContent()
     // Shared primitive and common types.
     const auto primitive = findPackage(project, QStringLiteral("LDM_Primitive"));
     QVERIFY(primitive);
-    QCOMPARE(primitive->types.size(), 15);
+    QCOMPARE(primitive->types.size(), 18);
     const auto shortString = primitive->findType(QStringLiteral("T_ShortString"));
     QVERIFY(shortString);
     QCOMPARE(shortString->kind, TypeKind::Typedef);
-    QCOMPARE(shortString->baseType, QStringLiteral("char"));
+    // Over the tool's predefined C++ type, which no project file holds.
+    QCOMPARE(shortString->baseType, QStringLiteral("PredefinedTypesCpp::char"));
     QCOMPARE(shortString->multiplicity, QStringLiteral("32"));
     QCOMPARE(primitive->findType(QStringLiteral("T_Octet"))->kind, TypeKind::Language);
 
@@ -532,8 +552,12 @@ void TstProjectLoader::exampleProjectContent()
     QCOMPARE(common->findType(QStringLiteral("T_DescriptorType"))->baseType,
              QStringLiteral("LDM_Primitive::T_LongString"));
 
+    // A package held, with its content, by the project file itself.
     const auto gva = findPackage(project, QStringLiteral("GVA_Common"));
     QVERIFY(gva);
+    QCOMPARE(gva->filePath, QDir::cleanPath(kExampleProject));
+    QCOMPARE(gva->types.size(), 4);
+    QCOMPARE(gva->classes.size(), 1);
     QVERIFY(gva->findType(QStringLiteral("T_MetadataType")));
     QVERIFY(gva->findType(QStringLiteral("T_CommandResponseType")));
     const auto topLevel = gva->findClass(QStringLiteral("TopLevel"));
@@ -547,7 +571,7 @@ void TstProjectLoader::exampleProjectContent()
     QVERIFY(platform->hasStereotype(QStringLiteral("domain")));
     const auto vehicle = platform->findClass(QStringLiteral("Vehicle"));
     QVERIFY(vehicle);
-    QCOMPARE(vehicle->attributes.size(), 6);
+    QCOMPARE(vehicle->attributes.size(), 7);
     const auto vehicleId = vehicle->attributes.first();
     QCOMPARE(vehicleId->name, QStringLiteral("vehicleId"));
     QVERIFY(vehicleId->hasStereotype(QStringLiteral("key")));
@@ -555,6 +579,15 @@ void TstProjectLoader::exampleProjectContent()
     QCOMPARE(vehicleId->type.subsystem, QStringLiteral("LDM_Common"));
     QCOMPARE(vehicleId->type.guid, common->findType(QStringLiteral("T_IdentifierType"))->guid);
     QCOMPARE(vehicle->attributes.at(3)->multiplicity, QStringLiteral("0..1"));
+    // Typed in place: the declaration is the type name; the unnamed type is no package type.
+    QCOMPARE(vehicle->attributes.at(6)->name, QStringLiteral("odometer"));
+    QCOMPARE(vehicle->attributes.at(6)->type.name, QStringLiteral("unsigned long long"));
+    QVERIFY(vehicle->attributes.at(6)->type.guid.isEmpty());
+    QCOMPARE(platform->types.size(), 2);
+    const auto engineClass = platform->findClass(QStringLiteral("Engine"));
+    QCOMPARE(engineClass->attributes.size(), 7);
+    QCOMPARE(engineClass->attributes.at(4)->type.name, QStringLiteral("int"));
+    QCOMPARE(engineClass->attributes.at(4)->type.subsystem, QStringLiteral("PredefinedTypesCpp"));
 
     QCOMPARE(vehicle->associations.size(), 3);
     const auto &engineEnd = vehicle->associations.at(0);
@@ -600,8 +633,13 @@ void TstProjectLoader::exampleProjectContent()
     // The statechart with its states and labelled transitions.
     QCOMPARE(platform->states.size(), 5);
     QCOMPARE(platform->states.first()->stateType, RhapsodyState::Composite);
+    // Entry and exit actions written as action elements give their bodies.
     QCOMPARE(platform->findState(QStringLiteral("Operational"))->entryAction,
              QStringLiteral("enableDrive();"));
+    QCOMPARE(platform->findState(QStringLiteral("Operational"))->exitAction,
+             QStringLiteral("disableDrive();"));
+    QCOMPARE(platform->findState(QStringLiteral("Maintenance"))->exitAction,
+             QStringLiteral("unlockDrive();"));
     QCOMPARE(platform->transitions.size(), 7);
     QCOMPARE(platform->statecharts.size(), 1);
     const auto chart = platform->statecharts.first();
@@ -619,7 +657,7 @@ void TstProjectLoader::exampleProjectContent()
     QCOMPARE(platform->transitions.at(1)->sourceState,
              platform->findState(QStringLiteral("Off"))->guid);
 
-    // A domain with a union and a package nested inside its package element.
+    // A domain with a union and two packages nested beside it in its file.
     const auto sensors = findPackage(project, QStringLiteral("Sensors"));
     QVERIFY(sensors);
     QCOMPARE(sensors->classes.size(), 7);
@@ -629,8 +667,11 @@ void TstProjectLoader::exampleProjectContent()
     QCOMPARE(reading->children.size(), 3);
     QCOMPARE(sensors->findClass(QStringLiteral("Laser_Range_Finder"))->baseClassGuids,
              QStringList{sensors->findClass(QStringLiteral("Sensor"))->guid});
-    QCOMPARE(sensors->subsystems.size(), 1);
+    QCOMPARE(sensors->subsystems.size(), 2);
     const auto fusion = sensors->subsystems.first();
+    QCOMPARE(sensors->subsystems.at(1)->name, QStringLiteral("Sensor_Calibration"));
+    QCOMPARE(sensors->subsystems.at(1)->classes.size(), 1);
+    QCOMPARE(sensors->subsystems.at(1)->types.size(), 1);
     QCOMPARE(fusion->name, QStringLiteral("Sensor_Fusion"));
     QCOMPARE(fusion->classes.size(), 2);
     QCOMPARE(fusion->types.size(), 1);
@@ -642,10 +683,16 @@ void TstProjectLoader::exampleProjectContent()
     QVERIFY(engine->associations.first().isComposition);
     QCOMPARE(engine->associations.first().targetGuid,
              fusion->findClass(QStringLiteral("Track"))->guid);
-    QCOMPARE(project->totalSubsystemCount(), 8);
-
     const auto navigation = findPackage(project, QStringLiteral("Navigation"));
     QVERIFY(navigation);
+    // A nested package stored in its own file, named by a stub in Navigation.sbsx.
+    QCOMPARE(navigation->subsystems.size(), 1);
+    const auto aids = navigation->subsystems.first();
+    QCOMPARE(aids->name, QStringLiteral("Navigation_Aids"));
+    QCOMPARE(QFileInfo(aids->filePath).fileName(), QStringLiteral("Navigation_Aids.sbsx"));
+    QCOMPARE(aids->classes.size(), 1);
+    QCOMPARE(aids->classes.first()->attributes.size(), 4);
+    QCOMPARE(project->totalSubsystemCount(), 10);
     QCOMPARE(navigation->dependencies.size(), 3);
     const auto &flow = navigation->dependencies.last();
     QCOMPARE(flow.stereotype, QStringLiteral("flow"));
@@ -656,8 +703,39 @@ void TstProjectLoader::exampleProjectContent()
     QVERIFY(buildSet->hasStereotype(QStringLiteral("build_set")));
     QCOMPARE(buildSet->dependencies.size(), 3);
 
+    // Top-level packages only.
     QCOMPARE(project->totalClassCount(), 1 + 8 + 7 + 4);
-    QCOMPARE(project->totalTypeCount(), 15 + 7 + 4 + 2 + 3 + 2);
+    QCOMPARE(project->totalTypeCount(), 18 + 7 + 4 + 2 + 3 + 2);
+    // Every package.
+    int classes = 0;
+    int types = 0;
+    int attributes = 0;
+    int statecharts = 0;
+    int states = 0;
+    int useCases = 0;
+    int diagrams = 0;
+    std::function<void(const RhapsodySubsystem::Ptr &)> count =
+        [&](const RhapsodySubsystem::Ptr &package) {
+            classes += int(package->classes.size());
+            types += int(package->types.size());
+            for (const auto &block : package->classes)
+                attributes += int(block->attributes.size());
+            statecharts += int(package->statecharts.size());
+            states += int(package->states.size());
+            useCases += int(package->useCases.size());
+            diagrams += int(package->diagrams.size());
+            for (const auto &nested : package->subsystems)
+                count(nested);
+        };
+    for (const auto &package : project->subsystems)
+        count(package);
+    QCOMPARE(classes, 24);
+    QCOMPARE(types, 39);
+    QCOMPARE(attributes, 70);
+    QCOMPARE(statecharts, 1);
+    QCOMPARE(states, 5);
+    QCOMPARE(useCases, 3);
+    QCOMPARE(diagrams, 4);
 }
 
 void TstProjectLoader::exampleProjectDiagrams()
@@ -754,7 +832,9 @@ void TstProjectLoader::exampleDirectoryLoads()
     QVERIFY(status.warnings.isEmpty());
     QCOMPARE(status.totalFiles, 7);
     QCOMPARE(status.processedFiles, 7);
-    QVERIFY(status.elementCount > 150);
+    // The package files' own elements, as in the project load (GVA_Common stands in the
+    // project file).
+    QCOMPARE(status.elementCount, 206);
     const auto project = loader.project();
     QVERIFY(project);
     QCOMPARE(project->name, QStringLiteral("VehicleLDM_rpy"));
@@ -762,8 +842,8 @@ void TstProjectLoader::exampleDirectoryLoads()
     QCOMPARE(project->projectDir, QDir::cleanPath(kExamplePackages));
     // Name order without regard to case.
     QCOMPARE(packageNames(project),
-             (QStringList{"GVA_Common", "LDM_Common", "LDM_Primitive", "Navigation", "Sensors",
-                          "Vehicle_Build_Set", "Vehicle_Platform"}));
+             (QStringList{"LDM_Common", "LDM_Primitive", "Navigation", "Navigation_Aids",
+                          "Sensors", "Vehicle_Build_Set", "Vehicle_Platform"}));
     QCOMPARE(recorder.seen.size(), 2 * 7 + 4);
 
     const QStringList log = takeLog();
@@ -771,7 +851,7 @@ void TstProjectLoader::exampleDirectoryLoads()
         QStringLiteral("info Loading directory: \"%1\"").arg(QDir::cleanPath(kExamplePackages))));
     QVERIFY(log.contains(QStringLiteral("info Found 7 .sbsx files")));
     QVERIFY(log.contains(
-        QStringLiteral("info Directory loaded: %1 elements from 7 files").arg(status.elementCount)));
+        QStringLiteral("info Directory loaded: 206 elements from 7 files")));
 }
 
 void TstProjectLoader::twoLoadsGiveTheSameModel()

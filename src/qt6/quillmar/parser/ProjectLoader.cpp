@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 
 namespace quillmar {
@@ -214,6 +215,9 @@ QString ProjectLoader::locateReference(const PackageReference &reference,
 
 bool ProjectLoader::scanProjectStructure(const QString &projectFilePath)
 {
+    // Scanned before it is read, so that the packages and classes the project file holds
+    // are indexed under their tags ("IClass"), as those of package files are.
+    m_parser.scanForGuids(projectFilePath);
     const ParseResult result = m_parser.parseProjectFile(projectFilePath, m_project);
     for (const QString &warning : result.warnings)
         addWarning(warning);
@@ -302,9 +306,8 @@ bool ProjectLoader::buildGuidIndex()
 {
     GuidIndex &index = GuidIndex::instance();
     // A folder load has no project file; its scan would only fail, so it is left out.
+    // The project file was scanned before it was read.
     const bool projectLoad = m_project && !m_project->sourceFile.isEmpty();
-    if (projectLoad)
-        m_parser.scanForGuids(m_project->sourceFile);
 
     // The list grows while it is scanned: a package file's stubs name the files of its
     // nested packages, which are scanned (and read) after it.
@@ -449,9 +452,70 @@ void ProjectLoader::addTopLevelPackage(const RhapsodySubsystem::Ptr &package, co
     }
 }
 
+namespace {
+
+void collectPackageTree(const RhapsodySubsystem::Ptr &package, QList<RhapsodySubsystem::Ptr> &out,
+                        int depth)
+{
+    if (!package || depth > RhapsodyXmlParser::MaxPackageDepth)
+        return;
+    out.append(package);
+    for (const auto &nested : std::as_const(package->subsystems))
+        collectPackageTree(nested, out, depth + 1);
+}
+
+// "const StationData*", "StationData &": the name of the type a C++ pointer or reference
+// written in place leads to; empty for any other text.
+QString pointedTypeName(const QString &text)
+{
+    static const QRegularExpression pointer(
+        QStringLiteral("^(?:const\\s+)?([A-Za-z_][A-Za-z0-9_]*)\\s*(?:const\\s*)?[*&]+\\s*$"));
+    const QRegularExpressionMatch match = pointer.match(text);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+} // namespace
+
 bool ProjectLoader::resolveReferences()
 {
-    // References are resolved while each package file is read; nothing is left to do here.
+    // References inside a file are resolved while it is read. What is left crosses files:
+    // an attribute typed in place as a pointer or reference to a model type ("Track*") is
+    // typed with that type, which another file may hold.
+    if (!m_project)
+        return true;
+    QList<RhapsodySubsystem::Ptr> packages;
+    for (const auto &package : std::as_const(m_project->subsystems))
+        collectPackageTree(package, packages, 1);
+    QHash<QString, RhapsodyElement::Ptr> byName;
+    for (const auto &package : std::as_const(packages)) {
+        for (const auto &block : std::as_const(package->classes)) {
+            if (!block->name.isEmpty() && !byName.contains(block->name))
+                byName.insert(block->name, block);
+        }
+        for (const auto &type : std::as_const(package->types)) {
+            if (!type->name.isEmpty() && !byName.contains(type->name))
+                byName.insert(type->name, type);
+        }
+    }
+    for (const auto &package : std::as_const(packages)) {
+        for (const auto &block : std::as_const(package->classes)) {
+            for (const auto &attribute : std::as_const(block->attributes)) {
+                TypeReference &type = attribute->type;
+                if (!type.guid.isEmpty())
+                    continue;
+                const auto target = byName.value(pointedTypeName(type.name));
+                if (!target)
+                    continue;
+                type.name = target->name;
+                type.guid = target->guid;
+                type.metaclass = std::dynamic_pointer_cast<RhapsodyClass>(target)
+                    ? QStringLiteral("IClass")
+                    : QStringLiteral("IType");
+                const auto owner = target->parent.lock();
+                type.subsystem = owner ? owner->name : QString();
+            }
+        }
+    }
     return true;
 }
 

@@ -422,6 +422,15 @@ void RhapsodyXmlParser::parseProjectModel(QXmlStreamReader &xml,
         }
         list.append(entry);
     }
+    // The project's AggregatesList gives the order of its packages, wherever each stands.
+    QHash<QString, qsizetype> position;
+    for (qsizetype i = 0; i < project->aggregates.size(); ++i)
+        position.insert(stripGuidPrefix(project->aggregates.at(i)), i);
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const PackageReference &a, const PackageReference &b) {
+                         return position.value(stripGuidPrefix(a.id), position.size())
+                             < position.value(stripGuidPrefix(b.id), position.size());
+                     });
     m_projectReferences = list;
     m_projectPackages.clear();
     // Stubs inside packages of the project file name packages stored in their own files.

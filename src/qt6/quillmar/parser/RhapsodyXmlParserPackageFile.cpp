@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -32,15 +33,26 @@ bool isDiagramTag(QStringView tag)
         || tag == u"IStateChartDiagram" || tag == u"IActivityDiagram";
 }
 
-// Every package of the file, nested ones included, in file order (each before its nested).
+// Every package of the file, nested ones included, each once, in file order (each before
+// its nested ones).
 void collectPackages(const RhapsodySubsystem::Ptr &package, QList<RhapsodySubsystem::Ptr> &out,
-                     int depth = 0)
+                     QSet<const RhapsodySubsystem *> &seen, int depth = 0)
 {
-    if (!package || depth > RhapsodyXmlParser::MaxPackageDepth)
+    if (!package || depth > RhapsodyXmlParser::MaxPackageDepth || seen.contains(package.get()))
         return;
+    seen.insert(package.get());
     out.append(package);
     for (const auto &nested : std::as_const(package->subsystems))
-        collectPackages(nested, out, depth + 1);
+        collectPackages(nested, out, seen, depth + 1);
+}
+
+QList<RhapsodySubsystem::Ptr> allPackages(const QList<RhapsodySubsystem::Ptr> &read)
+{
+    QList<RhapsodySubsystem::Ptr> out;
+    QSet<const RhapsodySubsystem *> seen;
+    for (const auto &package : read)
+        collectPackages(package, out, seen);
+    return out;
 }
 
 // A type written in place ("unsigned long long", "StationData*") is an unnamed Language
@@ -421,9 +433,7 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::placePackageFileElements(PackageFileCo
                                                                    QStringList &warnings)
 {
     // Every package of the file by its id, nested ones included.
-    QList<RhapsodySubsystem::Ptr> packages;
-    for (const auto &read : std::as_const(content.packages))
-        collectPackages(read, packages);
+    const QList<RhapsodySubsystem::Ptr> packages = allPackages(content.packages);
     QHash<QString, RhapsodySubsystem::Ptr> packageById;
     for (const auto &package : std::as_const(packages)) {
         const QString id = stripped(package->guid);
@@ -621,9 +631,7 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::placePackageFileElements(PackageFileCo
 
 void RhapsodyXmlParser::runPackagePasses(const PackageFileContent &content)
 {
-    QList<RhapsodySubsystem::Ptr> packages;
-    for (const auto &read : std::as_const(content.packages))
-        collectPackages(read, packages);
+    const QList<RhapsodySubsystem::Ptr> packages = allPackages(content.packages);
     for (const auto &each : std::as_const(packages)) {
         resolvePackageReferences(each, content);
         fillStatecharts(each, content);

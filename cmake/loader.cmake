@@ -7,3 +7,5 @@ quillmar_test(tst_projectloader SOURCES tests/parser/tst_projectloader.cpp LIBS 
 
 # Load the example project, write it as JSON and read it back.
 quillmar_test(tst_e2e_roundtrip SOURCES tests/e2e/tst_e2e_roundtrip.cpp LIBS quillmar_import)
+target_compile_definitions(tst_e2e_roundtrip PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
+add_dependencies(tst_e2e_roundtrip quillmar)

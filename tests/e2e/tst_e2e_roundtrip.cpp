@@ -8,6 +8,8 @@
 #include "parser/ProjectLoader.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -88,7 +90,14 @@ private slots:
         const RhapsodyProject::Ptr loaded = loader.project();
         QVERIFY(loaded);
         const Counts before = countAll(loaded);
-        QCOMPARE(before.packages, 8);
+        // The example's own numbers: seven packages listed by the project, two nested beside
+        // Sensors in its file and one nested in its own file.
+        QCOMPARE(before.packages, 10);
+        QCOMPARE(before.classes, 24);
+        QCOMPARE(before.types, 39);
+        QCOMPARE(before.attributes, 70);
+        QCOMPARE(before.useCases, 3);
+        QCOMPARE(before.actors, 3);
 
         QTemporaryDir out;
         QVERIFY(out.isValid());
@@ -115,6 +124,79 @@ private slots:
         QCOMPARE(after.attributes, before.attributes);
         QCOMPARE(after.useCases, before.useCases);
         QCOMPARE(after.actors, before.actors);
+    }
+
+    // The command line on projects that load but give no IDL, and on projects whose listed
+    // packages all fail.
+    void headlessExport_data()
+    {
+        QTest::addColumn<QByteArray>("project");
+        QTest::addColumn<QByteArray>("package");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("expected");
+        const QByteArray defaultPackage =
+            "<RhapsodyArchive><RHAPSODY-MODEL><ISubsystem><_id>GUID d</_id><_name>Default</_name>"
+            "<AggregatesList><value>GUID c</value><value>GUID n</value></AggregatesList>"
+            "</ISubsystem>"
+            "<IClass><_id>GUID c</_id><_name>Thing</_name></IClass>"
+            "<ISubsystem><_id>GUID n</_id><_name>Inner</_name></ISubsystem>"
+            "</RHAPSODY-MODEL></RhapsodyArchive>";
+        const QByteArray named = "<ISubsystem type=\"e\"><fileName>Default</fileName>"
+                                 "<_id>GUID d</_id></ISubsystem>";
+        const QByteArray persisted = "<ISubsystem><_id>GUID d</_id><_name>Default</_name>"
+                                     "<_persistAs>P_rpy\\Default</_persistAs></ISubsystem>";
+        QTest::newRow("only Default") << named << defaultPackage << 0
+                                      << QString("No IDL file written; packages passed over: "
+                                                 "\"Default\" (not exported by name; holds 1 "
+                                                 "nested packages, which the headless export "
+                                                 "leaves out)");
+        QTest::newRow("file name stub, broken file") << named << QByteArray("<RhapsodyArchive>")
+                                                     << 1 << QString("No package loaded: ");
+        QTest::newRow("persisted stub, broken file") << persisted << QByteArray("<oops")
+                                                     << 1 << QString("No package loaded: ");
+    }
+
+    void headlessExport()
+    {
+        QFETCH(QByteArray, project);
+        QFETCH(QByteArray, package);
+        QFETCH(int, exitCode);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("P_rpy")));
+        QFile rpyx(dir.filePath(QStringLiteral("P.rpyx")));
+        QVERIFY(rpyx.open(QIODevice::WriteOnly));
+        rpyx.write("<RhapsodyArchive><RHAPSODY-MODEL><IProject><_id>GUID p</_id><_name>P</_name>"
+                   "</IProject>" + project
+                   + "<ISubsystem><_id>GUID s</_id><_name>SysML</_name><_persistAs>$OMROOT\\"
+                     "Profiles\\SysML</_persistAs></ISubsystem></RHAPSODY-MODEL></RhapsodyArchive>");
+        rpyx.close();
+        QFile sbsx(dir.filePath(QStringLiteral("P_rpy/Default.sbsx")));
+        QVERIFY(sbsx.open(QIODevice::WriteOnly));
+        sbsx.write(package);
+        sbsx.close();
+
+        QProcess quillmar;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        quillmar.setProcessEnvironment(env);
+        quillmar.start(QStringLiteral(QUILLMAR_PROGRAM),
+                       {QStringLiteral("-e"), dir.filePath(QStringLiteral("out")),
+                        dir.filePath(QStringLiteral("P.rpyx"))});
+        QVERIFY(quillmar.waitForFinished(60000));
+        QString output;
+        const QString all = QString::fromUtf8(quillmar.readAllStandardOutput())
+            + QString::fromUtf8(quillmar.readAllStandardError());
+        for (const QString &line : all.split(QLatin1Char('\n'))) {
+            if (!line.startsWith(QLatin1String("[DEBUG")))
+                output += line + QLatin1Char('\n');
+        }
+        QCOMPARE(quillmar.exitCode(), exitCode);
+        QVERIFY2(output.contains(expected), qPrintable(output));
+        // The profile under $OMROOT is a warning and no package the project lacks.
+        QVERIFY2(output.contains(QStringLiteral("Package file not found: $OMROOT")),
+                 qPrintable(output));
+        QVERIFY(QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files).isEmpty());
     }
 
 private:

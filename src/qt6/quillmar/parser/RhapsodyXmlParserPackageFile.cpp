@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -615,15 +616,26 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::placePackageFileElements(PackageFileCo
 
     if (roots.isEmpty() || !content.onePackage)
         return roots.isEmpty() ? nullptr : roots.constLast();
-    // Of several unrelated packages the last one is the file's, as before.
-    for (qsizetype i = 0; i + 1 < roots.size(); ++i) {
-        const auto &dropped = roots.at(i);
-        warnings.append(QStringLiteral("Ignored package \"%1\" in %2: a later ISubsystem \"%3\" "
-                                       "in the same file replaces it")
-                            .arg(dropped->name.isEmpty() ? dropped->guid : dropped->name,
-                                 content.path, roots.constLast()->name));
+    // Of several unrelated packages the one named like the file is the file's; without one,
+    // the last, as before.
+    const QString fileBase = QFileInfo(content.path).completeBaseName();
+    qsizetype kept = roots.size() - 1;
+    for (qsizetype i = 0; i < roots.size(); ++i) {
+        if (roots.at(i)->name == fileBase) {
+            kept = i;
+            break;
+        }
     }
-    return roots.constLast();
+    for (qsizetype i = 0; i < roots.size(); ++i) {
+        if (i == kept)
+            continue;
+        const auto &dropped = roots.at(i);
+        warnings.append(QStringLiteral("Ignored package \"%1\" in %2: ISubsystem \"%3\" is the "
+                                       "file's package")
+                            .arg(dropped->name.isEmpty() ? dropped->guid : dropped->name,
+                                 content.path, roots.at(kept)->name));
+    }
+    return roots.at(kept);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // End to end: the example Rhapsody project is loaded, written as native JSON and read back.
 
 #include "TestSupport.h"
+#include "model/IdlExporter.h"
 #include "model/JsonExporter.h"
 #include "model/JsonImporter.h"
 #include "model/RhapsodyProject.h"
@@ -124,6 +125,37 @@ private slots:
         QCOMPARE(after.attributes, before.attributes);
         QCOMPARE(after.useCases, before.useCases);
         QCOMPARE(after.actors, before.actors);
+    }
+
+    // What real files write in the tool's own terms becomes IDL the compiler takes: types
+    // of the predefined-types package, types written in place, C text in Language types.
+    void exampleExportsLanguageTypes()
+    {
+        ProjectLoader loader;
+        QVERIFY(loader.loadProject(
+            QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx")));
+        QTemporaryDir out;
+        IdlExporter exporter;
+        QCOMPARE(exporter.exportAll(loader.project()->subsystems, QDir(out.path())), 6);
+        auto read = [&](const QString &name) {
+            QFile file(QDir(out.path()).filePath(name));
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        const QString platform = read(QStringLiteral("Vehicle_Platform_PSM.idl"));
+        QVERIFY(platform.contains(QLatin1String("      uint64 A_odometer; // Distance driven in metres.\n")));
+        QVERIFY(platform.contains(QLatin1String("      int32 A_cylinderCount;\n")));
+        QVERIFY(platform.contains(QLatin1String("      boolean A_turbocharged;\n")));
+        QVERIFY(platform.contains(QLatin1String("      uint32 A_serialNumber;\n")));
+        const QString primitive = read(QStringLiteral("LDM_Primitive_PSM.idl"));
+        QVERIFY(primitive.contains(QLatin1String("   typedef int32 T_Int32;\n")));
+        QVERIFY(primitive.contains(QLatin1String("   typedef boolean T_Boolean;\n")));
+        QVERIFY(primitive.contains(QLatin1String("   typedef string T_Text;\n")));
+        QVERIFY(primitive.contains(QLatin1String("   typedef string T_Name;\n")));
+        QVERIFY(primitive.contains(QLatin1String(
+            "   // WARNING: Skipped typedef T_PowerStates - no base type specified in model\n")));
+        QVERIFY(!primitive.contains(QLatin1String("STAND_BY")));
+        for (const QString &name : QDir(out.path()).entryList(QDir::Files))
+            QVERIFY2(!read(name).contains(QLatin1String("Predefined")), qPrintable(name));
     }
 
     // The command line on projects that load but give no IDL, and on projects whose listed

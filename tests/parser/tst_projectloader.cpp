@@ -308,6 +308,11 @@ private slots:
     void exampleProjectContent();
     void exampleProjectDiagrams();
     void exampleDirectoryLoads();
+    void fileNameStubsAndNestedFiles_data();
+    void fileNameStubsAndNestedFiles();
+    void nestedFileWhoseParentFails();
+    void projectPathThroughALink();
+    void pointerTypedInPlaceAcrossFiles();
     void twoLoadsGiveTheSameModel();
     void anotherProcessGivesTheSameModel();
 
@@ -852,6 +857,115 @@ void TstProjectLoader::exampleDirectoryLoads()
     QVERIFY(log.contains(QStringLiteral("info Found 7 .sbsx files")));
     QVERIFY(log.contains(
         QStringLiteral("info Directory loaded: 206 elements from 7 files")));
+}
+
+void TstProjectLoader::fileNameStubsAndNestedFiles_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("in <project>_rpy") << "P_rpy";
+    QTest::newRow("beside the project file") << "";
+}
+
+void TstProjectLoader::fileNameStubsAndNestedFiles()
+{
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    const QString base = folder.isEmpty() ? dir.path() : dir.filePath(folder);
+    QVERIFY(writeFile(dir.filePath("P.rpyx"),
+                      "<RhapsodyArchive><RHAPSODY-MODEL><IProject><_id>GUID p</_id><_name>P</_name>"
+                      "<Subsystems><IRPYRawContainer>"
+                      "<ISubsystem type=\"e\"><fileName>Zed</fileName><_id>" + guidFor(2).toUtf8()
+                      + "</_id></ISubsystem>"
+                      "<ISubsystem type=\"e\"><fileName>Alpha</fileName><_id>" + guidFor(3).toUtf8()
+                      + "</_id></ISubsystem>"
+                      "</IRPYRawContainer></Subsystems></IProject></RHAPSODY-MODEL></RhapsodyArchive>"));
+    QVERIFY(writeFile(base + "/Zed.sbsx",
+                      packageXml("Zed", guidFor(2),
+                                 "<ISubsystem type=\"e\"><fileName>Deep</fileName><_id>"
+                                     + guidFor(4) + "</_id></ISubsystem>\n")));
+    QVERIFY(writeFile(base + "/Alpha.sbsx", packageXml("Alpha", guidFor(3))));
+    QVERIFY(writeFile(base + "/Deep.sbsx", packageXml("Deep", guidFor(4), classXml("InDeep", guidFor(5)))));
+    // Not named by anything: never read.
+    QVERIFY(writeFile(base + "/Default.sbsx", packageXml("Default", guidFor(6))));
+
+    ProjectLoader loader;
+    QVERIFY2(loader.loadProject(dir.filePath("P.rpyx")), qPrintable(loader.lastError()));
+    QVERIFY2(loader.status().warnings.isEmpty(), qPrintable(loader.status().warnings.join('\n')));
+    // The project's order; the nested file after the files that name it.
+    QCOMPARE(packageNames(loader.project()), (QStringList{"Zed", "Alpha"}));
+    QCOMPARE(loader.status().totalFiles, 4);
+    const auto zed = loader.project()->subsystems.first();
+    QCOMPARE(zed->subsystems.size(), 1);
+    QCOMPARE(zed->subsystems.first()->name, QStringLiteral("Deep"));
+    QCOMPARE(zed->subsystems.first()->classes.size(), 1);
+}
+
+void TstProjectLoader::nestedFileWhoseParentFails()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("P.rpyx"),
+                      "<RhapsodyArchive><RHAPSODY-MODEL><IProject><_id>GUID p</_id><_name>P</_name>"
+                      "</IProject><ISubsystem><fileName>Top</fileName><_id>GUID t</_id></ISubsystem>"
+                      "<ISubsystem><fileName>Other</fileName><_id>GUID o</_id></ISubsystem>"
+                      "</RHAPSODY-MODEL></RhapsodyArchive>"));
+    // The stub is read by the scan, then the reading fails at the end of the file.
+    QVERIFY(writeFile(dir.filePath("P_rpy/Top.sbsx"),
+                      "<RhapsodyArchive><RHAPSODY-MODEL><ISubsystem><_id>GUID t</_id><_name>Top"
+                      "</_name></ISubsystem><ISubsystem><fileName>Kid</fileName><_id>GUID k</_id>"
+                      "</ISubsystem><IClass></RHAPSODY-MODEL></RhapsodyArchive>"));
+    QVERIFY(writeFile(dir.filePath("P_rpy/Kid.sbsx"), packageXml("Kid", "GUID k")));
+    QVERIFY(writeFile(dir.filePath("P_rpy/Other.sbsx"), packageXml("Other", "GUID o")));
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
+    // Nothing is lost: the nested package stays, at the top level, with a warning.
+    QCOMPARE(packageNames(loader.project()), (QStringList{"Other", "Kid"}));
+    const QString warnings = loader.status().warnings.join('\n');
+    QVERIFY2(warnings.contains(QStringLiteral("Package \"Kid\" of %1 is kept at the top level")
+                                   .arg(dir.filePath("P_rpy/Kid.sbsx"))),
+             qPrintable(warnings));
+}
+
+void TstProjectLoader::projectPathThroughALink()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("real/P.rpyx"), projectXml({{"A", "P_rpy\\A"}, {"A2", "P_rpy/A"}})));
+    QVERIFY(writeFile(dir.filePath("real/P_rpy/A.sbsx"), packageXml("A", guidFor(2))));
+    // A link to the folder, and a link to the project file from elsewhere.
+    QVERIFY(QFile::link(dir.filePath("real"), dir.filePath("linked")));
+    QVERIFY(QDir(dir.path()).mkpath("elsewhere"));
+    QVERIFY(QFile::link(dir.filePath("real/P.rpyx"), dir.filePath("elsewhere/P.rpyx")));
+    for (const QString &path : {dir.filePath("linked/P.rpyx"), dir.filePath("elsewhere/P.rpyx"),
+                                dir.filePath("linked/../linked/P.rpyx")}) {
+        ProjectLoader loader;
+        QVERIFY2(loader.loadProject(path), qPrintable(path + ": " + loader.lastError()));
+        // Two names of one file: read once.
+        QCOMPARE(packageNames(loader.project()), QStringList{"A"});
+        QCOMPARE(loader.status().totalFiles, 2);
+        QCOMPARE(loader.project()->sourceFile, QFileInfo(path).absoluteFilePath());
+    }
+}
+
+void TstProjectLoader::pointerTypedInPlaceAcrossFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("P.rpyx"), projectXml({{"A", "A"}, {"B", "B"}})));
+    QVERIFY(writeFile(dir.filePath("A.sbsx"),
+                      packageXml("A", guidFor(2),
+                                 "<IClass><_id>GUID c</_id><_name>User</_name><AggregatesList>"
+                                 "<value>GUID x</value></AggregatesList></IClass>"
+                                 "<IAttribute><_id>GUID x</_id><_name>data</_name><_typeOf><IHandle>"
+                                 "<_hm2Class>IType</_hm2Class><_hid>GUID t</_hid></IHandle></_typeOf>"
+                                 "</IAttribute><IType><_id>GUID t</_id><_kind>Language</_kind>"
+                                 "<_declaration>const StationData *</_declaration></IType>")));
+    QVERIFY(writeFile(dir.filePath("B.sbsx"), packageXml("B", guidFor(3), classXml("StationData", "GUID sd"))));
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
+    const auto a = loader.project()->subsystems.first();
+    const auto &type = a->classes.first()->attributes.first()->type;
+    QCOMPARE(type.name, QStringLiteral("StationData"));
+    QCOMPARE(type.guid, QStringLiteral("GUID sd"));
+    QCOMPARE(type.metaclass, QStringLiteral("IClass"));
+    QCOMPARE(type.subsystem, QStringLiteral("B"));
 }
 
 void TstProjectLoader::twoLoadsGiveTheSameModel()

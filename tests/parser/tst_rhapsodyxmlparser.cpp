@@ -207,6 +207,9 @@ private slots:
     void openFailure();
     void valueHoldingElementIsXmlError_data();
     void valueHoldingElementIsXmlError();
+    void siblingPackagesOfAPackageFile();
+    void projectFileListAndPackages();
+    void attributesTypedInPlace();
     void actionsWrittenAsElements_data();
     void actionsWrittenAsElements();
     void truncatedFilesEnd_data();
@@ -1264,6 +1267,129 @@ void TestRhapsodyXmlParser::actionsWrittenAsElements()
     QCOMPARE(package->states.size(), 2);
     QCOMPARE(package->states.first()->entryAction, expected);
     QCOMPARE(package->states.first()->exitAction, QString("stop();"));
+}
+
+void TestRhapsodyXmlParser::siblingPackagesOfAPackageFile()
+{
+    // The way real files hold a package with its nested packages: flat siblings, each
+    // owning its elements through its AggregatesList, and a stub for a package stored in its
+    // own file.
+    const QString path = writeFile("Main.sbsx", archive(
+        "<ISubsystem><_id>GUID m</_id><_name>Main</_name><AggregatesList><value>GUID a</value>"
+        "<value>GUID q</value><value>GUID s</value></AggregatesList></ISubsystem>\n"
+        "<IClass><_id>GUID b</_id><_name>B</_name><AggregatesList><value>GUID at</value>"
+        "</AggregatesList></IClass>\n"
+        "<IAttribute><_id>GUID at</_id><_name>x</_name></IAttribute>\n"
+        "<ISubsystem type=\"e\"><fileName>Stored</fileName><_id>GUID s</_id></ISubsystem>\n"
+        "<ISubsystem><_id>GUID q</_id><_name>Q</_name><AggregatesList><value>GUID b</value>"
+        "<value>GUID r</value><value>GUID sc</value></AggregatesList></ISubsystem>\n"
+        "<IClass><_id>GUID a</_id><_name>A</_name></IClass>\n"
+        "<ISubsystem><_id>GUID r</_id><_name>R</_name></ISubsystem>\n"
+        "<IClass><_id>GUID c</_id><_name>C</_name></IClass>\n"
+        "<IStateChart><_id>GUID sc</_id><_name>Chart</_name><AggregatesList><value>GUID st</value>"
+        "</AggregatesList></IStateChart>\n"
+        "<IState><_id>GUID st</_id><_name>On</_name></IState>\n"));
+    RhapsodySubsystem::Ptr package;
+    const ParseResult result = m_parser.parsePackageFile(path, package);
+    QVERIFY2(result.success, qPrintable(result.errorMessage));
+    QVERIFY(result.warnings.isEmpty());
+    QCOMPARE(package->name, QString("Main"));
+    // Every package kept, nested under the one that aggregates it.
+    QCOMPARE(package->subsystems.size(), 1);
+    const auto q = package->subsystems.first();
+    QCOMPARE(q->name, QString("Q"));
+    QCOMPARE(q->subsystems.size(), 1);
+    const auto r = q->subsystems.first();
+    QCOMPARE(r->name, QString("R"));
+    // Each element goes to the package that aggregates it, not to the last one read; an
+    // element no package holds stays with the package read last before it.
+    QCOMPARE(package->classes.size(), 1);
+    QCOMPARE(package->classes.first()->name, QString("A"));
+    QCOMPARE(q->classes.size(), 1);
+    QCOMPARE(q->classes.first()->name, QString("B"));
+    QCOMPARE(q->classes.first()->attributes.size(), 1);
+    QCOMPARE(r->classes.size(), 1);
+    QCOMPARE(r->classes.first()->name, QString("C"));
+    // The statechart belongs to Q, and its state, read after R, goes with it.
+    QCOMPARE(q->statecharts.size(), 1);
+    QCOMPARE(q->states.size(), 1);
+    QCOMPARE(q->statecharts.first()->states.size(), 1);
+    // The nameless stub is a reference, never a package.
+    QCOMPARE(result.references.size(), 1);
+    QCOMPARE(result.references.first().fileName, QString("Stored"));
+    QCOMPARE(result.references.first().id, QString("GUID s"));
+    QCOMPARE(result.references.first().parent, package);
+    QCOMPARE(result.references.first().location, path + ":7:21");
+    // Q and R nested, classes A, B and C, the statechart, its state, the attribute.
+    QCOMPARE(m_parser.elementCount, 2 + 3 + 1 + 1 + 1);
+}
+
+void TestRhapsodyXmlParser::projectFileListAndPackages()
+{
+    const QString path = writeFile("P.rpyx", archive(
+        "<IProject><_id>GUID p</_id><_name>P</_name><AggregatesList><value>GUID one</value>"
+        "<value>GUID held</value><value>GUID two</value></AggregatesList>"
+        "<Subsystems><IRPYRawContainer><size>2</size>"
+        "<ISubsystem type=\"e\"><fileName>One</fileName><_id>GUID one</_id></ISubsystem>"
+        "<ISubsystem type=\"e\"><fileName>Two</fileName><_id>GUID two</_id></ISubsystem>"
+        "</IRPYRawContainer></Subsystems></IProject>\n"
+        "<ISubsystem><_id>GUID held</_id><_name>Held</_name><AggregatesList><value>GUID t</value>"
+        "<value>GUID inner</value></AggregatesList></ISubsystem>\n"
+        "<IType><_id>GUID t</_id><_name>T_Held</_name><_kind>Language</_kind>"
+        "<_declaration>int</_declaration></IType>\n"
+        "<ISubsystem><_id>GUID inner</_id><_name>Inner</_name>"
+        "<IClass><_id>GUID ic</_id><_name>InnerClass</_name></IClass></ISubsystem>\n"
+        "<IClass><_id>GUID free</_id><_name>Free</_name></IClass>\n"
+        "<ISubsystem><_id>GUID x</_id><_name>Profile</_name><_persistAs>$OMROOT\\X</_persistAs>"
+        "</ISubsystem>\n"));
+    RhapsodyProject::Ptr project;
+    const ParseResult result = m_parser.parseProjectFile(path, project);
+    QVERIFY2(result.success, qPrintable(result.errorMessage));
+    // The package list in the order of the project's AggregatesList, stubs of both kinds.
+    QCOMPARE(result.references.size(), 4);
+    QCOMPARE(result.references.at(0).fileName, QString("One"));
+    QVERIFY(result.references.at(1).package);
+    QCOMPARE(result.references.at(1).package->name, QString("Held"));
+    QCOMPARE(result.references.at(2).fileName, QString("Two"));
+    QCOMPARE(result.references.at(3).persistAs, QString("$OMROOT\\X"));
+    // The package with content is kept with its type and the package it aggregates.
+    const auto held = project->findChild("GUID held");
+    QVERIFY(held);
+    const auto heldPackage = std::dynamic_pointer_cast<RhapsodySubsystem>(held);
+    QCOMPARE(heldPackage->types.size(), 1);
+    QCOMPARE(heldPackage->subsystems.size(), 1);
+    QCOMPARE(heldPackage->subsystems.first()->classes.size(), 1);
+    // A class no package holds belongs to the project, as before.
+    QVERIFY(project->findChild("GUID free"));
+}
+
+void TestRhapsodyXmlParser::attributesTypedInPlace()
+{
+    const QString path = writeFile("inplace.sbsx", archive(
+        "<ISubsystem><_id>GUID p</_id><_name>P</_name><AggregatesList><value>GUID c</value>"
+        "<value>GUID u</value></AggregatesList></ISubsystem>"
+        "<IClass><_id>GUID c</_id><_name>C</_name><AggregatesList><value>GUID a1</value>"
+        "<value>GUID a2</value><value>GUID t1</value></AggregatesList></IClass>"
+        "<IAttribute><_id>GUID a1</_id><_name>time</_name><_typeOf><IHandle>"
+        "<_hm2Class>IType</_hm2Class><_hid>GUID t1</_hid></IHandle></_typeOf></IAttribute>"
+        "<IAttribute><_id>GUID a2</_id><_name>data</_name><_typeOf><IHandle>"
+        "<_hm2Class>IType</_hm2Class><_hid>GUID t2</_hid></IHandle></_typeOf></IAttribute>"
+        "<IType><_id>GUID t1</_id><_kind>Language</_kind>"
+        "<_declaration>unsigned long long</_declaration></IType>"
+        "<IType><_id>GUID t2</_id><_kind>Language</_kind>"
+        "<_declaration>StationData%2A</_declaration></IType>"
+        "<IType><_id>GUID u</_id><_name>T_Named</_name><_kind>Language</_kind>"
+        "<_declaration>octet</_declaration></IType>"));
+    RhapsodySubsystem::Ptr package;
+    QVERIFY(m_parser.parsePackageFile(path, package).success);
+    const auto block = package->findClass("C");
+    QCOMPARE(block->attributes.size(), 2);
+    QCOMPARE(block->attributes.at(0)->type.name, QString("unsigned long long"));
+    QVERIFY(block->attributes.at(0)->type.guid.isEmpty());
+    QCOMPARE(block->attributes.at(1)->type.name, QString("StationData*"));
+    // The unnamed types are no types of the package.
+    QCOMPARE(package->types.size(), 1);
+    QCOMPARE(package->types.first()->name, QString("T_Named"));
 }
 
 void TestRhapsodyXmlParser::truncatedFilesEnd_data()

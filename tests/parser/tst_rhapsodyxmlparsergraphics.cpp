@@ -324,6 +324,9 @@ void TestRhapsodyXmlParserGraphics::noteText_data()
     QTest::newRow("rtf without paragraph mark") << "  {\\rtf1 text without paragraph mark}  "
                                                 << "{\\rtf1 text without paragraph mark}";
     QTest::newRow("plain with percent") << "50%25 done" << "50% done";
+    // Only "%" and two hex digits is an escape; any other "%" is text.
+    QTest::newRow("lone percent") << "50% done, 100%" << "50% done, 100%";
+    QTest::newRow("percent before one hex digit") << "up 5%A" << "up 5%A";
     QTest::newRow("utf8 escape") << "Gr%C3%BC%C3%9Fe" << QString::fromUtf8("Grüße");
 }
 

@@ -185,7 +185,13 @@ QString ProjectLoader::locateReference(const PackageReference &reference,
     const QString named = reference.persistAs.isEmpty() ? reference.fileName : reference.persistAs;
     QStringList folders;
     if (!reference.persistAs.isEmpty()) {
+        // Relative to the project file's folder (and to the folder of the file a link to
+        // the project file names).
         folders << m_projectDir;
+        for (const QString &folder : std::as_const(m_searchFolders)) {
+            if (!folder.endsWith(QLatin1String("_rpy")) && !folders.contains(folder))
+                folders << folder;
+        }
     } else {
         // A stub names the file without folder: beside the file that names it, in the
         // project's "_rpy" folder, or beside the project file.
@@ -319,7 +325,6 @@ bool ProjectLoader::buildGuidIndex()
         if (!result.success) {
             addWarning(QStringLiteral("Failed to scan %1: %2")
                            .arg(withPosition(path, result), result.errorMessage));
-            continue;
         }
         if (!projectLoad)
             continue;

@@ -521,8 +521,12 @@ ParseResult RhapsodyXmlParser::scanForGuids(const QString &path)
         }
     }
 
-    if (xml.hasError())
-        return makeXmlError(xml, QStringLiteral("scanning for GUIDs"));
+    if (xml.hasError()) {
+        // The stubs read before the error still name files of the project.
+        ParseResult failed = makeXmlError(xml, QStringLiteral("scanning for GUIDs"));
+        failed.references = references;
+        return failed;
+    }
     qDebug() << "Scanned" << count << "GUIDs from" << path;
     ParseResult result;
     result.success = true;

@@ -444,20 +444,24 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::placePackageFileElements(PackageFileCo
 
     // Who aggregates whom, from every aggregates list of the file; the first owner counts.
     QHash<QString, QString> ownerOf;
-    auto noteAggregates = [&](const RhapsodyElement::Ptr &owner) {
-        const QString ownerId = stripped(owner->guid);
+    auto noteList = [&](const QString &owner, const QStringList &list) {
+        const QString ownerId = stripped(owner);
         if (ownerId.isEmpty())
             return;
-        for (const QString &id : std::as_const(owner->aggregates)) {
+        for (const QString &id : list) {
             const QString child = stripped(id);
             if (!child.isEmpty() && child != ownerId && !ownerOf.contains(child))
                 ownerOf.insert(child, ownerId);
         }
     };
     for (const auto &package : std::as_const(packages))
-        noteAggregates(package);
-    for (const auto &loose : std::as_const(content.elements))
-        noteAggregates(loose.element);
+        noteList(package->guid, package->aggregates);
+    for (const auto &loose : std::as_const(content.elements)) {
+        noteList(loose.element->guid, loose.element->aggregates);
+        // A statechart keeps its list apart from its element.
+        if (std::dynamic_pointer_cast<RhapsodyStatechart>(loose.element))
+            noteList(loose.element->guid, content.statechartAggregates.value(loose.element->guid));
+    }
 
     // The package that holds an id: its aggregating package, or the package of its owner
     // (a state belongs to its statechart's package). Chains are followed once.

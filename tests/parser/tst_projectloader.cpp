@@ -455,16 +455,10 @@ void TstProjectLoader::exampleProjectLogLines()
     const LoadStatus status = loader.status();
     const QStringList log = takeLog();
     const QString path = QDir::cleanPath(kExampleProject);
-    const int entries = GuidIndex::instance().entryCount();
-    // The scan's count; readers later add entries for elements it did not index.
-    int scannedEntries = -1;
-    for (const QString &line : log) {
-        if (line.startsWith(QLatin1String("info GUID index contains ")))
-            scannedEntries = line.section(QLatin1Char(' '), 4, 4).toInt();
-    }
-    QVERIFY(scannedEntries > 200);
-    QVERIFY(scannedEntries <= entries);
-
+    // The example's own numbers (see exampleProjectLoads): the scan indexes 264 GUIDs and
+    // reading adds none.
+    const int entries = 264;
+    QCOMPARE(GuidIndex::instance().entryCount(), entries);
     const QStringList expectedInOrder{
         QStringLiteral("info Loading project: \"%1\"").arg(path),
         QStringLiteral("debug \"Scanning project structure...\""),
@@ -476,7 +470,7 @@ void TstProjectLoader::exampleProjectLogLines()
         QStringLiteral("debug \"Scanning LDM_Primitive.sbsx...\""),
         QStringLiteral("debug \"Scanning Vehicle_Build_Set.sbsx...\""),
         QStringLiteral("debug \"Scanning Navigation_Aids.sbsx...\""),
-        QStringLiteral("info GUID index contains %1 entries").arg(scannedEntries),
+        QStringLiteral("info GUID index contains 264 entries"),
         QStringLiteral("debug \"Loading packages...\""),
         QStringLiteral("debug \"Loading LDM_Primitive.sbsx...\""),
         QStringLiteral("debug \"Loading Vehicle_Build_Set.sbsx...\""),

@@ -12,6 +12,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 using namespace quillmar;
 
@@ -52,54 +54,62 @@ private slots:
         return xml;
     }
 
-    // Reads a package file of size n, checks it and returns the fastest of three reads.
-    qint64 readAndCheck(int n)
+    // Reads the package file at path, which holds n diagrams and n statecharts; returns the
+    // time taken, or -1 when the read lost diagrams, charts or their members.
+    static qint64 readAndCheck(const QString &path, int n)
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("large.sbsx"));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
+        test::resetProcessState();
+        RhapsodyXmlParser parser;
+        RhapsodySubsystem::Ptr package;
+        QElapsedTimer timer;
+        timer.start();
+        const ParseResult result = parser.parsePackageFile(path, package);
+        const qint64 ns = timer.nsecsElapsed();
+        if (!result.success || package->diagrams.size() != n || package->statecharts.size() != n)
             return -1;
-        f.write(packageFile(n));
-        f.close();
-        qint64 best = -1;
-        for (int run = 0; run < 3; ++run) {
-            test::resetProcessState();
-            RhapsodyXmlParser parser;
-            RhapsodySubsystem::Ptr package;
-            QElapsedTimer timer;
-            timer.start();
-            const ParseResult result = parser.parsePackageFile(path, package);
-            const qint64 ns = timer.nsecsElapsed();
-            best = best < 0 ? ns : std::min(best, ns);
-            if (!result.success || package->diagrams.size() != n
-                || package->statecharts.size() != n)
+        for (int i : {0, n / 2, n - 1}) {
+            const auto &d = package->diagrams.at(i);
+            const auto &s = package->statecharts.at(i);
+            if (d->items.size() != 1 || d->connections.size() != 1
+                || d->connections.first().id != QStringLiteral("e%1").arg(i)
+                || s->states.size() != 1 || s->transitions.size() != 1
+                || s->states.first()->guid != QStringLiteral("GUID t%1").arg(i))
                 return -1;
-            for (int i : {0, n / 2, n - 1}) {
-                const auto &d = package->diagrams.at(i);
-                const auto &s = package->statecharts.at(i);
-                if (d->items.size() != 1 || d->connections.size() != 1
-                    || d->connections.first().id != QStringLiteral("e%1").arg(i)
-                    || s->states.size() != 1 || s->transitions.size() != 1
-                    || s->states.first()->guid != QStringLiteral("GUID t%1").arg(i))
-                    return -1;
-            }
         }
-        return best;
+        return ns;
     }
 
     void manyDiagramsAndStatecharts()
     {
-        // Ten times the elements: about ten times the time when the passes are linear, a
-        // hundred times when they compare every diagram with every connection. Compared in
-        // one run, so a slow or busy machine slows both sizes alike.
-        const qint64 small = readAndCheck(600);
-        const qint64 large = readAndCheck(6000);
-        QVERIFY2(small > 0 && large > 0, "a read lost diagrams, charts or their members");
-        QVERIFY2(large < 35 * small,
-                 qPrintable(QStringLiteral("600: %1 ms, 6000: %2 ms")
-                                .arg(small / 1e6)
-                                .arg(large / 1e6)));
+        // Sixteen times the elements: about sixteen times the time when the passes are
+        // linear, over two hundred times when they compare every diagram with every
+        // connection. Both sizes are read in turns and the fastest read of each counts, so a
+        // busy machine slows both alike.
+        const int small = 500;
+        const int large = 16 * small;
+        QTemporaryDir dir;
+        const QString smallPath = dir.filePath(QStringLiteral("small.sbsx"));
+        const QString largePath = dir.filePath(QStringLiteral("large.sbsx"));
+        for (const auto &[path, n] : {std::pair{smallPath, small}, std::pair{largePath, large}}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(packageFile(n));
+        }
+        qint64 smallTime = std::numeric_limits<qint64>::max();
+        qint64 largeTime = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 3; ++round) {
+            const qint64 s = readAndCheck(smallPath, small);
+            const qint64 l = readAndCheck(largePath, large);
+            QVERIFY2(s > 0 && l > 0, "a read lost diagrams, charts or their members");
+            smallTime = std::min(smallTime, s);
+            largeTime = std::min(largeTime, l);
+        }
+        QVERIFY2(largeTime < 80 * smallTime,
+                 qPrintable(QStringLiteral("%1: %2 ms, %3: %4 ms")
+                                .arg(small)
+                                .arg(smallTime / 1e6)
+                                .arg(large)
+                                .arg(largeTime / 1e6)));
     }
 
 private:

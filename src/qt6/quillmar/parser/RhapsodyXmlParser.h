@@ -217,6 +217,9 @@ public:
     void parseGeneralization(QXmlStreamReader &xml, QString &generalizationId,
                              QString &baseGuid);
     RhapsodySubsystem::DependencyInfo parseDependency(QXmlStreamReader &xml);
+    // Read an end or a generalisation into a package's collection, when it has its ids.
+    void collectAssociationEnd(QXmlStreamReader &xml, AssociationEndHash &ends);
+    void collectGeneralization(QXmlStreamReader &xml, QHash<QString, QString> &bases);
     RhapsodySubsystem::DependencyInfo parseInformationFlow(QXmlStreamReader &xml);
 
     // Behaviour element readers.

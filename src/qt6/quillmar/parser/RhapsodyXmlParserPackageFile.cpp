@@ -203,17 +203,9 @@ void RhapsodyXmlParser::readModelElement(QXmlStreamReader &xml, PackageFileConte
             ++elementCount;
         }
     } else if (tag == u"IGeneralization") {
-        QString id;
-        QString base;
-        parseGeneralization(xml, id, base);
-        if (!id.isEmpty() && !base.isEmpty())
-            content.generalizationBases.insert(id, base);
+        collectGeneralization(xml, content.generalizationBases);
     } else if (tag == u"IAssociationEnd") {
-        const auto end = parseAssociationEnd(xml);
-        if (!end.guid.isEmpty()) {
-            content.associationEnds.insert(end.guid, end);
-            ++elementCount;
-        }
+        collectAssociationEnd(xml, content.associationEnds);
     } else if (tag == u"IDependency" || tag == u"IInformationFlow") {
         const auto dependency =
             tag == u"IDependency" ? parseDependency(xml) : parseInformationFlow(xml);

@@ -110,17 +110,9 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml
                 ++elementCount;
             }
         } else if (tag == u"IAssociationEnd") {
-            const auto end = parseAssociationEnd(xml);
-            if (!end.guid.isEmpty()) {
-                associationEnds.insert(end.guid, end);
-                ++elementCount;
-            }
+            collectAssociationEnd(xml, associationEnds);
         } else if (tag == u"IGeneralization") {
-            QString id;
-            QString base;
-            parseGeneralization(xml, id, base);
-            if (!id.isEmpty() && !base.isEmpty())
-                generalizationBases.insert(id, base);
+            collectGeneralization(xml, generalizationBases);
         } else {
             skipElement(xml);
         }
@@ -404,6 +396,25 @@ RhapsodyClass::AssociationInfo RhapsodyXmlParser::parseAssociationEnd(QXmlStream
         }
     }
     return end;
+}
+
+void RhapsodyXmlParser::collectAssociationEnd(QXmlStreamReader &xml, AssociationEndHash &ends)
+{
+    const auto end = parseAssociationEnd(xml);
+    if (!end.guid.isEmpty()) {
+        ends.insert(end.guid, end);
+        ++elementCount;
+    }
+}
+
+void RhapsodyXmlParser::collectGeneralization(QXmlStreamReader &xml,
+                                              QHash<QString, QString> &bases)
+{
+    QString id;
+    QString base;
+    parseGeneralization(xml, id, base);
+    if (!id.isEmpty() && !base.isEmpty())
+        bases.insert(id, base);
 }
 
 void RhapsodyXmlParser::parseGeneralization(QXmlStreamReader &xml, QString &generalizationId,

@@ -749,23 +749,23 @@ def add_item(pair):
     return pair[0]
 
 
-g_vehicle = add_item(cgi_class("bdd.Vehicle", "IClass", "Vehicle", vehicle.id, 320, 60, 180, 150,
+g_vehicle = add_item(cgi_class("bdd.Vehicle", "IClass", "Vehicle", vehicle.id, 320, 60, 380, 220,
                                fill="255,255,213", line="109,163,217"))
-g_engine = add_item(cgi_class("bdd.Engine", "IClass", "Engine", engine.id, 80, 320, 160, 120,
+g_engine = add_item(cgi_class("bdd.Engine", "IClass", "Engine", engine.id, 40, 360, 380, 220,
                               fill="255,255,213"))
-g_pdu = add_item(cgi_class("bdd.PDU", "IClass", "Power_Distribution_Unit", pdu.id, 320, 320, 200, 110,
+g_pdu = add_item(cgi_class("bdd.PDU", "IClass", "Power_Distribution_Unit", pdu.id, 460, 360, 360, 120,
                            fill="255,255,213"))
 g_vspec = add_item(cgi_class("bdd.Vehicle_Specification", "IClass", "Vehicle_Specification", vspec.id,
-                             620, 60, 200, 150, fill="230 240 255"))
+                             740, 60, 380, 160, fill="230 240 255"))
 g_tracked = add_item(cgi_class("bdd.Tracked_Vehicle", "IClass", "Tracked_Vehicle", tracked.id,
-                               620, 320, 170, 90))
+                               860, 360, 300, 80))
 g_vci = add_item(cgi_class("bdd.Vehicle_Control_Interface", "IClass", "Vehicle_Control_Interface",
-                           vci.id, 40, 60, 220, 100, fill="240,240,240"))
+                           vci.id, 40, 60, 240, 70, fill="240,240,240"))
 note_id = gid("cgi:bdd.note")
 items.append(E("CGIAnnotation", T("_id", note_id),
                E("m_pModelObject", handle("IComment", "comment_0", gid("comment:modes"))),
                E("m_name", E("CGIText", T("m_str", ""), T("m_style", "Arial; 9 0 1"))),
-               *box_geometry(860, 60, 180, 80),
+               *box_geometry(1180, 60, 180, 80),
                E("m_pNoteText", E("CGIText",
                                   T("_textRTF", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
                                     "\\pard\\f0\\fs18 Vehicle modes follow the GVA power%20management "
@@ -781,7 +781,7 @@ item_ids.append(title_id)
 box_id = gid("cgi:bdd.box")
 items.append(E("CGIBox", T("_id", box_id),
                E("m_name", E("CGIText", T("m_str", "Power and mobility"))),
-               *box_geometry(300, 300, 520, 160), props(None, "128,128,128")))
+               *box_geometry(20, 330, 1160, 270), props(None, "128,128,128")))
 item_ids.append(box_id)
 
 conns = []

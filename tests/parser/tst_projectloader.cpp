@@ -753,7 +753,7 @@ void TstProjectLoader::exampleProjectDiagrams()
     const DiagramItem *vehicleItem = findItemByLabel(bdd, QStringLiteral("Vehicle"));
     QVERIFY(vehicleItem);
     QCOMPARE(vehicleItem->type, QStringLiteral("CGIClass"));
-    QCOMPARE(vehicleItem->rect, QRectF(320, 60, 180, 150));
+    QCOMPARE(vehicleItem->rect, QRectF(320, 60, 380, 220));
     QCOMPARE(vehicleItem->position, QPointF(320, 60));
     QCOMPARE(vehicleItem->fillColor, QColor(255, 255, 213));
     QCOMPARE(vehicleItem->lineColor, QColor(109, 163, 217));

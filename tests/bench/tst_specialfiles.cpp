@@ -83,8 +83,7 @@ private slots:
         const RhapsodyProject::Ptr project =
             JsonImporter().importProject(dir.filePath(QStringLiteral("project.json")));
         QVERIFY2(!watch.stop(), "the reader opened the pipe");
-        QVERIFY(project);
-        QCOMPARE(project->subsystems.size(), 0);
+        QVERIFY(!project);  // its only domain file is unreadable: a failed read
     }
 
     void manifestNamingADevice()
@@ -95,8 +94,7 @@ private slots:
         // Reading the device would never end; the test's time-out would report it.
         const RhapsodyProject::Ptr project =
             JsonImporter().importProject(dir.filePath(QStringLiteral("project.json")));
-        QVERIFY(project);
-        QCOMPARE(project->subsystems.size(), 0);
+        QVERIFY(!project);
     }
 
     void packageFileThatIsAPipe_data()

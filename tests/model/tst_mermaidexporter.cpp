@@ -260,19 +260,53 @@ private slots:
                                                   << QStringLiteral("\u00BDx");
         QTest::newRow("underscore kept") << "_a_b_" << "_a_b_";
         QTest::newRow("line feed dropped") << "a\nb" << "ab";
-        // Words that Mermaid reads as statements where an id stands.
-        QTest::newRow("end") << "end" << "end_";
-        QTest::newRow("subgraph") << "subgraph" << "subgraph_";
-        QTest::newRow("class") << "class" << "class_";
-        QTest::newRow("style") << "style" << "style_";
-        QTest::newRow("o") << "o" << "o_";
-        QTest::newRow("End is fine") << "End" << "End";
-        QTest::newRow("prefix is fine") << "endpoint" << "endpoint";
+        QTest::newRow("keyword stays as it is") << "end" << "end";
     }
     void sanitizeId()
     {
         QFETCH(QString, name);
         QTEST(MermaidExporter().sanitizeId(name), "expected");
+    }
+
+    // Words that Mermaid reads as statements get a "_" where they would be a node id, and
+    // only there.
+    void keywordNodeIds()
+    {
+        auto p = package(QStringLiteral("end"), true);
+        auto c = block(QStringLiteral("class"), QStringLiteral("GUID c"));
+        c->addAttribute(attribute(QStringLiteral("state"), QStringLiteral("style")));
+        auto s = block(QStringLiteral("style"), QStringLiteral("GUID s"));
+        s->addAssociation(association(QStringLiteral("GUID c"), QStringLiteral("o")));
+        p->addClass(c);
+        p->addClass(s);
+        auto e = dataType(QStringLiteral("o"), QStringLiteral("GUID e"), TypeKind::Enumeration);
+        e->addLiteral(QStringLiteral("end"));
+        p->addType(e);
+        dependsOn(p, QStringLiteral("subgraph"));
+        MermaidExporter exporter;
+        exporter.useTheme = false;
+        QCOMPARE(exporter.generateClassDiagram(p),
+                 QStringLiteral("classDiagram\n"
+                                "    class class_ {\n"
+                                "        +style state\n"
+                                "    }\n"
+                                "    class style_ {\n"
+                                "    }\n"
+                                "    class o_ {\n"
+                                "        <<enumeration>>\n"
+                                "        end\n"
+                                "    }\n"
+                                "    class_ ..> style_ : uses\n"
+                                "    style_ --> class_ : o\n"));
+        QCOMPARE(exporter.generateClassContextDiagram(s, true),
+                 QStringLiteral("classDiagram\n    class style_ {\n    }\n    style_ --> O : o\n"));
+        QCOMPARE(exporter.generateDomainDependencyDiagram({p}),
+                 QStringLiteral("flowchart LR\n    end_[\"end\"]\n\n    end_ --> subgraph_\n\n"
+                                "    style end_ fill:#012141,stroke:#0072FF,color:#0072FF\n"));
+        QCOMPARE(exporter.generatePackageDiagram({p}),
+                 QStringLiteral("graph TB\n    subgraph end_[\"end\"]\n"
+                                "        end__class[\"class\"]\n        end__style[\"style\"]\n"
+                                "    end\n    end_ --> subgraph_\n"));
     }
 
     void classNode_data()

@@ -21,7 +21,7 @@ const QString kTheme = QStringLiteral(
     "\"lineColor\":\"#0072FF\",\"secondaryColor\":\"#0a3a5c\",\"tertiaryColor\":\"#012141\","
     "\"textColor\":\"#00FFFF\",\"clusterBkg\":\"#0a3a5c\",\"clusterBorder\":\"#0072FF\"}}");
 
-// Mermaid reads these words as statements wherever a node id may stand (checked with
+// Mermaid reads these words as statements where a node id stands (checked with
 // Mermaid 10 against flowcharts, class and state diagrams).
 const QSet<QString> &reservedIds()
 {
@@ -165,6 +165,11 @@ const char kPageTemplate[] = R"HTML(<!DOCTYPE html>
             securityLevel: 'strict',
             maxTextSize: %4
         });
+        // Counts the diagrams that Mermaid could not draw, for whoever checks the page.
+        window.mermaidFailures = 0;
+        mermaid.parseError = function() {
+            window.mermaidFailures += 1;
+        };
         window.exportPdf = function() {
             window.print();
         };
@@ -331,6 +336,11 @@ const char kDocumentTemplate[] = R"HTML(<!DOCTYPE html>
             securityLevel: 'strict',
             maxTextSize: %5
         });
+        // Counts the diagrams that Mermaid could not draw, for whoever checks the page.
+        window.mermaidFailures = 0;
+        mermaid.parseError = function() {
+            window.mermaidFailures += 1;
+        };
         window.exportPdf = function() {
             window.print();
         };
@@ -450,6 +460,12 @@ QString MermaidExporter::sanitizeId(const QString &name) const
         || (first.unicode() > 0x7F && first.category() == QChar::Number_DecimalDigit)) {
         id.prepend(QLatin1Char('_'));
     }
+    return id;
+}
+
+QString MermaidExporter::nodeId(const QString &name) const
+{
+    QString id = sanitizeId(name);
     if (reservedIds().contains(id))
         id += QLatin1Char('_');
     return id;
@@ -474,7 +490,7 @@ QString MermaidExporter::generateClassNode(const RhapsodyClass::Ptr &cls) const
 {
     if (!cls)
         return {};
-    QString text = QStringLiteral("    class ") + sanitizeId(cls->name) + QStringLiteral(" {\n");
+    QString text = QStringLiteral("    class ") + nodeId(cls->name) + QStringLiteral(" {\n");
     if (showStereotypes && !cls->stereotypes.isEmpty()) {
         text += QStringLiteral("        <<") + escapeLabel(cls->stereotypes.first())
             + QStringLiteral(">>\n");
@@ -505,7 +521,7 @@ QString MermaidExporter::generateTypeNode(const RhapsodyType::Ptr &type) const
 {
     if (!type)
         return {};
-    const QString head = QStringLiteral("    class ") + sanitizeId(type->name)
+    const QString head = QStringLiteral("    class ") + nodeId(type->name)
         + QStringLiteral(" {\n");
     const QString tail = QStringLiteral("    }\n");
     switch (type->kind) {
@@ -541,11 +557,11 @@ QString MermaidExporter::generateClassDiagram(const RhapsodySubsystem::Ptr &pack
     QMap<QString, QString> ids;
     for (const RhapsodyClass::Ptr &cls : package->classes) {
         if (cls)
-            ids.insert(cls->guid, sanitizeId(cls->name));
+            ids.insert(cls->guid, nodeId(cls->name));
     }
     for (const RhapsodyType::Ptr &type : package->types) {
         if (type)
-            ids.insert(type->guid, sanitizeId(type->name));
+            ids.insert(type->guid, nodeId(type->name));
     }
 
     QString body;
@@ -558,7 +574,7 @@ QString MermaidExporter::generateClassDiagram(const RhapsodySubsystem::Ptr &pack
         for (const RhapsodyClass::Ptr &cls : package->classes) {
             if (!cls)
                 continue;
-            const QString cid = sanitizeId(cls->name);
+            const QString cid = nodeId(cls->name);
             for (const QString &baseGuid : cls->baseClassGuids) {
                 if (ids.contains(baseGuid))
                     body += QStringLiteral("    ") + ids.value(baseGuid) + QStringLiteral(" <|-- ")
@@ -577,9 +593,9 @@ QString MermaidExporter::generateClassDiagram(const RhapsodySubsystem::Ptr &pack
             for (const RhapsodyAttribute::Ptr &attribute : cls->attributes) {
                 if (!attribute)
                     continue;
-                const QString tid = sanitizeId(attribute->type.name);
+                const QString tid = nodeId(attribute->type.name);
                 for (const RhapsodyClass::Ptr &other : package->classes) {
-                    if (other && other != cls && sanitizeId(other->name) == tid) {
+                    if (other && other != cls && nodeId(other->name) == tid) {
                         body += QStringLiteral("    ") + cid + QStringLiteral(" ..> ") + tid
                             + QStringLiteral(" : uses\n");
                         break;
@@ -603,7 +619,7 @@ QString MermaidExporter::generateClassContextDiagram(const RhapsodyClass::Ptr &c
         return text + QStringLiteral("    direction TB\n");
     text += generateClassNode(cls);
     if (includeAssociations) {
-        const QString cid = sanitizeId(cls->name);
+        const QString cid = nodeId(cls->name);
         for (const RhapsodyClass::AssociationInfo &association : cls->associations) {
             if (association.role.isEmpty())
                 continue;
@@ -617,17 +633,13 @@ QString MermaidExporter::generateClassContextDiagram(const RhapsodyClass::Ptr &c
     return text;
 }
 
-namespace {
-
-QString stateId(const MermaidExporter &exporter, const QString &name)
+QString MermaidExporter::stateId(const QString &name) const
 {
-    QString id = exporter.sanitizeId(name);
+    QString id = nodeId(name);
     if (reservedStateIds().contains(id.toLower()))
         id += QLatin1Char('_');
     return id;
 }
-
-} // namespace
 
 QString MermaidExporter::generateStateNode(const RhapsodyState::Ptr &state, int depth) const
 {
@@ -645,12 +657,12 @@ QString MermaidExporter::generateStateNode(const RhapsodyState::Ptr &state, int 
         if (!nested.isEmpty())
             inner += nested;
         else if (!hasNoNode(sub->stateType) && sub->stateType != RhapsodyState::Final)
-            inner += QString(4 * (depth + 1), QLatin1Char(' ')) + stateId(*this, sub->name)
+            inner += QString(4 * (depth + 1), QLatin1Char(' ')) + stateId(sub->name)
                 + QLatin1Char('\n');
     }
     if (inner.isEmpty())
         return {};
-    return indent + QStringLiteral("state ") + stateId(*this, state->name) + QStringLiteral(" {\n")
+    return indent + QStringLiteral("state ") + stateId(state->name) + QStringLiteral(" {\n")
         + inner + indent + QStringLiteral("}\n");
 }
 
@@ -679,10 +691,10 @@ QString MermaidExporter::generateStateDiagram(const RhapsodyStatechart::Ptr &sta
         const RhapsodyState::Ptr source = states.value(transition->sourceState);
         const QString from = (!source || source->stateType == RhapsodyState::Initial)
             ? QStringLiteral("[*]")
-            : stateId(*this, source->name);
+            : stateId(source->name);
         const QString to = target->stateType == RhapsodyState::Final
             ? QStringLiteral("[*]")
-            : stateId(*this, target->name);
+            : stateId(target->name);
         QString label;
         if (!transition->trigger.isEmpty())
             label = escapeLabel(transition->trigger);
@@ -702,7 +714,7 @@ QString MermaidExporter::generatePackageDiagram(const QList<RhapsodySubsystem::P
     for (const RhapsodySubsystem::Ptr &package : packages) {
         if (!package)
             continue;
-        const QString pid = sanitizeId(package->name);
+        const QString pid = nodeId(package->name);
         text += QStringLiteral("    subgraph ") + pid + QStringLiteral("[\"")
             + escapeLabel(package->name) + QStringLiteral("\"]\n");
         for (const RhapsodyClass::Ptr &cls : package->classes) {
@@ -716,10 +728,10 @@ QString MermaidExporter::generatePackageDiagram(const QList<RhapsodySubsystem::P
     for (const RhapsodySubsystem::Ptr &package : packages) {
         if (!package)
             continue;
-        const QString pid = sanitizeId(package->name);
+        const QString pid = nodeId(package->name);
         for (const RhapsodySubsystem::DependencyInfo &dependency : package->dependencies)
             text += QStringLiteral("    ") + pid + QStringLiteral(" --> ")
-                + sanitizeId(dependency.targetName) + QLatin1Char('\n');
+                + nodeId(dependency.targetName) + QLatin1Char('\n');
     }
     return text;
 }
@@ -737,20 +749,20 @@ QString MermaidExporter::generateDomainDependencyDiagram(
 
     QString text = themeDirective() + QStringLiteral("flowchart LR\n");
     for (const RhapsodySubsystem::Ptr &domain : domains)
-        text += QStringLiteral("    ") + sanitizeId(domain->name) + QStringLiteral("[\"")
+        text += QStringLiteral("    ") + nodeId(domain->name) + QStringLiteral("[\"")
             + escapeLabel(domain->name) + QStringLiteral("\"]\n");
     text += QLatin1Char('\n');
     for (const RhapsodySubsystem::Ptr &domain : domains) {
-        const QString id = sanitizeId(domain->name);
+        const QString id = nodeId(domain->name);
         for (const RhapsodySubsystem::DependencyInfo &dependency : domain->dependencies)
             text += QStringLiteral("    ") + id + QStringLiteral(" --> ")
-                + sanitizeId(dependency.targetName) + QLatin1Char('\n');
+                + nodeId(dependency.targetName) + QLatin1Char('\n');
     }
     text += QLatin1Char('\n');
     int n = 0;
     for (const RhapsodySubsystem::Ptr &domain : domains) {
         const QString colour = QLatin1String(palette[n % 6]);
-        text += QStringLiteral("    style ") + sanitizeId(domain->name)
+        text += QStringLiteral("    style ") + nodeId(domain->name)
             + QStringLiteral(" fill:#012141,stroke:") + colour + QStringLiteral(",color:") + colour
             + QLatin1Char('\n');
         ++n;

@@ -60,6 +60,9 @@ public:
     QString lastError;
 
 private:
+    // sanitizeId, kept clear of the words Mermaid reads as statements.
+    QString nodeId(const QString &name) const;
+    QString stateId(const QString &name) const;
     QString typeText(const QString &typeName) const;
     QString associationArrow(const RhapsodyClass::AssociationInfo &association) const;
     QString stripThemeDirective(const QString &mermaidCode) const;

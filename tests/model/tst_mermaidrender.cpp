@@ -53,24 +53,7 @@ protected:
     }
 };
 
-// One word per .mermaid element once Mermaid has finished with all of them: "ok" for a drawn
-// diagram, "error" for one Mermaid could not draw; "pending" while it works, "nomodule" when
-// the Mermaid module did not load. A drawn diagram's SVG is a direct child of its element
-// (Mermaid leaves error diagrams and broken drawings in a wrapper).
-const QString kStatusScript = QStringLiteral(R"JS(
-(() => {
-    if (typeof window.exportPdf !== 'function') return 'nomodule';
-    const elements = Array.from(document.querySelectorAll('.mermaid'));
-    const drawn = elements.map(e => {
-        const svg = e.querySelector(':scope > svg');
-        const kind = svg && svg.getAttribute('aria-roledescription');
-        return !!kind && kind !== 'error';
-    });
-    const done = drawn.filter(d => d).length + (window.mermaidFailures || 0);
-    if (done < elements.length) return 'pending';
-    return drawn.map(d => d ? 'ok' : 'error').join(',');
-})()
-)JS");
+
 
 struct Rendered
 {
@@ -122,7 +105,7 @@ private:
 
     // Loads the page from a file, as a user opens an exported document, waits until Mermaid
     // has drawn every diagram and saves a picture of the page for a person to look at.
-    Rendered render(const QString &html, const QString &name)
+    Rendered render(const QString &html, const QString &name, bool picture = true)
     {
         Rendered result;
         const QString folder = QStringLiteral(QUILLMAR_BINARY_DIR "/test-html");
@@ -152,17 +135,19 @@ private:
         // Not a speed limit: only ends the wait when the page hangs.
         while (status.contains(QLatin1String("pending")) && guard.elapsed() < 120000) {
             bool answered = false;
-            page->runJavaScript(kStatusScript, [&](const QVariant &value) {
+            page->runJavaScript(MermaidExporter::renderStatusScript(), [&](const QVariant &value) {
                 status = value.toString();
                 answered = true;
             });
-            if (!QTest::qWaitFor([&] { return answered; }, 120000))
+            if (!test::waitUntil([&] { return answered; }, 120000))
                 break;
             if (status.contains(QLatin1String("pending")))
-                QTest::qWait(100);
+                test::runEventsFor(100);
         }
         result.states = status.split(QLatin1Char(','));
         result.console = page->console;
+        if (!picture)
+            return result;
 
         // The whole page in one picture, up to a sane height.
         bool measured = false;
@@ -172,9 +157,10 @@ private:
                                 height = qBound(900, value.toInt(), 6000);
                                 measured = true;
                             });
-        QTest::qWaitFor([&] { return measured; }, 60000);
+        if (!test::waitUntil([&] { return measured; }, 60000))
+            qWarning("the page did not tell its height");
         view.resize(1280, height);
-        QTest::qWait(1500);
+        test::runEventsFor(1500);
         QDir().mkpath(QStringLiteral(QUILLMAR_BINARY_DIR "/test-pngs"));
         view.grab().save(QStringLiteral(QUILLMAR_BINARY_DIR "/test-pngs/") + name
                          + QStringLiteral(".png"));
@@ -307,7 +293,7 @@ private slots:
 
         // A single page keeps the theme directive; it must render too.
         const Rendered page = render(exporter.wrapInHtml(sections.first().second, QStringLiteral("States")),
-                                     QStringLiteral("mermaid-state-page"));
+                                     QStringLiteral("mermaid-state-page"), false);
         QCOMPARE(page.states, QStringList{QStringLiteral("ok")});
     }
 
@@ -316,7 +302,7 @@ private slots:
     {
         const Rendered rendered = render(MermaidExporter().wrapInHtml(
                                              QStringLiteral("flowchart LR\n    end --> x\n"), QString()),
-                                         QStringLiteral("mermaid-error"));
+                                         QStringLiteral("mermaid-error"), false);
         QCOMPARE(rendered.states, QStringList{QStringLiteral("error")});
     }
 };

@@ -373,6 +373,26 @@ QString MermaidExporter::mermaidModuleUrl()
                                      : fromEnvironment;
 }
 
+QString MermaidExporter::renderStatusScript()
+{
+    // A drawn diagram's SVG becomes a direct child of its element; Mermaid leaves error
+    // diagrams and broken drawings inside a wrapper and counts them through parseError.
+    return QStringLiteral(R"JS(
+(() => {
+    if (typeof window.exportPdf !== 'function') return 'nomodule';
+    const elements = Array.from(document.querySelectorAll('.mermaid'));
+    const drawn = elements.map(e => {
+        const svg = e.querySelector(':scope > svg');
+        const kind = svg && svg.getAttribute('aria-roledescription');
+        return !!kind && kind !== 'error';
+    });
+    const done = drawn.filter(d => d).length + (window.mermaidFailures || 0);
+    if (done < elements.length) return 'pending';
+    return drawn.map(d => d ? 'ok' : 'error').join(',');
+})()
+)JS");
+}
+
 MermaidExporter::MermaidExporter()
     : themeConfig(kTheme)
 {

@@ -24,6 +24,10 @@ public:
     // replaces it (tests and machines without internet serve their own copy).
     static const char *const DefaultMermaidModuleUrl;
     static QString mermaidModuleUrl();
+    // JavaScript that tells, on a generated page, whether Mermaid has drawn its diagrams:
+    // "pending" while it works, "nomodule" when Mermaid did not load, else one word per
+    // diagram, "ok" or "error", joined by commas.
+    static QString renderStatusScript();
 
     MermaidExporter();
 

@@ -9,7 +9,7 @@ list(APPEND QUILLMAR_WIDGETS_SOURCES
     src/qt6/quillmar/widgets/ModalDialogs.cpp
     src/qt6/quillmar/widgets/MermaidPreviewWidget.h
     src/qt6/quillmar/widgets/MermaidPreviewWidget.cpp)
-list(APPEND QUILLMAR_WIDGETS_LIBS quillmar_analysis Qt6::WebEngineWidgets)
+list(APPEND QUILLMAR_WIDGETS_LIBS Qt6::WebEngineWidgets)
 
 quillmar_test(tst_mermaidexporter
     SOURCES tests/model/tst_mermaidexporter.cpp

@@ -12,7 +12,7 @@ list(APPEND QUILLMAR_WIDGETS_SOURCES
 list(APPEND QUILLMAR_WIDGETS_LIBS Qt6::WebEngineWidgets)
 
 quillmar_test(tst_mermaidexporter
-    SOURCES tests/model/tst_mermaidexporter.cpp
+    SOURCES tests/model/tst_mermaidexporter.cpp tests/model/MermaidModelParts.h
     LIBS quillmar_analysis)
 
 quillmar_test(tst_mermaidhtml
@@ -31,7 +31,8 @@ add_custom_target(quillmar_mermaid_module ALL
     DEPENDS "${QUILLMAR_MERMAID_DIR}/node_modules/mermaid/package.json")
 
 quillmar_test(tst_mermaidrender
-    SOURCES tests/model/tst_mermaidrender.cpp tests/fakes/MermaidServer.h
+    SOURCES tests/model/tst_mermaidrender.cpp tests/model/MermaidModelParts.h
+        tests/fakes/MermaidServer.h
     LIBS quillmar_analysis quillmar_import Qt6::WebEngineWidgets Qt6::Network)
 quillmar_test(tst_mermaidpreviewwidget
     SOURCES tests/widgets/tst_mermaidpreviewwidget.cpp tests/fakes/MermaidServer.h

@@ -1,11 +1,13 @@
 #include "TestSupport.h"
 #include "model/MermaidExporter.h"
+#include "model/MermaidModelParts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace quillmar;
+using namespace quillmar::test::mermaid;
 
 namespace {
 
@@ -14,81 +16,6 @@ const QString kTheme = QStringLiteral(
     "\"primaryTextColor\":\"#00FFFF\",\"primaryBorderColor\":\"#0072FF\","
     "\"lineColor\":\"#0072FF\",\"secondaryColor\":\"#0a3a5c\",\"tertiaryColor\":\"#012141\","
     "\"textColor\":\"#00FFFF\",\"clusterBkg\":\"#0a3a5c\",\"clusterBorder\":\"#0072FF\"}}");
-
-RhapsodyAttribute::Ptr attribute(const QString &name, const QString &type,
-                                 Visibility visibility = Visibility::Public)
-{
-    auto a = std::make_shared<RhapsodyAttribute>();
-    a->name = name;
-    a->type.name = type;
-    a->visibility = visibility;
-    return a;
-}
-
-RhapsodyClass::Ptr block(const QString &name, const QString &guid)
-{
-    auto c = std::make_shared<RhapsodyClass>();
-    c->name = name;
-    c->guid = guid;
-    return c;
-}
-
-RhapsodyClass::AssociationInfo association(const QString &target, const QString &role,
-                                           bool composition = false, bool aggregation = false)
-{
-    RhapsodyClass::AssociationInfo a;
-    a.targetGuid = target;
-    a.role = role;
-    a.isComposition = composition;
-    a.isAggregation = aggregation;
-    return a;
-}
-
-RhapsodyType::Ptr dataType(const QString &name, const QString &guid, TypeKind kind)
-{
-    auto t = std::make_shared<RhapsodyType>();
-    t->name = name;
-    t->guid = guid;
-    t->setKind(kind);
-    return t;
-}
-
-RhapsodyState::Ptr state(const QString &name, const QString &guid, int type = 0)
-{
-    auto s = std::make_shared<RhapsodyState>();
-    s->name = name;
-    s->guid = guid;
-    s->stateType = type;
-    return s;
-}
-
-RhapsodyTransition::Ptr transition(const QString &from, const QString &to,
-                                   const QString &trigger = {}, const QString &guard = {})
-{
-    auto t = std::make_shared<RhapsodyTransition>();
-    t->sourceState = from;
-    t->targetState = to;
-    t->trigger = trigger;
-    t->guard = guard;
-    t->action = QStringLiteral("never shown");
-    return t;
-}
-
-RhapsodySubsystem::Ptr package(const QString &name, bool domain = false)
-{
-    auto p = std::make_shared<RhapsodySubsystem>();
-    p->name = name;
-    if (domain)
-        p->addStereotype(QStringLiteral("Domain"));
-    return p;
-}
-
-void dependsOn(const RhapsodySubsystem::Ptr &p, const QString &target)
-{
-    RhapsodySubsystem::DependencyInfo d;
-    d.targetName = target;
-    p->dependencies.append(d);
-}
 
 // A package exercising every kind of node and edge of the class diagram.
 RhapsodySubsystem::Ptr sensorsPackage()

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "fakes/MermaidServer.h"
 #include "model/MermaidExporter.h"
+#include "model/MermaidModelParts.h"
 #include "parser/ProjectLoader.h"
 
 #include <QApplication>
@@ -21,6 +22,9 @@
 #include <QtTest>
 
 using namespace quillmar;
+using namespace quillmar::test;
+using mermaid::state;
+using mermaid::transition;
 
 namespace {
 
@@ -61,31 +65,9 @@ struct Rendered
     QStringList console;
 };
 
-RhapsodyState::Ptr state(const QString &name, const QString &guid, int type = 0)
+RhapsodyClass::Ptr stereotyped(const QString &name, const QString &stereotype = {})
 {
-    auto s = std::make_shared<RhapsodyState>();
-    s->name = name;
-    s->guid = guid;
-    s->stateType = type;
-    return s;
-}
-
-RhapsodyTransition::Ptr transition(const QString &from, const QString &to,
-                                   const QString &trigger = {}, const QString &guard = {})
-{
-    auto t = std::make_shared<RhapsodyTransition>();
-    t->sourceState = from;
-    t->targetState = to;
-    t->trigger = trigger;
-    t->guard = guard;
-    return t;
-}
-
-RhapsodyClass::Ptr block(const QString &name, const QString &stereotype = {})
-{
-    auto c = std::make_shared<RhapsodyClass>();
-    c->name = name;
-    c->guid = QStringLiteral("GUID ") + name;
+    auto c = mermaid::block(name, QStringLiteral("GUID ") + name);
     if (!stereotype.isEmpty())
         c->addStereotype(stereotype);
     return c;
@@ -251,12 +233,12 @@ private slots:
 
         auto package = std::make_shared<RhapsodySubsystem>();
         package->name = QStringLiteral("end");
-        auto topic = block(QStringLiteral("Sensor Reading"), QStringLiteral("Topic"));
+        auto topic = stereotyped(QStringLiteral("Sensor Reading"), QStringLiteral("Topic"));
         auto attribute = std::make_shared<RhapsodyAttribute>();
         attribute->name = QStringLiteral("values");
         attribute->type.name = QStringLiteral("List<Int>");
         topic->addAttribute(attribute);
-        auto keyword = block(QStringLiteral("class"), QStringLiteral("Key<<Word>>"));
+        auto keyword = stereotyped(QStringLiteral("class"), QStringLiteral("Key<<Word>>"));
         keyword->addBaseClassGuid(topic->guid);
         RhapsodyClass::AssociationInfo link;
         link.targetGuid = topic->guid;
@@ -265,7 +247,7 @@ private slots:
         keyword->addAssociation(link);
         package->addClass(topic);
         package->addClass(keyword);
-        package->addClass(block(QStringLiteral("Датчик")));
+        package->addClass(stereotyped(QStringLiteral("Датчик")));
         auto enumeration = std::make_shared<RhapsodyType>();
         enumeration->name = QStringLiteral("style");
         enumeration->setKind(TypeKind::Enumeration);

@@ -259,6 +259,24 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("page.html")});
     }
 
+    // A write that fails on the way (a full disk) is reported, and the old file stays.
+    void exportToFileFullDisk()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("page.html"));
+        MermaidExporter exporter;
+        QVERIFY(exporter.exportToFile(QStringLiteral("old page"), path));
+        {
+            test::FileSizeLimit limit(4096);
+            if (!limit.isActive())
+                QSKIP("cannot limit the file size here");
+            QVERIFY(!exporter.exportToFile(QString(100000, QLatin1Char('x')), path));
+        }
+        QCOMPARE(exporter.lastError, QStringLiteral("Cannot write file: ") + path);
+        QCOMPARE(readFile(path), QStringLiteral("old page"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("page.html")});
+    }
+
     void exportToFileFails_data()
     {
         QTest::addColumn<QString>("relative");

@@ -1,11 +1,10 @@
 #include "model/MermaidExporter.h"
 
+#include "model/FileReplacer.h"
+
 #include <QDebug>
 #include <QMap>
-#include <QSaveFile>
 #include <QSet>
-#include <QStringConverter>
-#include <QTextStream>
 #include <QUrl>
 
 namespace quillmar {
@@ -870,22 +869,19 @@ QString MermaidExporter::generatePsmDocument(const QList<RhapsodySubsystem::Ptr>
 
 bool MermaidExporter::exportToFile(const QString &content, const QString &filePath)
 {
-    // Written beside the target and renamed over it, so a failed write leaves the old file.
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    // Replaced as a whole, so a failed write leaves the old file.
+    switch (FileReplacer::write(filePath, content.toUtf8())) {
+    case FileReplacer::Result::Written:
+        qInfo() << "Exported Mermaid diagram to:" << filePath;
+        return true;
+    case FileReplacer::Result::OpenFailed:
         lastError = QStringLiteral("Cannot open file for writing: %1").arg(filePath);
         return false;
+    case FileReplacer::Result::WriteFailed:
+        break;
     }
-    QTextStream stream(&file);
-    stream.setEncoding(QStringConverter::Utf8);
-    stream << content;
-    stream.flush();
-    if (stream.status() != QTextStream::Ok || !file.commit()) {
-        lastError = QStringLiteral("Cannot write file: %1").arg(filePath);
-        return false;
-    }
-    qInfo() << "Exported Mermaid diagram to:" << filePath;
-    return true;
+    lastError = QStringLiteral("Cannot write file: %1").arg(filePath);
+    return false;
 }
 
 } // namespace quillmar

@@ -1,5 +1,6 @@
 #include "widgets/MermaidPreviewWidget.h"
 
+#include "model/FileReplacer.h"
 #include "widgets/ModalDialogs.h"
 
 #include <QAction>
@@ -13,10 +14,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
-#include <QSaveFile>
-#include <QStringConverter>
 #include <QTemporaryFile>
-#include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -353,17 +351,9 @@ void MermaidPreviewWidget::exportToHtml(const QString &filePath)
                                  QStringLiteral(".html"));
     if (path.isEmpty())
         return;
-    // Written beside the target and renamed over it: a failed write keeps the old file.
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Text);
-    if (written) {
-        QTextStream stream(&file);
-        stream.setEncoding(QStringConverter::Utf8);
-        stream << generateHtml(m_mermaidCode, m_title);
-        stream.flush();
-        written = stream.status() == QTextStream::Ok && file.commit();
-    }
-    if (!written) {
+    // Replaced as a whole: a failed write keeps the old file.
+    if (FileReplacer::write(path, generateHtml(m_mermaidCode, m_title).toUtf8())
+        != FileReplacer::Result::Written) {
         reportFailure(QString(), QStringLiteral("Cannot write to file: %1").arg(path));
         return;
     }

@@ -102,8 +102,10 @@ private slots:
                               QStringLiteral("L_Critical")}));
         QCOMPARE(e.literals.at(0).comment, QStringLiteral("lowest"));
         QCOMPARE(e.literals.at(1).comment, QStringLiteral("highest"));
-        // The text after an assignment is not taken as the literal's comment.
-        QCOMPARE(e.literals.at(2).comment, QString());
+        // A literal with a value keeps its value and its trailing comment.
+        QCOMPARE(e.literals.at(2).comment, QStringLiteral("shown red"));
+        QCOMPARE(e.literals.at(2).value, QStringLiteral("3"));
+        QCOMPARE(e.literals.at(0).value, QString());
 
         QCOMPARE(m.typedefs.size(), 2);
         const ParsedTypedef &seq = m.typedefs.at(0);
@@ -116,7 +118,7 @@ private slots:
         QCOMPARE(seq.comment, QStringLiteral("Ten readings at most"));
         const ParsedTypedef &simple = m.typedefs.at(1);
         QCOMPARE(simple.name, QStringLiteral("T_Ratio"));
-        QCOMPARE(simple.baseType, QStringLiteral("T_Double"));
+        QCOMPARE(simple.baseType, QStringLiteral("double"));
         QVERIFY(!simple.isSequence);
         QCOMPARE(simple.comment, QString());
 
@@ -332,7 +334,7 @@ private slots:
         QTest::addColumn<QString>("bound");
         QTest::addColumn<bool>("isSequence");
 
-        QTest::newRow("simple") << "typedef double T_R;" << "T_R" << "T_Double" << "" << ""
+        QTest::newRow("simple") << "typedef double T_R;" << "T_R" << "double" << "" << ""
                                 << false;
         QTest::newRow("qualified base stays whole") << "typedef P_M::T_X T_Y;" << "T_Y"
                                                     << "P_M::T_X" << "" << "" << false;
@@ -343,15 +345,18 @@ private slots:
         QTest::newRow("sequence element not mapped") << "typedef sequence<long> L_L;" << "L_L" << ""
                                                      << "long" << "" << true;
         QTest::newRow("unsigned long long") << "typedef unsigned long long T_Big;" << "T_Big"
-                                            << "T_UInt64" << "" << "" << false;
-        QTest::newRow("unsigned short") << "typedef unsigned short T_U;" << "T_U" << "T_UInt16" << ""
+                                            << "unsigned long long" << "" << "" << false;
+        QTest::newRow("unsigned short") << "typedef unsigned short T_U;" << "T_U" << "unsigned short" << ""
                                         << "" << false;
-        QTest::newRow("int16") << "typedef int16 T_I;" << "T_I" << "T_Int16" << "" << "" << false;
+        // An LDM primitive keeps the IDL type it aliases, never itself.
+        QTest::newRow("primitive of its own model name") << "typedef int32 T_Int32;" << "T_Int32"
+                                                         << "int32" << "" << "" << false;
+        QTest::newRow("int16") << "typedef int16 T_I;" << "T_I" << "int16" << "" << "" << false;
         QTest::newRow("bounded string") << "typedef string<16> T_S;" << "T_S" << "string<16>" << ""
                                         << "" << false;
         QTest::newRow("bounded string with blanks") << "typedef string< 16 > T_S;" << "T_S"
                                                     << "string<16>" << "" << "" << false;
-        QTest::newRow("array") << "typedef long T_M[2][3];" << "T_M" << "T_Int32" << "" << ""
+        QTest::newRow("array") << "typedef long T_M[2][3];" << "T_M" << "long" << "" << ""
                                << false;
         QTest::newRow("sequence of bounded strings")
             << "typedef sequence<string<64>, 10> L_Names;" << "L_Names" << "" << "string<64>" << "10"
@@ -534,7 +539,7 @@ private slots:
             QCOMPARE(s.attributes.at(i).typeName, expected.at(i).second);
         }
         QCOMPARE(m.typedefs.size(), 3);
-        QCOMPARE(m.typedefs.at(0).baseType, QStringLiteral("T_UInt64"));
+        QCOMPARE(m.typedefs.at(0).baseType, QStringLiteral("unsigned long long"));
         QCOMPARE(m.typedefs.at(1).baseType, QStringLiteral("string<16>"));
         QCOMPARE(m.typedefs.at(2).name, QStringLiteral("T_Matrix"));
         // What the model cannot hold is reported, not dropped silently.
@@ -604,23 +609,69 @@ private slots:
     void modules_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("structs");
-        QTest::newRow("none") << "struct S\n{\n};\n" << "" << 1;
-        QTest::newRow("last declaration names the module")
-            << "module A\n{\nstruct S\n{\n};\n};\nmodule B\n{\nstruct T\n{\n};\n};\n" << "B" << 2;
-        QTest::newRow("nested") << "module Outer { module Inner { struct S { long x; }; }; };"
-                                << "Inner" << 1;
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("scoped");
+        QTest::addColumn<QList<int>>("structs");
+        QTest::newRow("global scope goes to the file's package")
+            << "struct S\n{\n};\n" << QStringList{"FILE"} << QStringList{""} << QList<int>{1};
+        QTest::newRow("siblings stay apart")
+            << "module A\n{\nstruct S\n{\n};\n};\nmodule B\n{\nstruct T\n{\n};\nstruct U\n{\n};\n};\n"
+            << QStringList{"A", "B"} << QStringList{"A", "B"} << QList<int>{1, 2};
+        QTest::newRow("nested takes the innermost name")
+            << "module Outer { module Inner { struct S { long x; }; }; };" << QStringList{"Inner"}
+            << QStringList{"Outer::Inner"} << QList<int>{1};
+        QTest::newRow("declarations beside a nested module")
+            << "module Outer { struct O { long x; }; module Inner { struct S { long x; }; };"
+               " struct P { long y; }; };"
+            << QStringList{"Outer", "Inner"} << QStringList{"Outer", "Outer::Inner"}
+            << QList<int>{2, 1};
+        QTest::newRow("reopened in one file is one module")
+            << "module A { struct S { long x; }; }; module A { struct T { long x; }; };"
+            << QStringList{"A"} << QStringList{"A"} << QList<int>{2};
+        QTest::newRow("global scope after a module")
+            << "module A { struct S { long x; }; };\nstruct G { long x; };"
+            << QStringList{"A", "FILE"} << QStringList{"A", ""} << QList<int>{1, 1};
+        QTest::newRow("an interface body declares nothing")
+            << "module A { interface I { struct Inside { long x; }; void op(); };"
+               " struct S { long x; }; };"
+            << QStringList{"A"} << QStringList{"A"} << QList<int>{1};
+        QTest::newRow("an annotation definition declares nothing")
+            << "@annotation Range { enum Kind { K_A }; long min; };\nmodule A { struct S { long x; }; };"
+            << QStringList{"A"} << QStringList{"A"} << QList<int>{1};
     }
 
     void modules()
     {
         QFETCH(QString, text);
-        QFETCH(QString, name);
-        QFETCH(int, structs);
-        const ParsedModule m = parseText(text);
-        QCOMPARE(m.name, name);
-        QCOMPARE(m.structs.size(), structs);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, scoped);
+        QFETCH(QList<int>, structs);
+        const QString path = m_dir.filePath(QStringLiteral("t%1.idl").arg(++m_fileNumber));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+        IdlParser parser;
+        const QList<ParsedModule> modules = parser.parseModules(path);
+        QCOMPARE(parser.lastError(), QString());
+        QStringList gotNames;
+        QStringList gotScoped;
+        QList<int> gotStructs;
+        for (const ParsedModule &m : modules) {
+            gotNames << (m.scopedName.isEmpty() ? QStringLiteral("FILE") : m.name);
+            gotScoped << m.scopedName;
+            gotStructs << int(m.structs.size());
+            QCOMPARE(m.filePath, path);
+            if (m.scopedName.isEmpty())
+                QCOMPARE(m.name, QFileInfo(path).completeBaseName());
+        }
+        QCOMPARE(gotNames, names);
+        QCOMPARE(gotScoped, scoped);
+        QCOMPARE(gotStructs, structs);
+        for (const ParsedModule &m : modules) {
+            for (const ParsedStruct &s : m.structs)
+                QVERIFY2(s.name != QLatin1String("Inside"), "a struct inside an interface");
+        }
     }
 
     void namedBoundsAreReported()
@@ -637,7 +688,8 @@ private slots:
         QCOMPARE(memberNames(m.structs.first()),
                  QStringList({QStringLiteral("A_a"), QStringLiteral("A_b"), QStringLiteral("A_c")}));
         QCOMPARE(parser.warnings(),
-                 QStringList({QStringLiteral("typedef L_L: bound MAX_N not kept"),
+                 QStringList({QStringLiteral("constant MAX_N not carried"),
+                              QStringLiteral("typedef L_L: bound MAX_N not kept"),
                               QStringLiteral("struct S: bound MAX_N of member A_a not kept"),
                               QStringLiteral("struct S: bound MAX_N of member A_b not kept")}));
     }
@@ -664,7 +716,7 @@ private slots:
     {
         IdlParser parser;
         const ParsedModule m = parseText(
-            QStringLiteral("struct S\n{\n/* MISSING TYPE */ A_x;\nlong A_y;\n};\n"), &parser);
+            QStringLiteral("module M {\nstruct S\n{\n/* MISSING TYPE */ A_x;\nlong A_y;\n};\n};\n"), &parser);
         QCOMPARE(m.structs.size(), 1);
         QCOMPARE(memberNames(m.structs.first()), QStringList(QStringLiteral("A_y")));
         QCOMPARE(parser.warnings().size(), 1);

@@ -136,6 +136,37 @@ QStringList splitTopLevel(const QString &text)
     return parts;
 }
 
+// A plain name: word characters only.
+bool isIdentifier(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (!isWordChar(c))
+            return false;
+    }
+    return true;
+}
+
+// A line quoted in a report, cut short so that a huge line does not flood the output.
+QString shortText(const QString &text)
+{
+    const int limit = 80;
+    return text.size() <= limit ? text : text.left(limit - 3) + QLatin1String("...");
+}
+
+// Package name for the declarations of a file that lie outside any module: the file's base
+// name as an identifier, never empty (an empty name would make a hidden ".json" file).
+QString fileScopeName(const QString &filePath)
+{
+    QString name = QFileInfo(filePath).completeBaseName();
+    for (QChar &c : name) {
+        if (!isWordChar(c))
+            c = QLatin1Char('_');
+    }
+    return name.isEmpty() ? QStringLiteral("Global") : name;
+}
+
 } // namespace
 
 IdlParser::IdlParser() = default;
@@ -150,9 +181,19 @@ QStringList IdlParser::warnings() const
     return m_warnings;
 }
 
+QStringList IdlParser::notes() const
+{
+    return m_notes;
+}
+
 void IdlParser::addWarning(const QString &text)
 {
     m_warnings << text;
+}
+
+void IdlParser::addNote(const QString &text)
+{
+    m_notes << text;
 }
 
 QString IdlParser::mapPrimitiveType(const QString &idlType)
@@ -241,7 +282,10 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
             int end = text.indexOf(QLatin1Char('\n'), i);
             if (end < 0)
                 end = n;
-            const QString raw = text.mid(i + 2, end - i - 2);
+            QString raw = text.mid(i + 2, end - i - 2);
+            // "///<" and "//!<" document what stands before them, like a plain "//".
+            if (raw.startsWith(QLatin1String("/<")) || raw.startsWith(QLatin1String("!<")))
+                raw = raw.mid(2);
             if (!cur.trimmed().isEmpty()) {
                 curComment += hasCurComment ? QLatin1Char(' ') + raw.trimmed() : raw;
                 hasCurComment = true;
@@ -255,11 +299,28 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
             continue;
         }
         if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            const bool doc = i + 2 < n && text.at(i + 2) == QLatin1Char('*')
-                && !(i + 3 < n && text.at(i + 3) == QLatin1Char('/'));
-            const int close = text.indexOf(QLatin1String("*/"), doc ? i + 3 : i + 2);
+            const QChar third = i + 2 < n ? text.at(i + 2) : QChar();
+            const QChar fourth = i + 3 < n ? text.at(i + 3) : QChar();
+            // "/**<" and "/*!<" document the member or literal before them.
+            const bool after = (third == QLatin1Char('*') || third == QLatin1Char('!'))
+                && fourth == QLatin1Char('<');
+            const bool doc = !after && third == QLatin1Char('*') && fourth != QLatin1Char('/');
+            const int close = text.indexOf(QLatin1String("*/"), doc || after ? i + 3 : i + 2);
             const int end = close < 0 ? n : close + 2;
             const QString block = text.mid(i, end - i);
+            if (after) {
+                const QString body = text.mid(i + 4, (close < 0 ? n : close) - i - 4).simplified();
+                if (!cur.trimmed().isEmpty()) {
+                    curComment += hasCurComment ? QLatin1Char(' ') + body : body;
+                    hasCurComment = true;
+                } else if (lastOnLine >= 0) {
+                    out[lastOnLine] += QLatin1String(" //") + body;
+                } else if (!body.isEmpty()) {
+                    out << QLatin1String("//") + body;
+                }
+                i = end - 1;
+                continue;
+            }
             if (doc) {
                 flush();
                 const QStringList blockLines = block.split(QLatin1Char('\n'));
@@ -361,30 +422,91 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
     return out;
 }
 
-ParsedModule IdlParser::parseFile(const QString &filePath)
+QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
 {
     m_lastError.clear();
     m_warnings.clear();
+    m_notes.clear();
     m_structIndex.clear();
-    ParsedModule module;
-    module.filePath = filePath;
+    m_modules.clear();
+    m_moduleIndex.clear();
+    m_includes.clear();
+    m_lastUnknown.clear();
+    m_filePath = filePath;
 
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        m_lastError = QStringLiteral("Cannot open file: %1").arg(filePath);
-        return module;
-    }
-    const QString text = QString::fromUtf8(file.readAll());
-    file.close();
+    QString text;
+    if (!readText(filePath, text))
+        return {};
 
     ParserState state;
     state.lines = splitLogicalLines(text);
     while (state.currentLine < state.lines.size())
-        parseLine(state, module);
+        parseLine(state);
+
+    // A module that only encloses other modules is no package of its own.
+    QList<ParsedModule> modules;
+    for (const ParsedModule &module : std::as_const(m_modules)) {
+        const bool empty = module.typedefs.isEmpty() && module.enums.isEmpty()
+            && module.structs.isEmpty();
+        bool encloses = false;
+        for (const ParsedModule &other : std::as_const(m_modules))
+            encloses = encloses || other.scopedName.startsWith(module.scopedName + QLatin1String("::"));
+        if (empty && encloses && !module.scopedName.isEmpty())
+            continue;
+        modules << module;
+        // Includes are a matter of the file; every module in it depends on them.
+        modules.last().includes = m_includes;
+    }
+    m_modules = modules;
+    m_structIndex.clear();
+    if (m_modules.isEmpty() && !text.trimmed().isEmpty())
+        addWarning(QStringLiteral("no module or declaration found"));
+    return m_modules;
+}
+
+ParsedModule IdlParser::parseFile(const QString &filePath)
+{
+    const QList<ParsedModule> modules = parseModules(filePath);
+    if (!modules.isEmpty())
+        return modules.first();
+    ParsedModule module;
+    module.filePath = filePath;
     return module;
 }
 
-void IdlParser::parseLine(ParserState &state, ParsedModule &module)
+bool IdlParser::readText(const QString &filePath, QString &text)
+{
+    // Only a regular file (after links) has an end: a named pipe would block the open and
+    // a device such as /dev/zero would never stop.
+    const QFileInfo info(filePath);
+    if (info.exists() && !info.isFile()) {
+        m_lastError = QStringLiteral("Not a regular file: %1").arg(filePath);
+        return false;
+    }
+    QFile file(filePath);
+    if (!info.exists() || !file.open(QIODevice::ReadOnly)) {
+        m_lastError = QStringLiteral("Cannot open file: %1").arg(filePath);
+        return false;
+    }
+    // No more than the size the file had when it was looked at.
+    const QByteArray bytes = file.read(qMax<qint64>(info.size(), 0));
+    file.close();
+    if (bytes.contains('\0')) {
+        m_lastError = QStringLiteral("Not a text file (binary content): %1").arg(filePath);
+        return false;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    text = decoder(bytes);
+    if (decoder.hasError())
+        addWarning(QStringLiteral("not valid UTF-8: bytes that are not were replaced"));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    if (text.trimmed().isEmpty())
+        addWarning(QStringLiteral("file is empty"));
+    return true;
+}
+
+void IdlParser::parseLine(ParserState &state)
 {
     const QString line = state.lines.at(state.currentLine).trimmed();
 
@@ -392,21 +514,31 @@ void IdlParser::parseLine(ParserState &state, ParsedModule &module)
         ++state.currentLine;
         return;
     }
-    if (line.startsWith(QLatin1String("#ifndef")) || line.startsWith(QLatin1String("#define"))
-        || line.startsWith(QLatin1String("#endif"))) {
-        ++state.currentLine;
-        return;
-    }
     if (line.startsWith(QLatin1String("#include"))) {
-        parseInclude(line, module);
+        parseInclude(line, m_includes);
         state.pendingComment.clear();
         ++state.currentLine;
         return;
     }
     if (line.startsWith(QLatin1String("#pragma keylist"))) {
-        parsePragmaKeylist(line, module);
+        parsePragmaKeylist(line);
         state.pendingComment.clear();
         ++state.currentLine;
+        return;
+    }
+    if (line.startsWith(QLatin1Char('#'))) {
+        // #ifndef, #define, #endif and the rest: the pending comment stays.
+        ++state.currentLine;
+        return;
+    }
+    if (startsWithKeyword(line, QLatin1String("@annotation"))) {
+        // An annotation definition declares no data; its body holds no model element.
+        ++state.currentLine;
+        state.pendingComment.clear();
+        const QString name = state.currentLine < state.lines.size()
+            ? state.lines.at(state.currentLine).trimmed() : QString();
+        skipBlock(state, QString());
+        addNote(QStringLiteral("annotation definition %1 is not a model element").arg(shortText(name)));
         return;
     }
     if (line.startsWith(QLatin1Char('@'))) {
@@ -427,48 +559,59 @@ void IdlParser::parseLine(ParserState &state, ParsedModule &module)
         return;
     }
     if (line.startsWith(QLatin1String("module "))) {
-        parseModule(state, module);
+        parseModule(state);
         return;
     }
-    if (line.startsWith(QLatin1String("};")) && state.inModule && !state.inStruct
-        && !state.inEnum) {
-        state.inModule = false;
-        ++state.currentLine;
+    if (line == QLatin1String("{")) {
+        openBrace(state);
+        return;
+    }
+    if (line.startsWith(QLatin1String("};")) || line == QLatin1String("}")) {
+        closeBrace(state);
         return;
     }
     if (line.startsWith(QLatin1String("typedef "))) {
-        parseTypedef(line, state.pendingComment, module);
+        parseTypedef(line, state.pendingComment, currentTarget(state));
         state.pendingComment.clear();
         ++state.currentLine;
         return;
     }
     if (line.startsWith(QLatin1String("enum "))) {
-        parseEnum(state, state.pendingComment, module);
+        parseEnum(state, state.pendingComment, currentTarget(state));
         state.pendingComment.clear();
         return;
     }
     if (line.startsWith(QLatin1String("struct "))) {
-        parseStruct(state, state.pendingComment, module);
+        parseStruct(state, state.pendingComment, currentTarget(state));
         state.pendingComment.clear();
         return;
     }
     if (startsWithKeyword(line, QLatin1String("union"))) {
-        skipUnion(state);
+        state.pendingComment.clear();
+        if (line.endsWith(QLatin1Char(';'))) {
+            ++state.currentLine;  // a forward declaration
+            return;
+        }
+        skipBlock(state, line);
         return;
     }
+    if (startsWithKeyword(line, QLatin1String("const"))) {
+        const int assign = line.indexOf(QLatin1Char('='));
+        const QString left = (assign < 0 ? line : line.left(assign)).trimmed();
+        addWarning(QStringLiteral("constant %1 not carried")
+                       .arg(shortText(left.section(QLatin1Char(' '), -1))));
+        ++state.currentLine;
+        return;
+    }
+    m_lastUnknown = line;
     ++state.currentLine;
 }
 
-void IdlParser::skipUnion(ParserState &state)
+void IdlParser::skipBlock(ParserState &state, const QString &what)
 {
-    // The model has no place for unions: pass over the whole body, so that its case lines
-    // and comments do not reach the next declaration.
-    const QString header = state.lines.at(state.currentLine).trimmed();
-    ++state.currentLine;
-    state.pendingComment.clear();
-    if (header.endsWith(QLatin1Char(';')))
-        return;
-    addWarning(QStringLiteral("union not converted: %1").arg(header));
+    // Passes over a whole body with its nested braces, so that its lines and comments
+    // reach no declaration.
+    skipToBrace(state);
     int depth = 0;
     while (state.currentLine < state.lines.size()) {
         const QString line = state.lines.at(state.currentLine).trimmed();
@@ -476,28 +619,105 @@ void IdlParser::skipUnion(ParserState &state)
         if (line == QLatin1String("{")) {
             ++depth;
         } else if (line == QLatin1String("}") || line.startsWith(QLatin1String("};"))) {
-            if (--depth <= 0)
+            if (--depth <= 0) {
+                if (line == QLatin1String("}") && state.currentLine < state.lines.size()
+                    && state.lines.at(state.currentLine).trimmed().startsWith(QLatin1Char(';')))
+                    ++state.currentLine;
                 break;
+            }
         }
     }
+    state.pendingComment.clear();
+    if (!what.isEmpty())
+        addWarning(QStringLiteral("%1 not carried").arg(shortText(what)));
 }
 
-void IdlParser::parseModule(ParserState &state, ParsedModule &module)
+void IdlParser::parseModule(ParserState &state)
 {
-    static const QRegularExpression moduleRe(QStringLiteral("module\\s+(\\w+)"));
+    static const QRegularExpression moduleRe(QStringLiteral("^module\\s+(\\w+)"));
     const QString line = state.lines.at(state.currentLine).trimmed();
     const QRegularExpressionMatch m = moduleRe.match(line);
     if (m.hasMatch()) {
-        module.name = m.captured(1);
-        module.comment = state.pendingComment;
+        state.pendingModule = m.captured(1);
+        state.pendingModuleComment = state.pendingComment;
         state.pendingComment.clear();
-        state.inModule = true;
-        state.currentModule = module.name;
     }
     ++state.currentLine;
 }
 
-void IdlParser::parseInclude(const QString &line, ParsedModule &module)
+void IdlParser::openBrace(ParserState &state)
+{
+    if (state.pendingModule.isEmpty()) {
+        // The body of something the model does not hold (interface, bitmask, exception ...).
+        skipBlock(state, m_lastUnknown.isEmpty() ? QStringLiteral("block") : m_lastUnknown);
+        m_lastUnknown.clear();
+        return;
+    }
+    ++state.currentLine;
+    const QString name = state.pendingModule;
+    const QString outer = state.scopes.isEmpty() ? QString()
+                                                 : m_modules.at(state.scopes.last()).scopedName;
+    const QString scoped = outer.isEmpty() ? name : outer + QLatin1String("::") + name;
+    int index = m_moduleIndex.value(scoped, -1);
+    if (index < 0) {
+        ParsedModule module;
+        module.name = name;
+        module.scopedName = scoped;
+        module.filePath = m_filePath;
+        module.comment = state.pendingModuleComment;
+        index = m_modules.size();
+        m_modules << module;
+        m_moduleIndex.insert(scoped, index);
+    } else if (m_modules.at(index).comment.isEmpty()) {
+        m_modules[index].comment = state.pendingModuleComment;
+    }
+    state.pendingModule.clear();
+    state.pendingModuleComment.clear();
+    state.scopes << index;
+    state.inModule = true;
+    state.currentModule = name;
+    m_lastUnknown.clear();
+}
+
+void IdlParser::closeBrace(ParserState &state)
+{
+    ++state.currentLine;
+    if (!state.scopes.isEmpty())
+        state.scopes.removeLast();
+    state.inModule = !state.scopes.isEmpty();
+    state.currentModule = state.inModule ? m_modules.at(state.scopes.last()).name : QString();
+    state.pendingComment.clear();
+    m_lastUnknown.clear();
+}
+
+ParsedModule &IdlParser::currentTarget(ParserState &state)
+{
+    if (!state.scopes.isEmpty())
+        return m_modules[state.scopes.last()];
+    // Declarations outside any module go to a package named after the file.
+    int index = m_moduleIndex.value(QString(), -1);
+    if (index < 0) {
+        ParsedModule module;
+        module.name = fileScopeName(m_filePath);
+        module.filePath = m_filePath;
+        index = m_modules.size();
+        m_modules << module;
+        m_moduleIndex.insert(QString(), index);
+        addWarning(QStringLiteral("declarations at global scope go to package %1").arg(module.name));
+    }
+    return m_modules[index];
+}
+
+int IdlParser::moduleIndexOf(const ParsedModule &module) const
+{
+    for (int i = 0; i < m_modules.size(); ++i) {
+        if (&m_modules.at(i) == &module)
+            return i;
+    }
+    return -1;
+}
+
+void IdlParser::parseInclude(const QString &line, QStringList &includes)
 {
     static const QRegularExpression includeRe(QStringLiteral("#include\\s+\"([^\"]+)\""));
     const QRegularExpressionMatch m = includeRe.match(line);
@@ -507,10 +727,10 @@ void IdlParser::parseInclude(const QString &line, ParsedModule &module)
     const int slash = file.lastIndexOf(QLatin1Char('/'));
     if (slash >= 0)
         file = file.mid(slash + 1);
-    module.includes << file;
+    includes << file;
 }
 
-void IdlParser::parsePragmaKeylist(const QString &line, ParsedModule &module)
+void IdlParser::parsePragmaKeylist(const QString &line)
 {
     static const QRegularExpression keylistRe(
         QStringLiteral("#pragma\\s+keylist\\s+(\\w+)\\s+(.+)"));
@@ -523,9 +743,9 @@ void IdlParser::parsePragmaKeylist(const QString &line, ParsedModule &module)
     const QRegularExpressionMatch m = keylistRe.match(text);
     if (!m.hasMatch())
         return;
-    const int index = m_structIndex.value(m.captured(1), -1);
-    if (index >= 0) {
-        ParsedStruct &parsed = module.structs[index];
+    const auto found = m_structIndex.constFind(m.captured(1));
+    if (found != m_structIndex.constEnd()) {
+        ParsedStruct &parsed = m_modules[found->first].structs[found->second];
         parsed.hasKeylist = true;
         parsed.keyFields = m.captured(2).split(spaceRe, Qt::SkipEmptyParts);
         for (const QString &key : std::as_const(parsed.keyFields)) {
@@ -572,7 +792,7 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
             if (isNumber(bound)) {
                 td.isBounded = true;
                 td.bound = bound;
-            } else {
+            } else if (!bound.isEmpty()) {
                 addWarning(QStringLiteral("typedef %1: bound %2 not kept").arg(td.name, bound));
             }
             if (element.contains(QLatin1Char('<'))) {
@@ -610,8 +830,10 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
         return;
     }
 
+    // A typedef keeps the IDL type it aliases: mapped to a model primitive name, typedef
+    // int32 T_Int32 would alias itself.
     if ((m = simpleRe.match(line)).hasMatch()) {
-        td.baseType = mapPrimitiveType(m.captured(1).trimmed());
+        td.baseType = m.captured(1).trimmed();
         td.name = m.captured(2).trimmed();
         module.typedefs << td;
         return;
@@ -621,7 +843,7 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
     if (m.hasMatch()) {
         const QString base = normalizeTypeText(m.captured(1));
         if (isReadableType(base)) {
-            td.baseType = mapPrimitiveType(base);
+            td.baseType = base;
             td.name = m.captured(2);
             const QString dims = m.captured(3).remove(QLatin1Char(' '));
             if (!dims.isEmpty()) {
@@ -632,14 +854,13 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
             return;
         }
     }
-    addWarning(QStringLiteral("typedef not read: %1").arg(line));
+    addWarning(QStringLiteral("typedef not read: %1").arg(shortText(line)));
 }
 
 void IdlParser::parseEnum(ParserState &state, const QString &comment, ParsedModule &module)
 {
     static const QRegularExpression enumRe(QStringLiteral("enum\\s+(\\w+)"));
-    static const QRegularExpression litRe(
-        QStringLiteral("(L_\\w+|\\w+)\\s*,?\\s*(?://(.*))?"));
+    static const QRegularExpression valueRe(QStringLiteral("^@value\\s*\\((.*)\\)$"));
 
     const QString header = state.lines.at(state.currentLine).trimmed();
     const QRegularExpressionMatch hm = enumRe.match(header);
@@ -665,6 +886,7 @@ void IdlParser::parseEnum(ParserState &state, const QString &comment, ParsedModu
     ++state.currentLine;
 
     QString pendingLiteralComment;
+    QString pendingValue;
     while (state.currentLine < state.lines.size()) {
         const QString line = state.lines.at(state.currentLine).trimmed();
         if (line.startsWith(QLatin1String("};"))) {
@@ -691,19 +913,45 @@ void IdlParser::parseEnum(ParserState &state, const QString &comment, ParsedModu
             pendingLiteralComment = extractBlockComment(state);
             continue;
         }
-        // Annotations such as @value(1) or @default_literal name no literal.
-        if (line.isEmpty() || line.startsWith(QLatin1Char('@'))) {
+        if (line.isEmpty()) {
             ++state.currentLine;
             continue;
         }
-        const QRegularExpressionMatch m = litRe.match(line);
-        if (m.hasMatch()) {
+        // "@value(n)" gives the next literal its value; other annotations name no literal.
+        if (line.startsWith(QLatin1Char('@'))) {
+            const QRegularExpressionMatch vm = valueRe.match(line);
+            if (vm.hasMatch())
+                pendingValue = vm.captured(1).trimmed();
+            ++state.currentLine;
+            continue;
+        }
+        QString text = line;
+        QString trailing;
+        const int slashes = text.indexOf(QLatin1String("//"));
+        if (slashes >= 0) {
+            trailing = text.mid(slashes + 2).trimmed();
+            text.truncate(slashes);
+        }
+        text = text.trimmed();
+        if (text.endsWith(QLatin1Char(',')))
+            text.chop(1);
+        QString value;
+        const int assign = text.indexOf(QLatin1Char('='));
+        if (assign >= 0) {
+            value = text.mid(assign + 1).trimmed();
+            text = text.left(assign);
+        }
+        text = text.trimmed();
+        if (isIdentifier(text)) {
             ParsedEnumLiteral literal;
-            literal.name = m.captured(1);
-            const QString trailing = m.captured(2).trimmed();
+            literal.name = text;
             literal.comment = trailing.isEmpty() ? pendingLiteralComment : trailing;
+            literal.value = value.isEmpty() ? pendingValue : value;
             parsed.literals << literal;
             pendingLiteralComment.clear();
+            pendingValue.clear();
+        } else if (!text.isEmpty()) {
+            addWarning(QStringLiteral("enum %1: line not read: %2").arg(parsed.name, shortText(line)));
         }
         ++state.currentLine;
     }
@@ -791,7 +1039,7 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
         if (parseMemberLine(line, pendingMemberComment, pendingKey, parsed)) {
             pendingMemberComment.clear();
         } else {
-            addWarning(QStringLiteral("struct %1: line not read: %2").arg(parsed.name, line));
+            addWarning(QStringLiteral("struct %1: line not read: %2").arg(parsed.name, shortText(line)));
         }
         pendingKey = false;
         ++state.currentLine;
@@ -817,7 +1065,7 @@ void IdlParser::addStruct(const ParsedStruct &parsed, ParsedModule &module)
 {
     // A keylist pragma names the first struct of its name.
     if (!m_structIndex.contains(parsed.name))
-        m_structIndex.insert(parsed.name, module.structs.size());
+        m_structIndex.insert(parsed.name, {moduleIndexOf(module), int(module.structs.size())});
     module.structs << parsed;
 }
 

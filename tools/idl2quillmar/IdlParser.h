@@ -25,6 +25,8 @@ struct ParsedEnumLiteral
 {
     QString name;
     QString comment;
+    // The value as written ("= n" or "@value(n)"), empty when the literal has none.
+    QString value;
 };
 
 struct ParsedEnum
@@ -62,7 +64,10 @@ struct ParsedStruct
 
 struct ParsedModule
 {
+    // The innermost module name; for declarations at global scope the file's base name.
     QString name;
+    // The module with its enclosing modules ("Outer::Inner"); empty at global scope.
+    QString scopedName;
     QString comment;
     QString filePath;
     QStringList includes;
@@ -71,10 +76,11 @@ struct ParsedModule
     QList<ParsedStruct> structs;
 };
 
-// Reads one IDL file of the accepted subset into a ParsedModule. The text is first cut into
-// logical lines (one declaration, member, brace, annotation or comment each), so IDL with
-// braces on the declaration line, several members per line, annotations and block comments
-// reads like the one-declaration-per-line layout the line scanner expects.
+// Reads one IDL file of the accepted subset into one ParsedModule per module it declares.
+// The text is first cut into logical lines (one declaration, member, brace, annotation or
+// comment each), so IDL with braces on the declaration line, several members per line,
+// annotations and block comments reads like the one-declaration-per-line layout the line
+// scanner expects.
 class IdlParser
 {
 public:
@@ -87,15 +93,28 @@ public:
         bool inEnum = false;
         QString currentModule;
         QString pendingComment;
+        // Open braces at declaration level: the index of the module they open in the
+        // file's module list, or -1 for any other body.
+        QList<int> scopes;
+        // A module header waiting for its "{".
+        QString pendingModule;
+        QString pendingModuleComment;
     };
 
     IdlParser();
 
+    // Every module of the file, in the order of their first declaration; declarations at
+    // global scope form a module named after the file. Empty with lastError() set when the
+    // file cannot be read.
+    QList<ParsedModule> parseModules(const QString &filePath);
+    // The first module of the file (an empty one carrying the path when there is none).
     ParsedModule parseFile(const QString &filePath);
     QString lastError() const;
-    // Content of the last file that was read only in part or passed over (array dimensions,
-    // unions, unreadable member lines, ...), for verbose reports.
+    // What the last file held that the model will not carry (unions, constants, array
+    // dimensions, unreadable lines, ...) and doubts about the file itself: always reported.
     QStringList warnings() const;
+    // Remarks that change nothing that was read, for verbose reports.
+    QStringList notes() const;
 
     static QString mapPrimitiveType(const QString &idlType);
 
@@ -103,16 +122,21 @@ public:
     static QStringList splitLogicalLines(const QString &text);
 
 private:
-    void parseLine(ParserState &state, ParsedModule &module);
-    void parseModule(ParserState &state, ParsedModule &module);
-    void parseInclude(const QString &line, ParsedModule &module);
-    void parsePragmaKeylist(const QString &line, ParsedModule &module);
+    void parseLine(ParserState &state);
+    void parseModule(ParserState &state);
+    void openBrace(ParserState &state);
+    void closeBrace(ParserState &state);
+    // The module that takes a declaration at the current scope.
+    ParsedModule &currentTarget(ParserState &state);
+    void skipBlock(ParserState &state, const QString &what);
+    void parseInclude(const QString &line, QStringList &includes);
+    void parsePragmaKeylist(const QString &line);
     void parseAnnotation(const QString &line, ParserState &state);
     void parseTypedef(const QString &line, const QString &comment, ParsedModule &module);
     void parseEnum(ParserState &state, const QString &comment, ParsedModule &module);
     void parseStruct(ParserState &state, const QString &comment, ParsedModule &module);
-    void skipUnion(ParserState &state);
     void skipToBrace(ParserState &state) const;
+    bool readText(const QString &filePath, QString &text);
 
     QString extractBlockComment(ParserState &state) const;
     void parseQualifiedType(const QString &qualified, QString &typeName, QString &moduleName) const;
@@ -124,12 +148,22 @@ private:
     bool parseMemberLine(const QString &line, const QString &pendingComment, bool keyAnnotation,
                          ParsedStruct &parsed);
     void addStruct(const ParsedStruct &parsed, ParsedModule &module);
+    int moduleIndexOf(const ParsedModule &module) const;
     void addWarning(const QString &text);
+    void addNote(const QString &text);
 
     QString m_lastError;
     QStringList m_warnings;
-    // Index in the module's struct list of the first struct of each name.
-    QHash<QString, int> m_structIndex;
+    QStringList m_notes;
+    QString m_filePath;
+    QStringList m_includes;
+    QList<ParsedModule> m_modules;
+    // Module list index by scoped name; -1 stands for global scope.
+    QHash<QString, int> m_moduleIndex;
+    // Module and struct index of the first struct of each name in the file.
+    QHash<QString, QPair<int, int>> m_structIndex;
+    // The last declaration-level line passed over, to name an unknown body in reports.
+    QString m_lastUnknown;
 };
 
 } // namespace idl2quillmar

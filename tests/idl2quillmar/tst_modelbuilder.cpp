@@ -300,7 +300,7 @@ private slots:
                                          "T_Status"}));
         const RhapsodyType::Ptr id = common->types.at(0);
         QCOMPARE(id->kind, TypeKind::Typedef);
-        QCOMPARE(id->baseType, QStringLiteral("T_Int32"));
+        QCOMPARE(id->baseType, QStringLiteral("long"));
         QVERIFY(id->declaration.isEmpty());
         QVERIFY(id->multiplicity.isEmpty());
         const RhapsodyType::Ptr bounded = common->types.at(1);
@@ -314,7 +314,14 @@ private slots:
         QCOMPARE(status->kind, TypeKind::Enumeration);
         QCOMPARE(status->elementType, ElementType::Enumeration);
         QCOMPARE(status->literals, QStringList({"L_Ok", "L_Failed"}));
-        QVERIFY(status->children.isEmpty());
+        // One literal element per literal, without a value where the IDL gives none.
+        QCOMPARE(status->children.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const auto literal = std::dynamic_pointer_cast<RhapsodyEnumLiteral>(status->children.at(i));
+            QVERIFY(literal);
+            QCOMPARE(literal->name, status->literals.at(i));
+            QVERIFY(!literal->hasValue);
+        }
 
         const RhapsodySubsystem::Ptr alarms = package(project, QStringLiteral("P_Alarms_PSM"));
         const RhapsodyClass::Ptr alarm = classNamed(alarms, QStringLiteral("C_Alarm"));
@@ -379,7 +386,8 @@ private slots:
         QCOMPARE(a->multiplicity, multiplicity);
         QCOMPARE(a->type.isResolved, !targetPath.isEmpty());
         QCOMPARE(a->type.guid, targetPath.isEmpty() ? QString() : builder.generateGuid(targetPath));
-        QVERIFY(a->type.metaclass.isEmpty());
+        // A resolved reference tells a class from a type, as an imported one does.
+        QCOMPARE(a->type.metaclass.isEmpty(), targetPath.isEmpty());
         QVERIFY(a->type.fileName.isEmpty());
     }
 
@@ -630,8 +638,9 @@ private slots:
         QCOMPARE(s.subsystems, 2);
         QCOMPARE(s.classes, 2);
         QCOMPARE(s.dependencies, 1);
-        QCOMPARE(builder.warnings().size(), 1);
-        QVERIFY(builder.warnings().first().contains(QLatin1String("b.idl")));
+        QVERIFY(builder.warnings().isEmpty());
+        QCOMPARE(builder.notes().size(), 1);
+        QVERIFY(builder.notes().first().contains(QLatin1String("b.idl")));
     }
 
     void duplicateDeclarationIsLeftOut()
@@ -661,7 +670,9 @@ private slots:
         QCOMPARE(p->classes.first()->attributes.size(), 1);
         QVERIFY(p->classes.first()->associations.isEmpty());
         QCOMPARE(builder.statistics().classes, 1);
-        QCOMPARE(builder.warnings().size(), 3);
+        // What is left out is always reported; the merge only in verbose notes.
+        QCOMPARE(builder.warnings().size(), 2);
+        QCOMPARE(builder.notes().size(), 1);
     }
 
     void typeChoiceIsDeterministic()

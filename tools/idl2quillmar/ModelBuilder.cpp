@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <climits>
+
 namespace quillmar {
 namespace idl2quillmar {
 
@@ -20,6 +22,24 @@ QString pathOf(const QString &moduleName, const QString &name)
 bool startsLowerCase(const QString &text)
 {
     return !text.isEmpty() && text.at(0).isLower();
+}
+
+// An IDL integer literal (decimal, 0x hexadecimal or 0 octal, with a sign) that fits int.
+int parseIntegerLiteral(const QString &text, bool *ok)
+{
+    QString t = text.trimmed();
+    bool negative = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+        negative = t.startsWith(QLatin1Char('-'));
+        t = t.mid(1).trimmed();
+    }
+    const qlonglong magnitude = t.toLongLong(ok, 0);
+    const qlonglong value = negative ? -magnitude : magnitude;
+    if (!*ok || t.startsWith(QLatin1Char('-')) || value < INT_MIN || value > INT_MAX) {
+        *ok = false;
+        return 0;
+    }
+    return int(value);
 }
 
 } // namespace
@@ -39,6 +59,11 @@ QStringList ModelBuilder::warnings() const
     return m_warnings;
 }
 
+QStringList ModelBuilder::notes() const
+{
+    return m_notes;
+}
+
 QString ModelBuilder::generateGuid(const QString &seed) const
 {
     const QUuid uuid = QUuid::createUuidV5(uuidNamespace, seed.toUtf8());
@@ -55,7 +80,10 @@ RhapsodyProject::Ptr ModelBuilder::build(const QList<ParsedModule> &modules,
     subsystemByModule.clear();
     moduleByIncludeFile.clear();
     guidByTypeName.clear();
+    modulesByIncludeFile.clear();
+    scopedByModule.clear();
     m_warnings.clear();
+    m_notes.clear();
 
     auto project = std::make_shared<RhapsodyProject>();
     project->name = projectName;
@@ -68,16 +96,24 @@ RhapsodyProject::Ptr ModelBuilder::build(const QList<ParsedModule> &modules,
 
     for (const ParsedModule &module : modules) {
         const RhapsodySubsystem::Ptr existing = subsystemByModule.value(module.name);
+        const QString scoped = module.scopedName.isEmpty() ? module.name : module.scopedName;
         if (existing) {
-            // A module may be reopened in another file; its declarations join the package
-            // that the first file made.
+            // A module may be reopened in another file, and nested modules of one name
+            // share a package; the declarations join the package that came first.
             if (existing->description.isEmpty())
                 existing->description = module.comment;
-            m_warnings << QStringLiteral("module %1 of %2 merged into the package of an earlier file")
-                              .arg(module.name, QFileInfo(module.filePath).fileName());
+            const QString first = scopedByModule.value(module.name);
+            if (first == scoped) {
+                m_notes << QStringLiteral("module %1 of %2 merged into the package of an earlier file")
+                               .arg(module.name, QFileInfo(module.filePath).fileName());
+            } else {
+                m_notes << QStringLiteral("module %1 of %2 shares the package %3 with module %4")
+                               .arg(scoped, QFileInfo(module.filePath).fileName(), module.name, first);
+            }
             addModuleContent(existing, module);
             continue;
         }
+        scopedByModule.insert(module.name, scoped);
         const RhapsodySubsystem::Ptr subsystem = buildSubsystem(module);
         project->addSubsystem(subsystem);
         subsystemByModule.insert(module.name, subsystem);
@@ -187,8 +223,32 @@ RhapsodyType::Ptr ModelBuilder::buildEnum(const ParsedEnum &enumDecl, const QStr
     type->guid = generateGuid(pathOf(moduleName, enumDecl.name));
     type->description = enumDecl.comment;
     type->setKind(TypeKind::Enumeration);
-    for (const ParsedEnumLiteral &literal : enumDecl.literals)
+    for (const ParsedEnumLiteral &literal : enumDecl.literals) {
+        if (type->literals.contains(literal.name)) {
+            m_warnings << QStringLiteral("enum %1: literal %2 left out: it is declared twice")
+                              .arg(enumDecl.name, literal.name);
+            continue;
+        }
         type->addLiteral(literal.name);
+        // The literal element carries what the name list cannot: comment and value.
+        auto element = std::make_shared<RhapsodyEnumLiteral>();
+        element->name = literal.name;
+        element->guid = generateGuid(pathOf(moduleName, enumDecl.name) + QLatin1Char('/')
+                                     + literal.name);
+        element->description = literal.comment;
+        if (!literal.value.isEmpty()) {
+            bool ok = false;
+            const int value = parseIntegerLiteral(literal.value, &ok);
+            if (ok) {
+                element->hasValue = true;
+                element->value = value;
+            } else {
+                m_warnings << QStringLiteral("enum %1: value %2 of literal %3 not kept")
+                                  .arg(enumDecl.name, literal.value, literal.name);
+            }
+        }
+        type->addChild(element);
+    }
     registerType(moduleName, enumDecl.name, type->guid);
     return type;
 }
@@ -261,13 +321,23 @@ RhapsodyAttribute::Ptr ModelBuilder::buildAttribute(const ParsedAttribute &membe
 
 void ModelBuilder::buildIncludeMap(const QList<ParsedModule> &modules)
 {
-    for (const ParsedModule &module : modules)
-        moduleByIncludeFile.insert(QFileInfo(module.filePath).fileName(), module.name);
+    for (const ParsedModule &module : modules) {
+        const QString file = QFileInfo(module.filePath).fileName();
+        moduleByIncludeFile.insert(file, module.name);
+        QStringList &names = modulesByIncludeFile[file];
+        if (!names.contains(module.name))
+            names << module.name;
+    }
 }
 
 QString ModelBuilder::moduleNameForInclude(const QString &fileName) const
 {
     return moduleByIncludeFile.value(fileName);
+}
+
+QStringList ModelBuilder::modulesForInclude(const QString &fileName) const
+{
+    return modulesByIncludeFile.value(fileName);
 }
 
 QString ModelBuilder::findTypeGuid(const QString &typeName, const QString &moduleName) const
@@ -284,12 +354,32 @@ TypeReference ModelBuilder::makeTypeRef(const QString &typeName, const QString &
     TypeReference ref;
     ref.name = typeName;
     ref.subsystem = typeModule.isEmpty() ? currentModule : typeModule;
-    const QString guid = findTypeGuid(typeName, ref.subsystem);
-    if (!guid.isEmpty()) {
-        ref.guid = guid;
-        ref.isResolved = true;
-    }
+    resolve(ref);
     return ref;
+}
+
+void ModelBuilder::resolve(TypeReference &ref) const
+{
+    const QString guid = findTypeGuid(ref.name, ref.subsystem);
+    if (guid.isEmpty())
+        return;
+    ref.guid = guid;
+    ref.isResolved = true;
+    const bool isClass = classByGuid.contains(guid);
+    ref.metaclass = isClass ? QStringLiteral("IClass") : QStringLiteral("Type");
+    // A re-export declares a struct with the class prefix and every other type with the
+    // type prefix, but keeps a referenced name that already has one of the three prefixes
+    // as it is. Where the two differ (an enum E_Kind, a struct T_Point) the reference
+    // takes the declared name, so that the written IDL refers to what it declares.
+    const QString &n = ref.name;
+    const QString declared = isClass
+        ? (n.startsWith(QLatin1String("C_")) ? n : QStringLiteral("C_") + n)
+        : (n.startsWith(QLatin1String("T_")) ? n : QStringLiteral("T_") + n);
+    const bool prefixed = n.startsWith(QLatin1String("T_")) || n.startsWith(QLatin1String("E_"))
+        || n.startsWith(QLatin1String("C_"));
+    const QString referenced = prefixed ? n : QStringLiteral("T_") + n;
+    if (referenced != declared)
+        ref.name = declared;
 }
 
 void ModelBuilder::resolveTypeReferences(const QList<ParsedModule> &modules)
@@ -304,11 +394,7 @@ void ModelBuilder::resolveTypeReferences(const QList<ParsedModule> &modules)
             for (const RhapsodyAttribute::Ptr &attribute : std::as_const(cls->attributes)) {
                 if (attribute->type.name.startsWith(QLatin1String("sequence<")))
                     continue;
-                const QString guid = findTypeGuid(attribute->type.name, attribute->type.subsystem);
-                if (!guid.isEmpty()) {
-                    attribute->type.guid = guid;
-                    attribute->type.isResolved = true;
-                }
+                resolve(attribute->type);
             }
         }
     }
@@ -322,10 +408,10 @@ void ModelBuilder::resolveDependencies(const QList<ParsedModule> &modules)
         const RhapsodySubsystem::Ptr source = subsystemByModule.value(module.name);
         if (!source)
             continue;
-        for (const QString &include : module.includes) {
-            const QString target = moduleNameForInclude(include);
-            if (target.isEmpty())
-                continue;
+        QStringList targets;
+        for (const QString &include : module.includes)
+            targets << modulesForInclude(include);
+        for (const QString &target : std::as_const(targets)) {
             const RhapsodySubsystem::Ptr targetSubsystem = subsystemByModule.value(target);
             if (!targetSubsystem || targetSubsystem == source)
                 continue;

@@ -41,8 +41,12 @@ public:
 
     RhapsodyProject::Ptr build(const QList<ParsedModule> &modules, const QString &projectName);
     Statistics statistics() const;
-    // Declarations of the last build that were merged or left out, for verbose reports.
+    // What the last build could not keep (declarations left out, values the model cannot
+    // hold): always reported.
     QStringList warnings() const;
+    // Remarks on the last build that lose nothing (modules merged into one package), for
+    // verbose reports.
+    QStringList notes() const;
 
     QString generateGuid(const QString &seed) const;
 
@@ -60,9 +64,11 @@ private:
 
     void buildIncludeMap(const QList<ParsedModule> &modules);
     QString moduleNameForInclude(const QString &fileName) const;
+    QStringList modulesForInclude(const QString &fileName) const;
     QString findTypeGuid(const QString &typeName, const QString &moduleName) const;
     TypeReference makeTypeRef(const QString &typeName, const QString &typeModule,
                               const QString &currentModule) const;
+    void resolve(TypeReference &ref) const;
     void resolveTypeReferences(const QList<ParsedModule> &modules);
 
     void resolveDependencies(const QList<ParsedModule> &modules);
@@ -82,12 +88,17 @@ private:
     QHash<QString, QString> structPathByName;
     QHash<QString, RhapsodySubsystem::Ptr> subsystemByModule;
     QHash<QString, QString> moduleByIncludeFile;
+    // Every module of each file, in file order: a file may hold several.
+    QHash<QString, QStringList> modulesByIncludeFile;
     Statistics stats;
 
     // GUID of the first typedef, enum or class of each name, in build order: the answer for
     // a type name that its own module does not define.
     QHash<QString, QString> guidByTypeName;
+    // Scoped names of the modules of each package, to name them in merge notes.
+    QHash<QString, QString> scopedByModule;
     QStringList m_warnings;
+    QStringList m_notes;
 };
 
 } // namespace idl2quillmar

@@ -240,7 +240,7 @@ private slots:
             "Found 3 IDL files in %1\n"
             "  Parsing: A.idl ... OK (0 typedefs, 0 enums, 1 structs)\n"
             "  Parsing: a.IDL ... OK (1 typedefs, 1 enums, 1 structs)\n"
-            "    Note: struct C_B: array dimension [2] of member A_arr not kept\n"
+            "    Warning: struct C_B: array dimension [2] of member A_arr not kept\n"
             "  Parsing: b.idl ... OK (0 typedefs, 0 enums, 1 structs)\n"
             "\nBuilding Quillmar model \"Demo\" ...\n"
             "    Note: module P_A_PSM of b.idl merged into the package of an earlier file\n"

@@ -1076,8 +1076,10 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
         "sequence\\s*<\\s*+([^,>]++)\\s*,\\s*(\\d+)\\s*>\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
     static const QRegularExpression seqUnboundedAttrRe(QStringLiteral(
         "sequence\\s*<\\s*+([^>]++)\\s*>\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
+    // The look-behind lets a search fail at once inside a word, so a long line costs
+    // linear time instead of one scan per character.
     static const QRegularExpression attrRe(
-        QStringLiteral("((?:\\w+::)?\\w+)\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
+        QStringLiteral("(?<![\\w:])((?:\\w+::)?\\w+)\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
     static const QRegularExpression declaratorRe(
         QStringLiteral("^(\\w+)\\s*((?:\\[\\s*\\w*\\s*\\]\\s*)*)$"));
     static const QRegularExpression lastDeclaratorRe(

@@ -587,19 +587,24 @@ void IdlParser::parseLine(ParserState &state)
         return;
     }
     if (startsWithKeyword(line, QLatin1String("union"))) {
+        const QString comment = state.pendingComment;
         state.pendingComment.clear();
         if (line.endsWith(QLatin1Char(';'))) {
             ++state.currentLine;  // a forward declaration
             return;
         }
-        skipBlock(state, line);
+        parseUnion(state, comment, currentTarget(state));
         return;
     }
     if (startsWithKeyword(line, QLatin1String("const"))) {
         const int assign = line.indexOf(QLatin1Char('='));
         const QString left = (assign < 0 ? line : line.left(assign)).trimmed();
-        addWarning(QStringLiteral("constant %1 not carried")
-                       .arg(shortText(left.section(QLatin1Char(' '), -1))));
+        const QString name = shortText(left.section(QLatin1Char(' '), -1));
+        // The exporter writes a topic's name constant from its struct every time.
+        if (name.startsWith(QLatin1String("KC_")) && name.endsWith(QLatin1String("_TopicName")))
+            addNote(QStringLiteral("topic name constant %1 is written again from its struct").arg(name));
+        else
+            addWarning(QStringLiteral("constant %1 not carried").arg(name));
         ++state.currentLine;
         return;
     }
@@ -1047,6 +1052,125 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
     addStruct(parsed, module);
 }
 
+void IdlParser::parseUnion(ParserState &state, const QString &comment, ParsedModule &module)
+{
+    static const QRegularExpression headerRe(
+        QStringLiteral("^union\\s+(\\w+)\\s+switch\\s*\\(([^)]*)\\)"));
+    const QString header = state.lines.at(state.currentLine).trimmed();
+    const QRegularExpressionMatch hm = headerRe.match(header);
+    if (!hm.hasMatch()) {
+        skipBlock(state, header);
+        return;
+    }
+    ParsedUnion parsed;
+    parsed.name = hm.captured(1);
+    parsed.comment = comment;
+    parsed.discriminator = normalizeTypeText(hm.captured(2));
+    ++state.currentLine;
+    skipToBrace(state);
+    if (state.currentLine < state.lines.size())
+        ++state.currentLine;
+
+    QString pendingComment;
+    QStringList pendingLabels;
+    while (state.currentLine < state.lines.size()) {
+        const QString line = state.lines.at(state.currentLine).trimmed();
+        if (line.startsWith(QLatin1String("};")) || line == QLatin1String("}")) {
+            ++state.currentLine;
+            if (line == QLatin1String("}") && state.currentLine < state.lines.size()
+                && state.lines.at(state.currentLine).trimmed().startsWith(QLatin1Char(';')))
+                ++state.currentLine;
+            break;
+        }
+        if (line.startsWith(QLatin1String("//"))) {
+            if (!pendingComment.isEmpty())
+                pendingComment += QLatin1Char('\n');
+            pendingComment += line.mid(2).trimmed();
+            ++state.currentLine;
+            continue;
+        }
+        if (line.startsWith(QLatin1String("/**"))) {
+            pendingComment = extractBlockComment(state);
+            continue;
+        }
+        ++state.currentLine;
+        if (line.isEmpty() || line.startsWith(QLatin1Char('@')))
+            continue;
+        // Labels ("case X :", "default :") may share the line with the member.
+        QString rest = line;
+        while (true) {
+            const bool isCase = startsWithKeyword(rest, QLatin1String("case"));
+            if (!isCase && !startsWithKeyword(rest, QLatin1String("default")))
+                break;
+            int colon = -1;
+            for (int i = 0; i < rest.size(); ++i) {
+                if (rest.at(i) != QLatin1Char(':'))
+                    continue;
+                if (i + 1 < rest.size() && rest.at(i + 1) == QLatin1Char(':')) {
+                    ++i;
+                    continue;
+                }
+                colon = i;
+                break;
+            }
+            if (colon < 0)
+                break;
+            pendingLabels << (isCase ? rest.mid(4, colon - 4).trimmed() : QStringLiteral("default"));
+            rest = rest.mid(colon + 1).trimmed();
+        }
+        if (rest.isEmpty())
+            continue;
+        ParsedStruct members;
+        members.name = parsed.name;
+        const int before = int(m_warnings.size());
+        if (!parseMemberLine(rest, pendingComment, false, members)) {
+            addWarning(QStringLiteral("union %1: line not read: %2").arg(parsed.name, shortText(line)));
+            continue;
+        }
+        for (const ParsedAttribute &member : std::as_const(members.attributes)) {
+            if (member.isSequence || m_warnings.size() > before) {
+                addWarning(QStringLiteral("union %1: case %2 not carried (a case holds one plain member)")
+                               .arg(parsed.name, member.name));
+                continue;
+            }
+            parsed.cases << member;
+            parsed.labels << pendingLabels.value(0);
+        }
+        pendingLabels.clear();
+        pendingComment.clear();
+    }
+
+    // The exporter writes a union after an enumeration E_<union> whose literals are its
+    // labels L_<union>_<case>; that enumeration comes back with the union, so it is not
+    // converted a second time.
+    bool regenerated = false;
+    for (int i = 0; i < module.enums.size() && !regenerated; ++i) {
+        const ParsedEnum &e = module.enums.at(i);
+        if (e.name != parsed.discriminator || e.literals.size() != parsed.cases.size())
+            continue;
+        regenerated = true;
+        for (int c = 0; c < parsed.cases.size(); ++c) {
+            QString caseName = parsed.cases.at(c).name;
+            if (caseName.startsWith(QLatin1String("A_")))
+                caseName = caseName.mid(2);
+            const QString label = QStringLiteral("L_") + parsed.name + QLatin1Char('_') + caseName;
+            regenerated = regenerated && e.literals.at(c).name == label
+                && parsed.labels.at(c) == label;
+        }
+        if (regenerated) {
+            module.enums.removeAt(i);
+            addNote(QStringLiteral("enum %1 is the discriminator of union %2 and is written again with it")
+                        .arg(parsed.discriminator, parsed.name));
+        }
+    }
+    if (!regenerated) {
+        addWarning(QStringLiteral("union %1: discriminator %2 and case labels not kept "
+                                  "(a re-export writes its own enumeration E_%1)")
+                       .arg(parsed.name, shortText(parsed.discriminator)));
+    }
+    module.unions << parsed;
+}
+
 void IdlParser::skipToBrace(ParserState &state) const
 {
     // A documentation block between header and brace may itself hold a brace.
@@ -1079,7 +1203,7 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
     // The look-behind lets a search fail at once inside a word, so a long line costs
     // linear time instead of one scan per character.
     static const QRegularExpression attrRe(
-        QStringLiteral("(?<![\\w:])((?:\\w+::)?\\w+)\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
+        QStringLiteral("(?<!\\w)((?:\\w+::)?\\w+)\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
     static const QRegularExpression declaratorRe(
         QStringLiteral("^(\\w+)\\s*((?:\\[\\s*\\w*\\s*\\]\\s*)*)$"));
     static const QRegularExpression lastDeclaratorRe(

@@ -62,6 +62,17 @@ struct ParsedStruct
     bool hasKeylist = false;
 };
 
+struct ParsedUnion
+{
+    QString name;
+    QString comment;
+    // The switch type as written.
+    QString discriminator;
+    // One member per case, in order; a case reading several labels keeps the first.
+    QList<ParsedAttribute> cases;
+    QStringList labels;
+};
+
 struct ParsedModule
 {
     // The innermost module name; for declarations at global scope the file's base name.
@@ -74,6 +85,7 @@ struct ParsedModule
     QList<ParsedTypedef> typedefs;
     QList<ParsedEnum> enums;
     QList<ParsedStruct> structs;
+    QList<ParsedUnion> unions;
 };
 
 // Reads one IDL file of the accepted subset into one ParsedModule per module it declares.
@@ -135,6 +147,7 @@ private:
     void parseTypedef(const QString &line, const QString &comment, ParsedModule &module);
     void parseEnum(ParserState &state, const QString &comment, ParsedModule &module);
     void parseStruct(ParserState &state, const QString &comment, ParsedModule &module);
+    void parseUnion(ParserState &state, const QString &comment, ParsedModule &module);
     void skipToBrace(ParserState &state) const;
     bool readText(const QString &filePath, QString &text);
 

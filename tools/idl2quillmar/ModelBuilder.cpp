@@ -181,6 +181,46 @@ void ModelBuilder::addModuleContent(const RhapsodySubsystem::Ptr &subsystem,
         subsystem->addClass(buildClass(structDecl, module.name));
         ++stats.classes;
     }
+    for (const ParsedUnion &unionDecl : module.unions) {
+        if (!claimPath(module.name, unionDecl.name, QStringLiteral("union"), module.filePath))
+            continue;
+        subsystem->addType(buildUnion(unionDecl, module.name));
+        ++stats.types;
+    }
+}
+
+RhapsodyType::Ptr ModelBuilder::buildUnion(const ParsedUnion &unionDecl, const QString &moduleName)
+{
+    auto type = std::make_shared<RhapsodyType>();
+    type->name = unionDecl.name;
+    const QString path = pathOf(moduleName, unionDecl.name);
+    type->guid = generateGuid(path);
+    type->description = unionDecl.comment;
+    type->setKind(TypeKind::Union);
+    QStringList caseNames;
+    for (const ParsedAttribute &member : unionDecl.cases) {
+        // A re-export writes every case member as "A_" + the case name.
+        QString name = member.name;
+        if (name.startsWith(QLatin1String("A_")))
+            name = name.mid(2);
+        if (caseNames.contains(name)) {
+            m_warnings << QStringLiteral("union %1: case %2 left out: it is declared twice")
+                              .arg(unionDecl.name, member.name);
+            continue;
+        }
+        caseNames << name;
+        auto attribute = std::make_shared<RhapsodyAttribute>();
+        attribute->name = name;
+        attribute->guid = generateGuid(path + QLatin1Char('/') + name + QLatin1String("_case"));
+        attribute->description = member.comment;
+        attribute->visibility = Visibility::Public;
+        attribute->type.name = member.typeName;
+        attribute->type.subsystem = member.typeModule.isEmpty() ? moduleName : member.typeModule;
+        type->addChild(attribute);
+        type->aggregates << attribute->guid;
+    }
+    registerType(moduleName, unionDecl.name, type->guid);
+    return type;
 }
 
 void ModelBuilder::registerType(const QString &moduleName, const QString &name,
@@ -395,6 +435,14 @@ void ModelBuilder::resolveTypeReferences(const QList<ParsedModule> &modules)
                 if (attribute->type.name.startsWith(QLatin1String("sequence<")))
                     continue;
                 resolve(attribute->type);
+            }
+        }
+        for (const RhapsodyType::Ptr &type : std::as_const(subsystem->types)) {
+            if (type->kind != TypeKind::Union)
+                continue;
+            for (const RhapsodyElement::Ptr &child : std::as_const(type->children)) {
+                if (auto attribute = std::dynamic_pointer_cast<RhapsodyAttribute>(child))
+                    resolve(attribute->type);
             }
         }
     }

@@ -1000,6 +1000,7 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
     ++state.currentLine;
 
     QString pendingMemberComment;
+    QStringList pendingAnnotations;
     bool pendingKey = false;
     while (state.currentLine < state.lines.size()) {
         const QString line = state.lines.at(state.currentLine).trimmed();
@@ -1038,17 +1039,32 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
                 pendingKey = value.isEmpty() || value == QLatin1String("true")
                     || value == QLatin1String("1");
             }
+            pendingAnnotations << line;
             ++state.currentLine;
             continue;
         }
+        const int before = int(parsed.attributes.size());
         if (parseMemberLine(line, pendingMemberComment, pendingKey, parsed)) {
             pendingMemberComment.clear();
+            QString decl = line;
+            const int slashes = decl.indexOf(QLatin1String("//"));
+            if (slashes >= 0)
+                decl.truncate(slashes);
+            decl = decl.trimmed();
+            if (decl.endsWith(QLatin1Char(';')))
+                decl.chop(1);
+            pendingAnnotations << decl.trimmed();
+            // One text per line: "long a, b" declares both members.
+            if (parsed.attributes.size() > before)
+                parsed.memberTexts << pendingAnnotations.join(QLatin1Char(' '));
         } else {
             addWarning(QStringLiteral("struct %1: line not read: %2").arg(parsed.name, shortText(line)));
         }
         pendingKey = false;
+        pendingAnnotations.clear();
         ++state.currentLine;
     }
+    dropExportHeader(parsed);
     addStruct(parsed, module);
 }
 
@@ -1169,6 +1185,24 @@ void IdlParser::parseUnion(ParserState &state, const QString &comment, ParsedMod
                        .arg(parsed.name, shortText(parsed.discriminator)));
     }
     module.unions << parsed;
+}
+
+void IdlParser::dropExportHeader(ParsedStruct &parsed)
+{
+    // The exporter opens every class struct with these two members and writes them again
+    // on every export; kept as members they would be declared twice.
+    const QList<ParsedAttribute> &a = parsed.attributes;
+    if (a.size() < 2 || a.at(0).name != QLatin1String("A_sourceID")
+        || a.at(0).typeName != QLatin1String("T_IdentifierType")
+        || a.at(1).name != QLatin1String("A_metadata")
+        || a.at(1).typeName != QLatin1String("T_MetadataType"))
+        return;
+    parsed.attributes.remove(0, 2);
+    if (parsed.memberTexts.size() >= 2)
+        parsed.memberTexts.remove(0, 2);
+    parsed.keyFields.removeAll(QStringLiteral("A_sourceID"));
+    addNote(QStringLiteral("struct %1: header members A_sourceID and A_metadata are written again by an export")
+                .arg(parsed.name));
 }
 
 void IdlParser::skipToBrace(ParserState &state) const

@@ -58,6 +58,8 @@ struct ParsedStruct
     QString name;
     QString comment;
     QList<ParsedAttribute> attributes;
+    // Each member line's declaration as written (annotations included, no ";").
+    QStringList memberTexts;
     QStringList keyFields;
     bool hasKeylist = false;
 };
@@ -161,6 +163,7 @@ private:
     bool parseMemberLine(const QString &line, const QString &pendingComment, bool keyAnnotation,
                          ParsedStruct &parsed);
     void addStruct(const ParsedStruct &parsed, ParsedModule &module);
+    void dropExportHeader(ParsedStruct &parsed);
     int moduleIndexOf(const ParsedModule &module) const;
     void addWarning(const QString &text);
     void addNote(const QString &text);

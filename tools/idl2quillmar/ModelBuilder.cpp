@@ -19,6 +19,13 @@ QString pathOf(const QString &moduleName, const QString &name)
     return moduleName + QLatin1Char('/') + name;
 }
 
+// LDM names data types "T_": such a struct is a type of kind Structure, as the exporter
+// writes one; every other struct is a class.
+bool isDataStruct(const QString &name)
+{
+    return name.startsWith(QLatin1String("T_"));
+}
+
 bool startsLowerCase(const QString &text)
 {
     return !text.isEmpty() && text.at(0).isLower();
@@ -178,6 +185,11 @@ void ModelBuilder::addModuleContent(const RhapsodySubsystem::Ptr &subsystem,
     for (const ParsedStruct &structDecl : module.structs) {
         if (!claimPath(module.name, structDecl.name, QStringLiteral("struct"), module.filePath))
             continue;
+        if (isDataStruct(structDecl.name)) {
+            subsystem->addType(buildStructure(structDecl, module.name));
+            ++stats.types;
+            continue;
+        }
         subsystem->addClass(buildClass(structDecl, module.name));
         ++stats.classes;
     }
@@ -187,6 +199,24 @@ void ModelBuilder::addModuleContent(const RhapsodySubsystem::Ptr &subsystem,
         subsystem->addType(buildUnion(unionDecl, module.name));
         ++stats.types;
     }
+}
+
+RhapsodyType::Ptr ModelBuilder::buildStructure(const ParsedStruct &structDecl,
+                                               const QString &moduleName)
+{
+    // A data struct keeps its members as declaration text, which an export writes back
+    // as it reads.
+    auto type = std::make_shared<RhapsodyType>();
+    type->name = structDecl.name;
+    type->guid = generateGuid(pathOf(moduleName, structDecl.name));
+    type->description = structDecl.comment;
+    type->setKind(TypeKind::Structure);
+    QString declaration;
+    for (const QString &member : structDecl.memberTexts)
+        declaration += member + QStringLiteral("; ");
+    type->declaration = declaration.trimmed();
+    registerType(moduleName, structDecl.name, type->guid);
+    return type;
 }
 
 RhapsodyType::Ptr ModelBuilder::buildUnion(const ParsedUnion &unionDecl, const QString &moduleName)

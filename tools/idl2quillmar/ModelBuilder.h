@@ -55,6 +55,7 @@ private:
     void addModuleContent(const RhapsodySubsystem::Ptr &subsystem, const ParsedModule &module);
     RhapsodyType::Ptr buildTypedef(const ParsedTypedef &typedefDecl, const QString &moduleName);
     RhapsodyType::Ptr buildEnum(const ParsedEnum &enumDecl, const QString &moduleName);
+    RhapsodyType::Ptr buildStructure(const ParsedStruct &structDecl, const QString &moduleName);
     RhapsodyType::Ptr buildUnion(const ParsedUnion &unionDecl, const QString &moduleName);
     RhapsodyClass::Ptr buildClass(const ParsedStruct &structDecl, const QString &moduleName);
     RhapsodyAttribute::Ptr buildAttribute(const ParsedAttribute &member, const QString &moduleName,

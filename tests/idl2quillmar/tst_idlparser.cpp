@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -310,6 +311,110 @@ private slots:
         QCOMPARE(s.attributes.at(2).comment, QStringLiteral("block doc"));
         QCOMPARE(s.attributes.at(2).trailingComment, QString());
         QCOMPARE(s.attributes.at(3).comment, QString());
+    }
+
+    void docCommentAfterMember_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("block") << "long A_a; /**< doc a */\nlong A_b; /**< doc b */";
+        QTest::newRow("block with bang") << "long A_a; /*!< doc a */\nlong A_b; /*!< doc b */";
+        QTest::newRow("line") << "long A_a; ///< doc a\nlong A_b; //!< doc b";
+        QTest::newRow("on the next line") << "long A_a;\n/**< doc a */\nlong A_b; /**< doc b */";
+    }
+
+    void docCommentAfterMember()
+    {
+        // A doc comment that points back ("<") belongs to the member before it.
+        QFETCH(QString, body);
+        const ParsedStruct s = parseOneStruct(body);
+        QCOMPARE(memberNames(s), QStringList({QStringLiteral("A_a"), QStringLiteral("A_b")}));
+        QCOMPARE(s.attributes.at(0).comment, QStringLiteral("doc a"));
+        QCOMPARE(s.attributes.at(1).comment, QStringLiteral("doc b"));
+    }
+
+    void enumeratorValues_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QStringList>("comments");
+        QTest::newRow("assigned") << "enum T_E { L_A = 1, // one\n L_B = -2 };"
+                                  << QStringList{"1", "-2"} << QStringList{"one", ""};
+        QTest::newRow("annotated") << "enum T_E {\n @value(0x10) L_A,\n L_B\n};"
+                                   << QStringList{"0x10", ""} << QStringList{"", ""};
+        QTest::newRow("expression") << "enum T_E { L_A = 1 << 2, L_B };"
+                                    << QStringList{"1 << 2", ""} << QStringList{"", ""};
+    }
+
+    void enumeratorValues()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, values);
+        QFETCH(QStringList, comments);
+        const ParsedModule m = parseText(text);
+        QCOMPARE(m.enums.size(), 1);
+        QCOMPARE(literalNames(m.enums.first()), QStringList({QStringLiteral("L_A"), QStringLiteral("L_B")}));
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(m.enums.first().literals.at(i).value, values.at(i));
+            QCOMPARE(m.enums.first().literals.at(i).comment, comments.at(i));
+        }
+    }
+
+    void sequenceOfSequencesHasNoFalseNote()
+    {
+        IdlParser parser;
+        const ParsedModule m = parseText(QStringLiteral(
+            "module M {\n typedef sequence<sequence<long> > L_LL;\n"
+            " struct S { sequence<sequence<long>> A_ll; };\n};\n"), &parser);
+        QCOMPARE(m.typedefs.size(), 1);
+        QVERIFY(!m.typedefs.first().isBounded);
+        QCOMPARE(memberNames(m.structs.first()), QStringList(QStringLiteral("A_ll")));
+        QCOMPARE(parser.warnings(), QStringList());
+    }
+
+    void unions()
+    {
+        IdlParser parser;
+        const QList<ParsedModule> modules = [&] {
+            parseText(QString(), &parser);  // a file name for the text below
+            const QString path = m_dir.filePath(QStringLiteral("u%1.idl").arg(++m_fileNumber));
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write("module M\n{\n"
+                       "   enum E_T_Choice\n   {\n      L_T_Choice_range,\n      L_T_Choice_mode\n   };\n"
+                       "   union T_Choice switch (E_T_Choice)\n   {\n"
+                       "      case L_T_Choice_range :\n         /**\n          * Metres\n          */\n"
+                       "         T_Range A_range;\n"
+                       "      case L_T_Choice_mode : P_M::E_Kind A_mode;\n   };\n"
+                       "   union T_Other switch (long) { case 1: case 2: C_X A_x; default: sequence<long> A_s; };\n"
+                       "   struct C_After\n   {\n      long A_x;\n   };\n};\n");
+            file.close();
+            return parser.parseModules(path);
+        }();
+        QCOMPARE(modules.size(), 1);
+        const ParsedModule &m = modules.first();
+        // The discriminator that an export writes with the union is not an enum of its own.
+        QVERIFY(m.enums.isEmpty());
+        QCOMPARE(m.unions.size(), 2);
+        const ParsedUnion &u = m.unions.first();
+        QCOMPARE(u.name, QStringLiteral("T_Choice"));
+        QCOMPARE(u.discriminator, QStringLiteral("E_T_Choice"));
+        QCOMPARE(u.labels, QStringList({"L_T_Choice_range", "L_T_Choice_mode"}));
+        QCOMPARE(u.cases.size(), 2);
+        QCOMPARE(u.cases.at(0).name, QStringLiteral("A_range"));
+        QCOMPARE(u.cases.at(0).typeName, QStringLiteral("T_Range"));
+        QCOMPARE(u.cases.at(0).comment, QStringLiteral("Metres"));
+        QCOMPARE(u.cases.at(1).typeName, QStringLiteral("E_Kind"));
+        QCOMPARE(u.cases.at(1).typeModule, QStringLiteral("P_M"));
+        const ParsedUnion &other = m.unions.at(1);
+        QCOMPARE(other.labels, QStringList(QStringLiteral("1")));
+        QCOMPARE(other.cases.size(), 1);
+        QCOMPARE(other.cases.first().typeName, QStringLiteral("C_X"));
+        QCOMPARE(memberNames(m.structs.first()), QStringList(QStringLiteral("A_x")));
+        QCOMPARE(parser.warnings(),
+                 QStringList({"union T_Other: case A_s not carried (a case holds one plain member)",
+                              "union T_Other: discriminator long and case labels not kept "
+                              "(a re-export writes its own enumeration E_T_Other)"}));
+        QCOMPARE(parser.notes().size(), 1);
     }
 
     void severalDeclarators()
@@ -694,22 +799,47 @@ private slots:
                               QStringLiteral("struct S: bound MAX_N of member A_b not kept")}));
     }
 
-    void unionsArePassedOver()
+    void longLinesReadInLinearTime_data()
     {
-        IdlParser parser;
-        const ParsedModule m = parseText(QStringLiteral(
-            "module M\n{\n"
-            "   enum E_Choice\n   {\n      L_Choice_range\n   };\n"
-            "   union T_Choice switch (E_Choice)\n   {\n      case L_Choice_range :\n"
-            "         /**\n          * Metres\n          */\n         T_Range A_range;\n   };\n"
-            "   struct C_After\n   {\n      long A_x;\n   };\n};\n"),
-            &parser);
-        QCOMPARE(m.enums.size(), 1);
-        QCOMPARE(m.structs.size(), 1);
-        QCOMPARE(m.structs.first().comment, QString());
-        QCOMPARE(memberNames(m.structs.first()), QStringList(QStringLiteral("A_x")));
-        QCOMPARE(parser.warnings().size(), 1);
-        QVERIFY(parser.warnings().first().contains(QLatin1String("T_Choice")));
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("member") << "module M { struct S {\n%1;\n}; };\n";
+        QTest::newRow("member name") << "module M { struct S {\nlong %1;\n}; };\n";
+        QTest::newRow("qualified type") << "module M { struct S {\n%2 a;\n}; };\n";
+        QTest::newRow("literal") << "module M { enum E {\n%1 = %1\n}; };\n";
+        QTest::newRow("typedef") << "module M { typedef long %1\n};\n";
+        QTest::newRow("sequence") << "module M { struct S {\nsequence<%1> %1;\n}; };\n";
+        QTest::newRow("declaration") << "%1\n";
+    }
+
+    void longLinesReadInLinearTime()
+    {
+        // One line of identifier characters, at two sizes in the same run: linear reading
+        // takes four times as long for four times the text, an all-pairs search sixteen.
+        QFETCH(QString, layout);
+        auto seconds = [&](int size) {
+            const QString path = m_dir.filePath(QStringLiteral("long%1.idl").arg(++m_fileNumber));
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                return -1.0;
+            file.write(layout.arg(QString(size, QLatin1Char('a')), QStringLiteral("a::").repeated(size / 3))
+                           .toUtf8());
+            file.close();
+            double best = 1e9;
+            for (int run = 0; run < 3; ++run) {
+                QElapsedTimer timer;
+                timer.start();
+                IdlParser parser;
+                parser.parseModules(path);
+                best = qMin(best, timer.nsecsElapsed() / 1e9);
+            }
+            return best;
+        };
+        const double small = seconds(64 * 1024);
+        const double large = seconds(256 * 1024);
+        QVERIFY(small >= 0 && large >= 0);
+        // Wide margin: a busy machine may slow either run; 10 ms absorb timer noise.
+        QVERIFY2(large < 8 * small + 0.010,
+                 qPrintable(QStringLiteral("64 KB: %1 s, 256 KB: %2 s").arg(small).arg(large)));
     }
 
     void unreadableMemberIsReported()

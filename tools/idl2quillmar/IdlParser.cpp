@@ -236,6 +236,7 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
     QString lastCode;        // last code line written, to tell an enum body at its "{"
     QVector<bool> enumBody;  // brace stack: true for the body of an enum
     int lastOnLine = -1;     // index in out of the last line taken from this physical line
+    int lastCodeLine = -1;   // index in out of the last member or literal line
     bool lineStart = true;   // only white space so far on this physical line
     const int n = text.size();
 
@@ -244,6 +245,7 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
         if (!t.isEmpty()) {
             out << (hasCurComment ? t + QLatin1String(" //") + curComment : t);
             lastOnLine = out.size() - 1;
+            lastCodeLine = lastOnLine;
             lastCode = t;
         }
         cur.clear();
@@ -315,6 +317,8 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
                     hasCurComment = true;
                 } else if (lastOnLine >= 0) {
                     out[lastOnLine] += QLatin1String(" //") + body;
+                } else if (lastCodeLine >= 0) {
+                    out[lastCodeLine] += QLatin1String(" //") + body;
                 } else if (!body.isEmpty()) {
                     out << QLatin1String("//") + body;
                 }
@@ -388,6 +392,7 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
             enumBody.push_back(startsWithKeyword(header, QLatin1String("enum")));
             out << QStringLiteral("{");
             lastOnLine = out.size() - 1;
+            lastCodeLine = -1;
             continue;
         }
         if (c == QLatin1Char('}')) {
@@ -404,6 +409,7 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
                 out << QStringLiteral("}");
             }
             lastOnLine = out.size() - 1;
+            lastCodeLine = -1;
             continue;
         }
         if (c == QLatin1Char(';')) {

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace quillmar;
@@ -147,6 +148,37 @@ QStringList allGuids(const RhapsodyProject::Ptr &project)
 }
 
 } // namespace
+
+// Parses IDL texts as files of the given names, every module of each, in name order.
+QList<ParsedModule> parseTexts(const QMap<QString, QString> &files)
+{
+    static QTemporaryDir dir;
+    static int run = 0;
+    const QString folder = dir.filePath(QString::number(++run));
+    QDir().mkpath(folder);
+    QList<ParsedModule> modules;
+    IdlParser parser;
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+        QFile file(folder + QLatin1Char('/') + it.key());
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        file.write(it.value().toUtf8());
+        file.close();
+        modules << parser.parseModules(file.fileName());
+    }
+    return modules;
+}
+
+RhapsodyType::Ptr typeNamed(const RhapsodySubsystem::Ptr &p, const QString &name)
+{
+    if (!p)
+        return nullptr;
+    for (const RhapsodyType::Ptr &t : p->types) {
+        if (t->name == name)
+            return t;
+    }
+    return nullptr;
+}
 
 class TestModelBuilder : public QObject
 {
@@ -673,6 +705,151 @@ private slots:
         // What is left out is always reported; the merge only in verbose notes.
         QCOMPARE(builder.warnings().size(), 2);
         QCOMPARE(builder.notes().size(), 1);
+    }
+
+    void enumeratorValues()
+    {
+        // Values the model can hold are kept on the literal elements; others are reported.
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(
+            parseTexts({{"e.idl", "module M { enum T_E { L_A = 3, // three\n"
+                                  " @value(0x10) L_B, L_C = -1, L_D = 1 << 2, L_E = 99999999999 }; };"}}),
+            QStringLiteral("X"));
+        const RhapsodyType::Ptr e = typeNamed(package(project, QStringLiteral("M")), QStringLiteral("T_E"));
+        QVERIFY(e);
+        QCOMPARE(e->literals, QStringList({"L_A", "L_B", "L_C", "L_D", "L_E"}));
+        QCOMPARE(e->children.size(), 5);
+        const QList<QPair<bool, int>> expected = {{true, 3}, {true, 16}, {true, -1}, {false, 0}, {false, 0}};
+        for (int i = 0; i < expected.size(); ++i) {
+            const auto literal = std::dynamic_pointer_cast<RhapsodyEnumLiteral>(e->children.at(i));
+            QVERIFY(literal);
+            QCOMPARE(literal->name, e->literals.at(i));
+            QCOMPARE(literal->hasValue, expected.at(i).first);
+            QCOMPARE(literal->value, expected.at(i).second);
+        }
+        const auto first = std::dynamic_pointer_cast<RhapsodyEnumLiteral>(e->children.first());
+        QCOMPARE(first->description, QStringLiteral("three"));
+        QCOMPARE(first->guid, builder.generateGuid(QStringLiteral("M/T_E/L_A")));
+        QCOMPARE(builder.warnings(),
+                 QStringList({"enum T_E: value 1 << 2 of literal L_D not kept",
+                              "enum T_E: value 99999999999 of literal L_E not kept"}));
+    }
+
+    void referencesUseTheDeclaredName_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("metaclass");
+        QTest::newRow("enum with the E_ prefix") << "A_kind" << "T_E_Kind" << "Type";
+        QTest::newRow("struct without a prefix") << "A_point" << "C_Point" << "IClass";
+        QTest::newRow("class") << "A_x" << "C_X" << "IClass";
+        QTest::newRow("typedef") << "A_count" << "T_Count" << "Type";
+        QTest::newRow("data struct") << "A_pos" << "T_Position" << "Type";
+        QTest::newRow("unknown type keeps its name") << "A_other" << "E_Other" << "";
+    }
+
+    void referencesUseTheDeclaredName()
+    {
+        // A re-export declares an enumeration E_Kind as T_E_Kind and a struct Point as
+        // C_Point; references take those names, in structs and in union cases alike.
+        QFETCH(QString, member);
+        QFETCH(QString, name);
+        QFETCH(QString, metaclass);
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(
+            parseTexts({{"k.idl",
+                         "module K {\n enum E_Kind { L_A };\n typedef long T_Count;\n"
+                         " struct Point { double A_x; };\n struct C_X { long A_id; };\n"
+                         " struct T_Position { double A_lat; double A_lon; };\n"
+                         " struct C_H { E_Kind A_kind; Point A_point; C_X A_x; T_Count A_count;"
+                         " T_Position A_pos; E_Other A_other; };\n"
+                         " union T_U switch (E_Kind) { case L_A: E_Kind A_kind; case L_B: Point A_point;"
+                         " case L_C: C_X A_x; case L_D: T_Count A_count; case L_E: T_Position A_pos;"
+                         " case L_F: E_Other A_other; };\n};\n"}}),
+            QStringLiteral("X"));
+        const RhapsodySubsystem::Ptr k = package(project, QStringLiteral("K"));
+        const RhapsodyAttribute::Ptr a = attributeNamed(classNamed(k, QStringLiteral("C_H")), member);
+        QVERIFY(a);
+        QCOMPARE(a->type.name, name);
+        QCOMPARE(a->type.metaclass, metaclass);
+        QCOMPARE(a->type.isResolved, !metaclass.isEmpty());
+
+        const RhapsodyType::Ptr u = typeNamed(k, QStringLiteral("T_U"));
+        QVERIFY(u);
+        QCOMPARE(u->kind, TypeKind::Union);
+        QCOMPARE(u->aggregates.size(), 6);
+        RhapsodyAttribute::Ptr c;
+        for (const RhapsodyElement::Ptr &child : u->children) {
+            auto attr = std::dynamic_pointer_cast<RhapsodyAttribute>(child);
+            // Case members are written as "A_" + the case name, so the prefix is not kept.
+            if (attr && QStringLiteral("A_") + attr->name == member)
+                c = attr;
+        }
+        QVERIFY(c);
+        QVERIFY(u->aggregates.contains(c->guid));
+        QCOMPARE(c->type.name, name);
+        QCOMPARE(c->type.subsystem, QStringLiteral("K"));
+    }
+
+    void dataStructsAndExportHeaders()
+    {
+        // A T_ struct is a structure type with its members as text; the two header members
+        // an export opens every class struct with are not members of the class.
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(
+            parseTexts({{"s.idl",
+                         "module S {\n struct T_Position\n {\n  @key double A_lat; // north\n"
+                         "  P_M::T_Deg A_lon, A_alt;\n };\n"
+                         " struct C_Track\n {\n"
+                         "  @key P_GVA_Common_PSM::T_IdentifierType A_sourceID;\n"
+                         "  P_GVA_Common_PSM::T_MetadataType A_metadata;\n"
+                         "  @key long A_trackId;\n  T_Position A_where;\n };\n};\n"}}),
+            QStringLiteral("X"));
+        const RhapsodySubsystem::Ptr p = package(project, QStringLiteral("S"));
+        const RhapsodyType::Ptr pos = typeNamed(p, QStringLiteral("T_Position"));
+        QVERIFY(pos);
+        QCOMPARE(pos->kind, TypeKind::Structure);
+        QCOMPARE(pos->declaration, QStringLiteral("@key double A_lat; P_M::T_Deg A_lon, A_alt;"));
+        QCOMPARE(p->classes.size(), 1);
+        const RhapsodyClass::Ptr track = p->classes.first();
+        QStringList names;
+        for (const RhapsodyAttribute::Ptr &a : track->attributes)
+            names << a->name;
+        QCOMPARE(names, QStringList({"A_trackId", "A_where"}));
+        QVERIFY(track->attributes.first()->hasStereotype(QStringLiteral("key")));
+        QVERIFY(track->hasStereotype(QStringLiteral("topic")));
+        const ModelBuilder::Statistics s = builder.statistics();
+        QCOMPARE(s.classes, 1);
+        QCOMPARE(s.types, 1);
+        // No class is made of the data struct, so no composition leads to it.
+        QVERIFY(track->associations.isEmpty());
+    }
+
+    void modulesOfOneFile()
+    {
+        // Sibling modules of one file are packages of their own; an include of that file
+        // makes a dependency on each; nested modules sharing a name are merged with a note.
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(
+            parseTexts({{"a.idl", "module A { struct C_A { long x; }; };\n"
+                                  "module B { struct C_B { long x; }; };\n"},
+                        {"b.idl", "#include \"dir/a.idl\"\n"
+                                  "module One { module Types { struct C_1 { long x; }; }; };\n"
+                                  "module Two { module Types { struct C_2 { long x; }; }; };\n"}}),
+            QStringLiteral("X"));
+        QStringList names;
+        for (const RhapsodySubsystem::Ptr &p : project->subsystems)
+            names << p->name;
+        QCOMPARE(names, QStringList({"A", "B", "Types"}));
+        const RhapsodySubsystem::Ptr types = package(project, QStringLiteral("Types"));
+        QCOMPARE(types->classes.size(), 2);
+        QStringList targets;
+        for (const RhapsodySubsystem::DependencyInfo &d : types->dependencies)
+            targets << d.targetName;
+        QCOMPARE(targets, QStringList({"A", "B"}));
+        QCOMPARE(builder.notes(),
+                 QStringList("module Two::Types of b.idl shares the package Types with module One::Types"));
+        QVERIFY(builder.warnings().isEmpty());
     }
 
     void typeChoiceIsDeterministic()

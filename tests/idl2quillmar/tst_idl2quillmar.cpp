@@ -691,6 +691,8 @@ private slots:
                           "  interface I_Service { void ping(); };\n"
                           "  struct C_Arr { long A_v[3]; };\n"
                           "  struct C_Arr { long A_w; };\n"
+                          "  struct C_Size { long A_gr\xc3\xb6\xc3\x9f" "e; };\n"
+                          "  enum T_F { L_Gr\xc3\xbc\xc3\x9f" "e };\n"
                           "  union T_U switch (long) { case 1: long A_a; };\n"
                           "  enum T_E { L_A = 1 + 1 };\n"
                           "};\n"));
@@ -707,7 +709,10 @@ private slots:
             QStringLiteral("Warning: ") + file + QStringLiteral("struct C_Arr: array dimension [3] of member A_v not kept\n"),
             QStringLiteral("Warning: ") + file + QStringLiteral("union T_U: discriminator long and case labels not kept (a re-export writes its own enumeration E_T_U)\n"),
             QStringLiteral("Warning: struct C_Arr of loose.idl left out: module P_M_PSM already declares C_Arr\n"),
-            QStringLiteral("Warning: enum T_E: value 1 + 1 of literal L_A not kept\n")};
+            QStringLiteral("Warning: enum T_E: value 1 + 1 of literal L_A not kept\n"),
+            QStringLiteral("Warning: ") + file
+                + QString::fromUtf8("struct C_Size: line not read: long A_gr\xc3\xb6\xc3\x9f" "e;\n"),
+            QString::fromUtf8("Warning: identifier L_Gr\xc3\xbc\xc3\x9f" "e is not an IDL identifier: an export writes L_Gr__e\n")};
         for (const QString &line : expected)
             QVERIFY2(r.err.contains(line), qPrintable(line + QStringLiteral("\nin:\n") + r.err));
         const QStringList written = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);

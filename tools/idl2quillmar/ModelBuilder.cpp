@@ -91,6 +91,7 @@ RhapsodyProject::Ptr ModelBuilder::build(const QList<ParsedModule> &modules,
     scopedByModule.clear();
     m_warnings.clear();
     m_notes.clear();
+    m_reportedIdentifiers.clear();
 
     auto project = std::make_shared<RhapsodyProject>();
     project->name = projectName;
@@ -152,6 +153,7 @@ RhapsodySubsystem::Ptr ModelBuilder::buildSubsystem(const ParsedModule &module)
     subsystem->stereotypes = stereotypes;
 
     guidByPath.insert(module.name, subsystem->guid);
+    checkIdentifier(module.name);
     addModuleContent(subsystem, module);
     return subsystem;
 }
@@ -239,6 +241,7 @@ RhapsodyType::Ptr ModelBuilder::buildUnion(const ParsedUnion &unionDecl, const Q
             continue;
         }
         caseNames << name;
+        checkIdentifier(name);
         auto attribute = std::make_shared<RhapsodyAttribute>();
         attribute->name = name;
         attribute->guid = generateGuid(path + QLatin1Char('/') + name + QLatin1String("_case"));
@@ -253,9 +256,27 @@ RhapsodyType::Ptr ModelBuilder::buildUnion(const ParsedUnion &unionDecl, const Q
     return type;
 }
 
+void ModelBuilder::checkIdentifier(const QString &name)
+{
+    // The model keeps any name, but IDL identifiers are ASCII: an export replaces every
+    // other character, so the name does not come back as it was read.
+    QString idl = name;
+    for (QChar &c : idl) {
+        const ushort u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'))
+            c = QLatin1Char('_');
+    }
+    if (idl == name || m_reportedIdentifiers.contains(name))
+        return;
+    m_reportedIdentifiers.insert(name);
+    m_warnings << QStringLiteral("identifier %1 is not an IDL identifier: an export writes %2")
+                      .arg(name, idl);
+}
+
 void ModelBuilder::registerType(const QString &moduleName, const QString &name,
                                 const QString &guid)
 {
+    checkIdentifier(name);
     guidByPath.insert(pathOf(moduleName, name), guid);
     if (!guidByTypeName.contains(name))
         guidByTypeName.insert(name, guid);
@@ -300,6 +321,7 @@ RhapsodyType::Ptr ModelBuilder::buildEnum(const ParsedEnum &enumDecl, const QStr
             continue;
         }
         type->addLiteral(literal.name);
+        checkIdentifier(literal.name);
         // The literal element carries what the name list cannot: comment and value.
         auto element = std::make_shared<RhapsodyEnumLiteral>();
         element->name = literal.name;
@@ -358,6 +380,7 @@ RhapsodyAttribute::Ptr ModelBuilder::buildAttribute(const ParsedAttribute &membe
 {
     auto attribute = std::make_shared<RhapsodyAttribute>();
     attribute->name = member.name;
+    checkIdentifier(member.name);
     // The struct name keeps equal members of two structs apart; the hash of name and type
     // uses the fixed seed 0, so it is the same in every run.
     const QString nameAndType = member.name + member.typeName;

@@ -9,6 +9,7 @@
 #include "model/TypeReference.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,7 @@ private:
     bool claimPath(const QString &moduleName, const QString &name, const QString &kind,
                    const QString &filePath);
     void registerType(const QString &moduleName, const QString &name, const QString &guid);
+    void checkIdentifier(const QString &name);
 
     void buildIncludeMap(const QList<ParsedModule> &modules);
     QString moduleNameForInclude(const QString &fileName) const;
@@ -101,6 +103,7 @@ private:
     QHash<QString, QString> scopedByModule;
     QStringList m_warnings;
     QStringList m_notes;
+    QSet<QString> m_reportedIdentifiers;
 };
 
 } // namespace idl2quillmar

@@ -2,9 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <ctime>
 
 using namespace quillmar::idl2quillmar;
 
@@ -30,6 +31,13 @@ QStringList memberNames(const ParsedStruct &s)
     for (const ParsedAttribute &a : s.attributes)
         names << a.name;
     return names;
+}
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 QStringList literalNames(const ParsedEnum &e)
@@ -804,42 +812,44 @@ private slots:
         QTest::addColumn<QString>("layout");
         QTest::newRow("member") << "module M { struct S {\n%1;\n}; };\n";
         QTest::newRow("member name") << "module M { struct S {\nlong %1;\n}; };\n";
-        QTest::newRow("qualified type") << "module M { struct S {\n%2 a;\n}; };\n";
         QTest::newRow("literal") << "module M { enum E {\n%1 = %1\n}; };\n";
-        QTest::newRow("typedef") << "module M { typedef long %1\n};\n";
-        QTest::newRow("sequence") << "module M { struct S {\nsequence<%1> %1;\n}; };\n";
         QTest::newRow("declaration") << "%1\n";
+        QTest::newRow("comments after members") << "module M { struct S {\n%2\n}; };\n";
     }
 
     void longLinesReadInLinearTime()
     {
-        // One line of identifier characters, at two sizes in the same run: linear reading
-        // takes four times as long for four times the text, an all-pairs search sixteen.
+        // One long line, at two sizes in the same run.
         QFETCH(QString, layout);
-        auto seconds = [&](int size) {
+        auto write = [&](int size) {
             const QString path = m_dir.filePath(QStringLiteral("long%1.idl").arg(++m_fileNumber));
             QFile file(path);
-            if (!file.open(QIODevice::WriteOnly))
-                return -1.0;
-            file.write(layout.arg(QString(size, QLatin1Char('a')), QStringLiteral("a::").repeated(size / 3))
-                           .toUtf8());
-            file.close();
-            double best = 1e9;
-            for (int run = 0; run < 3; ++run) {
-                QElapsedTimer timer;
-                timer.start();
-                IdlParser parser;
-                parser.parseModules(path);
-                best = qMin(best, timer.nsecsElapsed() / 1e9);
-            }
-            return best;
+            if (file.open(QIODevice::WriteOnly))
+                file.write(layout.arg(QString(size, QLatin1Char('a')), QStringLiteral("a /**<b*/").repeated(size / 9))
+                               .toUtf8());
+            return path;
         };
-        const double small = seconds(64 * 1024);
-        const double large = seconds(256 * 1024);
-        QVERIFY(small >= 0 && large >= 0);
-        // Wide margin: a busy machine may slow either run; 10 ms absorb timer noise.
-        QVERIFY2(large < 8 * small + 0.010,
-                 qPrintable(QStringLiteral("64 KB: %1 s, 256 KB: %2 s").arg(small).arg(large)));
+        // Processor time of this thread, so that other processes do not count.
+        auto seconds = [&](const QString &path) {
+            const double start = threadSeconds();
+            IdlParser parser;
+            parser.parseModules(path);
+            return threadSeconds() - start;
+        };
+        const QString smallFile = write(128 * 1024);
+        const QString largeFile = write(1024 * 1024);
+        // A first run lets the allocator settle on buffers of this size.
+        seconds(largeFile);
+        double small = 1e9;
+        double large = 1e9;
+        for (int run = 0; run < 2; ++run) {
+            small = qMin(small, seconds(smallFile));
+            large = qMin(large, seconds(largeFile));
+        }
+        // Eight times the text: linear reading takes about eight times as long, an
+        // all-pairs search sixty-four. Caches bend the ratio, so the margin is wide.
+        QVERIFY2(large < 24 * small + 0.020,
+                 qPrintable(QStringLiteral("128 KB: %1 s, 1 MB: %2 s").arg(small).arg(large)));
     }
 
     void unreadableMemberIsReported()

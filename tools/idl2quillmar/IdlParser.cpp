@@ -136,6 +136,29 @@ QStringList splitTopLevel(const QString &text)
     return parts;
 }
 
+// True when the text holds white space only. Cheaper than trimming a long line, which
+// copies it whenever it ends in a blank.
+bool isBlank(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+// Characters on which the logical-line splitter decides something.
+bool isSpecial(QChar c)
+{
+    switch (c.unicode()) {
+    case '/': case '*': case '"': case '\'': case '@': case '{': case '}': case ';': case ',':
+    case '#':
+        return true;
+    default:
+        return c.isSpace();
+    }
+}
+
 // A plain name: word characters only.
 bool isIdentifier(const QString &text)
 {
@@ -288,7 +311,7 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
             // "///<" and "//!<" document what stands before them, like a plain "//".
             if (raw.startsWith(QLatin1String("/<")) || raw.startsWith(QLatin1String("!<")))
                 raw = raw.mid(2);
-            if (!cur.trimmed().isEmpty()) {
+            if (!isBlank(cur)) {
                 curComment += hasCurComment ? QLatin1Char(' ') + raw.trimmed() : raw;
                 hasCurComment = true;
             } else if (lastOnLine >= 0) {
@@ -312,7 +335,7 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
             const QString block = text.mid(i, end - i);
             if (after) {
                 const QString body = text.mid(i + 4, (close < 0 ? n : close) - i - 4).simplified();
-                if (!cur.trimmed().isEmpty()) {
+                if (!isBlank(cur)) {
                     curComment += hasCurComment ? QLatin1Char(' ') + body : body;
                     hasCurComment = true;
                 } else if (lastOnLine >= 0) {
@@ -353,7 +376,7 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
             i = end - 1;
             continue;
         }
-        if (c == QLatin1Char('@') && cur.trimmed().isEmpty()) {
+        if (c == QLatin1Char('@') && isBlank(cur)) {
             int j = i + 1;
             while (j < n && (isWordChar(text.at(j)) || text.at(j) == QLatin1Char(':')))
                 ++j;
@@ -422,7 +445,12 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
             flush();
             continue;
         }
-        cur += c;
+        // A run of plain characters is taken at once.
+        int j = i + 1;
+        while (j < n && !isSpecial(text.at(j)))
+            ++j;
+        cur += QStringView(text).mid(i, j - i);
+        i = j - 1;
     }
     flush();
     return out;
@@ -453,7 +481,7 @@ QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
     QList<ParsedModule> modules;
     for (const ParsedModule &module : std::as_const(m_modules)) {
         const bool empty = module.typedefs.isEmpty() && module.enums.isEmpty()
-            && module.structs.isEmpty();
+            && module.structs.isEmpty() && module.unions.isEmpty();
         bool encloses = false;
         for (const ParsedModule &other : std::as_const(m_modules))
             encloses = encloses || other.scopedName.startsWith(module.scopedName + QLatin1String("::"));

@@ -928,30 +928,12 @@ void IdlParser::parseEnum(ParserState &state, const QString &comment, ParsedModu
     QString pendingValue;
     while (state.currentLine < state.lines.size()) {
         const QString line = state.lines.at(state.currentLine).trimmed();
-        if (line.startsWith(QLatin1String("};"))) {
+        if (closeBody(state)) {
             state.inEnum = false;
-            ++state.currentLine;
             break;
         }
-        if (line == QLatin1String("}")) {
-            state.inEnum = false;
-            ++state.currentLine;
-            if (state.currentLine < state.lines.size()
-                && state.lines.at(state.currentLine).trimmed() == QLatin1String(";"))
-                ++state.currentLine;
-            break;
-        }
-        if (line.startsWith(QLatin1String("//"))) {
-            if (!pendingLiteralComment.isEmpty())
-                pendingLiteralComment += QLatin1Char('\n');
-            pendingLiteralComment += line.mid(2).trimmed();
-            ++state.currentLine;
+        if (takeBodyComment(state, pendingLiteralComment))
             continue;
-        }
-        if (line.startsWith(QLatin1String("/**"))) {
-            pendingLiteralComment = extractBlockComment(state);
-            continue;
-        }
         if (line.isEmpty()) {
             ++state.currentLine;
             continue;
@@ -1038,30 +1020,12 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
     bool pendingKey = false;
     while (state.currentLine < state.lines.size()) {
         const QString line = state.lines.at(state.currentLine).trimmed();
-        if (line.startsWith(QLatin1String("};"))) {
+        if (closeBody(state)) {
             state.inStruct = false;
-            ++state.currentLine;
             break;
         }
-        if (line == QLatin1String("}")) {
-            state.inStruct = false;
-            ++state.currentLine;
-            if (state.currentLine < state.lines.size()
-                && state.lines.at(state.currentLine).trimmed().startsWith(QLatin1Char(';')))
-                ++state.currentLine;
-            break;
-        }
-        if (line.startsWith(QLatin1String("//"))) {
-            if (!pendingMemberComment.isEmpty())
-                pendingMemberComment += QLatin1Char('\n');
-            pendingMemberComment += line.mid(2).trimmed();
-            ++state.currentLine;
+        if (takeBodyComment(state, pendingMemberComment))
             continue;
-        }
-        if (line.startsWith(QLatin1String("/**"))) {
-            pendingMemberComment = extractBlockComment(state);
-            continue;
-        }
         if (line.isEmpty()) {
             ++state.currentLine;
             continue;
@@ -1125,24 +1089,10 @@ void IdlParser::parseUnion(ParserState &state, const QString &comment, ParsedMod
     QStringList pendingLabels;
     while (state.currentLine < state.lines.size()) {
         const QString line = state.lines.at(state.currentLine).trimmed();
-        if (line.startsWith(QLatin1String("};")) || line == QLatin1String("}")) {
-            ++state.currentLine;
-            if (line == QLatin1String("}") && state.currentLine < state.lines.size()
-                && state.lines.at(state.currentLine).trimmed().startsWith(QLatin1Char(';')))
-                ++state.currentLine;
+        if (closeBody(state))
             break;
-        }
-        if (line.startsWith(QLatin1String("//"))) {
-            if (!pendingComment.isEmpty())
-                pendingComment += QLatin1Char('\n');
-            pendingComment += line.mid(2).trimmed();
-            ++state.currentLine;
+        if (takeBodyComment(state, pendingComment))
             continue;
-        }
-        if (line.startsWith(QLatin1String("/**"))) {
-            pendingComment = extractBlockComment(state);
-            continue;
-        }
         ++state.currentLine;
         if (line.isEmpty() || line.startsWith(QLatin1Char('@')))
             continue;
@@ -1237,6 +1187,40 @@ void IdlParser::dropExportHeader(ParsedStruct &parsed)
     parsed.keyFields.removeAll(QStringLiteral("A_sourceID"));
     addNote(QStringLiteral("struct %1: header members A_sourceID and A_metadata are written again by an export")
                 .arg(parsed.name));
+}
+
+bool IdlParser::closeBody(ParserState &state) const
+{
+    const QString line = state.lines.at(state.currentLine).trimmed();
+    if (line.startsWith(QLatin1String("};"))) {
+        ++state.currentLine;
+        return true;
+    }
+    if (line != QLatin1String("}"))
+        return false;
+    ++state.currentLine;
+    // "}" with its ";" on the next line.
+    if (state.currentLine < state.lines.size()
+        && state.lines.at(state.currentLine).trimmed().startsWith(QLatin1Char(';')))
+        ++state.currentLine;
+    return true;
+}
+
+bool IdlParser::takeBodyComment(ParserState &state, QString &pending) const
+{
+    const QString line = state.lines.at(state.currentLine).trimmed();
+    if (line.startsWith(QLatin1String("//"))) {
+        if (!pending.isEmpty())
+            pending += QLatin1Char('\n');
+        pending += line.mid(2).trimmed();
+        ++state.currentLine;
+        return true;
+    }
+    if (line.startsWith(QLatin1String("/**"))) {
+        pending = extractBlockComment(state);
+        return true;
+    }
+    return false;
 }
 
 void IdlParser::skipToBrace(ParserState &state) const

@@ -151,6 +151,10 @@ private:
     void parseStruct(ParserState &state, const QString &comment, ParsedModule &module);
     void parseUnion(ParserState &state, const QString &comment, ParsedModule &module);
     void skipToBrace(ParserState &state) const;
+    // Ends a struct, enum or union body at its closing brace; true when it did.
+    bool closeBody(ParserState &state) const;
+    // Takes a comment line of a body into pending; true when the line was one.
+    bool takeBodyComment(ParserState &state, QString &pending) const;
     bool readText(const QString &filePath, QString &text);
 
     QString extractBlockComment(ParserState &state) const;

@@ -203,16 +203,23 @@ void ModelBuilder::addModuleContent(const RhapsodySubsystem::Ptr &subsystem,
     }
 }
 
+RhapsodyType::Ptr ModelBuilder::newType(const QString &name, const QString &comment,
+                                        const QString &moduleName, TypeKind kind) const
+{
+    auto type = std::make_shared<RhapsodyType>();
+    type->name = name;
+    type->guid = generateGuid(pathOf(moduleName, name));
+    type->description = comment;
+    type->setKind(kind);
+    return type;
+}
+
 RhapsodyType::Ptr ModelBuilder::buildStructure(const ParsedStruct &structDecl,
                                                const QString &moduleName)
 {
     // A data struct keeps its members as declaration text, which an export writes back
     // as it reads.
-    auto type = std::make_shared<RhapsodyType>();
-    type->name = structDecl.name;
-    type->guid = generateGuid(pathOf(moduleName, structDecl.name));
-    type->description = structDecl.comment;
-    type->setKind(TypeKind::Structure);
+    const RhapsodyType::Ptr type = newType(structDecl.name, structDecl.comment, moduleName, TypeKind::Structure);
     QString declaration;
     for (const QString &member : structDecl.memberTexts)
         declaration += member + QStringLiteral("; ");
@@ -223,12 +230,8 @@ RhapsodyType::Ptr ModelBuilder::buildStructure(const ParsedStruct &structDecl,
 
 RhapsodyType::Ptr ModelBuilder::buildUnion(const ParsedUnion &unionDecl, const QString &moduleName)
 {
-    auto type = std::make_shared<RhapsodyType>();
-    type->name = unionDecl.name;
+    const RhapsodyType::Ptr type = newType(unionDecl.name, unionDecl.comment, moduleName, TypeKind::Union);
     const QString path = pathOf(moduleName, unionDecl.name);
-    type->guid = generateGuid(path);
-    type->description = unionDecl.comment;
-    type->setKind(TypeKind::Union);
     QStringList caseNames;
     for (const ParsedAttribute &member : unionDecl.cases) {
         // A re-export writes every case member as "A_" + the case name.
@@ -285,11 +288,7 @@ void ModelBuilder::registerType(const QString &moduleName, const QString &name,
 RhapsodyType::Ptr ModelBuilder::buildTypedef(const ParsedTypedef &typedefDecl,
                                              const QString &moduleName)
 {
-    auto type = std::make_shared<RhapsodyType>();
-    type->name = typedefDecl.name;
-    type->guid = generateGuid(pathOf(moduleName, typedefDecl.name));
-    type->description = typedefDecl.comment;
-    type->setKind(TypeKind::Typedef);
+    const RhapsodyType::Ptr type = newType(typedefDecl.name, typedefDecl.comment, moduleName, TypeKind::Typedef);
     if (typedefDecl.isSequence) {
         type->baseType = typedefDecl.elementType;
         if (typedefDecl.isBounded) {
@@ -309,11 +308,7 @@ RhapsodyType::Ptr ModelBuilder::buildTypedef(const ParsedTypedef &typedefDecl,
 
 RhapsodyType::Ptr ModelBuilder::buildEnum(const ParsedEnum &enumDecl, const QString &moduleName)
 {
-    auto type = std::make_shared<RhapsodyType>();
-    type->name = enumDecl.name;
-    type->guid = generateGuid(pathOf(moduleName, enumDecl.name));
-    type->description = enumDecl.comment;
-    type->setKind(TypeKind::Enumeration);
+    const RhapsodyType::Ptr type = newType(enumDecl.name, enumDecl.comment, moduleName, TypeKind::Enumeration);
     for (const ParsedEnumLiteral &literal : enumDecl.literals) {
         if (type->literals.contains(literal.name)) {
             m_warnings << QStringLiteral("enum %1: literal %2 left out: it is declared twice")

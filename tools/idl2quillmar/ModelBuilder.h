@@ -54,6 +54,8 @@ public:
 private:
     RhapsodySubsystem::Ptr buildSubsystem(const ParsedModule &module);
     void addModuleContent(const RhapsodySubsystem::Ptr &subsystem, const ParsedModule &module);
+    RhapsodyType::Ptr newType(const QString &name, const QString &comment, const QString &moduleName,
+                              TypeKind kind) const;
     RhapsodyType::Ptr buildTypedef(const ParsedTypedef &typedefDecl, const QString &moduleName);
     RhapsodyType::Ptr buildEnum(const ParsedEnum &enumDecl, const QString &moduleName);
     RhapsodyType::Ptr buildStructure(const ParsedStruct &structDecl, const QString &moduleName);

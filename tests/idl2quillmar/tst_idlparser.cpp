@@ -58,8 +58,8 @@ private:
     QTemporaryDir m_dir;
     int m_fileNumber = 0;
 
-    // Parses the text as the content of a new file.
-    ParsedModule parseText(const QString &text, IdlParser *parser = nullptr)
+    // Writes the text into a new file; returns its path.
+    QString writeText(const QString &text)
     {
         const QString path = m_dir.filePath(QStringLiteral("t%1.idl").arg(++m_fileNumber));
         QFile file(path);
@@ -67,6 +67,13 @@ private:
             qFatal("cannot write temporary file");
         file.write(text.toUtf8());
         file.close();
+        return path;
+    }
+
+    // Parses the text as the content of a new file.
+    ParsedModule parseText(const QString &text, IdlParser *parser = nullptr)
+    {
+        const QString path = writeText(text);
         IdlParser local;
         IdlParser &p = parser ? *parser : local;
         ParsedModule module = p.parseFile(path);
@@ -382,22 +389,15 @@ private slots:
     void unions()
     {
         IdlParser parser;
-        const QList<ParsedModule> modules = [&] {
-            parseText(QString(), &parser);  // a file name for the text below
-            const QString path = m_dir.filePath(QStringLiteral("u%1.idl").arg(++m_fileNumber));
-            QFile file(path);
-            file.open(QIODevice::WriteOnly);
-            file.write("module M\n{\n"
-                       "   enum E_T_Choice\n   {\n      L_T_Choice_range,\n      L_T_Choice_mode\n   };\n"
-                       "   union T_Choice switch (E_T_Choice)\n   {\n"
-                       "      case L_T_Choice_range :\n         /**\n          * Metres\n          */\n"
-                       "         T_Range A_range;\n"
-                       "      case L_T_Choice_mode : P_M::E_Kind A_mode;\n   };\n"
-                       "   union T_Other switch (long) { case 1: case 2: C_X A_x; default: sequence<long> A_s; };\n"
-                       "   struct C_After\n   {\n      long A_x;\n   };\n};\n");
-            file.close();
-            return parser.parseModules(path);
-        }();
+        const QList<ParsedModule> modules = parser.parseModules(writeText(QStringLiteral(
+            "module M\n{\n"
+            "   enum E_T_Choice\n   {\n      L_T_Choice_range,\n      L_T_Choice_mode\n   };\n"
+            "   union T_Choice switch (E_T_Choice)\n   {\n"
+            "      case L_T_Choice_range :\n         /**\n          * Metres\n          */\n"
+            "         T_Range A_range;\n"
+            "      case L_T_Choice_mode : P_M::E_Kind A_mode;\n   };\n"
+            "   union T_Other switch (long) { case 1: case 2: C_X A_x; default: sequence<long> A_s; };\n"
+            "   struct C_After\n   {\n      long A_x;\n   };\n};\n")));
         QCOMPARE(modules.size(), 1);
         const ParsedModule &m = modules.first();
         // The discriminator that an export writes with the union is not an enum of its own.
@@ -759,11 +759,7 @@ private slots:
         QFETCH(QStringList, names);
         QFETCH(QStringList, scoped);
         QFETCH(QList<int>, structs);
-        const QString path = m_dir.filePath(QStringLiteral("t%1.idl").arg(++m_fileNumber));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        file.close();
+        const QString path = writeText(text);
         IdlParser parser;
         const QList<ParsedModule> modules = parser.parseModules(path);
         QCOMPARE(parser.lastError(), QString());
@@ -822,12 +818,8 @@ private slots:
         // One long line, at two sizes in the same run.
         QFETCH(QString, layout);
         auto write = [&](int size) {
-            const QString path = m_dir.filePath(QStringLiteral("long%1.idl").arg(++m_fileNumber));
-            QFile file(path);
-            if (file.open(QIODevice::WriteOnly))
-                file.write(layout.arg(QString(size, QLatin1Char('a')), QStringLiteral("a /**<b*/").repeated(size / 9))
-                               .toUtf8());
-            return path;
+            return writeText(layout.arg(QString(size, QLatin1Char('a')),
+                                        QStringLiteral("a /**<b*/").repeated(size / 9)));
         };
         // Processor time of this thread, so that other processes do not count.
         auto seconds = [&](const QString &path) {

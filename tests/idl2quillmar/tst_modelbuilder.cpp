@@ -71,35 +71,30 @@ QList<ParsedModule> relationsFixtures()
     return parseFixtures({QStringLiteral("P_Alarms_PSM.idl"), QStringLiteral("P_Common_PSM.idl")});
 }
 
-RhapsodySubsystem::Ptr package(const RhapsodyProject::Ptr &project, const QString &name)
+// The first element of the list with the name, or null.
+template <typename Ptr>
+Ptr byName(const QList<Ptr> &list, const QString &name)
 {
-    for (const RhapsodySubsystem::Ptr &p : project->subsystems) {
-        if (p->name == name)
-            return p;
+    for (const Ptr &e : list) {
+        if (e->name == name)
+            return e;
     }
     return nullptr;
+}
+
+RhapsodySubsystem::Ptr package(const RhapsodyProject::Ptr &project, const QString &name)
+{
+    return byName(project->subsystems, name);
 }
 
 RhapsodyClass::Ptr classNamed(const RhapsodySubsystem::Ptr &subsystem, const QString &name)
 {
-    if (!subsystem)
-        return nullptr;
-    for (const RhapsodyClass::Ptr &c : subsystem->classes) {
-        if (c->name == name)
-            return c;
-    }
-    return nullptr;
+    return subsystem ? byName(subsystem->classes, name) : nullptr;
 }
 
 RhapsodyAttribute::Ptr attributeNamed(const RhapsodyClass::Ptr &cls, const QString &name)
 {
-    if (!cls)
-        return nullptr;
-    for (const RhapsodyAttribute::Ptr &a : cls->attributes) {
-        if (a->name == name)
-            return a;
-    }
-    return nullptr;
+    return cls ? byName(cls->attributes, name) : nullptr;
 }
 
 ParsedModule module(const QString &name, const QStringList &structNames = {})
@@ -171,13 +166,7 @@ QList<ParsedModule> parseTexts(const QMap<QString, QString> &files)
 
 RhapsodyType::Ptr typeNamed(const RhapsodySubsystem::Ptr &p, const QString &name)
 {
-    if (!p)
-        return nullptr;
-    for (const RhapsodyType::Ptr &t : p->types) {
-        if (t->name == name)
-            return t;
-    }
-    return nullptr;
+    return p ? byName(p->types, name) : nullptr;
 }
 
 class TestModelBuilder : public QObject

@@ -792,7 +792,7 @@ private slots:
                          " struct C_Track\n {\n"
                          "  @key P_GVA_Common_PSM::T_IdentifierType A_sourceID;\n"
                          "  P_GVA_Common_PSM::T_MetadataType A_metadata;\n"
-                         "  @key long A_trackId;\n  T_Position A_where;\n };\n};\n"}}),
+                         "  @key long A_trackId;\n  @optional T_Position A_where;\n };\n};\n"}}),
             QStringLiteral("X"));
         const RhapsodySubsystem::Ptr p = package(project, QStringLiteral("S"));
         const RhapsodyType::Ptr pos = typeNamed(p, QStringLiteral("T_Position"));
@@ -806,6 +806,8 @@ private slots:
             names << a->name;
         QCOMPARE(names, QStringList({"A_trackId", "A_where"}));
         QVERIFY(track->attributes.first()->hasStereotype(QStringLiteral("key")));
+        QCOMPARE(track->attributes.first()->multiplicity, QStringLiteral("1"));
+        QCOMPARE(track->attributes.last()->multiplicity, QStringLiteral("0..1"));
         QVERIFY(track->hasStereotype(QStringLiteral("topic")));
         const ModelBuilder::Statistics s = builder.statistics();
         QCOMPARE(s.classes, 1);

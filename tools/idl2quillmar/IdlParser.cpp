@@ -1042,6 +1042,7 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
             continue;
         }
         const int before = int(parsed.attributes.size());
+        const bool optional = pendingAnnotations.contains(QStringLiteral("@optional"));
         if (parseMemberLine(line, pendingMemberComment, pendingKey, parsed)) {
             pendingMemberComment.clear();
             QString decl = line;
@@ -1055,6 +1056,8 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
             // One text per line: "long a, b" declares both members.
             if (parsed.attributes.size() > before)
                 parsed.memberTexts << pendingAnnotations.join(QLatin1Char(' '));
+            for (int i = before; i < parsed.attributes.size(); ++i)
+                parsed.attributes[i].isOptional = optional;
         } else {
             addWarning(QStringLiteral("struct %1: line not read: %2").arg(parsed.name, shortText(line)));
         }

@@ -51,6 +51,8 @@ struct ParsedAttribute
     QString elementModule;
     QString bound;
     bool isKey = false;
+    // Marked "@optional".
+    bool isOptional = false;
 };
 
 struct ParsedStruct

@@ -399,6 +399,9 @@ RhapsodyAttribute::Ptr ModelBuilder::buildAttribute(const ParsedAttribute &membe
     } else {
         ref.name = member.typeName;
         ref.subsystem = member.typeModule.isEmpty() ? moduleName : member.typeModule;
+        // The model says "optional" with the multiplicity, as an export reads it.
+        if (member.isOptional)
+            attribute->multiplicity = QStringLiteral("0..1");
     }
     attribute->type = ref;
 

@@ -631,8 +631,11 @@ void IdlParser::parseLine(ParserState &state)
         return;
     }
     if (startsWithKeyword(line, QLatin1String("const"))) {
-        const int assign = line.indexOf(QLatin1Char('='));
-        const QString left = (assign < 0 ? line : line.left(assign)).trimmed();
+        const QString code = line.left(line.indexOf(QLatin1String("//")));
+        const int assign = code.indexOf(QLatin1Char('='));
+        QString left = (assign < 0 ? code : code.left(assign)).trimmed();
+        if (left.endsWith(QLatin1Char(';')))
+            left = left.chopped(1).trimmed();
         const QString name = shortText(left.section(QLatin1Char(' '), -1));
         // The exporter writes a topic's name constant from its struct every time.
         if (name.startsWith(QLatin1String("KC_")) && name.endsWith(QLatin1String("_TopicName")))

@@ -109,8 +109,8 @@ public:
         bool inEnum = false;
         QString currentModule;
         QString pendingComment;
-        // Open braces at declaration level: the index of the module they open in the
-        // file's module list, or -1 for any other body.
+        // The modules open at this point, innermost last, as indexes into the file's
+        // module list (other bodies are passed over whole).
         QList<int> scopes;
         // A module header waiting for its "{".
         QString pendingModule;
@@ -126,8 +126,8 @@ public:
     // The first module of the file (an empty one carrying the path when there is none).
     ParsedModule parseFile(const QString &filePath);
     QString lastError() const;
-    // What the last file held that the model will not carry (unions, constants, array
-    // dimensions, unreadable lines, ...) and doubts about the file itself: always reported.
+    // What the last file held that the model will not carry (constants, array dimensions,
+    // union labels, unreadable lines, ...) and doubts about the file itself: always reported.
     QStringList warnings() const;
     // Remarks that change nothing that was read, for verbose reports.
     QStringList notes() const;
@@ -180,7 +180,7 @@ private:
     QString m_filePath;
     QStringList m_includes;
     QList<ParsedModule> m_modules;
-    // Module list index by scoped name; -1 stands for global scope.
+    // Module list index by scoped name; the empty name stands for global scope.
     QHash<QString, int> m_moduleIndex;
     // Module and struct index of the first struct of each name in the file.
     QHash<QString, QPair<int, int>> m_structIndex;

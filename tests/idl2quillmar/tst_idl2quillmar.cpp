@@ -596,12 +596,6 @@ private slots:
         QVERIFY2(missing(a.structs, b.structs).isEmpty(), qPrintable(missing(a.structs, b.structs)));
         QVERIFY2(missing(a.members, b.members).isEmpty(), qPrintable(missing(a.members, b.members)));
         QVERIFY2(missing(a.keys, b.keys).isEmpty(), qPrintable(missing(a.keys, b.keys)));
-        // The labels of a union come back with its cases, which the JSON files must carry.
-        QString secondText;
-        for (const QString &name : QDir(second).entryList({QStringLiteral("*.idl")}, QDir::Files))
-            secondText += QString::fromUtf8(readFile(QDir(second).filePath(name)));
-        if (secondText.contains(QLatin1String("Union cases not resolved from model")))
-            QEXPECT_FAIL("", "the JSON files do not carry union cases yet", Continue);
         QVERIFY2(missing(a.enumerators, b.enumerators).isEmpty(),
                  qPrintable(missing(a.enumerators, b.enumerators)));
     }

@@ -165,10 +165,14 @@ void addEndLabel(DiagramScene &scene, LabelKind kind, const QPointF &end, const 
     }
     const QPointF anchor = end + 25 * unitTowards(end, next);
 
-    QGraphicsSimpleTextItem *label = scene.addSimpleText(multiplicity ? text : QLatin1Char('+') + text);
+    // Font before text: the label lays its text out once instead of twice, which counts
+    // when every step of a drag redraws all labels.
+    auto *label = new QGraphicsSimpleTextItem;
     label->setFont(multiplicity ? QFont(QStringLiteral("Sans"), 9, QFont::Bold)
                                 : QFont(QStringLiteral("Sans"), 8, QFont::Normal, true));
+    label->setText(multiplicity ? text : QLatin1Char('+') + text);
     label->setBrush(multiplicity ? QColor(Qt::black) : QColor(0, 100, 0));
+    scene.addItem(label);
     const QRectF b = label->boundingRect();
     QPointF pos;
     if (vertical)

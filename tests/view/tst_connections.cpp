@@ -3,6 +3,7 @@
 #include "view/DiagramScene.h"
 
 #include "TestSupport.h"
+#include "view/ScenePicture.h"
 #include "model/DiagramPositionCache.h"
 #include "model/RhapsodyAttribute.h"
 #include "view/BlockItem.h"
@@ -1126,15 +1127,7 @@ void TestConnections::picture()
     scene.displayPackage(f.pkg);
     scene.m_blockItems.value(QStringLiteral("GUID Truck"))->setPos(430, 320); // one drag step
 
-    const QRectF bounds = scene.itemsBoundingRect().adjusted(-20, -20, 20, 20);
-    QImage image((bounds.size() * 1.5).toSize(), QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    scene.render(&painter, QRectF(), bounds);
-    painter.end();
-    const QString dir = QStringLiteral(QUILLMAR_BINARY_DIR "/test-pngs");
-    QVERIFY(QDir().mkpath(dir));
-    QVERIFY(image.save(dir + QStringLiteral("/package-connections.png")));
+    QVERIFY(test::saveScenePicture(scene, QStringLiteral("package-connections.png")));
 }
 
 QTEST_MAIN(TestConnections)

@@ -1,6 +1,7 @@
 #include "view/DiagramScene.h"
 
 #include "TestSupport.h"
+#include "view/ScenePicture.h"
 #include "model/DiagramPositionCache.h"
 #include "model/RhapsodyAttribute.h"
 #include "parser/ProjectLoader.h"
@@ -840,15 +841,7 @@ void TestDiagramScene::examplePackagePicture()
     for (BlockItem *block : blocks)
         QVERIFY(block->rhapsodyClass());
 
-    const QRectF bounds = scene.itemsBoundingRect().adjusted(-20, -20, 20, 20);
-    QImage image((bounds.size() * 1.5).toSize(), QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    scene.render(&painter, QRectF(), bounds);
-    painter.end();
-    const QString dir = QStringLiteral(QUILLMAR_BINARY_DIR "/test-pngs");
-    QVERIFY(QDir().mkpath(dir));
-    QVERIFY(image.save(dir + QStringLiteral("/package-diagram.png")));
+    QVERIFY(test::saveScenePicture(scene, QStringLiteral("package-diagram.png")));
 }
 
 QTEST_MAIN(TestDiagramScene)

@@ -265,7 +265,9 @@ int buildWholeTree(RhapsodyTreeModel &model, const RhapsodyProject::Ptr &project
 // --- Diagram scene ----------------------------------------------------------------------
 
 // A package of n classes with a few attributes each, every class associated with the next
-// and every tenth one derived from the one before: no class diagram, so it is laid out.
+// (multiplicities and roles at both ends, every third one a composition), every tenth one
+// derived from the one before and every fifth one typing an attribute by the class five
+// before: no class diagram, so it is laid out.
 RhapsodySubsystem::Ptr syntheticPackage(int n)
 {
     auto pkg = std::make_shared<RhapsodySubsystem>();
@@ -283,10 +285,23 @@ RhapsodySubsystem::Ptr syntheticPackage(int n)
         }
         pkg->addClass(cls);
     }
+    // Attribute links are drawn for classes without associations: the last one.
+    for (int i = 5; i < n; i += 5) {
+        auto link = std::make_shared<RhapsodyAttribute>();
+        link->name = QStringLiteral("peer%1").arg(i);
+        link->type.name = pkg->classes.at(i - 5)->name;
+        link->type.guid = pkg->classes.at(i - 5)->guid;
+        pkg->classes.last()->addAttribute(link);
+    }
     for (int i = 1; i < n; ++i) {
         RhapsodyClass::AssociationInfo assoc;
         assoc.guid = QStringLiteral("GUID bench-assoc-%1-%2").arg(n).arg(i);
         assoc.targetGuid = pkg->classes.at(i)->guid;
+        assoc.role = QStringLiteral("next%1").arg(i);
+        assoc.multiplicity = QStringLiteral("0..*");
+        assoc.sourceRole = QStringLiteral("previous");
+        assoc.sourceMultiplicity = QStringLiteral("1");
+        assoc.isComposition = i % 3 == 0;
         pkg->classes.at(i - 1)->addAssociation(assoc);
         if (i % 10 == 0)
             pkg->classes.at(i)->addBaseClassGuid(pkg->classes.at(i - 1)->guid);
@@ -325,8 +340,12 @@ void runSceneFigures(const RhapsodyProject::Ptr &project, int repeat)
                     QStringLiteral("same package laid out: %1 blocks").arg(scene.m_blockItems.size()));
     }
 
+    // Each step of a drag stores the position and removes and redraws every connection.
     const RhapsodySubsystem::Ptr dragPackage = syntheticPackage(200);
     scene.displayPackage(dragPackage);
+    int connectionItems = 0;
+    for (const QGraphicsItem *item : scene.items())
+        connectionItems += (item->zValue() >= -3 && item->zValue() <= -1) || item->zValue() >= 99;
     BlockItem *dragged = scene.m_blockItems.value(dragPackage->classes.at(100)->guid);
     const QPointF start = dragged->pos();
     const int steps = 100;
@@ -337,19 +356,26 @@ void runSceneFigures(const RhapsodyProject::Ptr &project, int repeat)
         QElapsedTimer step;
         step.start();
         dragged->setPos(start + QPointF(i * 3, i * 2)); // what a mouse move of the drag does
+        // The window's event loop runs between two mouse moves; the scene updates its item
+        // index there, which is part of the frame.
+        QCoreApplication::processEvents();
         worst = std::max(worst, step.nsecsElapsed() / 1e9);
     }
     printMillis("drag-step", total.nsecsElapsed() / 1e9 / steps,
-                QStringLiteral("mean of %1 steps on %2 blocks, worst %3 ms (target < 16.7 ms)")
-                    .arg(steps).arg(scene.m_blockItems.size()).arg(worst * 1e3, 0, 'f', 3));
+                QStringLiteral("mean of %1 steps on %2 blocks with %3 connection items redrawn, worst %4 ms "
+                               "(target < 16.7 ms)")
+                    .arg(steps).arg(scene.m_blockItems.size()).arg(connectionItems).arg(worst * 1e3, 0, 'f', 3));
 
     const RhapsodySubsystem::Ptr forcePackage = syntheticPackage(150);
     scene.m_autoLayout = false;
     scene.displayPackage(forcePackage);
     scene.m_autoLayout = true;
     QList<BlockItem *> blocks;
-    for (const RhapsodyClass::Ptr &cls : forcePackage->classes)
+    for (const RhapsodyClass::Ptr &cls : forcePackage->classes) {
         blocks.append(scene.m_blockItems.value(cls->guid));
+        // displayPackage lays out before it installs the callbacks: time the layout alone.
+        blocks.last()->m_positionChangedCallback = nullptr;
+    }
     const Figure force = timeBest(repeat, [&] { scene.layoutForceDirected(blocks); });
     printMillis("force-150", force.seconds,
                 QStringLiteral("force-directed layout of %1 blocks (target < 1000 ms)").arg(blocks.size()));

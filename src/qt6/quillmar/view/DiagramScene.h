@@ -10,11 +10,13 @@
 #include <QGraphicsScene>
 #include <QHash>
 #include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 
 class QGraphicsItem;
 class QGraphicsSceneMouseEvent;
+class QPen;
 class QGraphicsView;
 class QSettings;
 
@@ -34,6 +36,15 @@ struct DomainConnection
     QString source;
     QString target;
     QList<QGraphicsItem *> items;
+};
+
+// The middle points of the four sides of an item's scene rectangle.
+struct SidePoints
+{
+    QPointF top;
+    QPointF bottom;
+    QPointF left;
+    QPointF right;
 };
 
 // The one scene every diagram is drawn on, one diagram at a time. Each display mode starts
@@ -81,6 +92,25 @@ public:
     void drawGeneralizationLines(const RhapsodySubsystem::Ptr &pkg);
     void refreshConnections(BlockItem *movedBlock);
     void drawDiagramAnnotations(const RhapsodyDiagram::Ptr &diagram);
+    void drawPolyline(const QList<QPointF> &points, const QPen &pen);
+    void drawDiamond(const QPointF &tip, const QPointF &from, bool filled);
+    void drawInheritanceArrow(const QPointF &tip, const QPointF &from);
+    void drawOpenArrow(const QPointF &tip, const QPointF &from);
+    void drawAssociationEnd(const QPointF &tip, const QPointF &from, bool composition);
+    void addMultiplicityLabel(const QPointF &end, const QPointF &next, const QString &text, QGraphicsItem *endItem);
+    void addRoleLabel(const QPointF &end, const QPointF &next, const QString &role, QGraphicsItem *endItem);
+    void removeConnectionItems();
+    void handleBlockMoved(BlockItem *block, const QPointF &newPos);
+    static QString prefixedGuid(const QString &guid);
+    static QString pairKeyPrefix(const QString &guid);
+
+    // Orthogonal routes between blocks with spread ports (DiagramSceneRouting.cpp).
+    QList<QPointF> computeOrthogonalRoute(QGraphicsItem *from, QGraphicsItem *to);
+    static double allocatePortSlot(const QString &itemKey, const QString &side, double preferred,
+                                   double min, double max);
+    SidePoints sideMidpoints(QGraphicsItem *item) const;
+    // Offsets given out per block key + "_" + side; shared by every scene of the process.
+    static QHash<QString, QList<double>> s_portSlots;
 
     // Hand-placed positions in the settings group "DiagramPositions".
     static void saveCustomPositions(QSettings &settings);

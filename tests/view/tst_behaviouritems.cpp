@@ -36,6 +36,23 @@ QString longName()
     return QStringLiteral("A_Rather_Long_Package_Name_For_The_Tab");
 }
 
+StateItem *addState(QGraphicsScene &scene, const QString &name, int type = 0)
+{
+    auto *state = new StateItem(name, type);
+    scene.addItem(state);
+    return state;
+}
+
+// A transition on the scene, registered with both its states as the state views do.
+TransitionItem *addTransition(QGraphicsScene &scene, StateItem *source, StateItem *target)
+{
+    auto *t = new TransitionItem(source, target);
+    scene.addItem(t);
+    source->addTransition(t);
+    target->addTransition(t);
+    return t;
+}
+
 } // namespace
 
 class TestBehaviourItems : public QObject
@@ -303,15 +320,10 @@ void TestBehaviourItems::stateTransitionRegistry()
 void TestBehaviourItems::movedStateReroutesBeforeCallback()
 {
     QGraphicsScene scene;
-    auto *a = new StateItem(QStringLiteral("A"), 0);
-    auto *b = new StateItem(QStringLiteral("B"), 0);
-    scene.addItem(a);
-    scene.addItem(b);
+    StateItem *a = addState(scene, QStringLiteral("A"));
+    StateItem *b = addState(scene, QStringLiteral("B"));
     b->setPos(300, 0);
-    auto *t = new TransitionItem(a, b);
-    scene.addItem(t);
-    a->addTransition(t);
-    b->addTransition(t);
+    TransitionItem *t = addTransition(scene, a, b);
     const QLineF before = t->m_line;
 
     QLineF seenInCallback;
@@ -332,10 +344,8 @@ void TestBehaviourItems::movedStateReroutesBeforeCallback()
 void TestBehaviourItems::coincidingStates()
 {
     QGraphicsScene scene;
-    auto *a = new StateItem(QStringLiteral("A"), 0);
-    auto *b = new StateItem(QStringLiteral("B"), 0);
-    scene.addItem(a);
-    scene.addItem(b);
+    StateItem *a = addState(scene, QStringLiteral("A"));
+    StateItem *b = addState(scene, QStringLiteral("B"));
     auto *t = new TransitionItem(a, b);
     scene.addItem(t);
     const QPointF centre = a->sceneBoundingRect().center();
@@ -406,10 +416,8 @@ void TestBehaviourItems::transitionLabelInsideBounds()
 {
     QFETCH(QPointF, targetPos);
     QGraphicsScene scene;
-    auto *a = new StateItem(QString(), 1);
-    auto *b = new StateItem(QString(), 2);
-    scene.addItem(a);
-    scene.addItem(b);
+    StateItem *a = addState(scene, QString(), 1);
+    StateItem *b = addState(scene, QString(), 2);
     b->setPos(targetPos);
     auto *t = new TransitionItem(a, b);
     t->m_trigger = QStringLiteral("evEngineTemperatureAboveLimit");
@@ -422,17 +430,10 @@ void TestBehaviourItems::transitionLabelInsideBounds()
 void TestBehaviourItems::deletionUnlinksStatesAndTransitions()
 {
     QGraphicsScene scene;
-    auto *a = new StateItem(QStringLiteral("A"), 0);
-    auto *b = new StateItem(QStringLiteral("B"), 0);
-    scene.addItem(a);
-    scene.addItem(b);
-    auto *t = new TransitionItem(a, b);
-    auto *self = new TransitionItem(a, a);
-    for (TransitionItem *item : {t, self}) {
-        scene.addItem(item);
-        item->m_source->addTransition(item);
-        item->m_target->addTransition(item);
-    }
+    StateItem *a = addState(scene, QStringLiteral("A"));
+    StateItem *b = addState(scene, QStringLiteral("B"));
+    TransitionItem *t = addTransition(scene, a, b);
+    TransitionItem *self = addTransition(scene, a, a);
     delete self;
     QCOMPARE(a->m_transitions, QList<TransitionItem *>{t});
     delete a;

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "parser/ProjectLoader.h"
+#include "view/ExampleDiagrams.h"
 #include "view/ItemPainting.h"
 #include "view/LifelineItem.h"
 #include "view/MessageItem.h"
@@ -67,14 +68,6 @@ QList<T *> itemsOf(const QGraphicsScene &scene)
             found.append(typed);
     }
     return found;
-}
-
-void collectPackages(const QList<RhapsodySubsystem::Ptr> &from, QList<RhapsodySubsystem::Ptr> &into)
-{
-    for (const RhapsodySubsystem::Ptr &pkg : from) {
-        into.append(pkg);
-        collectPackages(pkg->subsystems, into);
-    }
 }
 
 } // namespace
@@ -277,16 +270,8 @@ void TestSequenceDiagram::endIdMatching()
 void TestSequenceDiagram::exampleSequenceDiagramPicture()
 {
     ProjectLoader loader;
-    QVERIFY(loader.loadProject(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx")));
-    QList<RhapsodySubsystem::Ptr> packages;
-    collectPackages(loader.project()->subsystems, packages);
-    RhapsodyDiagram::Ptr diagram;
-    for (const RhapsodySubsystem::Ptr &pkg : std::as_const(packages)) {
-        for (const RhapsodyDiagram::Ptr &candidate : pkg->diagrams) {
-            if (!diagram && candidate && candidate->diagramType == DiagramType::Sequence)
-                diagram = candidate;
-        }
-    }
+    QVERIFY(loader.loadProject(test::exampleProjectPath()));
+    const RhapsodyDiagram::Ptr diagram = test::firstDiagram(loader.project(), DiagramType::Sequence);
     if (!diagram)
         QSKIP("The example project has no sequence diagram");
 

@@ -1,8 +1,9 @@
 #include "view/DiagramScene.h"
 
 #include "TestSupport.h"
-#include "model/DiagramPositionCache.h"
 #include "parser/ProjectLoader.h"
+#include "view/ExampleDiagrams.h"
+#include "model/DiagramPositionCache.h"
 #include "view/ItemPainting.h"
 #include "view/StateItem.h"
 #include "view/TransitionItem.h"
@@ -99,14 +100,6 @@ void sendMouse(QGraphicsScene &scene, QEvent::Type type, const QPointF &pos, con
     event.setButton(Qt::LeftButton);
     event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
     QCoreApplication::sendEvent(&scene, &event);
-}
-
-void collectPackages(const QList<RhapsodySubsystem::Ptr> &from, QList<RhapsodySubsystem::Ptr> &into)
-{
-    for (const RhapsodySubsystem::Ptr &pkg : from) {
-        into.append(pkg);
-        collectPackages(pkg->subsystems, into);
-    }
 }
 
 } // namespace
@@ -579,16 +572,8 @@ void TestStateDiagram::redisplayDuringDrag()
 void TestStateDiagram::exampleStateDiagramPicture()
 {
     ProjectLoader loader;
-    QVERIFY(loader.loadProject(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx")));
-    QList<RhapsodySubsystem::Ptr> packages;
-    collectPackages(loader.project()->subsystems, packages);
-    RhapsodyDiagram::Ptr diagram;
-    for (const RhapsodySubsystem::Ptr &pkg : std::as_const(packages)) {
-        for (const RhapsodyDiagram::Ptr &candidate : pkg->diagrams) {
-            if (!diagram && candidate && candidate->diagramType == DiagramType::State && !candidate->items.isEmpty())
-                diagram = candidate;
-        }
-    }
+    QVERIFY(loader.loadProject(test::exampleProjectPath()));
+    const RhapsodyDiagram::Ptr diagram = test::firstDiagram(loader.project(), DiagramType::State);
     if (!diagram)
         QSKIP("The example project has no state diagram");
 

@@ -273,7 +273,7 @@ void TestUseCaseDiagram::diagramConnections()
     auto diagram = addUseCaseDiagram(pkg);
     addNode(diagram, QStringLiteral("na"), QStringLiteral("a1"), QRectF(20, 30, 70, 120));
     addNode(diagram, QStringLiteral("nu"), QStringLiteral("u1"), QRectF(300, 60, 250, 90));
-    // Model id written with the prefix: the exact key finds the item only when mapped that way.
+    // A node that shows nothing of the package: its connection is skipped.
     addNode(diagram, QStringLiteral("nx"), QStringLiteral("nothing"), QRectF(600, 60, 50, 50));
     DiagramConnection connection;
     connection.sourceId = QStringLiteral("na");

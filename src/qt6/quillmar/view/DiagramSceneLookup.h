@@ -1,6 +1,7 @@
 #pragma once
 
-// Lookups of diagram connection ends shared by the state diagram and sequence diagram views.
+// Item maps of the behaviour views: keys under both GUID forms, and the lookups of diagram
+// connection ends shared by the state diagram and sequence diagram views.
 
 #include <QGraphicsScene>
 #include <QHash>
@@ -10,6 +11,15 @@
 #include <algorithm>
 
 namespace quillmar::scenelookup {
+
+// Maps the item under the GUID and, for a GUID with the "GUID " prefix, under the rest too.
+template <typename Item>
+void mapUnderBothKeys(QHash<QString, Item *> &map, const QString &guid, Item *item)
+{
+    map.insert(guid, item);
+    if (guid.startsWith(QLatin1String("GUID ")))
+        map.insert(guid.mid(5), item);
+}
 
 // The map's keys in the order their items were added to the scene, keys of one item sorted:
 // a fixed order for the containment match, never the hash's.

@@ -19,14 +19,6 @@ namespace {
 
 const QString kStateKeyPrefix = QStringLiteral("state:");
 
-void mapState(QHash<QString, StateItem *> &map, const QString &guid, StateItem *item)
-{
-    map.insert(guid, item);
-    const QString bare = DiagramScene::unprefixedGuid(guid);
-    if (!bare.isEmpty())
-        map.insert(bare, item);
-}
-
 // Model lookup of a transition end: the GUID as written, then without its prefix.
 StateItem *findModelState(const QHash<QString, StateItem *> &map, const QString &guid)
 {
@@ -110,7 +102,7 @@ StateItem *DiagramScene::createStateItem(const RhapsodyState::Ptr &state, const 
         item->setPos(pos);
         item->setFlag(QGraphicsItem::ItemIsMovable, m_currentTool == Move);
         addItem(item);
-        mapState(m_stateItems, state->guid, item);
+        scenelookup::mapUnderBothKeys(m_stateItems, state->guid, item);
         return item;
     }
     if (state->stateType == RhapsodyState::Normal && state->name.isEmpty()) {
@@ -144,7 +136,7 @@ StateItem *DiagramScene::createStateItem(const RhapsodyState::Ptr &state, const 
         item->updateGeometry();
     }
     addItem(item);
-    mapState(m_stateItems, state->guid, item);
+    scenelookup::mapUnderBothKeys(m_stateItems, state->guid, item);
     return item;
 }
 

@@ -5,6 +5,7 @@
 #include "view/DiagramScene.h"
 
 #include "view/ActorItem.h"
+#include "view/DiagramSceneLookup.h"
 #include "view/UseCaseItem.h"
 
 #include <QDebug>
@@ -81,15 +82,6 @@ QString associationKey(const QString &actor, const QString &useCase)
 bool associationDrawn(const QSet<QString> &drawnKeys, const QString &actor, const QString &useCase)
 {
     return drawnKeys.contains(associationKey(actor, useCase)) || drawnKeys.contains(associationKey(useCase, actor));
-}
-
-template <typename Item>
-void mapUnderBothKeys(QHash<QString, Item *> &map, const QString &guid, Item *item)
-{
-    map.insert(guid, item);
-    const QString bare = DiagramScene::unprefixedGuid(guid);
-    if (!bare.isEmpty())
-        map.insert(bare, item);
 }
 
 } // namespace
@@ -173,7 +165,7 @@ UseCaseItem *DiagramScene::createUseCaseItem(const RhapsodyUseCase::Ptr &useCase
         item->update();
     }
     addItem(item);
-    mapUnderBothKeys(m_useCaseItems, useCase->guid, item);
+    scenelookup::mapUnderBothKeys(m_useCaseItems, useCase->guid, item);
     return item;
 }
 
@@ -185,7 +177,7 @@ ActorItem *DiagramScene::createActorItem(const RhapsodyActor::Ptr &actor, const 
     item->m_guid = actor->guid;
     item->setPos(pos);
     addItem(item);
-    mapUnderBothKeys(m_actorItems, actor->guid, item);
+    scenelookup::mapUnderBothKeys(m_actorItems, actor->guid, item);
     return item;
 }
 

@@ -76,6 +76,7 @@ private slots:
     // State and transition
     void stateGeometry_data();
     void stateGeometry();
+    void pseudoStatePainting();
     void stateActionOrder();
     void stateTransitionRegistry();
     void movedStateReroutesBeforeCallback();
@@ -283,6 +284,28 @@ void TestBehaviourItems::stateGeometry()
     QCOMPARE(item.boundingRect(), item.m_rect.adjusted(-2, -2, 2, 2));
     QVERIFY(item.flags() & QGraphicsItem::ItemSendsGeometryChanges);
     QCOMPARE(pixelsOutsideBounds(&item, true), 0);
+}
+
+void TestBehaviourItems::pseudoStatePainting()
+{
+    StateItem initial(QString(), 1);
+    const auto dot = paintItem(&initial);
+    QCOMPARE(dot.colorAt(QPointF(8, 8)), QColor(Qt::black));
+    QCOMPARE(dot.alphaAt(QPointF(0.5, 0.5)), 0);
+
+    // Final: a white ring around a black dot inset by 5.
+    StateItem final(QString(), 2);
+    const auto bullseye = paintItem(&final);
+    QCOMPARE(bullseye.colorAt(QPointF(12, 12)), QColor(Qt::black));
+    QCOMPARE(bullseye.colorAt(QPointF(12, 3.5)), QColor(Qt::white));
+
+    // Choice: a diamond through the side midpoints, corners left empty.
+    StateItem choice(QStringLiteral("ignored"), 3);
+    const auto diamond = paintItem(&choice);
+    QCOMPARE(diamond.colorAt(QPointF(15, 15)), QColor(255, 255, 230));
+    QCOMPARE(diamond.alphaAt(QPointF(2.5, 2.5)), 0);
+    QCOMPARE(diamond.alphaAt(QPointF(27.5, 27.5)), 0);
+    QVERIFY(diamond.alphaAt(QPointF(15, 0.5)) > 0);
 }
 
 void TestBehaviourItems::stateActionOrder()

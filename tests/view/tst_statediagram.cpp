@@ -581,6 +581,7 @@ void TestStateDiagram::exampleStateDiagramPicture()
     scene.setProject(loader.project());
     scene.displayStateDiagram(diagram);
     QVERIFY(!statesOf(scene).isEmpty());
+    QVERIFY(!scene.m_transitionItems.isEmpty());
     QVERIFY(test::saveScenePicture(scene, QStringLiteral("state-diagram")));
 }
 

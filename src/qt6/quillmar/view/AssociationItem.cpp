@@ -42,6 +42,8 @@ void AssociationItem::updatePosition()
 
 QPointF AssociationItem::edgePoint(QGraphicsItem *item, const QPointF &towards) const
 {
+    if (!item)
+        return QPointF(0, 0);
     const QRectF r = item->sceneBoundingRect();
     const QPointF p0 = r.center();
     const QPointF d = towards - p0;

@@ -466,6 +466,18 @@ void TestBehaviourItems::deletionUnlinksStatesAndTransitions()
     paintItem(t);
     delete t;
     QVERIFY(b->m_transitions.isEmpty());
+
+    // A transition the state no longer lists still learns that the state is gone.
+    StateItem *c = addState(scene, QStringLiteral("C"));
+    TransitionItem *unlisted = addTransition(scene, b, c);
+    b->clearTransitions();
+    c->removeTransition(unlisted);
+    delete b;
+    QVERIFY(!unlisted->m_source);
+    QCOMPARE(unlisted->m_target, c);
+    delete c;
+    QVERIFY(!unlisted->m_target);
+    delete unlisted;
 }
 
 void TestBehaviourItems::lifelineGeometry()

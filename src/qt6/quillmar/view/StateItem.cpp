@@ -25,9 +25,10 @@ StateItem::StateItem(const QString &name, int stateType, QGraphicsItem *parent)
 
 StateItem::~StateItem()
 {
-    const QList<TransitionItem *> attached = m_transitions;
+    const QList<TransitionItem *> ending = m_endOf;
+    m_endOf.clear();
     m_transitions.clear();
-    for (TransitionItem *t : attached)
+    for (TransitionItem *t : ending)
         t->detachState(this);
 }
 

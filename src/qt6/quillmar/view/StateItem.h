@@ -50,6 +50,11 @@ public:
     std::function<void(StateItem *, const QPointF &)> m_positionChangedCallback;
 
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
+private:
+    friend class TransitionItem;
+    // Every transition that ends here, registered or not: told when this state goes.
+    QList<TransitionItem *> m_endOf;
 };
 
 } // namespace quillmar

@@ -27,15 +27,21 @@ TransitionItem::TransitionItem(StateItem *source, StateItem *target, QGraphicsIt
     : QGraphicsItem(parent), m_source(source), m_target(target)
 {
     m_font.setPointSize(8);
+    if (m_source)
+        m_source->m_endOf.append(this);
+    if (m_target && m_target != m_source)
+        m_target->m_endOf.append(this);
     updatePosition();
 }
 
 TransitionItem::~TransitionItem()
 {
-    if (m_source)
-        m_source->removeTransition(this);
-    if (m_target && m_target != m_source)
-        m_target->removeTransition(this);
+    for (StateItem *state : {m_source, m_target}) {
+        if (state) {
+            state->removeTransition(this);
+            state->m_endOf.removeAll(this);
+        }
+    }
 }
 
 void TransitionItem::detachState(StateItem *state)

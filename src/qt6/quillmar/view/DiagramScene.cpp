@@ -2,6 +2,7 @@
 
 #include "model/DiagramPositionCache.h"
 #include "view/BlockItem.h"
+#include "view/StateItem.h"
 
 #include <QDebug>
 #include <QGraphicsSceneMouseEvent>
@@ -152,8 +153,7 @@ void DiagramScene::clearScene()
 
 bool DiagramScene::followsTool(QGraphicsItem *item)
 {
-    // State items join here when the state views come.
-    return dynamic_cast<BlockItem *>(item) != nullptr;
+    return dynamic_cast<BlockItem *>(item) != nullptr || dynamic_cast<StateItem *>(item) != nullptr;
 }
 
 void DiagramScene::setTool(DiagramTool tool)

@@ -4,13 +4,16 @@
 #include "model/RhapsodyDiagram.h"
 #include "model/RhapsodyElement.h"
 #include "model/RhapsodyProject.h"
+#include "model/RhapsodyState.h"
 #include "model/RhapsodySubsystem.h"
 #include "model/RhapsodyType.h"
+#include "model/RhapsodyUseCase.h"
 
 #include <QGraphicsScene>
 #include <QHash>
 #include <QList>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 
 class QGraphicsItem;
@@ -81,6 +84,31 @@ public:
     void drawGeneralizationLines(const RhapsodySubsystem::Ptr &pkg);
     void refreshConnections(BlockItem *movedBlock);
     void drawDiagramAnnotations(const RhapsodyDiagram::Ptr &diagram);
+
+    // Use case diagram (DiagramSceneUseCases.cpp).
+    void displayUseCases(const RhapsodySubsystem::Ptr &subsystem);
+    UseCaseItem *createUseCaseItem(const RhapsodyUseCase::Ptr &useCase, const QPointF &pos);
+    ActorItem *createActorItem(const RhapsodyActor::Ptr &actor, const QPointF &pos);
+    void layoutUseCaseItems(const QList<ActorItem *> &actors, const QList<UseCaseItem *> &useCases);
+    void drawDiagramConnections(const RhapsodyDiagram::Ptr &diagram);
+    void drawUseCaseAssociations(const RhapsodySubsystem::Ptr &subsystem);
+    void drawUseCaseDependencies(const RhapsodySubsystem::Ptr &subsystem, QSet<QString> &drawnKeys);
+
+    // Statecharts, package state machines and Rhapsody state diagrams (DiagramSceneStates.cpp).
+    void displayStatechart(const RhapsodyStatechart::Ptr &statechart);
+    void displayStateMachine(const RhapsodySubsystem::Ptr &subsystem);
+    void displayStateDiagram(const RhapsodyDiagram::Ptr &diagram);
+    StateItem *createStateItem(const RhapsodyState::Ptr &state, const QPointF &pos);
+    void layoutStateItems(const QList<StateItem *> &items);
+    void drawStatechartTransitions(const RhapsodyStatechart::Ptr &statechart);
+    void drawStateMachineTransitions(const RhapsodySubsystem::Ptr &subsystem);
+    void drawStateDiagramTransitions(const RhapsodyDiagram::Ptr &diagram);
+
+    // Sequence diagram (DiagramSceneSequence.cpp).
+    void displaySequenceDiagram(const RhapsodyDiagram::Ptr &diagram);
+    LifelineItem *createLifelineItem(const QString &name, const QString &id, const QPointF &pos);
+    void layoutSequenceDiagram(const QList<LifelineItem *> &lifelines);
+    void drawSequenceMessages(const RhapsodyDiagram::Ptr &diagram);
 
     // Hand-placed positions in the settings group "DiagramPositions".
     static void saveCustomPositions(QSettings &settings);

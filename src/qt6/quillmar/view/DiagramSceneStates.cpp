@@ -1,0 +1,338 @@
+// State diagrams: statecharts, a package's loose state machine and imported Rhapsody state
+// diagrams, drawn as state items joined by transitions that follow moved states.
+
+#include "view/DiagramScene.h"
+
+#include "model/DiagramPositionCache.h"
+#include "view/DiagramSceneLookup.h"
+#include "view/StateItem.h"
+#include "view/TransitionItem.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillmar {
+
+namespace {
+
+const QString kStateKeyPrefix = QStringLiteral("state:");
+
+// Model lookup of a transition end: the GUID as written, then without its prefix.
+StateItem *findModelState(const QHash<QString, StateItem *> &map, const QString &guid)
+{
+    if (StateItem *item = map.value(guid))
+        return item;
+    const QString bare = DiagramScene::unprefixedGuid(guid);
+    return bare.isEmpty() ? nullptr : map.value(bare);
+}
+
+void makeTransition(DiagramScene *scene, StateItem *source, StateItem *target, const QString &trigger,
+                    const QString &guard, const QString &action)
+{
+    auto *transition = new TransitionItem(source, target);
+    transition->m_trigger = trigger;
+    transition->m_guard = guard;
+    transition->m_action = action;
+    // The label is part of the bounds: recomputed with the texts in place.
+    transition->updatePosition();
+    transition->update();
+    transition->setZValue(-1);
+    scene->addItem(transition);
+    scene->m_transitionItems.append(transition);
+    source->addTransition(transition);
+    target->addTransition(transition);
+}
+
+// Places items in a row at height y from x = 50, 30 apart.
+void placeRow(const QList<StateItem *> &items, double y)
+{
+    double x = 50;
+    for (StateItem *item : items) {
+        item->setPos(x, y);
+        x += item->boundingRect().width() + 30;
+    }
+}
+
+// The text after a case-insensitive prefix of a line, trimmed; false when the line lacks it.
+bool actionAfter(const QString &line, const QString &prefix, QString &action)
+{
+    if (!line.startsWith(prefix, Qt::CaseInsensitive))
+        return false;
+    action = line.mid(prefix.size()).trimmed();
+    return true;
+}
+
+// Trigger, guard and action of a Rhapsody transition label "trigger[guard]/action".
+void parseTransitionLabel(const QString &text, QString &trigger, QString &guard, QString &action)
+{
+    trigger.clear();
+    guard.clear();
+    action.clear();
+    const qsizetype b = text.indexOf(QLatin1Char('['));
+    const qsizetype e = text.indexOf(QLatin1Char(']'));
+    const qsizetype s = text.indexOf(QLatin1Char('/'));
+    if (b >= 0 && b < e) {
+        trigger = text.left(b).trimmed();
+        guard = text.mid(b + 1, e - b - 1).trimmed();
+        if (s > e)
+            action = text.mid(s + 1).trimmed();
+    } else if (s >= 0) {
+        trigger = text.left(s).trimmed();
+        action = text.mid(s + 1).trimmed();
+    } else {
+        trigger = text.trimmed();
+    }
+}
+
+} // namespace
+
+StateItem *DiagramScene::createStateItem(const RhapsodyState::Ptr &state, const QPointF &pos)
+{
+    if (!state)
+        return nullptr;
+    if (state->stateType == RhapsodyState::Composite && state->name.isEmpty()) {
+        qDebug() << "  Skipping root composite state (container):" << state->guid;
+        if (state->defaultTransitionId.isEmpty())
+            return nullptr;
+        // The container's default entry shows as an initial dot.
+        auto *item = new StateItem(QString(), RhapsodyState::Initial);
+        item->m_guid = state->guid;
+        item->setPos(pos);
+        item->setFlag(QGraphicsItem::ItemIsMovable, m_currentTool == Move);
+        addItem(item);
+        scenelookup::mapUnderBothKeys(m_stateItems, state->guid, item);
+        return item;
+    }
+    if (state->stateType == RhapsodyState::Normal && state->name.isEmpty()) {
+        qDebug() << "  Skipping unnamed state:" << state->guid;
+        return nullptr;
+    }
+
+    const int type = state->stateType == RhapsodyState::Initial || state->stateType == RhapsodyState::Final
+            || state->stateType == RhapsodyState::Choice
+        ? state->stateType
+        : RhapsodyState::Normal;
+    auto *item = new StateItem(state->name, type);
+    item->m_guid = state->guid;
+    item->m_positionChangedCallback = [](StateItem *moved, const QPointF &newPos) {
+        DiagramPositionCache::instance().setPosition(kStateKeyPrefix + moved->m_guid, newPos);
+    };
+    const QString key = kStateKeyPrefix + state->guid;
+    DiagramPositionCache &cache = DiagramPositionCache::instance();
+    item->setPos(cache.hasPosition(key) ? cache.position(key) : pos);
+    item->setFlag(QGraphicsItem::ItemIsMovable, m_currentTool == Move);
+    if (!state->entryAction.isEmpty()) {
+        item->m_entryAction = state->entryAction;
+        item->updateGeometry();
+    }
+    if (!state->exitAction.isEmpty()) {
+        item->m_exitAction = state->exitAction;
+        item->updateGeometry();
+    }
+    if (!state->doActivity.isEmpty()) {
+        item->m_doActivity = state->doActivity;
+        item->updateGeometry();
+    }
+    addItem(item);
+    scenelookup::mapUnderBothKeys(m_stateItems, state->guid, item);
+    return item;
+}
+
+void DiagramScene::layoutStateItems(const QList<StateItem *> &items)
+{
+    if (items.isEmpty())
+        return;
+    QList<StateItem *> initial;
+    QList<StateItem *> final;
+    QList<StateItem *> others;
+    for (StateItem *item : items) {
+        if (item->m_stateType == RhapsodyState::Initial)
+            initial.append(item);
+        else if (item->m_stateType == RhapsodyState::Final)
+            final.append(item);
+        else
+            others.append(item);
+    }
+    placeRow(initial, 30);
+
+    const int n = int(others.size());
+    const int columns = std::max(3, int(std::ceil(std::sqrt(2.0 * n))));
+    double x = 50;
+    double y = 100;
+    double rowHeight = 0;
+    int column = 0;
+    for (StateItem *item : std::as_const(others)) {
+        item->setPos(x, y);
+        const QRectF r = item->boundingRect();
+        rowHeight = std::max(rowHeight, r.height());
+        if (++column >= columns) {
+            y += rowHeight + 75;
+            x = 50;
+            rowHeight = 0;
+            column = 0;
+        } else {
+            x += r.width() + 150;
+        }
+    }
+    placeRow(final, others.isEmpty() ? 175 : y + rowHeight + 75);
+    setSceneRect(itemsBoundingRect().adjusted(-30, -30, 30, 30));
+}
+
+void DiagramScene::displayStatechart(const RhapsodyStatechart::Ptr &statechart)
+{
+    clearScene();
+    if (!statechart)
+        return;
+    qDebug() << "Displaying statechart:" << statechart->name << "with" << statechart->states.size() << "states,"
+             << statechart->transitions.size() << "transitions";
+    QList<StateItem *> items;
+    for (const RhapsodyState::Ptr &state : statechart->states) {
+        if (StateItem *item = createStateItem(state, QPointF(0, 0)))
+            items.append(item);
+    }
+    if (!items.isEmpty())
+        layoutStateItems(items);
+    drawStatechartTransitions(statechart);
+}
+
+void DiagramScene::drawStatechartTransitions(const RhapsodyStatechart::Ptr &statechart)
+{
+    if (!statechart)
+        return;
+    qDebug() << "Drawing" << statechart->transitions.size() << "transitions for statechart" << statechart->name;
+    for (const RhapsodyTransition::Ptr &transition : statechart->transitions) {
+        if (!transition)
+            continue;
+        StateItem *source = findModelState(m_stateItems, transition->sourceState);
+        StateItem *target = findModelState(m_stateItems, transition->targetState);
+        if (!source || !target) {
+            qDebug() << "  Missing state for transition:" << transition->label() << "source:"
+                     << (source ? "found" : "missing") << "target:" << (target ? "found" : "missing");
+            continue;
+        }
+        makeTransition(this, source, target, transition->trigger, transition->guard, transition->action);
+    }
+}
+
+void DiagramScene::displayStateMachine(const RhapsodySubsystem::Ptr &subsystem)
+{
+    clearScene();
+    m_currentSubsystem = subsystem;
+    if (!subsystem)
+        return;
+    qDebug() << "Displaying state machine for:" << subsystem->name << "with" << subsystem->states.size()
+             << "states," << subsystem->transitions.size() << "transitions";
+    QList<StateItem *> items;
+    for (const RhapsodyState::Ptr &state : subsystem->states) {
+        if (StateItem *item = createStateItem(state, QPointF(0, 0)))
+            items.append(item);
+    }
+    if (!items.isEmpty())
+        layoutStateItems(items);
+    drawStateMachineTransitions(subsystem);
+}
+
+void DiagramScene::drawStateMachineTransitions(const RhapsodySubsystem::Ptr &subsystem)
+{
+    if (!subsystem)
+        return;
+    for (const RhapsodyTransition::Ptr &transition : subsystem->transitions) {
+        if (!transition)
+            continue;
+        StateItem *source = findModelState(m_stateItems, transition->sourceState);
+        StateItem *target = findModelState(m_stateItems, transition->targetState);
+        if (source && target)
+            makeTransition(this, source, target, transition->trigger, transition->guard, transition->action);
+    }
+}
+
+void DiagramScene::displayStateDiagram(const RhapsodyDiagram::Ptr &diagram)
+{
+    clearScene();
+    if (!diagram || diagram->diagramType != DiagramType::State) {
+        qDebug() << "displayStateDiagram: Invalid or non-state diagram";
+        return;
+    }
+    m_currentDiagram = diagram;
+    qDebug() << "Displaying state diagram:" << diagram->name << "with" << diagram->items.size() << "items,"
+             << diagram->connections.size() << "connections";
+
+    auto nodePosition = [](const DiagramItem &node) {
+        return node.rect.width() > 0 && node.rect.height() > 0 ? node.rect.topLeft() : node.position;
+    };
+    QList<StateItem *> items;
+    for (const DiagramItem &node : diagram->items) {
+        if (node.kind != 6 && !node.type.contains(QLatin1String("CGIState"), Qt::CaseInsensitive))
+            continue;
+        const QString name = node.label.isEmpty() ? node.text : node.label;
+        if (name.isEmpty())
+            continue;
+        auto state = std::make_shared<RhapsodyState>();
+        state->name = name;
+        state->guid = node.id;
+        state->stateType = node.isInitial ? RhapsodyState::Initial
+            : node.isFinal                ? RhapsodyState::Final
+                                          : RhapsodyState::Normal;
+        if (node.text.contains(QLatin1Char('\n'))) {
+            const QStringList lines = node.text.split(QLatin1Char('\n'));
+            for (const QString &line : lines) {
+                QString action;
+                if (actionAfter(line, QStringLiteral("entry/"), action))
+                    state->entryAction = action;
+                else if (actionAfter(line, QStringLiteral("exit/"), action))
+                    state->exitAction = action;
+            }
+        }
+        if (StateItem *item = createStateItem(state, nodePosition(node)))
+            items.append(item);
+    }
+    for (const DiagramItem &node : diagram->items) {
+        auto state = std::make_shared<RhapsodyState>();
+        if (node.type.contains(QLatin1String("CGIInitialPoint"), Qt::CaseInsensitive)
+            || node.type.contains(QLatin1String("InitialState"), Qt::CaseInsensitive)) {
+            state->name = QStringLiteral("Initial");
+            state->stateType = RhapsodyState::Initial;
+        } else if (node.type.contains(QLatin1String("CGIFinalPoint"), Qt::CaseInsensitive)
+                   || node.type.contains(QLatin1String("FinalState"), Qt::CaseInsensitive)) {
+            state->name = QStringLiteral("Final");
+            state->stateType = RhapsodyState::Final;
+        } else {
+            continue;
+        }
+        state->guid = node.id;
+        if (StateItem *item = createStateItem(state, nodePosition(node)))
+            items.append(item);
+    }
+    if (m_autoLayout && !items.isEmpty())
+        layoutStateItems(items);
+    drawStateDiagramTransitions(diagram);
+}
+
+void DiagramScene::drawStateDiagramTransitions(const RhapsodyDiagram::Ptr &diagram)
+{
+    if (!diagram)
+        return;
+    const QStringList orderedKeys = scenelookup::keysInSceneOrder(*this, m_stateItems);
+    auto findEnd = [&](const QString &id) -> StateItem * {
+        if (id.isEmpty())
+            return nullptr;
+        if (StateItem *item = findModelState(m_stateItems, id))
+            return item;
+        return scenelookup::findByContainment(m_stateItems, orderedKeys, id);
+    };
+    for (const DiagramConnection &connection : diagram->connections) {
+        StateItem *source = findEnd(connection.sourceId);
+        StateItem *target = findEnd(connection.targetId);
+        if (!source || !target)
+            continue;
+        QString trigger;
+        QString guard;
+        QString action;
+        parseTransitionLabel(connection.label, trigger, guard, action);
+        makeTransition(this, source, target, trigger, guard, action);
+    }
+}
+
+} // namespace quillmar

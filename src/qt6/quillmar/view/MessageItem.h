@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QFont>
+#include <QGraphicsItem>
+#include <QLineF>
+#include <QString>
+
+namespace quillmar {
+
+class LifelineItem;
+
+// A message between two lifelines at a fixed height: a line whose style and head follow the
+// message kind, labelled above its middle. Keeps the end points it was made with.
+class MessageItem : public QGraphicsItem
+{
+public:
+    MessageItem(LifelineItem *source, LifelineItem *target, double y, QGraphicsItem *parent = nullptr);
+    ~MessageItem() override;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    void updatePosition();
+    QString displayText() const;
+
+    LifelineItem *m_source = nullptr;
+    LifelineItem *m_target = nullptr;
+    QLineF m_line;
+    double m_y = 0.0;
+    QString m_name;
+    QString m_sequenceNumber;
+    int m_messageKind = 0;
+    QFont m_font;
+
+private:
+    QPointF labelBaseline(const QString &text) const;
+};
+
+} // namespace quillmar

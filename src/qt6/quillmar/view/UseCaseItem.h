@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QGraphicsItem>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+namespace quillmar {
+
+// A use case: an ellipse sized from its name, with an optional list of extension points
+// below a dashed separator. Reports no moves.
+class UseCaseItem : public QGraphicsItem
+{
+public:
+    explicit UseCaseItem(const QString &name, QGraphicsItem *parent = nullptr);
+    ~UseCaseItem() override;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    void setSize(const QRectF &rect);
+
+    QString m_name;
+    QString m_guid;
+    QRectF m_rect;
+    QStringList m_extensionPoints;
+    QColor m_fillColor = QColor(255, 255, 230);
+    QColor m_borderColor = QColor(Qt::black);
+    QFont m_nameFont;
+    QFont m_extensionFont;
+};
+
+} // namespace quillmar

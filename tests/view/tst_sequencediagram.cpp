@@ -1,0 +1,287 @@
+#include "view/DiagramScene.h"
+
+#include "TestSupport.h"
+#include "parser/ProjectLoader.h"
+#include "view/ExampleDiagrams.h"
+#include "view/ItemPainting.h"
+#include "view/LifelineItem.h"
+#include "view/MessageItem.h"
+
+#include <QGraphicsTextItem>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quillmar;
+
+namespace {
+
+RhapsodyDiagram::Ptr makeSequenceDiagram()
+{
+    auto diagram = std::make_shared<RhapsodyDiagram>();
+    diagram->name = QStringLiteral("Start up");
+    diagram->diagramType = DiagramType::Sequence;
+    return diagram;
+}
+
+DiagramItem lifelineNode(const QString &id, const QString &label, const QString &type = QStringLiteral("IClassifierRole"),
+                         const QRectF &rect = {}, const QPointF &position = {})
+{
+    DiagramItem node;
+    node.id = id;
+    node.label = label;
+    node.type = type;
+    node.kind = 0;
+    node.rect = rect;
+    node.position = position;
+    return node;
+}
+
+DiagramConnection message(const QString &source, const QString &target, const QString &label,
+                          const QString &lineStyle = QStringLiteral("solid"))
+{
+    DiagramConnection c;
+    c.sourceId = source;
+    c.targetId = target;
+    c.label = label;
+    c.lineStyle = lineStyle;
+    return c;
+}
+
+// Three lifelines a, b, c placed apart in the diagram.
+RhapsodyDiagram::Ptr threeLifelines()
+{
+    auto diagram = makeSequenceDiagram();
+    diagram->addItem(lifelineNode(QStringLiteral("a"), QStringLiteral("Driver"), QStringLiteral("IClassifierRole"),
+                                  QRectF(40, 10, 120, 500)));
+    diagram->addItem(lifelineNode(QStringLiteral("b"), QStringLiteral("Vehicle"), QStringLiteral("CGIObjectInstance"),
+                                  QRectF(), QPointF(420, 15)));
+    diagram->addItem(lifelineNode(QStringLiteral("c"), QStringLiteral("Engine"), QStringLiteral("lifeline")));
+    return diagram;
+}
+
+template <typename T>
+QList<T *> itemsOf(const QGraphicsScene &scene)
+{
+    QList<T *> found;
+    for (QGraphicsItem *item : scene.items(Qt::AscendingOrder)) {
+        if (auto *typed = dynamic_cast<T *>(item))
+            found.append(typed);
+    }
+    return found;
+}
+
+} // namespace
+
+class TestSequenceDiagram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void invalidDiagrams();
+    void lifelinePositions_data();
+    void lifelinePositions();
+    void stackedMessages();
+    void skippedConnectionTakesNoSlot();
+    void noMessagesNotice();
+    void classNodesAsLifelines();
+    void endIdMatching_data();
+    void endIdMatching();
+    void exampleSequenceDiagramPicture();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TestSequenceDiagram::initTestCase()
+{
+    QVERIFY(test::isolateEnvironment(m_home));
+}
+
+void TestSequenceDiagram::init()
+{
+    test::resetProcessState();
+}
+
+void TestSequenceDiagram::invalidDiagrams()
+{
+    DiagramScene scene;
+    scene.displaySequenceDiagram(threeLifelines());
+    QVERIFY(!scene.items().isEmpty());
+    scene.displaySequenceDiagram(nullptr);
+    QVERIFY(scene.items().isEmpty());
+    auto state = threeLifelines();
+    state->diagramType = DiagramType::State;
+    scene.displaySequenceDiagram(state);
+    QVERIFY(scene.items().isEmpty());
+    QVERIFY(!scene.m_currentDiagram);
+}
+
+void TestSequenceDiagram::lifelinePositions_data()
+{
+    QTest::addColumn<bool>("autoLayout");
+    QTest::addColumn<QList<QPointF>>("positions");
+    QTest::newRow("auto layout") << true << QList<QPointF>{{100, 50}, {300, 50}, {500, 50}};
+    QTest::newRow("diagram positions") << false << QList<QPointF>{{40, 10}, {420, 15}, {0, 0}};
+}
+
+void TestSequenceDiagram::lifelinePositions()
+{
+    QFETCH(bool, autoLayout);
+    QFETCH(QList<QPointF>, positions);
+    auto diagram = threeLifelines();
+    diagram->addItem(lifelineNode(QStringLiteral("d"), QString())); // no name: not shown
+    DiagramScene scene;
+    scene.m_autoLayout = autoLayout;
+    scene.displaySequenceDiagram(diagram);
+    QCOMPARE(scene.m_currentDiagram, diagram);
+    const QList<LifelineItem *> lifelines = itemsOf<LifelineItem>(scene);
+    QCOMPARE(lifelines.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(lifelines.at(i)->pos(), positions.at(i));
+        QCOMPARE(lifelines.at(i)->zValue(), 1.0);
+    }
+    QCOMPARE(scene.m_lifelineItems.value(QStringLiteral("b"))->m_name, QStringLiteral("Vehicle"));
+    QCOMPARE(scene.m_lifelineItems.size(), 3);
+}
+
+void TestSequenceDiagram::stackedMessages()
+{
+    auto diagram = threeLifelines();
+    diagram->addConnection(message(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("1 startUp")));
+    diagram->addConnection(message(QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("2 ignite")));
+    diagram->addConnection(message(QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("3 running"),
+                                   QStringLiteral("Dashed")));
+    diagram->addConnection(message(QStringLiteral("b"), QStringLiteral("a"), QString()));
+    DiagramScene scene;
+    scene.displaySequenceDiagram(diagram);
+
+    const QList<MessageItem *> messages = itemsOf<MessageItem>(scene);
+    QCOMPARE(messages.size(), 4);
+    const QList<double> ys{100, 140, 180, 220};
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(messages.at(i)->m_y, ys.at(i));
+        QCOMPARE(messages.at(i)->zValue(), 2.0);
+        QCOMPARE(messages.at(i)->m_line.p1(), messages.at(i)->m_source->anchorAt(ys.at(i)));
+        QCOMPARE(messages.at(i)->m_line.p2(), messages.at(i)->m_target->anchorAt(ys.at(i)));
+    }
+    QCOMPARE(messages.at(0)->m_name, QStringLiteral("1 startUp"));
+    QCOMPARE(messages.at(0)->m_messageKind, 0);
+    QCOMPARE(messages.at(2)->m_messageKind, 2);
+    QCOMPARE(messages.at(3)->displayText(), QString());
+    QCOMPARE(messages.at(1)->m_line, QLineF(300, 50 + 140, 500, 50 + 140));
+    for (LifelineItem *lifeline : itemsOf<LifelineItem>(scene)) {
+        QCOMPARE(lifeline->m_lineLength, 270.0);
+        QCOMPARE(lifeline->m_rect.height(), lifeline->m_headHeight + 270);
+    }
+    QVERIFY(itemsOf<QGraphicsTextItem>(scene).isEmpty());
+}
+
+void TestSequenceDiagram::skippedConnectionTakesNoSlot()
+{
+    auto diagram = threeLifelines();
+    diagram->addConnection(message(QStringLiteral("a"), QStringLiteral("zz"), QStringLiteral("lost")));
+    diagram->addConnection(message(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("kept")));
+    DiagramScene scene;
+    scene.displaySequenceDiagram(diagram);
+    const QList<MessageItem *> messages = itemsOf<MessageItem>(scene);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first()->m_name, QStringLiteral("kept"));
+    QCOMPARE(messages.first()->m_y, 100.0);
+    QCOMPARE(scene.m_lifelineItems.value(QStringLiteral("a"))->m_lineLength, 150.0);
+}
+
+void TestSequenceDiagram::noMessagesNotice()
+{
+    DiagramScene scene;
+    scene.displaySequenceDiagram(threeLifelines());
+    for (LifelineItem *lifeline : itemsOf<LifelineItem>(scene))
+        QCOMPARE(lifeline->m_lineLength, 150.0);
+    const QList<QGraphicsTextItem *> texts = itemsOf<QGraphicsTextItem>(scene);
+    QCOMPARE(texts.size(), 1);
+    QGraphicsTextItem *notice = texts.first();
+    QCOMPARE(notice->toPlainText(), QStringLiteral("No message interactions defined"));
+    QCOMPARE(notice->font().family(), QStringLiteral("Sans Serif"));
+    QCOMPARE(notice->font().pointSize(), 10);
+    QVERIFY(notice->font().italic());
+    QCOMPARE(notice->font().weight(), QFont::Normal);
+    QCOMPARE(notice->defaultTextColor(), QColor(128, 128, 128));
+    QCOMPARE(notice->pos(), QPointF(300 - notice->boundingRect().width() / 2, 120));
+
+    // Without any lifeline there is nothing to explain.
+    scene.displaySequenceDiagram(makeSequenceDiagram());
+    QVERIFY(scene.items().isEmpty());
+}
+
+void TestSequenceDiagram::classNodesAsLifelines()
+{
+    auto diagram = makeSequenceDiagram();
+    diagram->addItem(lifelineNode(QStringLiteral("k1"), QStringLiteral("Vehicle"), QStringLiteral("CGIClass")));
+    diagram->addItem(lifelineNode(QStringLiteral("k2"), QString(), QStringLiteral("cgiclass")));
+    diagram->addItem(lifelineNode(QStringLiteral("n1"), QStringLiteral("A note"), QStringLiteral("CGIAnnotation")));
+    diagram->addConnection(message(QStringLiteral("k1"), QStringLiteral("k2"), QStringLiteral("poll")));
+    DiagramScene scene;
+    scene.displaySequenceDiagram(diagram);
+    const QList<LifelineItem *> lifelines = itemsOf<LifelineItem>(scene);
+    QCOMPARE(lifelines.size(), 2);
+    QCOMPARE(lifelines.at(0)->m_name, QStringLiteral("Vehicle"));
+    QCOMPARE(lifelines.at(1)->m_name, QStringLiteral("Object"));
+    QCOMPARE(lifelines.at(1)->pos(), QPointF(300, 50));
+    QCOMPARE(itemsOf<MessageItem>(scene).size(), 1);
+}
+
+void TestSequenceDiagram::endIdMatching_data()
+{
+    QTest::addColumn<QStringList>("lifelineIds");
+    QTest::addColumn<QString>("endId");
+    QTest::addColumn<QString>("attached"); // empty: the message is not drawn
+    QTest::newRow("exact") << QStringList{"x", "role-1", "role-12"} << "role-1" << "role-1";
+    QTest::newRow("part of two ids, first lifeline wins") << QStringList{"x", "role-2b", "role-2a"} << "role-2"
+                                                          << "role-2b";
+    QTest::newRow("other order") << QStringList{"x", "role-2a", "role-2b"} << "role-2" << "role-2a";
+    QTest::newRow("end id holds an id") << QStringList{"x", "r9"} << "GUID r9" << "r9";
+    QTest::newRow("empty end id") << QStringList{"x", "r9"} << "" << "";
+}
+
+void TestSequenceDiagram::endIdMatching()
+{
+    QFETCH(QStringList, lifelineIds);
+    QFETCH(QString, endId);
+    QFETCH(QString, attached);
+    auto diagram = makeSequenceDiagram();
+    for (const QString &id : lifelineIds)
+        diagram->addItem(lifelineNode(id, QStringLiteral("Role ") + id));
+    diagram->addConnection(message(QStringLiteral("x"), endId, QStringLiteral("ping")));
+    for (int round = 0; round < 3; ++round) {
+        DiagramScene scene;
+        scene.displaySequenceDiagram(diagram);
+        const QList<MessageItem *> messages = itemsOf<MessageItem>(scene);
+        if (attached.isEmpty()) {
+            QVERIFY(messages.isEmpty());
+        } else {
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages.first()->m_target->m_id, attached);
+        }
+    }
+}
+
+void TestSequenceDiagram::exampleSequenceDiagramPicture()
+{
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(test::exampleProjectPath()));
+    const RhapsodyDiagram::Ptr diagram = test::firstDiagram(loader.project(), DiagramType::Sequence);
+    if (!diagram)
+        QSKIP("The example project has no sequence diagram");
+
+    DiagramScene scene;
+    scene.setProject(loader.project());
+    scene.displaySequenceDiagram(diagram);
+    QVERIFY(!itemsOf<LifelineItem>(scene).isEmpty());
+    QVERIFY(!itemsOf<MessageItem>(scene).isEmpty());
+    QVERIFY(test::saveScenePicture(scene, QStringLiteral("sequence-diagram")));
+}
+
+QTEST_MAIN(TestSequenceDiagram)
+#include "tst_sequencediagram.moc"

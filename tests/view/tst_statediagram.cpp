@@ -1,0 +1,589 @@
+#include "view/DiagramScene.h"
+
+#include "TestSupport.h"
+#include "parser/ProjectLoader.h"
+#include "view/ExampleDiagrams.h"
+#include "model/DiagramPositionCache.h"
+#include "view/ItemPainting.h"
+#include "view/StateItem.h"
+#include "view/TransitionItem.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quillmar;
+
+namespace {
+
+RhapsodyState::Ptr makeState(const QString &guid, const QString &name, int type = RhapsodyState::Normal)
+{
+    auto state = std::make_shared<RhapsodyState>();
+    state->guid = guid;
+    state->name = name;
+    state->stateType = type;
+    return state;
+}
+
+RhapsodyTransition::Ptr makeTransition(const QString &source, const QString &target, const QString &trigger = {})
+{
+    auto transition = std::make_shared<RhapsodyTransition>();
+    transition->sourceState = source;
+    transition->targetState = target;
+    transition->trigger = trigger;
+    return transition;
+}
+
+// A statechart of `initial` initial, `normal` normal and `final` final states with equal names.
+RhapsodyStatechart::Ptr makeChart(int initial, int normal, int final)
+{
+    auto chart = std::make_shared<RhapsodyStatechart>();
+    chart->name = QStringLiteral("Modes");
+    for (int i = 0; i < initial; ++i)
+        chart->states.append(makeState(QStringLiteral("GUID i%1").arg(i), QString(), RhapsodyState::Initial));
+    for (int i = 0; i < normal; ++i)
+        chart->states.append(makeState(QStringLiteral("GUID n%1").arg(i), QStringLiteral("S")));
+    for (int i = 0; i < final; ++i)
+        chart->states.append(makeState(QStringLiteral("GUID f%1").arg(i), QString(), RhapsodyState::Final));
+    return chart;
+}
+
+RhapsodyDiagram::Ptr makeStateDiagram()
+{
+    auto diagram = std::make_shared<RhapsodyDiagram>();
+    diagram->name = QStringLiteral("Modes");
+    diagram->diagramType = DiagramType::State;
+    return diagram;
+}
+
+DiagramItem stateNode(const QString &id, const QString &label, const QRectF &rect = {},
+                      const QPointF &position = {})
+{
+    DiagramItem node;
+    node.id = id;
+    node.label = label;
+    node.type = QStringLiteral("CGIState");
+    node.kind = 6;
+    node.rect = rect;
+    node.position = position;
+    return node;
+}
+
+DiagramConnection connection(const QString &source, const QString &target, const QString &label = {})
+{
+    DiagramConnection c;
+    c.sourceId = source;
+    c.targetId = target;
+    c.label = label;
+    c.lineStyle = QStringLiteral("straight_arrows");
+    return c;
+}
+
+QList<StateItem *> statesOf(const QGraphicsScene &scene)
+{
+    QList<StateItem *> states;
+    for (QGraphicsItem *item : scene.items(Qt::AscendingOrder)) {
+        if (auto *state = dynamic_cast<StateItem *>(item))
+            states.append(state);
+    }
+    return states;
+}
+
+void sendMouse(QGraphicsScene &scene, QEvent::Type type, const QPointF &pos, const QPointF &downPos)
+{
+    QGraphicsSceneMouseEvent event(type);
+    event.setScenePos(pos);
+    event.setScreenPos(pos.toPoint());
+    event.setButtonDownScenePos(Qt::LeftButton, downPos);
+    event.setButtonDownScreenPos(Qt::LeftButton, downPos.toPoint());
+    event.setLastScenePos(pos);
+    event.setButton(Qt::LeftButton);
+    event.setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+    QCoreApplication::sendEvent(&scene, &event);
+}
+
+} // namespace
+
+class TestStateDiagram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void layoutTables_data();
+    void layoutTables();
+    void skippedAndShownStates_data();
+    void skippedAndShownStates();
+    void rootContainers();
+    void storedPositionOverridden();
+    void statechartTransitions();
+    void stateMachineOfPackage();
+    void invalidInputs();
+    void rhapsodyDiagramPositions_data();
+    void rhapsodyDiagramPositions();
+    void pseudoStateNodes();
+    void actionsFromNodeText_data();
+    void actionsFromNodeText();
+    void labelParsing_data();
+    void labelParsing();
+    void emptyEndIdsAttachNothing();
+    void containmentMatchFollowsDiagramOrder_data();
+    void containmentMatchFollowsDiagramOrder();
+    void movedStateReroutesAndIsStored();
+    void toolSwitchesStates();
+    void redisplayDuringDrag();
+    void exampleStateDiagramPicture();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TestStateDiagram::initTestCase()
+{
+    QVERIFY(test::isolateEnvironment(m_home));
+}
+
+void TestStateDiagram::init()
+{
+    test::resetProcessState();
+}
+
+void TestStateDiagram::layoutTables_data()
+{
+    QTest::addColumn<int>("initial");
+    QTest::addColumn<int>("normal");
+    QTest::addColumn<int>("final");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("initial, three, final") << 1 << 3 << 1 << 3;
+    QTest::newRow("initial, two, final") << 1 << 2 << 1 << 3;
+    QTest::newRow("initial and final only") << 1 << 0 << 1 << 3;
+    QTest::newRow("seven") << 0 << 7 << 2 << 4;
+    QTest::newRow("two initial") << 2 << 1 << 0 << 3;
+}
+
+void TestStateDiagram::layoutTables()
+{
+    QFETCH(int, initial);
+    QFETCH(int, normal);
+    QFETCH(int, final);
+    QFETCH(int, columns);
+    DiagramScene scene;
+    scene.m_autoLayout = false; // statecharts are laid out whatever it says
+    scene.displayStatechart(makeChart(initial, normal, final));
+    QCOMPARE(statesOf(scene).size(), initial + normal + final);
+
+    const double dot = StateItem(QString(), 1).boundingRect().width();
+    const double bullseye = StateItem(QString(), 2).boundingRect().width();
+    const QRectF box = StateItem(QStringLiteral("S"), 0).boundingRect();
+    for (int i = 0; i < initial; ++i)
+        QCOMPARE(scene.m_stateItems.value(QStringLiteral("i%1").arg(i))->pos(), QPointF(50 + i * (dot + 30), 30));
+    for (int i = 0; i < normal; ++i) {
+        const QPointF expected(50 + (i % columns) * (box.width() + 150), 100 + (i / columns) * (box.height() + 75));
+        QCOMPARE(scene.m_stateItems.value(QStringLiteral("GUID n%1").arg(i))->pos(), expected);
+    }
+    // A full last row moves the final row one more step down.
+    const int rows = (normal + columns - 1) / columns;
+    const bool lastRowFull = normal > 0 && normal % columns == 0;
+    const double finalY = normal == 0 ? 175
+        : lastRowFull               ? 100 + rows * (box.height() + 75) + 75
+                                    : 100 + (rows - 1) * (box.height() + 75) + box.height() + 75;
+    for (int i = 0; i < final; ++i)
+        QCOMPARE(scene.m_stateItems.value(QStringLiteral("f%1").arg(i))->pos(), QPointF(50 + i * (bullseye + 30), finalY));
+    QCOMPARE(scene.sceneRect(), scene.itemsBoundingRect().adjusted(-30, -30, 30, 30));
+}
+
+void TestStateDiagram::skippedAndShownStates_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("shownType"); // -1: skipped
+    QTest::newRow("unnamed normal") << QString() << 0 << -1;
+    QTest::newRow("unnamed initial") << QString() << 1 << 1;
+    QTest::newRow("unnamed final") << QString() << 2 << 2;
+    QTest::newRow("unnamed choice") << QString() << 3 << 3;
+    QTest::newRow("named composite") << QStringLiteral("Running") << 7 << 0;
+    QTest::newRow("unknown type") << QStringLiteral("Odd") << 5 << 0;
+}
+
+void TestStateDiagram::skippedAndShownStates()
+{
+    QFETCH(QString, name);
+    QFETCH(int, type);
+    QFETCH(int, shownType);
+    auto chart = makeChart(0, 2, 0);
+    chart->states.insert(1, makeState(QStringLiteral("GUID x"), name, type));
+    DiagramScene scene;
+    scene.displayStatechart(chart);
+    StateItem *item = scene.m_stateItems.value(QStringLiteral("GUID x"));
+    QCOMPARE(item != nullptr, shownType >= 0);
+    QCOMPARE(statesOf(scene).size(), shownType >= 0 ? 3 : 2);
+    if (item) {
+        QCOMPARE(item->m_stateType, shownType);
+        QCOMPARE(scene.m_stateItems.value(QStringLiteral("x")), item);
+        QVERIFY(bool(item->m_positionChangedCallback));
+    }
+    // The shown states still take part in the layout.
+    QCOMPARE(scene.m_stateItems.value(QStringLiteral("GUID n0"))->pos(), QPointF(50, 100));
+}
+
+void TestStateDiagram::rootContainers()
+{
+    auto root = makeState(QStringLiteral("GUID root"), QString(), RhapsodyState::Composite);
+    DiagramScene scene;
+    QVERIFY(!scene.createStateItem(root, QPointF(5, 5)));
+    QVERIFY(scene.m_stateItems.isEmpty());
+
+    root->defaultTransitionId = QStringLiteral("GUID t0");
+    DiagramPositionCache::instance().setPosition(QStringLiteral("state:GUID root"), QPointF(500, 500));
+    scene.setTool(DiagramScene::Move);
+    StateItem *item = scene.createStateItem(root, QPointF(5, 5));
+    QVERIFY(item);
+    QCOMPARE(item->m_stateType, 1);
+    QVERIFY(item->m_name.isEmpty());
+    QCOMPARE(item->pos(), QPointF(5, 5)); // the cache is not consulted
+    QVERIFY(!item->m_positionChangedCallback);
+    QVERIFY(item->flags() & QGraphicsItem::ItemIsMovable);
+    QCOMPARE(scene.m_stateItems.value(QStringLiteral("root")), item);
+    QCOMPARE(DiagramPositionCache::instance().position(QStringLiteral("state:GUID root")), QPointF(500, 500));
+}
+
+void TestStateDiagram::storedPositionOverridden()
+{
+    auto chart = makeChart(0, 1, 0);
+    const QString key = QStringLiteral("state:GUID n0");
+    DiagramPositionCache::instance().setPosition(key, QPointF(700, 700));
+    DiagramScene scene;
+    StateItem *placed = scene.createStateItem(chart->states.first(), QPointF(0, 0));
+    QCOMPARE(placed->pos(), QPointF(700, 700));
+
+    scene.displayStatechart(chart);
+    QCOMPARE(scene.m_stateItems.value(QStringLiteral("n0"))->pos(), QPointF(50, 100));
+    QCOMPARE(DiagramPositionCache::instance().position(key), QPointF(50, 100));
+}
+
+void TestStateDiagram::statechartTransitions()
+{
+    auto chart = makeChart(1, 2, 0);
+    chart->states[1]->entryAction = QStringLiteral("start()");
+    chart->transitions.append(makeTransition(QStringLiteral("GUID i0"), QStringLiteral("n0")));
+    auto labelled = makeTransition(QStringLiteral("n0"), QStringLiteral("GUID n1"), QStringLiteral("evGo"));
+    labelled->guard = QStringLiteral("ready");
+    labelled->action = QStringLiteral("run()");
+    chart->transitions.append(labelled);
+    chart->transitions.append(makeTransition(QStringLiteral("GUID n1"), QStringLiteral("GUID gone")));
+    chart->transitions.append(makeTransition(QStringLiteral("GUID n1"), QStringLiteral("GUID n1"), QStringLiteral("tick")));
+
+    DiagramScene scene;
+    scene.displayStatechart(chart);
+    QCOMPARE(scene.m_transitionItems.size(), 3);
+    TransitionItem *t = scene.m_transitionItems.at(1);
+    QCOMPARE(t->displayText(), QStringLiteral("evGo[ready] / run()"));
+    QCOMPARE(t->zValue(), -1.0);
+    QVERIFY(!(t->flags() & QGraphicsItem::ItemIsSelectable));
+    StateItem *n1 = scene.m_stateItems.value(QStringLiteral("n1"));
+    QCOMPARE(n1->m_transitions.size(), 2); // the self-transition is registered once
+    QCOMPARE(scene.m_stateItems.value(QStringLiteral("n0"))->m_entryAction, QStringLiteral("start()"));
+    QVERIFY(!scene.m_currentSubsystem);
+    QVERIFY(!scene.m_currentDiagram);
+}
+
+void TestStateDiagram::stateMachineOfPackage()
+{
+    auto pkg = std::make_shared<RhapsodySubsystem>();
+    pkg->name = QStringLiteral("Vehicle_Platform");
+    pkg->addState(makeState(QStringLiteral("GUID a"), QStringLiteral("Off")));
+    pkg->addState(makeState(QStringLiteral("GUID b"), QString()));
+    pkg->addState(makeState(QStringLiteral("GUID c"), QStringLiteral("On")));
+    pkg->addTransition(makeTransition(QStringLiteral("GUID a"), QStringLiteral("GUID c"), QStringLiteral("power")));
+    pkg->addTransition(makeTransition(QStringLiteral("GUID a"), QStringLiteral("GUID b")));
+
+    DiagramScene scene;
+    scene.displayStateMachine(pkg);
+    QCOMPARE(scene.m_currentSubsystem, pkg);
+    QCOMPARE(statesOf(scene).size(), 2);
+    QCOMPARE(scene.m_stateItems.value(QStringLiteral("c"))->pos().y(), 100.0);
+    QCOMPARE(scene.m_transitionItems.size(), 1);
+    QCOMPARE(scene.m_transitionItems.first()->m_trigger, QStringLiteral("power"));
+}
+
+void TestStateDiagram::invalidInputs()
+{
+    DiagramScene scene;
+    scene.displayStatechart(makeChart(1, 1, 1));
+    scene.displayStatechart(nullptr);
+    QVERIFY(scene.items().isEmpty());
+    scene.displayStateMachine(nullptr);
+    QVERIFY(scene.items().isEmpty());
+    auto classDiagram = makeStateDiagram();
+    classDiagram->diagramType = DiagramType::Class;
+    classDiagram->addItem(stateNode(QStringLiteral("s1"), QStringLiteral("Off")));
+    scene.displayStateDiagram(classDiagram);
+    QVERIFY(scene.items().isEmpty());
+    QVERIFY(!scene.m_currentDiagram);
+    scene.displayStateDiagram(nullptr);
+    QVERIFY(scene.items().isEmpty());
+}
+
+void TestStateDiagram::rhapsodyDiagramPositions_data()
+{
+    QTest::addColumn<bool>("autoLayout");
+    QTest::newRow("auto layout off") << false;
+    QTest::newRow("auto layout on") << true;
+}
+
+void TestStateDiagram::rhapsodyDiagramPositions()
+{
+    QFETCH(bool, autoLayout);
+    auto diagram = makeStateDiagram();
+    diagram->addItem(stateNode(QStringLiteral("s1"), QStringLiteral("Off"), QRectF(300, 200, 120, 60), QPointF(9, 9)));
+    diagram->addItem(stateNode(QStringLiteral("s2"), QStringLiteral("On"), QRectF(), QPointF(600, 40)));
+    diagram->addItem(stateNode(QStringLiteral("s3"), QStringLiteral("Cached"), QRectF(10, 10, 100, 50)));
+    diagram->addItem(stateNode(QStringLiteral("s4"), QString())); // no name: not shown
+    DiagramPositionCache::instance().setPosition(QStringLiteral("state:s3"), QPointF(800, 400));
+
+    DiagramScene scene;
+    scene.m_autoLayout = autoLayout;
+    scene.displayStateDiagram(diagram);
+    QCOMPARE(scene.m_currentDiagram, diagram);
+    QCOMPARE(statesOf(scene).size(), 3);
+    StateItem *s1 = scene.m_stateItems.value(QStringLiteral("s1"));
+    StateItem *s2 = scene.m_stateItems.value(QStringLiteral("s2"));
+    StateItem *s3 = scene.m_stateItems.value(QStringLiteral("s3"));
+    if (autoLayout) {
+        QCOMPARE(s1->pos(), QPointF(50, 100));
+        QCOMPARE(s2->pos().y(), 100.0);
+        QCOMPARE(s3->pos().y(), 100.0);
+        QCOMPARE(scene.sceneRect(), scene.itemsBoundingRect().adjusted(-30, -30, 30, 30));
+    } else {
+        QCOMPARE(s1->pos(), QPointF(300, 200));
+        QCOMPARE(s2->pos(), QPointF(600, 40));
+        QCOMPARE(s3->pos(), QPointF(800, 400));
+    }
+    // Keyed by the node's id.
+    QCOMPARE(DiagramPositionCache::instance().position(QStringLiteral("state:s1")), s1->pos());
+}
+
+void TestStateDiagram::pseudoStateNodes()
+{
+    auto diagram = makeStateDiagram();
+    DiagramItem initial;
+    initial.id = QStringLiteral("p1");
+    initial.type = QStringLiteral("cgiInitialPoint");
+    initial.position = QPointF(20, 20);
+    DiagramItem final;
+    final.id = QStringLiteral("p2");
+    final.type = QStringLiteral("FinalState");
+    DiagramItem other;
+    other.id = QStringLiteral("p3");
+    other.type = QStringLiteral("CGIClass");
+    other.label = QStringLiteral("Vehicle");
+    diagram->addItem(initial);
+    diagram->addItem(final);
+    diagram->addItem(other);
+    diagram->addItem(stateNode(QStringLiteral("s1"), QStringLiteral("Off")));
+    DiagramScene scene;
+    scene.m_autoLayout = false;
+    scene.displayStateDiagram(diagram);
+    QCOMPARE(statesOf(scene).size(), 3);
+    QCOMPARE(scene.m_stateItems.value(QStringLiteral("p1"))->m_stateType, 1);
+    QCOMPARE(scene.m_stateItems.value(QStringLiteral("p1"))->m_name, QStringLiteral("Initial"));
+    QCOMPARE(scene.m_stateItems.value(QStringLiteral("p1"))->pos(), QPointF(20, 20));
+    QCOMPARE(scene.m_stateItems.value(QStringLiteral("p2"))->m_stateType, 2);
+    // The state node pass comes first.
+    QCOMPARE(statesOf(scene).first()->m_name, QStringLiteral("Off"));
+}
+
+void TestStateDiagram::actionsFromNodeText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("exit");
+    QTest::newRow("three lines") << "A\nentry/ start \nexit/stop" << "start" << "stop";
+    QTest::newRow("capitals, later line wins") << "A\nENTRY/one\nEntry/ two" << "two" << "";
+    QTest::newRow("one line") << "A entry/ start exit/stop" << "" << "";
+}
+
+void TestStateDiagram::actionsFromNodeText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, entry);
+    QFETCH(QString, exit);
+    auto diagram = makeStateDiagram();
+    DiagramItem node = stateNode(QStringLiteral("s1"), QString());
+    node.text = text;
+    diagram->addItem(node);
+    DiagramScene scene;
+    scene.displayStateDiagram(diagram);
+    StateItem *item = scene.m_stateItems.value(QStringLiteral("s1"));
+    QVERIFY(item);
+    QCOMPARE(item->m_name, text);
+    QCOMPARE(item->m_entryAction, entry);
+    QCOMPARE(item->m_exitAction, exit);
+    QVERIFY(item->m_doActivity.isEmpty());
+}
+
+void TestStateDiagram::labelParsing_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("guard");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("all three") << "ev[x > 0]/run()" << "ev" << "x > 0" << "run()";
+    QTest::newRow("trigger and action") << " ev / run " << "ev" << "" << "run";
+    QTest::newRow("slash before the bracket") << "a/b[g]" << "a/b" << "g" << "";
+    QTest::newRow("guard only") << "[ready]" << "" << "ready" << "";
+    QTest::newRow("brackets the wrong way") << "ev]x[" << "ev]x[" << "" << "";
+    QTest::newRow("trigger only") << " evStop " << "evStop" << "" << "";
+    QTest::newRow("empty") << "" << "" << "" << "";
+}
+
+void TestStateDiagram::labelParsing()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, trigger);
+    QFETCH(QString, guard);
+    QFETCH(QString, action);
+    auto diagram = makeStateDiagram();
+    diagram->addItem(stateNode(QStringLiteral("s1"), QStringLiteral("Off")));
+    diagram->addItem(stateNode(QStringLiteral("s2"), QStringLiteral("On")));
+    diagram->addConnection(connection(QStringLiteral("s1"), QStringLiteral("s2"), label));
+    DiagramScene scene;
+    scene.displayStateDiagram(diagram);
+    QCOMPARE(scene.m_transitionItems.size(), 1);
+    const TransitionItem *t = scene.m_transitionItems.first();
+    QCOMPARE(t->m_trigger, trigger);
+    QCOMPARE(t->m_guard, guard);
+    QCOMPARE(t->m_action, action);
+    QCOMPARE(t->m_source, scene.m_stateItems.value(QStringLiteral("s1")));
+}
+
+void TestStateDiagram::emptyEndIdsAttachNothing()
+{
+    auto diagram = makeStateDiagram();
+    diagram->addItem(stateNode(QStringLiteral("s1"), QStringLiteral("Off")));
+    diagram->addItem(stateNode(QString(), QStringLiteral("No id"))); // mapped under an empty key
+    diagram->addItem(stateNode(QStringLiteral("s2"), QStringLiteral("On")));
+    diagram->addConnection(connection(QString(), QStringLiteral("s2")));
+    diagram->addConnection(connection(QStringLiteral("s1"), QString()));
+    diagram->addConnection(connection(QStringLiteral("s1"), QStringLiteral("s2")));
+    DiagramScene scene;
+    scene.displayStateDiagram(diagram);
+    QCOMPARE(statesOf(scene).size(), 3);
+    QCOMPARE(scene.m_transitionItems.size(), 1);
+    QCOMPARE(scene.m_transitionItems.first()->m_target, scene.m_stateItems.value(QStringLiteral("s2")));
+}
+
+void TestStateDiagram::containmentMatchFollowsDiagramOrder_data()
+{
+    QTest::addColumn<QStringList>("nodeIds");
+    QTest::addColumn<QString>("endId");
+    QTest::addColumn<QString>("attached");
+    QTest::newRow("part of two keys, first node wins") << QStringList{"node-b7", "node-a7", "x"} << "node-" << "node-b7";
+    QTest::newRow("same keys, other order") << QStringList{"node-a7", "node-b7", "x"} << "node-" << "node-a7";
+    QTest::newRow("end id holds a key") << QStringList{"x", "ab"} << "GUID ab-graphic" << "ab";
+    QTest::newRow("no match") << QStringList{"x", "ab"} << "zz" << "";
+}
+
+void TestStateDiagram::containmentMatchFollowsDiagramOrder()
+{
+    QFETCH(QStringList, nodeIds);
+    QFETCH(QString, endId);
+    QFETCH(QString, attached);
+    auto diagram = makeStateDiagram();
+    for (const QString &id : nodeIds)
+        diagram->addItem(stateNode(id, QStringLiteral("State ") + id));
+    diagram->addConnection(connection(QStringLiteral("x"), endId));
+    // The same answer on every display, whatever the hash order.
+    for (int round = 0; round < 3; ++round) {
+        DiagramScene scene;
+        scene.displayStateDiagram(diagram);
+        if (attached.isEmpty()) {
+            QVERIFY(scene.m_transitionItems.isEmpty());
+        } else {
+            QCOMPARE(scene.m_transitionItems.size(), 1);
+            QCOMPARE(scene.m_transitionItems.first()->m_target->m_guid, attached);
+        }
+    }
+}
+
+void TestStateDiagram::movedStateReroutesAndIsStored()
+{
+    auto chart = makeChart(0, 2, 0);
+    chart->transitions.append(makeTransition(QStringLiteral("GUID n0"), QStringLiteral("GUID n1")));
+    DiagramScene scene;
+    scene.displayStatechart(chart);
+    StateItem *n1 = scene.m_stateItems.value(QStringLiteral("n1"));
+    TransitionItem *t = scene.m_transitionItems.first();
+    const QLineF before = t->m_line;
+    n1->setPos(n1->pos() + QPointF(0, 250));
+    QVERIFY(t->m_line != before);
+    QVERIFY(n1->sceneBoundingRect().contains(t->m_line.p2()));
+    QCOMPARE(DiagramPositionCache::instance().position(QStringLiteral("state:GUID n1")), n1->pos());
+}
+
+void TestStateDiagram::toolSwitchesStates()
+{
+    DiagramScene scene;
+    scene.displayStatechart(makeChart(1, 2, 1));
+    for (StateItem *state : statesOf(scene))
+        QVERIFY(!(state->flags() & QGraphicsItem::ItemIsMovable));
+    scene.setTool(DiagramScene::Move);
+    for (StateItem *state : statesOf(scene))
+        QVERIFY(state->flags() & QGraphicsItem::ItemIsMovable);
+    scene.displayStatechart(makeChart(1, 1, 0));
+    for (StateItem *state : statesOf(scene))
+        QVERIFY(state->flags() & QGraphicsItem::ItemIsMovable);
+    scene.setTool(DiagramScene::Select);
+    for (StateItem *state : statesOf(scene))
+        QVERIFY(!(state->flags() & QGraphicsItem::ItemIsMovable));
+}
+
+void TestStateDiagram::redisplayDuringDrag()
+{
+    auto chart = makeChart(1, 3, 1);
+    chart->transitions.append(makeTransition(QStringLiteral("GUID i0"), QStringLiteral("GUID n0")));
+    chart->transitions.append(makeTransition(QStringLiteral("GUID n0"), QStringLiteral("GUID n1")));
+    chart->transitions.append(makeTransition(QStringLiteral("GUID n1"), QStringLiteral("GUID f0")));
+    DiagramScene scene;
+    scene.setTool(DiagramScene::Move);
+    scene.displayStatechart(chart);
+
+    StateItem *dragged = scene.m_stateItems.value(QStringLiteral("n0"));
+    const QPointF grab = dragged->sceneBoundingRect().center();
+    sendMouse(scene, QEvent::GraphicsSceneMousePress, grab, grab);
+    QCOMPARE(scene.mouseGrabberItem(), dragged);
+    sendMouse(scene, QEvent::GraphicsSceneMouseMove, grab + QPointF(40, 60), grab);
+    QCOMPARE(dragged->sceneBoundingRect().center(), grab + QPointF(40, 60));
+
+    // The tree selects something else mid-drag, then the same chart again.
+    scene.displayStateMachine(nullptr);
+    sendMouse(scene, QEvent::GraphicsSceneMouseMove, grab + QPointF(80, 90), grab);
+    scene.displayStatechart(chart);
+    sendMouse(scene, QEvent::GraphicsSceneMouseMove, grab + QPointF(120, 120), grab);
+    sendMouse(scene, QEvent::GraphicsSceneMouseRelease, grab + QPointF(120, 120), grab);
+    scene.clearScene();
+    sendMouse(scene, QEvent::GraphicsSceneMouseMove, grab, grab);
+    QVERIFY(scene.items().isEmpty());
+    QVERIFY(scene.m_transitionItems.isEmpty());
+}
+
+void TestStateDiagram::exampleStateDiagramPicture()
+{
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(test::exampleProjectPath()));
+    const RhapsodyDiagram::Ptr diagram = test::firstDiagram(loader.project(), DiagramType::State);
+    if (!diagram)
+        QSKIP("The example project has no state diagram");
+
+    DiagramScene scene;
+    scene.setProject(loader.project());
+    scene.displayStateDiagram(diagram);
+    QVERIFY(!statesOf(scene).isEmpty());
+    QVERIFY(!scene.m_transitionItems.isEmpty());
+    QVERIFY(test::saveScenePicture(scene, QStringLiteral("state-diagram")));
+}
+
+QTEST_MAIN(TestStateDiagram)
+#include "tst_statediagram.moc"

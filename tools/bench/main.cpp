@@ -316,7 +316,8 @@ void printMillis(const char *name, double seconds, const QString &extra)
 }
 
 // Scene build of the project's largest package (as drawn, then laid out without its class
-// diagram), one drag step on a 200-block package, and the force layout of 150 blocks.
+// diagram), one drag step on a 200-block package, the domain overview of the whole project
+// and the force layout of 150 blocks.
 void runSceneFigures(const RhapsodyProject::Ptr &project, int repeat)
 {
     DiagramScene scene;
@@ -365,6 +366,11 @@ void runSceneFigures(const RhapsodyProject::Ptr &project, int repeat)
                 QStringLiteral("mean of %1 steps on %2 blocks with %3 connection items redrawn, worst %4 ms "
                                "(target < 16.7 ms)")
                     .arg(steps).arg(scene.m_blockItems.size()).arg(connectionItems).arg(worst * 1e3, 0, 'f', 3));
+
+    const Figure domains = timeBest(repeat, [&] { scene.displayDomainDependencies(); });
+    printMillis("domain-view", domains.seconds,
+                QStringLiteral("domain overview: %1 packages, %2 arrows (target well under 1000 ms)")
+                    .arg(scene.m_packageItems.size()).arg(scene.m_domainConnections.size()));
 
     const RhapsodySubsystem::Ptr forcePackage = syntheticPackage(150);
     scene.m_autoLayout = false;

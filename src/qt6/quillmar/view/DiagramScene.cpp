@@ -2,6 +2,7 @@
 
 #include "model/DiagramPositionCache.h"
 #include "view/BlockItem.h"
+#include "view/PackageItem.h"
 #include "view/StateItem.h"
 
 #include <QDebug>
@@ -237,6 +238,12 @@ void DiagramScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
         return;
     QGraphicsItem *item = itemAt(event->scenePos(), QTransform());
     // The domain dependency view filters its arrows here before blocks are looked at.
+    if (m_domainViewActive) {
+        if (!item)
+            showAllDomainConnections();
+        else if (auto *package = dynamic_cast<PackageItem *>(item))
+            filterDomainConnections(package->m_guid);
+    }
     if (!item)
         return;
     // A connected slot may clear the scene: take the element first and leave the item be.

@@ -26,6 +26,7 @@ class QSettings;
 namespace quillmar {
 
 class ActorItem;
+class LdmPatternDetector;
 class BlockItem;
 class LifelineItem;
 class PackageItem;
@@ -140,6 +141,11 @@ public:
     void layoutSequenceDiagram(const QList<LifelineItem *> &lifelines);
     void drawSequenceMessages(const RhapsodyDiagram::Ptr &diagram);
 
+    // Project-wide overviews (DiagramSceneOverviews.cpp).
+    void displayDomainDependencies();
+    void displayTypeHierarchy();
+    void displayBuildSets(const LdmPatternDetector *detector);
+
     // Hand-placed positions in the settings group "DiagramPositions".
     static void saveCustomPositions(QSettings &settings);
     static void loadCustomPositions(QSettings &settings);
@@ -178,6 +184,10 @@ protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
+    // Click filter of the domain dependency view.
+    void showAllDomainConnections();
+    void filterDomainConnections(const QString &packageGuid);
+
     // Items the tool switches between movable and fixed.
     static bool followsTool(QGraphicsItem *item);
     // The element a press or double click on the item reports; false when it reports none.

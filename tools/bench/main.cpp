@@ -8,6 +8,7 @@
 #include "model/RhapsodySubsystem.h"
 #include "parser/GuidIndex.h"
 #include "parser/ProjectLoader.h"
+#include "view/RhapsodyTreeModel.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -227,6 +228,28 @@ bool checkExpected(const QString &statsPath, const Counts &got, const LoadStatus
     return ok;
 }
 
+// Project tree: build it as the window does after a load, then expand every package (each
+// fetch fills one nested package). Returns the node count.
+int buildWholeTree(RhapsodyTreeModel &model, const RhapsodyProject::Ptr &project, double *buildSeconds)
+{
+    QElapsedTimer t;
+    t.start();
+    model.setProject(project);
+    *buildSeconds = t.nsecsElapsed() / 1e9;
+    int nodes = 0;
+    QList<QModelIndex> pending{QModelIndex()};
+    while (!pending.isEmpty()) {
+        const QModelIndex parent = pending.takeLast();
+        if (model.canFetchMore(parent))
+            model.fetchMore(parent);
+        const int rows = model.rowCount(parent);
+        nodes += rows;
+        for (int row = 0; row < rows; ++row)
+            pending.append(model.index(row, 0, parent));
+    }
+    return nodes;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -378,6 +401,22 @@ int main(int argc, char *argv[])
     }
     if (only == QLatin1String("load"))
         return checksOk ? 0 : 2;
+
+    // Project tree of the loaded model, every package expanded.
+    {
+        RhapsodyTreeModel tree;
+        int nodes = 0;
+        double build = -1;
+        const Figure whole = timeBest(repeat, [&] {
+            double b = 0;
+            nodes = buildWholeTree(tree, project, &b);
+            if (build < 0 || b < build)
+                build = b;
+        });
+        std::printf("%-12s %9.3f s  build %.3f s, then every package expanded: %d nodes\n", "tree",
+                    whole.seconds, build, nodes);
+        tree.clear();
+    }
 
     QTemporaryDir tmp;
     const QString outRoot = cli.isSet(keepOpt) ? QFileInfo(cli.value(keepOpt)).absoluteFilePath() : tmp.path();

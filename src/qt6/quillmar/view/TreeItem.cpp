@@ -1,0 +1,99 @@
+#include "view/TreeItem.h"
+
+#include <algorithm>
+
+namespace quillmar {
+
+TreeItem::TreeItem(const RhapsodyElement::Ptr &element, TreeItem *parent)
+    : element(element)
+    , parent(parent)
+{
+}
+
+TreeItem::~TreeItem()
+{
+    qDeleteAll(children);
+}
+
+void TreeItem::appendChild(TreeItem *child)
+{
+    children.append(child);
+}
+
+TreeItem *TreeItem::child(int row) const
+{
+    if (row < 0 || row >= children.size())
+        return nullptr;
+    return children.at(row);
+}
+
+int TreeItem::childCount() const
+{
+    return int(children.size());
+}
+
+int TreeItem::row() const
+{
+    if (!parent)
+        return 0;
+    return int(parent->children.indexOf(const_cast<TreeItem *>(this)));
+}
+
+TreeItem *TreeItem::parentItem() const
+{
+    return parent;
+}
+
+bool TreeItem::canFetchMore() const
+{
+    if (!element || childrenLoaded)
+        return false;
+    // A package's rows come from its lists, not from its child elements: a package holding
+    // only diagrams has no child elements and must still open.
+    if (const auto package = std::dynamic_pointer_cast<RhapsodySubsystem>(element))
+        return packageHasRows(*package);
+    return !element->children.isEmpty();
+}
+
+void TreeItem::sortChildren()
+{
+    // Stable, so that equal names keep the order in which the model lists them.
+    std::stable_sort(children.begin(), children.end(), [](const TreeItem *a, const TreeItem *b) {
+        return a->element && b->element
+               && QString::compare(a->element->name, b->element->name, Qt::CaseInsensitive) < 0;
+    });
+}
+
+void TreeItem::clearChildren()
+{
+    qDeleteAll(children);
+    children.clear();
+}
+
+void TreeItem::removeChild(int row)
+{
+    if (row < 0 || row >= children.size())
+        return;
+    delete children.takeAt(row);
+}
+
+bool TreeItem::packageHasContent(const RhapsodySubsystem &package)
+{
+    return !package.classes.isEmpty() || !package.types.isEmpty() || !package.diagrams.isEmpty()
+           || !package.subsystems.isEmpty() || !package.useCases.isEmpty()
+           || !package.actors.isEmpty() || !package.states.isEmpty();
+}
+
+bool TreeItem::packageHasRows(const RhapsodySubsystem &package)
+{
+    if (!package.classes.isEmpty() || !package.types.isEmpty() || !package.diagrams.isEmpty()
+        || !package.useCases.isEmpty() || !package.actors.isEmpty() || !package.states.isEmpty()
+        || !package.statecharts.isEmpty() || !package.interactions.isEmpty())
+        return true;
+    return std::any_of(package.subsystems.begin(), package.subsystems.end(),
+                       [](const RhapsodySubsystem::Ptr &nested) {
+                           return nested && packageHasContent(*nested);
+                       });
+}
+
+} // namespace quillmar

@@ -2,6 +2,8 @@
 // clear refusal on a machine without a display.
 #include "TestSupport.h"
 
+using namespace quillmar;
+
 #include <QProcess>
 #include <QtTest>
 
@@ -34,6 +36,8 @@ class TestWindowRoad : public QObject
     {
         QProcess process;
         process.setProcessEnvironment(environment(true));
+        // One stream, in the order the lines were written (each line is flushed).
+        process.setProcessChannelMode(QProcess::MergedChannels);
         process.setWorkingDirectory(m_tmp.path());
         process.start(QStringLiteral(QUILLMAR_PROGRAM), args);
         QString log;
@@ -74,7 +78,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, expected);
         const QString log = runUntilStarted(args, QStringLiteral("started"));
-        QVERIFY2(log.contains(QStringLiteral("Quillmar SysML Viewer \"0.1.0\" started")), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("Quillmar SysML Viewer 0.1.0 started")), qPrintable(log));
         QVERIFY2(log.contains(expected), qPrintable(log));
         if (QTest::currentDataTag() == QLatin1String("directory")) {
             QVERIFY2(log.contains(QStringLiteral("Unsupported file format (expected .json or .rpyx): \"%1\"")

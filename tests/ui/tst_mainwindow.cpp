@@ -21,11 +21,13 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QtTest>
@@ -37,6 +39,20 @@ using namespace quillmar;
 namespace {
 
 const QString exampleProject = QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx");
+const QString generator = QStringLiteral(QUILLMAR_SOURCE_DIR "/tools/genmodel/genmodel.py");
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QString actionPath(const QAction* action, const QString& prefix)
 {
@@ -414,7 +430,7 @@ private slots:
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("text");
         QTest::newRow("missing") << "missing.json" << QString() << "File not found:\n%1";
-        QTest::newRow("wrong schema") << "domain.json" << R"({"schema": "quillmar-domain-v1"})"
+        QTest::newRow("wrong schema") << "domain.json" << R"({"$schema": "quillmar-domain-v1"})"
                                       << "Failed to load JSON project:\nNot a valid Quillmar project file (schema: "
                                          "quillmar-domain-v1)";
     }
@@ -574,11 +590,97 @@ private slots:
         QTemporaryDir other;
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(exampleProject), QUrl::fromLocalFile(other.filePath("Other.rpyx"))});
+        // A drop reaches the widget that accepted the drag.
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &enter);
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &drop);
+        QVERIFY(window.findChild<QThread*>());
         QVERIFY(waitForImport(window));
         QTRY_COMPARE(window.windowTitle(), QStringLiteral("Quillmar - VehicleLDM.rpyx"));
         QCOMPARE(dialogs.requests.size(), 0);
+    }
+
+    void answersWhileImporting()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(QProcess::execute(QStringLiteral("python3"),
+                                   {generator, QStringLiteral("--out"), dir.path(), QStringLiteral("--size-mb"),
+                                    QStringLiteral("4")}),
+                 0);
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* bar = window.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+        PaintCounter painted;
+        label(window, "statusLabel")->installEventFilter(&painted);
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(0);
+        connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+        int ticksWhileLoading = 0;
+        int reportsWhileLoading = 0;
+        int paintsWhileLoading = 0;
+        connect(bar, &QProgressBar::valueChanged, this, [&] {
+            if (!window.currentProject())
+                ++reportsWhileLoading;
+        });
+
+        QVERIFY(window.loadProjectAsync(dir.filePath(QStringLiteral("BenchModel.rpyx"))));
+        painted.paints = 0;
+        timer.start();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (!window.currentProject()) {
+                    ticksWhileLoading = ticks;
+                    paintsWhileLoading = painted.paints;
+                }
+                return bool(window.currentProject());
+            },
+            120000));
+        // The GUI thread kept turning its event loop, took the progress reports and repainted
+        // while the worker loaded.
+        QVERIFY2(ticksWhileLoading > 0, qPrintable(QString::number(ticksWhileLoading)));
+        QVERIFY2(reportsWhileLoading > 1, qPrintable(QString::number(reportsWhileLoading)));
+        QVERIFY2(paintsWhileLoading > 0, qPrintable(QString::number(paintsWhileLoading)));
+        QCOMPARE(window.currentProject()->subsystems.size(), 3);
+    }
+
+    // The example with its largest package selected, saved for a person to look at (under
+    // scripts/window-screenshot this runs in a real X server).
+    void exampleScreenshot()
+    {
+        MainWindow window;
+        window.resize(1400, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.loadProjectAsync(exampleProject));
+        QVERIFY(waitForImport(window));
+        QTRY_VERIFY(window.currentProject());
+        RhapsodySubsystem::Ptr largest;
+        const auto size = [](const RhapsodySubsystem::Ptr& p) { return p->classes.size() + p->types.size(); };
+        for (const auto& package : window.currentProject()->subsystems) {
+            if (!largest || size(package) > size(largest))
+                largest = package;
+        }
+        const QModelIndex index = treeModel(window)->indexForElement(largest);
+        QVERIFY(index.isValid());
+        tree(window)->setCurrentIndex(index);
+        tree(window)->expand(index);
+        QVERIFY(!scene(window)->items().isEmpty());
+        QTest::qWait(200);
+
+        QString out = qEnvironmentVariable("QUILLMAR_SCREENSHOT");
+        if (out.isEmpty())
+            out = QStringLiteral(QUILLMAR_BINARY_DIR "/test-pngs/window-example.png");
+        QDir().mkpath(QFileInfo(out).absolutePath());
+        QPixmap shot;
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            shot = window.screen()->grabWindow(window.winId());
+        if (shot.isNull())
+            shot = window.grab();
+        QVERIFY(shot.save(out));
+        qInfo() << "Screenshot:" << out;
     }
 
     void destroyedDuringImport()

@@ -92,7 +92,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     // Runs on the loader thread: copy the status and hand it over to the GUI thread.
     m_loader.setProgressCallback([this](const LoadStatus& status) {
-        QMetaObject::invokeMethod(this, "onLoadProgress", Qt::QueuedConnection, Q_ARG(quillmar::LoadStatus, status));
+        QMetaObject::invokeMethod(this, [this, status] { onLoadProgress(status); }, Qt::QueuedConnection);
     });
 }
 
@@ -114,9 +114,8 @@ void MainWindow::waitForLoaderThreads()
             thread->wait();
         }
     }
-    delete m_loaderWorker;
+    // A finished thread has deleted its worker; the threads themselves go with the window.
     m_loaderWorker = nullptr;
-    qDeleteAll(threads);
     m_loaderThread = nullptr;
 }
 

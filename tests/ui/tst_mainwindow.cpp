@@ -658,7 +658,7 @@ private slots:
         QVERIFY(waitForImport(window));
         QTRY_VERIFY(window.currentProject());
         RhapsodySubsystem::Ptr largest;
-        const auto size = [](const RhapsodySubsystem::Ptr& p) { return p->classes.size() + p->types.size(); };
+        const auto size = [](const RhapsodySubsystem::Ptr& p) { return p->classes.size(); };
         for (const auto& package : window.currentProject()->subsystems) {
             if (!largest || size(package) > size(largest))
                 largest = package;

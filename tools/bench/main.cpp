@@ -1,5 +1,6 @@
 // quillmar-bench: times the load, JSON save/open and IDL export of one Rhapsody project
-// against a bare XML token pass over the same files, in one process.
+// against a bare XML token pass over the same files, in one process; then the diagram scene
+// (package diagram build and layout, a drag step, the force layout).
 
 #include "model/IdlExporter.h"
 #include "model/JsonExporter.h"
@@ -9,9 +10,11 @@
 #include "parser/GuidIndex.h"
 #include "parser/ProjectLoader.h"
 #include "view/RhapsodyTreeModel.h"
+#include "view/BlockItem.h"
+#include "view/DiagramScene.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -250,11 +253,107 @@ int buildWholeTree(RhapsodyTreeModel &model, const RhapsodyProject::Ptr &project
     return nodes;
 }
 
+// --- Diagram scene ----------------------------------------------------------------------
+
+// A package of n classes with a few attributes each, every class associated with the next
+// and every tenth one derived from the one before: no class diagram, so it is laid out.
+RhapsodySubsystem::Ptr syntheticPackage(int n)
+{
+    auto pkg = std::make_shared<RhapsodySubsystem>();
+    pkg->guid = QStringLiteral("GUID bench-package-%1").arg(n);
+    pkg->name = QStringLiteral("Bench_%1").arg(n);
+    for (int i = 0; i < n; ++i) {
+        auto cls = std::make_shared<RhapsodyClass>();
+        cls->guid = QStringLiteral("GUID bench-class-%1-%2").arg(n).arg(i);
+        cls->name = QStringLiteral("Block_%1").arg(i);
+        for (int a = 0; a < 4; ++a) {
+            auto attribute = std::make_shared<RhapsodyAttribute>();
+            attribute->name = QStringLiteral("attribute%1").arg(a);
+            attribute->type.name = QStringLiteral("T_Float32");
+            cls->addAttribute(attribute);
+        }
+        pkg->addClass(cls);
+    }
+    for (int i = 1; i < n; ++i) {
+        RhapsodyClass::AssociationInfo assoc;
+        assoc.guid = QStringLiteral("GUID bench-assoc-%1-%2").arg(n).arg(i);
+        assoc.targetGuid = pkg->classes.at(i)->guid;
+        pkg->classes.at(i - 1)->addAssociation(assoc);
+        if (i % 10 == 0)
+            pkg->classes.at(i)->addBaseClassGuid(pkg->classes.at(i - 1)->guid);
+    }
+    return pkg;
+}
+
+void printMillis(const char *name, double seconds, const QString &extra)
+{
+    std::printf("%-12s %9.3f ms  %s\n", name, seconds * 1e3, qPrintable(extra));
+    std::fflush(stdout);
+}
+
+// Scene build of the project's largest package (as drawn, then laid out without its class
+// diagram), one drag step on a 200-block package, and the force layout of 150 blocks.
+void runSceneFigures(const RhapsodyProject::Ptr &project, int repeat)
+{
+    DiagramScene scene;
+    scene.setProject(project);
+    QList<RhapsodySubsystem::Ptr> packages;
+    collectPackages(project->subsystems, packages);
+    RhapsodySubsystem::Ptr largest;
+    for (const RhapsodySubsystem::Ptr &p : packages)
+        if (!largest || p->classes.size() > largest->classes.size())
+            largest = p;
+    if (largest) {
+        const Figure drawn = timeBest(repeat, [&] { scene.displayPackage(largest); });
+        printMillis("scene-build", drawn.seconds,
+                    QStringLiteral("package %1: %2 classes, %3 blocks from its class diagram")
+                        .arg(largest->name).arg(largest->classes.size()).arg(scene.m_blockItems.size()));
+        QList<RhapsodyDiagram::Ptr> diagrams;
+        diagrams.swap(largest->diagrams); // no geometry: the automatic layout places every block
+        const Figure laid = timeBest(repeat, [&] { scene.displayPackage(largest); });
+        diagrams.swap(largest->diagrams);
+        printMillis("scene-layout", laid.seconds,
+                    QStringLiteral("same package laid out: %1 blocks").arg(scene.m_blockItems.size()));
+    }
+
+    const RhapsodySubsystem::Ptr dragPackage = syntheticPackage(200);
+    scene.displayPackage(dragPackage);
+    BlockItem *dragged = scene.m_blockItems.value(dragPackage->classes.at(100)->guid);
+    const QPointF start = dragged->pos();
+    const int steps = 100;
+    double worst = 0;
+    QElapsedTimer total;
+    total.start();
+    for (int i = 1; i <= steps; ++i) {
+        QElapsedTimer step;
+        step.start();
+        dragged->setPos(start + QPointF(i * 3, i * 2)); // what a mouse move of the drag does
+        worst = std::max(worst, step.nsecsElapsed() / 1e9);
+    }
+    printMillis("drag-step", total.nsecsElapsed() / 1e9 / steps,
+                QStringLiteral("mean of %1 steps on %2 blocks, worst %3 ms (target < 16.7 ms)")
+                    .arg(steps).arg(scene.m_blockItems.size()).arg(worst * 1e3, 0, 'f', 3));
+
+    const RhapsodySubsystem::Ptr forcePackage = syntheticPackage(150);
+    scene.m_autoLayout = false;
+    scene.displayPackage(forcePackage);
+    scene.m_autoLayout = true;
+    QList<BlockItem *> blocks;
+    for (const RhapsodyClass::Ptr &cls : forcePackage->classes)
+        blocks.append(scene.m_blockItems.value(cls->guid));
+    const Figure force = timeBest(repeat, [&] { scene.layoutForceDirected(blocks); });
+    printMillis("force-150", force.seconds,
+                QStringLiteral("force-directed layout of %1 blocks (target < 1000 ms)").arg(blocks.size()));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The scene figures need a GUI application; no display is needed for them.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillmar-bench"));
 
     QCommandLineParser cli;
@@ -277,7 +376,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption noLogOpt(QStringLiteral("quiet"),
                                       QStringLiteral("Drop the library's debug and info log lines."));
     const QCommandLineOption onlyOpt(QStringLiteral("only"),
-                                     QStringLiteral("Run just one figure (floor or load), for profiling."),
+                                     QStringLiteral("Run just one figure (floor or load) or group (scene), for profiling."),
                                      QStringLiteral("figure"));
     cli.addOptions({repeatOpt, keepOpt, expectOpt, noLogOpt, onlyOpt});
     cli.process(app);
@@ -308,7 +407,7 @@ int main(int argc, char *argv[])
     // The floor and the load run alternately, so both see the same machine state; the best
     // run of each counts.
     const bool runFloor = only.isEmpty() || only == QLatin1String("floor");
-    const bool runLoad = only.isEmpty() || only == QLatin1String("load");
+    const bool runLoad = only.isEmpty() || only == QLatin1String("load") || only == QLatin1String("scene");
     qint64 tokens = 0;
     bool floorOk = true;
     Figure floor;
@@ -401,6 +500,10 @@ int main(int argc, char *argv[])
     }
     if (only == QLatin1String("load"))
         return checksOk ? 0 : 2;
+    if (only == QLatin1String("scene")) {
+        runSceneFigures(project, repeat);
+        return checksOk ? 0 : 2;
+    }
 
     // Project tree of the loaded model, every package expanded.
     {
@@ -469,6 +572,7 @@ int main(int argc, char *argv[])
     printRatio("save/load", jsonSave.seconds / load.seconds, QStringLiteral("target < 1"));
     printRatio("open/load", jsonOpen.seconds / load.seconds, QStringLiteral("target < 1"));
     printRatio("idl/load", idlExport.seconds / load.seconds, QStringLiteral("target < 1"));
+    runSceneFigures(project, repeat);
     if (cli.isSet(keepOpt))
         std::printf("output       %s\n", qPrintable(outRoot));
     return checksOk ? 0 : 2;

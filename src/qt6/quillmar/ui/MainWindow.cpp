@@ -292,7 +292,7 @@ void MainWindow::createToolBar()
     m_selectAction->setToolTip(tr("Select Tool: Click to navigate in tree, double-click to view diagram"));
     m_toolGroup->addAction(m_selectAction);
     connect(m_selectAction, &QAction::triggered, this, [this] {
-        m_scene->setTool(DiagramTool::Select);
+        m_scene->setTool(DiagramScene::Select);
         m_statusLabel->setText(tr("Select Tool: Click to navigate, double-click to view"));
     });
     m_moveAction = toolbar->addAction(QIcon(QStringLiteral(":/icons/move.svg")), tr("Move"));
@@ -300,7 +300,7 @@ void MainWindow::createToolBar()
     m_moveAction->setToolTip(tr("Move Tool: Drag blocks to reposition them"));
     m_toolGroup->addAction(m_moveAction);
     connect(m_moveAction, &QAction::triggered, this, [this] {
-        m_scene->setTool(DiagramTool::Move);
+        m_scene->setTool(DiagramScene::Move);
         m_statusLabel->setText(tr("Move Tool: Drag blocks to reposition"));
     });
     toolbar->addSeparator();
@@ -703,6 +703,8 @@ void MainWindow::onTreeSelectionChanged(QModelIndex current, QModelIndex previou
     if (!element)
         return;
 
+    // Display modes marked "not built yet" leave the view empty until their scene part lands;
+    // then the call named beside them goes in.
     if (auto package = std::dynamic_pointer_cast<RhapsodySubsystem>(element)) {
         m_scene->displayPackage(package);
         fitDiagram();
@@ -710,37 +712,23 @@ void MainWindow::onTreeSelectionChanged(QModelIndex current, QModelIndex previou
         m_scene->showClass(cls);
         fitDiagram();
     } else if (std::dynamic_pointer_cast<RhapsodyUseCase>(element)) {
-        if (auto package = findEnclosingSubsystem(current)) {
-            m_scene->displayUseCases(package);
-            fitDiagram();
-        }
-    } else if (auto statechart = std::dynamic_pointer_cast<RhapsodyStatechart>(element)) {
-        m_scene->displayStatechart(statechart);
-        fitDiagram();
+        if (findEnclosingSubsystem(current))
+            emptyDiagram(); // not built yet: m_scene->displayUseCases(package), then fit
+    } else if (std::dynamic_pointer_cast<RhapsodyStatechart>(element)) {
+        emptyDiagram(); // not built yet: m_scene->displayStatechart(statechart), then fit
     } else if (auto diagram = std::dynamic_pointer_cast<RhapsodyDiagram>(element)) {
         if (diagram->diagramType == DiagramType::State) {
-            const auto package = findEnclosingSubsystem(current);
-            if (package && !package->statecharts.isEmpty())
-                m_scene->displayStatechart(package->statecharts.first());
-            else
-                m_scene->displayStateDiagram(diagram);
-            fitDiagram();
+            // not built yet: the package's first statechart (displayStatechart), else the
+            // diagram's own states (displayStateDiagram), then fit
+            emptyDiagram();
         } else if (diagram->diagramType == DiagramType::Sequence) {
-            m_scene->displaySequenceDiagram(diagram);
-            fitDiagram();
+            emptyDiagram(); // not built yet: m_scene->displaySequenceDiagram(diagram), then fit
         }
         // Diagrams of other types leave the shown diagram alone.
     } else if (std::dynamic_pointer_cast<VirtualFolder>(element)) {
-        const auto package = findEnclosingSubsystem(current);
-        if (element->name == QLatin1String("Use Cases") && package) {
-            m_scene->displayUseCases(package);
-            fitDiagram();
-        } else if (element->name == QLatin1String("State Charts") && package) {
-            m_scene->displayStateMachine(package);
-            fitDiagram();
-        } else {
-            emptyDiagram();
-        }
+        // "Use Cases" (displayUseCases) and "State Charts" (displayStateMachine) of the
+        // enclosing package are not built yet; every folder empties the view meanwhile.
+        emptyDiagram();
     } else {
         emptyDiagram();
     }
@@ -779,7 +767,7 @@ void MainWindow::showDomainDependencies()
         m_statusLabel->setText(tr("No project loaded"));
         return;
     }
-    m_scene->displayDomainDependencies();
+    // not built yet: m_scene->displayDomainDependencies();
     m_diagramView->updateLogoVisibility();
     m_statusLabel->setText(tr("Displaying domain dependency diagram"));
 }
@@ -790,7 +778,7 @@ void MainWindow::showTypeHierarchy()
         m_statusLabel->setText(tr("No project loaded"));
         return;
     }
-    m_scene->displayTypeHierarchy();
+    // not built yet: m_scene->displayTypeHierarchy();
     m_diagramView->updateLogoVisibility();
     m_statusLabel->setText(tr("Displaying type hierarchy diagram"));
 }
@@ -801,7 +789,7 @@ void MainWindow::showBuildSets()
         m_statusLabel->setText(tr("No project loaded"));
         return;
     }
-    m_scene->displayBuildSets(&m_patternDetector);
+    // not built yet: m_scene->displayBuildSets(&m_patternDetector);
     m_diagramView->updateLogoVisibility();
     m_statusLabel->setText(tr("Displaying build sets diagram"));
 }

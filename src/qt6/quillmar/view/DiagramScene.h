@@ -1,0 +1,129 @@
+#pragma once
+
+#include "model/RhapsodyClass.h"
+#include "model/RhapsodyDiagram.h"
+#include "model/RhapsodyElement.h"
+#include "model/RhapsodyProject.h"
+#include "model/RhapsodySubsystem.h"
+#include "model/RhapsodyType.h"
+
+#include <QGraphicsScene>
+#include <QHash>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+class QGraphicsItem;
+class QGraphicsSceneMouseEvent;
+class QGraphicsView;
+class QSettings;
+
+namespace quillmar {
+
+class ActorItem;
+class BlockItem;
+class LifelineItem;
+class PackageItem;
+class StateItem;
+class TransitionItem;
+class UseCaseItem;
+
+// One drawn arrow of the domain dependency view; the scene owns the items.
+struct DomainConnection
+{
+    QString source;
+    QString target;
+    QList<QGraphicsItem *> items;
+};
+
+// The one scene every diagram is drawn on, one diagram at a time. Each display mode starts
+// with clearScene() and fills the item maps for what it draws. The core lives in
+// DiagramScene.cpp; each group of display modes has its own DiagramScene<Mode>.cpp.
+class DiagramScene : public QGraphicsScene
+{
+    Q_OBJECT
+
+public:
+    enum DiagramTool { Select = 0, Move = 1 };
+    Q_ENUM(DiagramTool)
+
+    explicit DiagramScene(QObject *parent = nullptr);
+    ~DiagramScene() override;
+
+    // Project and its global indexes.
+    void setProject(const RhapsodyProject::Ptr &project);
+    void buildGlobalClassIndex();
+    void buildGlobalTypeIndex();
+    RhapsodyClass::Ptr findGlobalClass(const QString &guid) const;
+    RhapsodyType::Ptr findGlobalType(const QString &guid) const;
+    QString classPackageName(const RhapsodyClass::Ptr &cls) const;
+    QString typePackageName(const RhapsodyType::Ptr &type) const;
+
+    // Clearing and tools.
+    void clearScene();
+    void setTool(DiagramTool tool);
+
+    // Blocks and the simple views.
+    BlockItem *createBlockItem(const RhapsodyClass::Ptr &cls, const QPointF &pos);
+    BlockItem *createExternalBlockItem(const RhapsodyClass::Ptr &cls, const QString &packageName);
+    void showClass(const RhapsodyClass::Ptr &cls);
+    void displayDiagram(const RhapsodyDiagram::Ptr &diagram);
+    void fitToView(QGraphicsView *view);
+
+    // Package block diagram and block layouts (DiagramScenePackage.cpp).
+    void displayPackage(const RhapsodySubsystem::Ptr &pkg);
+    void layoutGrid(const QList<BlockItem *> &blocks);
+    void layoutForceDirected(const QList<BlockItem *> &blocks);
+    void layoutAllBlocks();
+
+    // Class diagram connections and annotations (DiagramSceneConnections.cpp).
+    void drawAssociationLines(const RhapsodySubsystem::Ptr &pkg);
+    void drawGeneralizationLines(const RhapsodySubsystem::Ptr &pkg);
+    void refreshConnections(BlockItem *movedBlock);
+    void drawDiagramAnnotations(const RhapsodyDiagram::Ptr &diagram);
+
+    // Hand-placed positions in the settings group "DiagramPositions".
+    static void saveCustomPositions(QSettings &settings);
+    static void loadCustomPositions(QSettings &settings);
+
+    // Rectangle of a model id in a map built from diagram items, trying the id with and
+    // without the "GUID " prefix; an empty rectangle when absent.
+    static QRectF lookupLayoutRect(const QHash<QString, QRectF> &layout, const QString &id);
+    // The GUID without a leading "GUID "; empty when it has none.
+    static QString unprefixedGuid(const QString &guid);
+
+    RhapsodyProject::Ptr m_project;
+    RhapsodyDiagram::Ptr m_currentDiagram;
+    RhapsodySubsystem::Ptr m_currentSubsystem;
+    QHash<QString, BlockItem *> m_blockItems;
+    QHash<QString, UseCaseItem *> m_useCaseItems;
+    QHash<QString, ActorItem *> m_actorItems;
+    QHash<QString, StateItem *> m_stateItems;
+    QList<TransitionItem *> m_transitionItems;
+    QHash<QString, LifelineItem *> m_lifelineItems;
+    QHash<QString, RhapsodyClass::Ptr> m_globalClassIndex;
+    QHash<QString, RhapsodyType::Ptr> m_globalTypeIndex;
+    QHash<QString, QString> m_classPackageNames;
+    QHash<QString, QString> m_typePackageNames;
+    bool m_autoLayout = true;
+    DiagramTool m_currentTool = Select;
+    QList<DomainConnection> m_domainConnections;
+    QHash<QString, PackageItem *> m_packageItems;
+    bool m_domainViewActive = false;
+
+signals:
+    void elementClicked(RhapsodyElement::Ptr element);
+    void elementDoubleClicked(RhapsodyElement::Ptr element);
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
+
+private:
+    // Items the tool switches between movable and fixed.
+    static bool followsTool(QGraphicsItem *item);
+    // The element a press or double click on the item reports; false when it reports none.
+    static bool clickedElement(QGraphicsItem *item, RhapsodyElement::Ptr &element);
+};
+
+} // namespace quillmar

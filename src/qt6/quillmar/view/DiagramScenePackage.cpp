@@ -1,0 +1,265 @@
+// Package block diagram: blocks placed from stored positions, the class diagram or a layout.
+
+#include "view/DiagramScene.h"
+
+#include "model/DiagramPositionCache.h"
+#include "view/BlockItem.h"
+
+#include <QDebug>
+#include <QLineF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillmar {
+
+namespace {
+
+const QString kTopLevel = QStringLiteral("TopLevel");
+
+bool drawsBlock(const RhapsodyClass::Ptr &cls)
+{
+    return cls && cls->name != kTopLevel;
+}
+
+double length(const QPointF &p)
+{
+    return std::sqrt(p.x() * p.x() + p.y() * p.y());
+}
+
+} // namespace
+
+void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg)
+{
+    clearScene();
+    m_currentSubsystem = pkg;
+    if (!pkg)
+        return;
+    qDebug() << "Displaying package:" << pkg->name << "with" << pkg->classes.size() << "classes,"
+             << pkg->types.size() << "types";
+
+    RhapsodyDiagram::Ptr classDiagram;
+    for (const RhapsodyDiagram::Ptr &diagram : pkg->diagrams) {
+        if (diagram && !diagram->items.isEmpty()
+            && (diagram->diagramType == DiagramType::Class
+                || diagram->diagramType == DiagramType::BlockDefinition)) {
+            classDiagram = diagram;
+            break;
+        }
+    }
+    QHash<QString, QRectF> layout;
+    if (classDiagram) {
+        qDebug() << "  Found class diagram:" << classDiagram->name << "with" << classDiagram->items.size()
+                 << "items";
+        for (const DiagramItem &item : classDiagram->items) {
+            if (item.modelGuid.isEmpty() || item.rect.width() <= 0 || item.rect.height() <= 0)
+                continue;
+            layout.insert(item.modelGuid, item.rect);
+            qDebug() << "    Layout for" << item.label << ":" << item.rect;
+        }
+    }
+    const bool noGeometry = layout.isEmpty();
+
+    DiagramPositionCache &cache = DiagramPositionCache::instance();
+    QList<BlockItem *> blocks;
+    bool anyLinks = false;
+    for (const RhapsodyClass::Ptr &cls : pkg->classes) {
+        if (!drawsBlock(cls))
+            continue;
+        anyLinks = anyLinks || !cls->associations.isEmpty() || !cls->baseClassGuids.isEmpty();
+        qDebug() << "  Class:" << cls->name << "has" << cls->attributes.size() << "attributes,"
+                 << "baseClasses:" << cls->baseClassGuids.size() << "associations:"
+                 << cls->associations.size() << "aggregates:" << cls->aggregates.size();
+        const QString key = pkg->guid + QLatin1Char(':') + cls->guid;
+        QPointF position;
+        if (cache.hasPosition(key)) {
+            position = cache.position(key);
+            qDebug() << "    Using cached position:" << position;
+        } else if (const QRectF rect = lookupLayoutRect(layout, cls->guid); !rect.isEmpty()) {
+            position = rect.topLeft();
+            qDebug() << "    Using layout position:" << position;
+        } else if (!noGeometry) {
+            continue; // the class diagram does not draw this class
+        }
+        blocks.append(createBlockItem(cls, position));
+    }
+
+    if (noGeometry && m_autoLayout && !blocks.isEmpty()) {
+        if (anyLinks && blocks.size() > 2)
+            layoutForceDirected(blocks);
+        else
+            layoutGrid(blocks);
+    }
+
+    // Installed after the layout, so only the user's own moves are stored and redrawn.
+    const RhapsodySubsystem::Ptr shown = pkg;
+    for (BlockItem *block : std::as_const(blocks)) {
+        block->m_positionChangedCallback = [this, shown](BlockItem *moved, const QPointF &pos) {
+            DiagramPositionCache::instance().setPosition(shown->guid + QLatin1Char(':') + moved->m_guid, pos);
+            refreshConnections(moved);
+        };
+        block->setFlag(QGraphicsItem::ItemIsMovable, m_currentTool == Move);
+    }
+
+    drawAssociationLines(pkg);
+    drawGeneralizationLines(pkg);
+    if (classDiagram)
+        drawDiagramAnnotations(classDiagram);
+    if (!blocks.isEmpty())
+        setSceneRect(itemsBoundingRect().adjusted(-50, -50, 50, 50));
+}
+
+void DiagramScene::layoutGrid(const QList<BlockItem *> &blocks)
+{
+    const int n = int(blocks.size());
+    if (n == 0)
+        return;
+    const int cols = std::clamp(int(std::ceil(std::sqrt(n * 1.5))), 2, 8);
+    const int rows = (n + cols - 1) / cols;
+    QList<double> widths(cols, 0.0);
+    QList<double> heights(rows, 0.0);
+    for (int i = 0; i < n; ++i) {
+        const QRectF r = blocks.at(i)->boundingRect();
+        widths[i % cols] = std::max(widths[i % cols], r.width());
+        heights[i / cols] = std::max(heights[i / cols], r.height());
+    }
+    QList<double> xs(cols, 50.0);
+    for (int c = 1; c < cols; ++c)
+        xs[c] = xs[c - 1] + widths[c - 1] + 50;
+    QList<double> ys(rows, 50.0);
+    for (int r = 1; r < rows; ++r)
+        ys[r] = ys[r - 1] + heights[r - 1] + 40;
+    for (int i = 0; i < n; ++i)
+        blocks.at(i)->setPos(xs[i % cols], ys[i / cols]);
+    setSceneRect(itemsBoundingRect().adjusted(-30, -30, 30, 30));
+}
+
+void DiagramScene::layoutForceDirected(const QList<BlockItem *> &blocks)
+{
+    const int n = int(blocks.size());
+    if (n == 0)
+        return;
+    if (n == 1) {
+        blocks.first()->setPos(50, 50);
+        return;
+    }
+
+    double largest = 0.0;
+    for (const BlockItem *block : blocks) {
+        const QRectF r = block->boundingRect();
+        largest = std::max({largest, r.width(), r.height()});
+    }
+    const double cell = largest + 60;
+    const int cols = int(std::ceil(std::sqrt(n * 1.2)));
+    const double spacing = std::max(cell + 50, 250.0);
+    for (int i = 0; i < n; ++i)
+        blocks.at(i)->setPos((i % cols) * spacing + 50, (i / cols) * spacing + 50);
+
+    // Neighbours by list index, each pair once, in the order the links are met: the force
+    // sums then add up in the same order on every run.
+    QHash<const QGraphicsItem *, int> indexOf;
+    for (int i = 0; i < n; ++i)
+        indexOf.insert(blocks.at(i), i);
+    QList<QList<int>> neighbours(n);
+    auto link = [&](int a, const BlockItem *target) {
+        const int b = indexOf.value(target, -1);
+        if (b < 0)
+            return;
+        if (!neighbours[a].contains(b))
+            neighbours[a].append(b);
+        if (!neighbours[b].contains(a))
+            neighbours[b].append(a);
+    };
+    if (m_currentSubsystem) {
+        for (const RhapsodyClass::Ptr &cls : m_currentSubsystem->classes) {
+            if (!cls)
+                continue;
+            const int a = indexOf.value(m_blockItems.value(cls->guid), -1);
+            if (a < 0)
+                continue;
+            for (const RhapsodyClass::AssociationInfo &assoc : cls->associations) {
+                BlockItem *target = m_blockItems.value(assoc.targetGuid);
+                if (!target && !assoc.targetGuid.startsWith(QLatin1String("GUID ")))
+                    target = m_blockItems.value(QStringLiteral("GUID ") + assoc.targetGuid);
+                link(a, target);
+            }
+            for (const QString &base : cls->baseClassGuids)
+                link(a, m_blockItems.value(base));
+        }
+    }
+
+    QList<QPointF> velocity(n, QPointF(0, 0));
+    QList<QPointF> force(n);
+    QList<QPointF> pos(n);
+    for (int iteration = 0; iteration < 150; ++iteration) {
+        for (int i = 0; i < n; ++i) {
+            force[i] = QPointF(0, 0);
+            pos[i] = blocks.at(i)->pos();
+        }
+        for (int a = 0; a < n; ++a) {
+            for (int b = a + 1; b < n; ++b) {
+                const QPointF delta = pos[a] - pos[b];
+                const double d = length(delta);
+                const QPointF f = d < 1 ? delta * 100000.0 : (delta / d) * 100000.0 / (d * d);
+                force[a] += f;
+                force[b] -= f;
+            }
+        }
+        for (int a = 0; a < n; ++a) {
+            for (int b : std::as_const(neighbours[a])) {
+                const QPointF delta = pos[b] - pos[a];
+                const double d = length(delta);
+                if (d > 250)
+                    force[a] += (delta / d) * (d - 250) * 0.005;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            velocity[i] = velocity[i] * 0.8 + force[i];
+            const QPointF p = pos[i] + velocity[i];
+            blocks.at(i)->setPos(std::max(p.x(), 50.0), std::max(p.y(), 50.0));
+        }
+    }
+
+    // Push overlapping pairs apart; each pass sees the moves of the pairs before.
+    for (int pass = 0; pass < 5; ++pass) {
+        bool overlapped = false;
+        for (int a = 0; a < n; ++a) {
+            for (int b = a + 1; b < n; ++b) {
+                BlockItem *first = blocks.at(a);
+                BlockItem *second = blocks.at(b);
+                const QRectF ra = first->sceneBoundingRect().adjusted(-10, -10, 10, 10);
+                const QRectF rb = second->sceneBoundingRect().adjusted(-10, -10, 10, 10);
+                if (!ra.intersects(rb))
+                    continue;
+                overlapped = true;
+                QPointF delta = first->pos() - second->pos();
+                double d = length(delta);
+                if (d < 1) {
+                    delta = QPointF(cell, 0);
+                    d = cell;
+                }
+                const double push = (cell - d + 20) * 0.5;
+                const QPointF shift = (delta / d) * push;
+                first->setPos(first->pos() + shift);
+                second->setPos(second->pos() - shift);
+            }
+        }
+        if (!overlapped)
+            break;
+    }
+    setSceneRect(itemsBoundingRect().adjusted(-50, -50, 50, 50));
+}
+
+void DiagramScene::layoutAllBlocks()
+{
+    QList<BlockItem *> blocks;
+    const QList<QGraphicsItem *> all = items();
+    for (QGraphicsItem *item : all) {
+        if (auto *block = dynamic_cast<BlockItem *>(item))
+            blocks.append(block);
+    }
+    if (!blocks.isEmpty())
+        layoutGrid(blocks);
+}
+
+} // namespace quillmar

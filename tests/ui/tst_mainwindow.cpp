@@ -10,6 +10,9 @@
 #include "parser/GuidIndex.h"
 #include "parser/ProjectLoader.h"
 #include "ui/MainWindow.h"
+#include "model/RhapsodyDiagram.h"
+#include "model/VirtualFolder.h"
+#include "view/BlockItem.h"
 #include "view/DiagramScene.h"
 #include "view/DiagramView.h"
 #include "view/RhapsodyTreeModel.h"
@@ -124,6 +127,46 @@ class TestMainWindow : public QObject
     {
         return std::make_unique<QSettings>(QStringLiteral("OrlithSystems"), QStringLiteral("Quillmar"));
     }
+    static QList<BlockItem*> blocks(MainWindow& window)
+    {
+        QList<BlockItem*> found;
+        for (QGraphicsItem* item : scene(window)->items()) {
+            if (auto* block = dynamic_cast<BlockItem*>(item))
+                found << block;
+        }
+        return found;
+    }
+    static RhapsodySubsystem::Ptr package(MainWindow& window, const QString& name)
+    {
+        for (const auto& p : window.currentProject()->subsystems) {
+            if (p->name == name)
+                return p;
+        }
+        return nullptr;
+    }
+    static RhapsodyClass::Ptr block(const RhapsodySubsystem::Ptr& p, const QString& name)
+    {
+        for (const auto& c : p->classes) {
+            if (c->name == name)
+                return c;
+        }
+        return nullptr;
+    }
+    static void select(MainWindow& window, const RhapsodyElement::Ptr& element)
+    {
+        const QModelIndex index = treeModel(window)->indexForElement(element);
+        QVERIFY2(index.isValid(), qPrintable(element->name));
+        tree(window)->setCurrentIndex(index);
+    }
+    static RhapsodyElement::Ptr currentTreeElement(MainWindow& window)
+    {
+        return treeModel(window)->elementForIndex(tree(window)->currentIndex());
+    }
+    static QPoint viewPoint(MainWindow& window, const QGraphicsItem* item)
+    {
+        return view(window)->mapFromScene(item->sceneBoundingRect().center());
+    }
+
     QString copyJson(const QString& name) const
     {
         const QString target = QFileInfo(m_jsonProject).dir().filePath(name);
@@ -644,6 +687,250 @@ private slots:
         QVERIFY2(reportsWhileLoading > 1, qPrintable(QString::number(reportsWhileLoading)));
         QVERIFY2(paintsWhileLoading > 0, qPrintable(QString::number(paintsWhileLoading)));
         QCOMPARE(window.currentProject()->subsystems.size(), 3);
+    }
+
+    void selection_data()
+    {
+        QTest::addColumn<QString>("pick");
+        QTest::addColumn<QString>("diagram");
+        QTest::newRow("package") << "package" << "package blocks";
+        QTest::newRow("block") << "block" << "single block";
+        QTest::newRow("attribute") << "attribute" << "empty";
+        QTest::newRow("type") << "type" << "empty";
+        QTest::newRow("class diagram") << "class diagram" << "unchanged";
+        QTest::newRow("PIM folder") << "PIM folder" << "empty";
+        QTest::newRow("project") << "project" << "empty";
+    }
+
+    void selection()
+    {
+        QFETCH(QString, pick);
+        QFETCH(QString, diagram);
+        MainWindow window;
+        window.show();
+        // Imported: the native form does not carry the Rhapsody diagrams.
+        QVERIFY(window.loadProjectAsync(exampleProject));
+        QVERIFY(waitForImport(window));
+        QTRY_VERIFY(window.currentProject());
+        const auto platform = package(window, QStringLiteral("Vehicle_Platform"));
+        const auto vehicle = block(platform, QStringLiteral("Vehicle"));
+        QVERIFY(platform && vehicle);
+        select(window, platform);
+        const int platformBlocks = blocks(window).size();
+        QVERIFY(platformBlocks > 1);
+
+        RhapsodyElement::Ptr element;
+        if (pick == QLatin1String("package")) {
+            element = package(window, QStringLiteral("Sensors"));
+        } else if (pick == QLatin1String("block")) {
+            element = vehicle;
+        } else if (pick == QLatin1String("attribute")) {
+            element = vehicle->attributes.first();
+        } else if (pick == QLatin1String("type")) {
+            element = platform->types.first();
+        } else if (pick == QLatin1String("class diagram")) {
+            for (const auto& d : platform->diagrams) {
+                if (d->diagramType != DiagramType::State && d->diagramType != DiagramType::Sequence)
+                    element = d;
+            }
+        } else if (pick == QLatin1String("PIM folder")) {
+            element = treeModel(window)->elementForIndex(treeModel(window)->indexForElement(platform).parent());
+            QVERIFY(std::dynamic_pointer_cast<VirtualFolder>(element));
+        } else {
+            element = window.currentProject();
+        }
+        QVERIFY(element);
+        if (pick == QLatin1String("attribute"))
+            tree(window)->expand(treeModel(window)->indexForElement(vehicle));
+        select(window, element);
+
+        // The panel and the assistant follow every selection.
+        QCOMPARE(panel(window)->findChild<QLabel*>(QStringLiteral("nameLabel"))->text(), element->name);
+        QCOMPARE(window.findChild<AiChatDockWidget*>()->contextElement(), element);
+        const QList<BlockItem*> shown = blocks(window);
+        if (diagram == QLatin1String("package blocks")) {
+            QVERIFY(!shown.isEmpty());
+            const auto sensors = std::dynamic_pointer_cast<RhapsodySubsystem>(element);
+            QVERIFY(sensors->classes.contains(shown.first()->rhapsodyClass()));
+        } else if (diagram == QLatin1String("single block")) {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first()->rhapsodyClass(), vehicle);
+        } else if (diagram == QLatin1String("unchanged")) {
+            QCOMPARE(shown.size(), platformBlocks);
+        } else {
+            QVERIFY(scene(window)->items().isEmpty());
+        }
+    }
+
+    void clickOnBlockSelectsItInTree()
+    {
+        MainWindow window;
+        window.resize(1400, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openProject(m_jsonProject);
+        const auto platform = package(window, QStringLiteral("Vehicle_Platform"));
+        select(window, platform);
+        BlockItem* engine = nullptr;
+        for (BlockItem* b : blocks(window)) {
+            if (b->rhapsodyClass() && b->rhapsodyClass()->name == QLatin1String("Engine"))
+                engine = b;
+        }
+        QVERIFY(engine);
+        const RhapsodyClass::Ptr engineClass = engine->rhapsodyClass();
+        // Click the block's title bar, which nothing overlaps.
+        const QPoint at = view(window)->mapFromScene(engine->mapToScene(engine->boundingRect().topLeft() + QPointF(8, 8)));
+
+        // The Move tool only moves: selection and panel stay.
+        toolbarAction(window, QStringLiteral("Move"))->trigger();
+        QTest::mouseClick(view(window)->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(currentTreeElement(window), RhapsodyElement::Ptr(platform));
+        QCOMPARE(panel(window)->findChild<QLabel*>(QStringLiteral("nameLabel"))->text(), platform->name);
+
+        toolbarAction(window, QStringLiteral("Select"))->trigger();
+        QTest::mouseClick(view(window)->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(currentTreeElement(window), RhapsodyElement::Ptr(engineClass));
+        QCOMPARE(panel(window)->findChild<QLabel*>(QStringLiteral("nameLabel"))->text(), QStringLiteral("Engine"));
+        // The tree selection then shows the block alone.
+        QCOMPARE(blocks(window).size(), 1);
+        QCOMPARE(blocks(window).first()->rhapsodyClass(), engineClass);
+    }
+
+    void doubleClickOnDiagram()
+    {
+        MainWindow window;
+        window.show();
+        window.openProject(m_jsonProject);
+        const auto platform = package(window, QStringLiteral("Vehicle_Platform"));
+        const auto sensors = package(window, QStringLiteral("Sensors"));
+        select(window, platform);
+        // A package shown on the diagram (as the overviews draw them), double-clicked.
+        emit scene(window)->elementDoubleClicked(sensors);
+        QCOMPARE(currentTreeElement(window), RhapsodyElement::Ptr(sensors));
+        QVERIFY(tree(window)->isExpanded(tree(window)->currentIndex()));
+        QVERIFY(!blocks(window).isEmpty());
+        QVERIFY(sensors->classes.contains(blocks(window).first()->rhapsodyClass()));
+
+        const auto vehicle = block(platform, QStringLiteral("Vehicle"));
+        emit scene(window)->elementDoubleClicked(vehicle);
+        QCOMPARE(currentTreeElement(window), RhapsodyElement::Ptr(vehicle));
+        QVERIFY(tree(window)->isExpanded(tree(window)->currentIndex()));
+        QCOMPARE(blocks(window).size(), 1);
+
+        // Null elements and elements the tree does not hold change nothing but the panel.
+        emit scene(window)->elementClicked(nullptr);
+        auto stranger = std::make_shared<RhapsodyClass>();
+        stranger->name = QStringLiteral("Stranger");
+        stranger->guid = QStringLiteral("GUID not-in-tree");
+        emit scene(window)->elementClicked(stranger);
+        QCOMPARE(currentTreeElement(window), RhapsodyElement::Ptr(vehicle));
+        QCOMPARE(panel(window)->findChild<QLabel*>(QStringLiteral("nameLabel"))->text(), QStringLiteral("Stranger"));
+    }
+
+    void viewCommandsKeepZoom_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("dependencies") << "&View/&Domain Dependencies" << "Displaying domain dependency diagram";
+        QTest::newRow("hierarchy") << "&View/&Type Hierarchy" << "Displaying type hierarchy diagram";
+        QTest::newRow("build sets") << "&View/&Build Sets" << "Displaying build sets diagram";
+    }
+
+    void viewCommandsKeepZoom()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, status);
+        MainWindow window;
+        window.show();
+        menuActions(window).value(entry)->trigger();
+        QCOMPARE(label(window, "statusLabel")->text(), QStringLiteral("No project loaded"));
+
+        window.openProject(m_jsonProject);
+        select(window, package(window, QStringLiteral("Vehicle_Platform")));
+        menuActions(window).value(QStringLiteral("&View/Zoom &In"))->trigger();
+        const QTransform zoomed = view(window)->transform();
+        menuActions(window).value(entry)->trigger();
+        QCOMPARE(label(window, "statusLabel")->text(), status);
+        QCOMPARE(view(window)->transform(), zoomed);
+    }
+
+    void zoomAndLayoutCommands()
+    {
+        MainWindow window;
+        window.show();
+        const auto actions = menuActions(window);
+        const qreal start = view(window)->transform().m11();
+        actions.value(QStringLiteral("&View/Zoom &In"))->trigger();
+        QCOMPARE(view(window)->transform().m11(), start * 1.25);
+        actions.value(QStringLiteral("&View/Zoom &Out"))->trigger();
+        QCOMPARE(view(window)->transform().m11(), start);
+        actions.value(QStringLiteral("&View/Zoom &In"))->trigger();
+        actions.value(QStringLiteral("&View/&Reset Zoom"))->trigger();
+        QCOMPARE(view(window)->transform(), QTransform());
+
+        QAction* autoLayout = actions.value(QStringLiteral("&View/&Auto Layout"));
+        autoLayout->trigger();
+        QVERIFY(!scene(window)->m_autoLayout);
+        autoLayout->trigger();
+        QVERIFY(scene(window)->m_autoLayout);
+    }
+
+    void assistantDock()
+    {
+        MainWindow window;
+        window.show();
+        auto* dock = window.findChild<AiChatDockWidget*>(QStringLiteral("aiChatDock"));
+        const auto actions = menuActions(window);
+        QAction* assistant = actions.value(QStringLiteral("&Tools/&AI Assistant"));
+        window.openProject(m_jsonProject);
+        // No current item: the dock is only shown.
+        actions.value(QStringLiteral("&Tools/Ask AI About &Selection..."))->trigger();
+        QVERIFY(dock->isVisible());
+        QVERIFY(assistant->isChecked());
+        QVERIFY(!dock->contextElement());
+        // Closing the dock itself unchecks the action.
+        dock->close();
+        QVERIFY(!assistant->isChecked());
+        assistant->trigger();
+        QVERIFY(dock->isVisible());
+        assistant->trigger();
+        QVERIFY(dock->isHidden());
+
+        const auto sensors = package(window, QStringLiteral("Sensors"));
+        select(window, sensors);
+        actions.value(QStringLiteral("&Tools/Ask AI About &Selection..."))->trigger();
+        QVERIFY(dock->isVisible());
+        QCOMPARE(dock->contextElement(), RhapsodyElement::Ptr(sensors));
+    }
+
+    void agentPackagesJoinTheTree()
+    {
+        MainWindow window;
+        window.show();
+        window.openProject(m_jsonProject);
+        auto* dock = window.findChild<AiChatDockWidget*>(QStringLiteral("aiChatDock"));
+        auto created = std::make_shared<RhapsodySubsystem>();
+        created->name = QStringLiteral("Weather");
+        created->guid = QStringLiteral("GUID 11111111-2222-3333-4444-555555555555");
+        auto station = std::make_shared<RhapsodyClass>();
+        station->name = QStringLiteral("Station");
+        station->guid = QStringLiteral("GUID 11111111-2222-3333-4444-666666666666");
+        created->addClass(station);
+        emit dock->domainSubsystemCreated(created);
+        QCOMPARE(currentTreeElement(window), RhapsodyElement::Ptr(created));
+        QVERIFY(tree(window)->isExpanded(tree(window)->currentIndex().parent()));
+        QCOMPARE(dock->contextElement(), RhapsodyElement::Ptr(created));
+        QCOMPARE(blocks(window).size(), 1);
+        QVERIFY(window.currentProject()->subsystems.contains(created));
+
+        select(window, window.currentProject()->subsystems.first());
+        auto later = std::make_shared<RhapsodyClass>();
+        later->name = QStringLiteral("Sensor");
+        later->guid = QStringLiteral("GUID 11111111-2222-3333-4444-777777777777");
+        created->addClass(later);
+        emit dock->domainElementAdded(created);
+        QVERIFY(treeModel(window)->indexForElement(later).isValid());
+        QCOMPARE(currentTreeElement(window), RhapsodyElement::Ptr(window.currentProject()->subsystems.first()));
     }
 
     // The example with its largest package selected, saved for a person to look at (under

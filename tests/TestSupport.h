@@ -35,6 +35,16 @@ inline bool isolateEnvironment(const QTemporaryDir &dir)
     return true;
 }
 
+// For tests of the assistant: no key from the environment, no proxy between the client and the
+// local server, and no desktop keyring (the key then lives in the settings file, as on CI).
+// Call in initTestCase(), before the AI settings are first used.
+inline void isolateAssistantEnvironment()
+{
+    for (const char *name : {"ANTHROPIC_API_KEY", "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+                             "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY", "DBUS_SESSION_BUS_ADDRESS"})
+        qunsetenv(name);
+}
+
 // Empties the process-wide registries; call in init() so no test sees another's state.
 inline void resetProcessState()
 {

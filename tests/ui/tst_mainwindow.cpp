@@ -9,6 +9,7 @@
 #include "model/RhapsodyProject.h"
 #include "parser/GuidIndex.h"
 #include "parser/ProjectLoader.h"
+#include "ui/AiSettingsDialog.h"
 #include "ui/MainWindow.h"
 #include "model/RhapsodyDiagram.h"
 #include "model/VirtualFolder.h"
@@ -179,6 +180,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(test::isolateEnvironment(m_tmp));
+        test::isolateAssistantEnvironment();
         ProjectLoader loader;
         QVERIFY(loader.loadProject(exampleProject));
         JsonExporter writer;
@@ -901,6 +903,31 @@ private slots:
         actions.value(QStringLiteral("&Tools/Ask AI About &Selection..."))->trigger();
         QVERIFY(dock->isVisible());
         QCOMPARE(dock->contextElement(), RhapsodyElement::Ptr(sensors));
+    }
+
+    void aiSettingsDialog()
+    {
+        MainWindow window;
+        window.show();
+        auto* dock = window.findChild<AiChatDockWidget*>(QStringLiteral("aiChatDock"));
+        QStringList seen;
+        // Closes the settings dialog once it runs modally.
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto* dialog = qobject_cast<AiSettingsDialog*>(QApplication::activeModalWidget())) {
+                seen << QString::fromLatin1(dialog->metaObject()->className());
+                if (dialog->parentWidget() != &window)
+                    seen << QStringLiteral("wrong parent");
+                dialog->reject();
+            }
+        });
+        const auto closeNextDialog = [&] { poll.start(); };
+        closeNextDialog();
+        menuActions(window).value(QStringLiteral("&Tools/AI &Settings..."))->trigger();
+        closeNextDialog();
+        emit dock->settingsRequested();
+        QCOMPARE(seen, (QStringList{"quillmar::AiSettingsDialog", "quillmar::AiSettingsDialog"}));
     }
 
     void agentPackagesJoinTheTree()

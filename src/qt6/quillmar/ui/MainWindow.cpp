@@ -6,6 +6,7 @@
 #include "model/RhapsodyUseCase.h"
 #include "model/VirtualFolder.h"
 #include "parser/GuidIndex.h"
+#include "ui/AiSettingsDialog.h"
 #include "view/DiagramScene.h"
 #include "view/DiagramView.h"
 #include "view/RhapsodyTreeModel.h"
@@ -448,7 +449,8 @@ void MainWindow::about()
 
 void MainWindow::showAiSettings()
 {
-    // The AI settings dialog is run here once the assistant's settings dialog is built in.
+    AiSettingsDialog dialog(this);
+    dialog.exec();
 }
 
 void MainWindow::toggleAiAssistant()

@@ -763,37 +763,34 @@ void MainWindow::onElementDoubleClicked(RhapsodyElement::Ptr element)
     }
 }
 
-void MainWindow::showDomainDependencies()
+// The project-wide views keep the zoom: no fit after drawing.
+void MainWindow::showProjectDiagram(const std::function<void()>& draw, const QString& status)
 {
     if (!m_currentProject) {
         m_statusLabel->setText(tr("No project loaded"));
         return;
     }
-    // not built yet: m_scene->displayDomainDependencies();
+    draw();
     m_diagramView->updateLogoVisibility();
-    m_statusLabel->setText(tr("Displaying domain dependency diagram"));
+    m_statusLabel->setText(status);
+}
+
+void MainWindow::showDomainDependencies()
+{
+    showProjectDiagram([] { /* not built yet: m_scene->displayDomainDependencies() */ },
+                       tr("Displaying domain dependency diagram"));
 }
 
 void MainWindow::showTypeHierarchy()
 {
-    if (!m_currentProject) {
-        m_statusLabel->setText(tr("No project loaded"));
-        return;
-    }
-    // not built yet: m_scene->displayTypeHierarchy();
-    m_diagramView->updateLogoVisibility();
-    m_statusLabel->setText(tr("Displaying type hierarchy diagram"));
+    showProjectDiagram([] { /* not built yet: m_scene->displayTypeHierarchy() */ },
+                       tr("Displaying type hierarchy diagram"));
 }
 
 void MainWindow::showBuildSets()
 {
-    if (!m_currentProject) {
-        m_statusLabel->setText(tr("No project loaded"));
-        return;
-    }
-    // not built yet: m_scene->displayBuildSets(&m_patternDetector);
-    m_diagramView->updateLogoVisibility();
-    m_statusLabel->setText(tr("Displaying build sets diagram"));
+    showProjectDiagram([] { /* not built yet: m_scene->displayBuildSets(&m_patternDetector) */ },
+                       tr("Displaying build sets diagram"));
 }
 
 void MainWindow::askAiAboutSelection()

@@ -14,6 +14,8 @@
 #include <QModelIndex>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -111,6 +113,7 @@ private:
     void showDomainDependencies();
     void showTypeHierarchy();
     void showBuildSets();
+    void showProjectDiagram(const std::function<void()>& draw, const QString& status);
     void onElementRenamed(RhapsodyElement::Ptr element, QString oldName);
     void onDomainSubsystemCreated(RhapsodySubsystem::Ptr subsystem);
     void onDomainElementAdded(RhapsodySubsystem::Ptr subsystem);

@@ -19,3 +19,10 @@ add_dependencies(tst_messagehandler quillmar_logprobe)
 quillmar_test(tst_commandline SOURCES tests/main/tst_commandline.cpp LIBS quillmar_import)
 target_compile_definitions(tst_commandline PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
 add_dependencies(tst_commandline quillmar)
+
+# Killed runs, full disks and unwritable names on the headless road (uses strace and tmpfs
+# where the machine allows them).
+quillmar_test(tst_exportfailures SOURCES tests/main/tst_exportfailures.cpp)
+target_compile_definitions(tst_exportfailures PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
+target_include_directories(tst_exportfailures PRIVATE ${QUILLMAR_SRC})
+add_dependencies(tst_exportfailures quillmar)

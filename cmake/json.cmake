@@ -1,5 +1,7 @@
 # Native JSON project: writer and reader.
 list(APPEND QUILLMAR_MODEL_SOURCES
+    src/qt6/quillmar/model/FileReplacer.h
+    src/qt6/quillmar/model/FileReplacer.cpp
     src/qt6/quillmar/model/JsonExporter.h
     src/qt6/quillmar/model/JsonExporter.cpp
     src/qt6/quillmar/model/JsonImporter.h

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace quillmar::test {
 
 // Points HOME and the XDG folders into the given temporary folder, so settings and caches
@@ -61,5 +64,30 @@ inline QString fixturePath(const QString &relative)
     return relative;
 #endif
 }
+
+// While it lives, writes in this process fail beyond `bytes` per file, as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_saved;
+        limited.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool isActive() const { return m_active; }
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = nullptr;
+    bool m_active = false;
+};
 
 } // namespace quillmar::test

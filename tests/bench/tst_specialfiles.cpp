@@ -80,8 +80,7 @@ private slots:
             project = JsonImporter().importProject(dir.filePath(QStringLiteral("project.json")));
         }
         QVERIFY2(timer.elapsed() < 2000, "the reader waited on the pipe");
-        QVERIFY(project);
-        QCOMPARE(project->subsystems.size(), 0);
+        QVERIFY(!project);  // its only domain file is unreadable: a failed read
     }
 
     void manifestNamingADevice()
@@ -94,8 +93,7 @@ private slots:
         const RhapsodyProject::Ptr project =
             JsonImporter().importProject(dir.filePath(QStringLiteral("project.json")));
         QVERIFY2(timer.elapsed() < 2000, "the reader read the device");
-        QVERIFY(project);
-        QCOMPARE(project->subsystems.size(), 0);
+        QVERIFY(!project);
     }
 
     void packageFileThatIsAPipe()

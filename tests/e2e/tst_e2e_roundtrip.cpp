@@ -102,9 +102,9 @@ private slots:
         QVERIFY2(reread, qPrintable(importer.lastError()));
 
         // The native format keeps every package in a file of its own and reads nested
-        // packages back at the top level, in the same depth-first order.
+        // packages back below their parents.
         QCOMPARE(allNames(reread), allNames(loaded));
-        QCOMPARE(reread->subsystems.size(), qsizetype(before.packages));
+        QCOMPARE(reread->subsystems.size(), loaded->subsystems.size());
         QCOMPARE(importer.importedDomainCount(), before.packages);
         QCOMPARE(importer.importedClassCount(), before.classes);
         QCOMPARE(importer.importedTypeCount(), before.types);

@@ -1,5 +1,6 @@
 // Runs the quillmar program on its headless road, with no display server in reach.
 #include "TestSupport.h"
+#include "main/QuillmarRun.h"
 
 #include "model/JsonExporter.h"
 #include "model/RhapsodyProject.h"
@@ -8,19 +9,14 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace quillmar;
 
 namespace {
 
 const QString exampleProject = QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx");
 const QString examplePackages = QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM_rpy");
-
-struct Run {
-    int exitCode = -1;
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    QString out;
-    QString err;
-};
 
 } // namespace
 
@@ -31,25 +27,7 @@ class TestCommandLine : public QObject {
     QString m_jsonProject;      // the example, saved as a native project
     QString m_emptyJsonProject; // a project without packages
 
-    Run run(const QStringList& args) const
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(m_tmp.path());
-        process.start(QStringLiteral(QUILLMAR_PROGRAM), args);
-        Run result;
-        if (!process.waitForFinished(60000))
-            return result;
-        result.exitCode = process.exitCode();
-        result.status = process.exitStatus();
-        result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        result.err = QString::fromLocal8Bit(process.readAllStandardError());
-        return result;
-    }
+    test::Run run(const QStringList& args) const { return test::runQuillmar(args, m_tmp.path()); }
 
     QString path(const QString& name) const { return m_tmp.filePath(name); }
 
@@ -132,7 +110,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, outputCreated);
 
-        const Run r = run(args);
+        const test::Run r = run(args);
         QCOMPARE(r.status, QProcess::NormalExit);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("[ERROR] ")) && r.err.contains(message), qPrintable(r.err));
@@ -149,12 +127,12 @@ private slots:
 
         QTest::newRow("rpyx") << exampleProject << QStringLiteral("Importing Rhapsody project: \"%1\"").arg(exampleProject) << 6;
         QTest::newRow("folder") << examplePackages << QStringLiteral("Loading directory of .sbsx files: \"%1\"").arg(examplePackages) << 6;
-        // The JSON reader lifts nested packages to the top level, so the nested domain gets a file too.
+        // Nested packages stay nested, so the JSON road exports what the Rhapsody road does.
         QTest::newRow("json") << QStringLiteral("json/project.json")
-                              << QStringLiteral("Loading JSON project: \"%1\"").arg(path(QStringLiteral("json/project.json"))) << 7;
+                              << QStringLiteral("Loading JSON project: \"%1\"").arg(path(QStringLiteral("json/project.json"))) << 6;
         QTest::newRow("upper-case suffix") << QStringLiteral("json/UPPER.JSON")
                                            << QStringLiteral("Loading JSON project: \"%1\"").arg(path(QStringLiteral("json/UPPER.JSON")))
-                                           << 7;
+                                           << 6;
         QTest::newRow("nothing to export") << QStringLiteral("empty/project.json") << QStringLiteral("Loading JSON project:") << 0;
     }
 
@@ -165,7 +143,7 @@ private slots:
         QFETCH(int, files);
 
         const QString out = QStringLiteral("out-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
-        const Run r = run({QStringLiteral("-e"), out + QStringLiteral("/deeper"), project, QStringLiteral("ignored-second.rpyx")});
+        const test::Run r = run({QStringLiteral("-e"), out + QStringLiteral("/deeper"), project, QStringLiteral("ignored-second.rpyx")});
         QCOMPARE(r.status, QProcess::NormalExit);
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QVERIFY2(r.out.contains(loadLine), qPrintable(r.out));
@@ -176,9 +154,45 @@ private slots:
         QVERIFY(!r.err.contains(QStringLiteral("[ERROR]")));
     }
 
+    void jsonProjectsThatCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("named pipe") << QStringLiteral("special/pipe.json") << QStringLiteral("Failed to open file:");
+        QTest::newRow("link to a pipe") << QStringLiteral("special/link.json") << QStringLiteral("Failed to open file:");
+        QTest::newRow("domains not an array") << QStringLiteral("special/nodomains.json")
+                                              << QStringLiteral("is not an array)");
+        QTest::newRow("every domain unreadable") << QStringLiteral("special/alldead.json")
+                                                 << QStringLiteral("None of the 2 domain files could be read");
+    }
+
+    void jsonProjectsThatCannotBeRead()
+    {
+        QFETCH(QString, project);
+        QFETCH(QString, message);
+        if (!QFileInfo::exists(path(QStringLiteral("special")))) {
+            QVERIFY(QDir().mkpath(path(QStringLiteral("special"))));
+            QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("special/pipe.json"))).constData(), 0600), 0);
+            QVERIFY(QFile::link(path(QStringLiteral("special/pipe.json")), path(QStringLiteral("special/link.json"))));
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path(QStringLiteral("special/zero.json"))));
+            QFile bad(path(QStringLiteral("special/nodomains.json")));
+            QVERIFY(bad.open(QIODevice::WriteOnly));
+            bad.write(R"({"$schema": "quillmar-project-v1", "name": "P", "domains": {"a": "A.json"}})");
+            bad.close();
+            QFile dead(path(QStringLiteral("special/alldead.json")));
+            QVERIFY(dead.open(QIODevice::WriteOnly));
+            dead.write(R"({"$schema": "quillmar-project-v1", "name": "P", "domains": ["zero.json", "pipe.json"]})");
+            dead.close();
+        }
+        const test::Run r = run({QStringLiteral("-e"), QStringLiteral("out-special"), project});
+        QCOMPARE(r.status, QProcess::NormalExit);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("Error loading JSON project:")) && r.err.contains(message), qPrintable(r.err));
+    }
+
     void progressLines()
     {
-        const Run r = run({QStringLiteral("-e"), QStringLiteral("out-progress"), exampleProject});
+        const test::Run r = run({QStringLiteral("-e"), QStringLiteral("out-progress"), exampleProject});
         QCOMPARE(r.exitCode, 0);
         static const QRegularExpression line(QStringLiteral("\\[DEBUG\\] \\S+ main\\.cpp:\\d+: Loading: \"[^\"]+\" \\( \\d+ / \\d+ \\)\\n"));
         QVERIFY2(line.match(r.out).hasMatch(), qPrintable(r.out));
@@ -186,11 +200,11 @@ private slots:
 
     void helpAndVersionNeedNoDisplay()
     {
-        const Run version = run({QStringLiteral("--version")});
+        const test::Run version = run({QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);
         QCOMPARE(version.out.trimmed(), QStringLiteral("Quillmar 0.1.0"));
 
-        const Run help = run({QStringLiteral("--help")});
+        const test::Run help = run({QStringLiteral("--help")});
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.contains(QStringLiteral("Quillmar - SysML Model Viewer for Rhapsody Projects")));
         QVERIFY(help.out.contains(QStringLiteral("--export-idl <directory>")));
@@ -198,7 +212,7 @@ private slots:
 
     void unknownOptionFails()
     {
-        const Run r = run({QStringLiteral("--no-such-option")});
+        const test::Run r = run({QStringLiteral("--no-such-option")});
         QCOMPARE(r.status, QProcess::NormalExit);
         QVERIFY(r.exitCode != 0);
     }

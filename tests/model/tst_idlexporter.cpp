@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace quillmar;
 
 namespace {
@@ -171,7 +173,11 @@ private slots:
     void exportAllSkipsEmptyModule();
     void exportAllSamePackageTwice();
     void exportLogLines();
-    void exportAllFileNameClash();
+    void exportAllNameCollisions_data();
+    void exportAllNameCollisions();
+    void typeFoundThroughTheModel();
+    void missingTypesAreReported();
+    void specialFilesAtTargets();
     void uncreatableOutputDirectory();
     void exportSubsystemFailures();
     void writeErrorAfterOpen();
@@ -1182,22 +1188,178 @@ void TestIdlExporter::exportLogLines()
     QCOMPARE(e.exportAll({a, b}, QDir(dir.path())), 2);
 }
 
-void TestIdlExporter::exportAllFileNameClash()
+void TestIdlExporter::exportAllNameCollisions_data()
 {
-    auto outer = makePackage(QStringLiteral("Radar"));
-    outer->addClass(makeClass(QStringLiteral("Outer")));
-    auto inner = makePackage(QStringLiteral("Radar_PSM"));
-    inner->addClass(makeClass(QStringLiteral("Inner")));
-    outer->addSubsystem(inner);
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("modules");
+    QTest::addColumn<int>("warnings");
+
+    QTest::newRow("case only") << QStringList{QStringLiteral("Foo"), QStringLiteral("foo")}
+                               << QStringList{QStringLiteral("Foo_PSM.idl"), QStringLiteral("foo_2_PSM.idl")}
+                               << QStringList{QStringLiteral("P_Foo_PSM"), QStringLiteral("P_foo_2_PSM")} << 1;
+    QTest::newRow("slash and case") << QStringList{QStringLiteral("a/b"), QStringLiteral("A_B")}
+                                    << QStringList{QStringLiteral("a_b_PSM.idl"), QStringLiteral("A_B_2_PSM.idl")}
+                                    << QStringList{QStringLiteral("P_a_b_PSM"), QStringLiteral("P_A_B_2_PSM")} << 1;
+    QTest::newRow("suffix given") << QStringList{QStringLiteral("Radar"), QStringLiteral("Radar_PSM")}
+                                  << QStringList{QStringLiteral("Radar_PSM.idl"), QStringLiteral("Radar_2_PSM.idl")}
+                                  << QStringList{QStringLiteral("P_Radar_PSM"), QStringLiteral("P_Radar_2_PSM")} << 1;
+    QTest::newRow("prefix given") << QStringList{QStringLiteral("Geo"), QStringLiteral("P_Geo")}
+                                  << QStringList{QStringLiteral("Geo_PSM.idl"), QStringLiteral("P_Geo_2_PSM.idl")}
+                                  << QStringList{QStringLiteral("P_Geo_PSM"), QStringLiteral("P_Geo_2_PSM")} << 1;
+    QTest::newRow("suffix taken too")
+        << QStringList{QStringLiteral("X"), QStringLiteral("X_2"), QStringLiteral("x")}
+        << QStringList{QStringLiteral("X_PSM.idl"), QStringLiteral("X_2_PSM.idl"), QStringLiteral("x_3_PSM.idl")}
+        << QStringList{QStringLiteral("P_X_PSM"), QStringLiteral("P_X_2_PSM"), QStringLiteral("P_x_3_PSM")} << 1;
+    QTest::newRow("path-like names stay in the folder")
+        << QStringList{QStringLiteral(".."), QStringLiteral("../../etc/x"), QStringLiteral("a\\b")}
+        << QStringList{QStringLiteral("___PSM.idl"), QStringLiteral("______etc_x_PSM.idl"), QStringLiteral("a_b_PSM.idl")}
+        << QStringList{QStringLiteral("P____PSM"), QStringLiteral("P_______etc_x_PSM"), QStringLiteral("P_a_b_PSM")} << 0;
+}
+
+void TestIdlExporter::exportAllNameCollisions()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, modules);
+    QFETCH(int, warnings);
+
+    // Each later package refers to a type of the first, through the model.
+    auto target = makeType(TypeKind::Typedef, QStringLiteral("Shared"), QStringLiteral("double"));
+    target->guid = QStringLiteral("GUID shared");
+    QList<RhapsodySubsystem::Ptr> packages;
+    for (const QString &name : std::as_const(names)) {
+        auto p = makePackage(name);
+        auto c = makeClass(QStringLiteral("C"));
+        auto a = makeAttribute(QStringLiteral("shared"), QStringLiteral("Shared"), QStringLiteral("Elsewhere"));
+        a->type.guid = target->guid;
+        c->addAttribute(a);
+        p->addClass(c);
+        if (packages.isEmpty())
+            p->addType(target);
+        packages.append(p);
+    }
+    GuidIndex::instance().registerElement(target->guid, target);
+
     QTemporaryDir dir;
     IdlExporter e;
+    for (int i = 0; i < warnings; ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("would share its file, module or include guard")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("would share")));
+    QCOMPARE(e.exportAll(packages, QDir(dir.path())), names.size());
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*")}, QDir::Files, QDir::Name).size(), files.size());
+    for (int i = 0; i < files.size(); ++i) {
+        const QString text = readFile(dir.filePath(files.at(i)));
+        QVERIFY2(text.contains(QStringLiteral("module ") + modules.at(i) + QLatin1Char('\n')), qPrintable(text));
+        QString guard = files.at(i).chopped(4).toUpper() + QStringLiteral("__IDL");
+        QVERIFY2(text.startsWith(QStringLiteral("#ifndef ") + guard), qPrintable(text));
+        if (i > 0) {
+            // The reference names the first package's real module and includes its real file.
+            QVERIFY2(text.contains(modules.at(0) + QStringLiteral("::T_Shared A_shared;")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("#include \"%1\"").arg(files.at(0))), qPrintable(text));
+            QVERIFY(!text.contains(QStringLiteral("Elsewhere")));
+        }
+    }
+}
+
+void TestIdlExporter::typeFoundThroughTheModel()
+{
+    // A package whose file has another name than the package, as after a rename, and a
+    // class type: the package that holds the element decides module and include.
+    auto holder = makePackage(QStringLiteral("Geometry"));
+    auto point = makeClass(QStringLiteral("Point"));
+    point->guid = QStringLiteral("GUID point");
+    holder->addClass(point);
+    GuidIndex::instance().addEntry(point->guid, QStringLiteral("IClass"), point->name,
+                                   QStringLiteral("/models/OldGeometryName.sbsx"));
+    GuidIndex::instance().registerElement(point->guid, point);
+    auto user = makePackage(QStringLiteral("Tracks"));
+    auto track = makeClass(QStringLiteral("Track"));
+    auto a = makeAttribute(QStringLiteral("at"), QStringLiteral("Point"), QStringLiteral("OldGeometryName"));
+    a->type.guid = point->guid;
+    track->addAttribute(a);
+    user->addClass(track);
+
+    QTemporaryDir dir;
+    IdlExporter e;
+    QCOMPARE(e.exportAll({holder, user}, QDir(dir.path())), 2);
+    const QString text = readFile(dir.filePath(QStringLiteral("Tracks_PSM.idl")));
+    QVERIFY2(text.contains(QStringLiteral("P_Geometry_PSM::C_Point A_at;")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("#include \"Geometry_PSM.idl\"")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("OldGeometryName")), qPrintable(text));
+
+    // Not in the loaded model: the index's file name still serves.
+    GuidIndex::instance().clear();
+    GuidIndex::instance().addEntry(point->guid, QStringLiteral("IClass"), point->name,
+                                   QStringLiteral("/models/OldGeometryName.sbsx"));
+    QCOMPARE(e.resolveTypeReference(a->type, QStringLiteral("P_Tracks_PSM")),
+             QStringLiteral("P_OldGeometryName_PSM::C_Point"));
+}
+
+void TestIdlExporter::missingTypesAreReported()
+{
+    auto p = makePackage(QStringLiteral("Gaps"));
+    auto c = makeClass(QStringLiteral("C"));
+    for (const QString &name : {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third"),
+                                QStringLiteral("fourth")})
+        c->addAttribute(makeAttribute(name, QString()));
+    c->addAttribute(makeAttribute(QStringLiteral("fine"), QStringLiteral("double")));
+    p->addClass(c);
+    auto clean = makePackage(QStringLiteral("Clean"));
+    clean->addClass(makeClass(QStringLiteral("D")));
+    QTemporaryDir dir;
+    IdlExporter e;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("Gaps_PSM.idl"));
     QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("IdlExporter: Skipping package .*Radar_PSM.*")));
-    QCOMPARE(e.exportAll({outer, inner}, QDir(dir.path())), 1);
-    QCOMPARE(e.exportedFileCount, 1);
-    QCOMPARE(e.exportedClassCount, 1);
-    // The first package's file stays as written.
-    QVERIFY(readFile(dir.filePath(QStringLiteral("Radar_PSM.idl"))).contains(QStringLiteral("C_Outer")));
+                         qPrintable(QStringLiteral("IdlExporter: %1 with 4 unresolved types (/* MISSING TYPE */), "
+                                                   "first: A_first, A_second, A_third").arg(path)));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Clean")));
+    QCOMPARE(e.exportAll({p, clean}, QDir(dir.path())), 2);
+}
+
+void TestIdlExporter::specialFilesAtTargets()
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("victim"));
+    QFile victim(outside);
+    QVERIFY(victim.open(QIODevice::WriteOnly));
+    victim.write("victim");
+    victim.close();
+    const QDir out(dir.path());
+    QVERIFY(QFile::link(outside, out.filePath(QStringLiteral("Linked_PSM.idl"))));
+    QCOMPARE(::mkfifo(QFile::encodeName(out.filePath(QStringLiteral("Piped_PSM.idl"))).constData(), 0644), 0);
+    QVERIFY(out.mkdir(QStringLiteral("Folder_PSM.idl")));
+
+    QList<RhapsodySubsystem::Ptr> packages;
+    for (const QString &name : {QStringLiteral("Linked"), QStringLiteral("Folder"), QStringLiteral("Piped"),
+                                QString(300, QLatin1Char('L')), QStringLiteral("Plain")}) {
+        auto p = makePackage(name);
+        p->addClass(makeClass(QStringLiteral("C")));
+        packages.append(p);
+    }
+    IdlExporter e;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to export \"Folder\"")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to export \"LLLL")));
+    QCOMPARE(e.exportAll(packages, out), 3);
+    QCOMPARE(e.exportedFileCount, 3);
+    QCOMPARE(e.exportedClassCount, 3);
+    QCOMPARE(e.failedFiles.size(), 2);
+    QCOMPARE(e.failedFiles.at(0).path, out.filePath(QStringLiteral("Folder_PSM.idl")));
+    QVERIFY(!e.failedFiles.at(0).reason.isEmpty());
+    QCOMPARE(e.failedFiles.at(1).path, out.filePath(QString(300, QLatin1Char('L')) + QStringLiteral("_PSM.idl")));
+
+    // The link and the pipe were replaced by files; what the link pointed to is untouched.
+    QCOMPARE(readFile(outside), QStringLiteral("victim"));
+    for (const QString &name : {QStringLiteral("Linked_PSM.idl"), QStringLiteral("Piped_PSM.idl"),
+                                QStringLiteral("Plain_PSM.idl")}) {
+        const QFileInfo info(out.filePath(name));
+        QVERIFY2(info.isFile() && !info.isSymLink(), qPrintable(name));
+        QVERIFY(readFile(info.filePath()).contains(QStringLiteral("struct C_C")));
+    }
+    QVERIFY(QFileInfo(out.filePath(QStringLiteral("Folder_PSM.idl"))).isDir());
+    // No temporary files stay behind.
+    QCOMPARE(out.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(), 4);
 }
 
 void TestIdlExporter::uncreatableOutputDirectory()
@@ -1244,22 +1406,36 @@ void TestIdlExporter::exportSubsystemFailures()
 
 void TestIdlExporter::writeErrorAfterOpen()
 {
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        QSKIP("no /dev/full on this system");
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("Full_PSM.idl"));
-    QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("previous\n");
+    old.close();
     auto p = makePackage(QStringLiteral("Full"));
     p->addClass(makeClass(QStringLiteral("C")));
+
+    // A file size limit makes the write fail after the open, as a full disk would.
     IdlExporter e;
-    QVERIFY(!e.exportSubsystem(p, QDir(dir.path())));
+    bool single = true;
+    int all = -1;
+    {
+        const test::FileSizeLimit limit(100);
+        QVERIFY(limit.isActive());
+        single = e.exportSubsystem(p, QDir(dir.path()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to export")));
+        all = e.exportAll({p}, QDir(dir.path()));
+    }
+
+    QVERIFY(!single);
+    QCOMPARE(all, 0);
     QCOMPARE(e.lastError, QStringLiteral("Cannot write file: %1").arg(path));
     QCOMPARE(e.exportedFileCount, 0);
     QCOMPARE(e.exportedClassCount, 0);
-
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to export")));
-    QCOMPARE(e.exportAll({p}, QDir(dir.path())), 0);
-    QCOMPARE(e.exportedFileCount, 0);
+    QCOMPARE(e.failedFiles.size(), 1);
+    // The previous file is kept whole and no temporary file stays.
+    QCOMPARE(readFile(path), QStringLiteral("previous\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestIdlExporter)

@@ -14,8 +14,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace quillmar;
 
@@ -50,6 +48,14 @@ QByteArray maskTimestamp(const QByteArray &data)
     QString text = QString::fromUtf8(data);
     text.replace(stamp, QStringLiteral("\\1<masked>\""));
     return text.toUtf8();
+}
+
+QStringList topLevelNames(const RhapsodyProject::Ptr &project)
+{
+    QStringList names;
+    for (const RhapsodySubsystem::Ptr &package : project->subsystems)
+        names.append(package->name);
+    return names;
 }
 
 QStringList sortedFiles(const QString &dir)
@@ -335,12 +341,15 @@ private slots:
     void domainPathTakenByFolder();
     void nestedDomainPathTakenByFolder();
     void manifestPathTakenByFolder();
+    void failedSaveKeepsPreviousManifest();
+    void linkInFolderIsReplaced();
     void rewriteReplacesWholeFile();
     void failedWriteKeepsPreviousCopy();
 
     void collisions_data();
     void collisions();
     void collisionInExportSubsystem();
+    void pathLikeNamesStayInFolder();
 
     void roundTripWithoutNested();
     void roundTripWithNested();
@@ -664,12 +673,12 @@ void TestJsonExporter::domainPathTakenByFolder()
     QCOMPARE(exporter.lastError(), QStringLiteral("Failed to open file for writing: ") + blocked);
     QVERIFY(QFileInfo(blocked).isDir());
 
-    const QJsonObject manifest = readObject(out.filePath(QStringLiteral("project.json")));
-    QCOMPARE(manifest.value(QStringLiteral("domains")).toArray(),
-             QJsonArray{QStringLiteral("Common_Types.json")});
+    // The manifest is written only when every domain file was: no partial project.
+    QVERIFY(!QFile::exists(out.filePath(QStringLiteral("project.json"))));
     QVERIFY(QFile::exists(out.filePath(QStringLiteral("Common_Types.json"))));
+    QCOMPARE(exporter.failedFiles(), QStringList{QStringLiteral("Vehicle_Data_PSM.json")});
     QCOMPARE(exporter.exportedDomainCount(), 1);
-    QCOMPARE(exporter.exportedFileCount(), 2);
+    QCOMPARE(exporter.exportedFileCount(), 1);
 
     // Writing that package alone fails the same way and is not reported as written.
     JsonExporter single;
@@ -691,9 +700,48 @@ void TestJsonExporter::nestedDomainPathTakenByFolder()
     const QJsonArray nested = readObject(out.filePath(QStringLiteral("Vehicle_Data_PSM.json")))
                                   .value(QStringLiteral("nestedSubsystems")).toArray();
     QCOMPARE(nested.at(0).toObject().value(QStringLiteral("file")).toString(), QStringLiteral("Sensors.json"));
-    QCOMPARE(readObject(out.filePath(QStringLiteral("project.json"))).value(QStringLiteral("domains")).toArray(),
-             (QJsonArray{QStringLiteral("Vehicle_Data_PSM.json"), QStringLiteral("Größe_Einheiten.json"),
-                         QStringLiteral("Common_Types.json")}));
+    QVERIFY(!QFile::exists(out.filePath(QStringLiteral("project.json"))));
+    QCOMPARE(exporter.failedFiles(), QStringList{QStringLiteral("Sensors.json")});
+}
+
+void TestJsonExporter::failedSaveKeepsPreviousManifest()
+{
+    QTemporaryDir out;
+    JsonExporter exporter;
+    QVERIFY(exporter.exportProject(makeSampleProject(true), QDir(out.path())));
+    const QByteArray manifest = readFile(out.filePath(QStringLiteral("project.json")));
+
+    // Two packages fail: both are named, and the good manifest stays.
+    QVERIFY(QFile::remove(out.filePath(QStringLiteral("Sensors.json"))));
+    QVERIFY(QDir().mkpath(out.filePath(QStringLiteral("Sensors.json"))));
+    QVERIFY(QFile::remove(out.filePath(QStringLiteral("Common_Types.json"))));
+    QVERIFY(QDir().mkpath(out.filePath(QStringLiteral("Common_Types.json"))));
+    QVERIFY(!exporter.exportProject(makeSampleProject(true), QDir(out.path())));
+    QCOMPARE(exporter.failedFiles(),
+             (QStringList{QStringLiteral("Sensors.json"), QStringLiteral("Common_Types.json")}));
+    QCOMPARE(exporter.lastError(),
+             QStringLiteral("Failed to open file for writing: %1; Failed to open file for writing: %2")
+                 .arg(out.filePath(QStringLiteral("Sensors.json")), out.filePath(QStringLiteral("Common_Types.json"))));
+    QCOMPARE(readFile(out.filePath(QStringLiteral("project.json"))), manifest);
+}
+
+void TestJsonExporter::linkInFolderIsReplaced()
+{
+    QTemporaryDir out;
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("victim.json"));
+    QVERIFY(writeFile(outside, "victim"));
+    QVERIFY(QFile::link(outside, out.filePath(QStringLiteral("Common_Types.json"))));
+    QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("dangling")), out.filePath(QStringLiteral("project.json"))));
+
+    JsonExporter exporter;
+    QVERIFY2(exporter.exportProject(makeSampleProject(false), QDir(out.path())), qPrintable(exporter.lastError()));
+    QCOMPARE(readFile(outside), QByteArray("victim"));
+    QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("dangling"))));
+    for (const QString &name : {QStringLiteral("Common_Types.json"), QStringLiteral("project.json")}) {
+        const QFileInfo info(out.filePath(name));
+        QVERIFY(!info.isSymLink() && info.isFile());
+    }
 }
 
 void TestJsonExporter::manifestPathTakenByFolder()
@@ -745,25 +793,19 @@ void TestJsonExporter::failedWriteKeepsPreviousCopy()
 
     // A file size limit makes the large domain file fail after it was opened, as a full
     // disk would; the small files still fit.
-    rlimit saved;
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 2000;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     JsonExporter exporter;
-    const bool ok = exporter.exportProject(makeSampleProject(false), QDir(out.path()));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool ok = true;
+    {
+        const test::FileSizeLimit limit(2000);
+        QVERIFY(limit.isActive());
+        ok = exporter.exportProject(makeSampleProject(false), QDir(out.path()));
+    }
 
     QVERIFY(!ok);
     QCOMPARE(exporter.lastError(), QStringLiteral("Failed to write data to file: ") + domain);
     QCOMPARE(readFile(domain), previous);
-    QCOMPARE(readObject(out.filePath(QStringLiteral("project.json"))).value(QStringLiteral("domains")).toArray(),
-             QJsonArray{QStringLiteral("Common_Types.json")});
     QCOMPARE(sortedFiles(out.path()),
-             (QStringList{QStringLiteral("Common_Types.json"), QStringLiteral("Vehicle_Data_PSM.json"),
-                          QStringLiteral("project.json")}));
+             (QStringList{QStringLiteral("Common_Types.json"), QStringLiteral("Vehicle_Data_PSM.json")}));
 }
 
 void TestJsonExporter::collisions_data()
@@ -794,6 +836,35 @@ void TestJsonExporter::collisions_data()
     QTest::newRow("no collision keeps case")
         << QStringList{QStringLiteral("a"), QStringLiteral("A")}
         << QStringList{QStringLiteral("a.json"), QStringLiteral("A.json")};
+}
+
+void TestJsonExporter::pathLikeNamesStayInFolder()
+{
+    const QStringList names{QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../x"),
+                            QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("..\\..\\y"),
+                            QStringLiteral("/abs")};
+    auto project = std::make_shared<RhapsodyProject>();
+    for (const QString &name : names)
+        project->addSubsystem(makePackage(name, QStringLiteral("GUID ") + name));
+
+    QTemporaryDir root;
+    const QDir out(root.filePath(QStringLiteral("inner/out")));
+    JsonExporter exporter;
+    QVERIFY2(exporter.exportProject(project, out), qPrintable(exporter.lastError()));
+    // Every file lies directly in the chosen folder; nothing was written beside it.
+    QStringList files = sortedFiles(out.path());
+    files.sort();
+    QCOMPARE(files,
+             (QStringList{QStringLiteral("...json"), QStringLiteral(".._.._y.json"), QStringLiteral(".._x.json"),
+                          QStringLiteral("..json"), QStringLiteral("_abs.json"), QStringLiteral("a_b.json"),
+                          QStringLiteral("a_b_2.json"), QStringLiteral("project.json")}));
+    QCOMPARE(QDir(root.filePath(QStringLiteral("inner"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("out")});
+
+    JsonImporter importer;
+    const RhapsodyProject::Ptr reread = importer.importProject(out.filePath(QStringLiteral("project.json")));
+    QVERIFY(reread);
+    QCOMPARE(topLevelNames(reread), names);
 }
 
 void TestJsonExporter::collisions()
@@ -898,30 +969,19 @@ void TestJsonExporter::roundTripWithNested()
     JsonImporter importer;
     const RhapsodyProject::Ptr reread = importer.importProject(first.filePath(QStringLiteral("project.json")));
     QVERIFY(reread);
-    // Nested packages come back at the top level, in the manifest's order.
-    QStringList names;
-    for (const RhapsodySubsystem::Ptr &package : reread->subsystems) {
-        names.append(package->name);
-        QVERIFY(package->subsystems.isEmpty());
-    }
-    QCOMPARE(names, (QStringList{QStringLiteral("Vehicle Data/PSM"), QStringLiteral("Sensors"),
-                                 QStringLiteral("Größe Einheiten"), QStringLiteral("Common Types")}));
+    // Nested packages come back below their parents.
+    QCOMPARE(topLevelNames(reread), (QStringList{QStringLiteral("Vehicle Data/PSM"), QStringLiteral("Common Types")}));
+    const RhapsodySubsystem::Ptr vehicle = reread->subsystems.first();
+    QCOMPARE(vehicle->subsystems.size(), 1);
+    QCOMPARE(vehicle->subsystems.first()->name, QStringLiteral("Sensors"));
+    QCOMPARE(vehicle->subsystems.first()->subsystems.size(), 1);
+    QCOMPARE(vehicle->subsystems.first()->subsystems.first()->name, QStringLiteral("Größe Einheiten"));
     QVERIFY(exporter.exportProject(reread, QDir(second.path())));
 
     const QStringList files = sortedFiles(first.path());
     QCOMPARE(sortedFiles(second.path()), files);
-    for (const QString &file : files) {
-        QJsonObject before = QJsonDocument::fromJson(maskTimestamp(readFile(first.filePath(file)))).object();
-        QJsonObject after = QJsonDocument::fromJson(maskTimestamp(readFile(second.filePath(file)))).object();
-        // The only differences: nesting links, and statistics that count top-level packages.
-        before.remove(QStringLiteral("nestedSubsystems"));
-        if (file == QLatin1String("project.json")) {
-            QCOMPARE(after.value(QStringLiteral("statistics")).toObject().value(QStringLiteral("totalSubsystems")).toInt(), 4);
-            before.remove(QStringLiteral("statistics"));
-            after.remove(QStringLiteral("statistics"));
-        }
-        QCOMPARE(after, before);
-    }
+    for (const QString &file : files)
+        QCOMPARE(maskTimestamp(readFile(second.filePath(file))), maskTimestamp(readFile(first.filePath(file))));
 }
 
 QTEST_GUILESS_MAIN(TestJsonExporter)

@@ -1,5 +1,7 @@
 #include "model/DiagramPositionCache.h"
 #include "model/JsonImporter.h"
+#include "model/RhapsodyAttribute.h"
+#include "model/RhapsodyEnumLiteral.h"
 #include "model/RhapsodyProject.h"
 
 #include "TestSupport.h"
@@ -67,7 +69,11 @@ private slots:
     void emptyDomainList();
     void skippedDomainFile();
     void domainPathForms();
+    void refusedManifests_data();
+    void refusedManifests();
     void duplicatePackageNames();
+    void nestedPackagesStayNested();
+    void openFillsAClearedIndex();
     void domainSchemaNotTestedThroughManifest();
     void countersResetPerCall();
 
@@ -214,7 +220,6 @@ void TestJsonImporter::emptyDomainList_data()
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("missing") << QByteArray("{\"$schema\": \"quillmar-project-v1\"}");
     QTest::newRow("empty") << QByteArray("{\"$schema\": \"quillmar-project-v1\", \"domains\": []}");
-    QTest::newRow("not an array") << QByteArray("{\"$schema\": \"quillmar-project-v1\", \"domains\": \"a.json\"}");
 }
 
 void TestJsonImporter::emptyDomainList()
@@ -284,8 +289,46 @@ void TestJsonImporter::domainPathForms()
     QStringList names;
     for (const RhapsodySubsystem::Ptr &package : project->subsystems)
         names.append(package->name);
-    QCOMPARE(names, (QStringList{QStringLiteral("Plain"), QStringLiteral("Deep"), QStringLiteral("Up"),
-                                 QStringLiteral("Absolute")}));
+    // Entries that lead out of the project's folder are refused (with a warning).
+    QCOMPARE(names, (QStringList{QStringLiteral("Plain"), QStringLiteral("Deep")}));
+}
+
+void TestJsonImporter::refusedManifests_data()
+{
+    QTest::addColumn<QByteArray>("manifest");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("domains not an array")
+        << QByteArray("{\"$schema\": \"quillmar-project-v1\", \"domains\": \"A.json\"}")
+        << QStringLiteral("Not a valid Quillmar project file (\"domains\" is not an array)");
+    QTest::newRow("every domain missing")
+        << manifestJson({QStringLiteral("Missing.json"), QStringLiteral("Gone.json")})
+        << QStringLiteral("None of the 2 domain files could be read: Failed to open file: ");
+    QTest::newRow("every domain outside")
+        << manifestJson({QStringLiteral("../A.json"), QStringLiteral("/tmp/A.json")})
+        << QStringLiteral("None of the 2 domain files could be read: Domain file outside the project folder: /tmp/A.json");
+    QTest::newRow("only domain is a folder")
+        << manifestJson({QStringLiteral("Folder.json")})
+        << QStringLiteral("None of the 1 domain files could be read: Failed to open file: ");
+}
+
+void TestJsonImporter::refusedManifests()
+{
+    QFETCH(QByteArray, manifest);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Folder.json")));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("A.json")), domainJson(QStringLiteral("A"), 1)));
+    const QString path = dir.filePath(QStringLiteral("project.json"));
+    QVERIFY(writeFile(path, manifest));
+    // The index of the project opened before stays when the read fails.
+    GuidIndex::instance().addEntry(QStringLiteral("GUID kept"), QStringLiteral("IClass"),
+                                   QStringLiteral("Kept"), QString());
+
+    JsonImporter importer;
+    QVERIFY(!importer.importProject(path));
+    QVERIFY2(importer.lastError().startsWith(error), qPrintable(importer.lastError()));
+    QCOMPARE(GuidIndex::instance().elementName(QStringLiteral("GUID kept")), QStringLiteral("Kept"));
 }
 
 void TestJsonImporter::duplicatePackageNames()
@@ -304,6 +347,99 @@ void TestJsonImporter::duplicatePackageNames()
     QCOMPARE(importer.importedDomainCount(), 2);
     QCOMPARE(importer.importedClassCount(), 3);
     QCOMPARE(importer.importedTypeCount(), 4);
+}
+
+// A domain with nested packages, given as file names.
+QByteArray parentJson(const QString &name, const QStringList &nestedFiles)
+{
+    QByteArray text = "{\"$schema\": \"quillmar-domain-v1\", \"name\": \"" + name.toUtf8()
+        + "\", \"classes\": [{}], \"nestedSubsystems\": [";
+    for (int i = 0; i < nestedFiles.size(); ++i)
+        text += QByteArray(i ? "," : "") + "{\"file\": \"" + nestedFiles.at(i).toUtf8() + "\", \"name\": \"x\"}";
+    return text + "]}";
+}
+
+void TestJsonImporter::nestedPackagesStayNested()
+{
+    QTemporaryDir dir;
+    // P holds Q, Q holds R (named as "./R.json"), R names P (a cycle), S holds T, T names
+    // Q (taken already) and a file the manifest does not list; U repeats the name S.
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("P.json")), parentJson(QStringLiteral("P"), {QStringLiteral("Q.json")})));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("Q.json")), parentJson(QStringLiteral("Types"), {QStringLiteral("./R.json")})));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("R.json")), parentJson(QStringLiteral("R"), {QStringLiteral("P.json")})));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("S.json")), parentJson(QStringLiteral("S"), {QStringLiteral("T.json")})));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("T.json")), parentJson(QStringLiteral("Types"), {QStringLiteral("Q.json"), QStringLiteral("Unlisted.json")})));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("U.json")), domainJson(QStringLiteral("S"), 1)));
+    const QString path = dir.filePath(QStringLiteral("project.json"));
+    QVERIFY(writeFile(path, manifestJson({QStringLiteral("P.json"), QStringLiteral("Q.json"), QStringLiteral("R.json"),
+                                          QStringLiteral("S.json"), QStringLiteral("T.json"), QStringLiteral("U.json")})));
+
+    // R naming its own ancestor P, T naming Q again and a second top-level S are warned
+    // about; nothing disappears silently.
+    QTest::ignoreMessage(QtWarningMsg, "JsonImporter: Package \"P\" in \"P.json\" is already placed; not nested again below \"R\"");
+    QTest::ignoreMessage(QtWarningMsg, "JsonImporter: Package \"Types\" in \"Q.json\" is already placed; not nested again below \"Types\"");
+    QTest::ignoreMessage(QtWarningMsg, "JsonImporter: Package \"S\" in \"U.json\" repeats the name or GUID of a top-level package; left out");
+    JsonImporter importer;
+    const RhapsodyProject::Ptr project = importer.importProject(path);
+    QVERIFY(project);
+    QCOMPARE(importer.importedDomainCount(), 6);
+    QCOMPARE(project->subsystems.size(), 2);
+    const RhapsodySubsystem::Ptr p = project->subsystems.at(0);
+    QCOMPARE(p->name, QStringLiteral("P"));
+    QCOMPARE(p->subsystems.size(), 1);
+    QCOMPARE(p->subsystems.at(0)->name, QStringLiteral("Types"));
+    QCOMPARE(p->subsystems.at(0)->subsystems.at(0)->name, QStringLiteral("R"));
+    QVERIFY(p->subsystems.at(0)->subsystems.at(0)->subsystems.isEmpty());
+    // Two nested packages of one name in different parents are both kept.
+    const RhapsodySubsystem::Ptr s = project->subsystems.at(1);
+    QCOMPARE(s->name, QStringLiteral("S"));
+    QCOMPARE(s->subsystems.size(), 1);
+    QCOMPARE(s->subsystems.at(0)->name, QStringLiteral("Types"));
+    QVERIFY(s->subsystems.at(0)->subsystems.isEmpty());
+}
+
+void TestJsonImporter::openFillsAClearedIndex()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("D.json")), R"({"$schema": "quillmar-domain-v1", "name": "D", "guid": "GUID d",
+        "types": [{"name": "Kind", "guid": "GUID kind", "kind": "Enumeration",
+                   "literals": [{"name": "On", "guid": "GUID on", "description": "Running.", "value": 3}, "Off"]},
+                  {"name": "Choice", "guid": "GUID choice", "kind": "Union", "aggregates": ["GUID case"],
+                   "cases": [{"name": "c", "guid": "GUID case", "type": {"name": "Block", "guid": "GUID block", "metaclass": "IClass"}}]}],
+        "classes": [{"name": "Block", "guid": "GUID block", "attributes": [{"name": "a", "guid": "GUID a", "type": "Kind"}]}]})"));
+    const QString path = dir.filePath(QStringLiteral("project.json"));
+    QVERIFY(writeFile(path, manifestJson({QStringLiteral("D.json")})));
+    GuidIndex::instance().addEntry(QStringLiteral("GUID stale"), QStringLiteral("IClass"), QStringLiteral("Stale"), QString());
+
+    JsonImporter importer;
+    const RhapsodyProject::Ptr project = importer.importProject(path);
+    QVERIFY(project);
+    GuidIndex &index = GuidIndex::instance();
+    QVERIFY(!index.contains(QStringLiteral("GUID stale")));
+    const RhapsodySubsystem::Ptr d = project->subsystems.first();
+    QCOMPARE(index.element(QStringLiteral("GUID d")), RhapsodyElement::Ptr(d));
+    QCOMPARE(index.element(QStringLiteral("GUID block")), RhapsodyElement::Ptr(d->classes.first()));
+    QCOMPARE(index.entry(QStringLiteral("GUID block")).elementType, QStringLiteral("IClass"));
+    QCOMPARE(index.entry(QStringLiteral("GUID block")).filePath, QDir(dir.path()).absoluteFilePath(QStringLiteral("D.json")));
+    QCOMPARE(index.entry(QStringLiteral("GUID kind")).elementType, QStringLiteral("IType"));
+    QCOMPARE(index.elementName(QStringLiteral("GUID a")), QStringLiteral("a"));
+    QCOMPARE(index.entry(QStringLiteral("GUID on")).elementType, QStringLiteral("IEnumerationLiteral"));
+
+    // The new keys: literal elements with description and value, union cases.
+    const RhapsodyType::Ptr kind = d->types.at(0);
+    QCOMPARE(kind->literals, (QStringList{QStringLiteral("On"), QStringLiteral("Off")}));
+    QCOMPARE(kind->children.size(), 1);
+    const auto on = std::dynamic_pointer_cast<RhapsodyEnumLiteral>(kind->children.first());
+    QVERIFY(on);
+    QCOMPARE(on->description, QStringLiteral("Running."));
+    QVERIFY(on->hasValue);
+    QCOMPARE(on->value, 3);
+    const RhapsodyType::Ptr choice = d->types.at(1);
+    QCOMPARE(choice->aggregates, QStringList{QStringLiteral("GUID case")});
+    const auto c = std::dynamic_pointer_cast<RhapsodyAttribute>(choice->children.value(0));
+    QVERIFY(c);
+    QCOMPARE(c->type.metaclass, QStringLiteral("IClass"));
+    QCOMPARE(index.element(QStringLiteral("GUID case")), RhapsodyElement::Ptr(c));
 }
 
 void TestJsonImporter::domainSchemaNotTestedThroughManifest()

@@ -218,6 +218,7 @@ private slots:
     void packageChildrenSorted();
     void folderContents();
     void equalNamesKeepModelOrder();
+    void nullDiagramSkipped();
     void indexStructure();
 
     void nestedPackageLoadsOnFetch();
@@ -420,6 +421,17 @@ void TestRhapsodyTreeModel::equalNamesKeepModelOrder()
     for (int row = 0; row < model.rowCount(node); ++row)
         guids.append(model.index(row, 0, node).data(guidRole).toString());
     QCOMPARE(guids, expected);
+}
+
+// The model lets a package list a null diagram; it gets no node and breaks nothing.
+void TestRhapsodyTreeModel::nullDiagramSkipped()
+{
+    auto package = makePackage(QStringLiteral("P"), {QStringLiteral("Block")});
+    package->addDiagram(nullptr);
+    package->addDiagram(makeDiagram(QStringLiteral("Map"), DiagramType::Class));
+    RhapsodyTreeModel model;
+    setProjectChecked(model, makeProject({package}));
+    QCOMPARE(rowNames(model, find(model, {pimName, "P"})), (QStringList{"Block", "Map"}));
 }
 
 void TestRhapsodyTreeModel::indexStructure()

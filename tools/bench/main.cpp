@@ -1,5 +1,5 @@
-// quillmar-bench: times the load, JSON save/open and IDL export of one Rhapsody project
-// against a bare XML token pass over the same files, in one process; then the diagram scene
+// quillmar-bench: times the load, project tree, JSON save/open and IDL export of one Rhapsody
+// project against a bare XML token pass over the same files, in one process; then the diagram scene
 // (package diagram build and layout, a drag step, the force layout).
 
 #include "model/IdlExporter.h"
@@ -230,6 +230,8 @@ bool checkExpected(const QString &statsPath, const Counts &got, const LoadStatus
                 status.elementCount);
     return ok;
 }
+
+// --- Project tree -----------------------------------------------------------------------
 
 // Project tree: build it as the window does after a load, then expand every package (each
 // fetch fills one nested package). Returns the node count.

@@ -113,7 +113,10 @@ int runHeadless(const QString& outputOption, const QStringList& positional)
     IdlExporter exporter;
     const int written = project ? exporter.exportAll(project->subsystems, QDir(outputPath)) : 0;
     qInfo() << "Exported" << written << "IDL files";
-    return 0;
+    // CI reads exit 0 as "every file is good": a file that could not be written fails the run.
+    for (const IdlExporter::FileFailure& failure : std::as_const(exporter.failedFiles))
+        qCritical() << "Error: Cannot write IDL file:" << failure.path << "-" << failure.reason;
+    return exporter.failedFiles.isEmpty() ? 0 : 1;
 }
 
 // Without a platform plugin request or a display server Qt would abort inside QApplication.

@@ -1,5 +1,6 @@
 #include "model/IdlExporter.h"
 
+#include "model/FileReplacer.h"
 #include "model/RhapsodyAttribute.h"
 #include "model/RhapsodyEnumLiteral.h"
 #include "parser/GuidIndex.h"
@@ -357,10 +358,74 @@ QString IdlExporter::generateGuardEnd() const
     return QStringLiteral("\n#endif\n");
 }
 
-QString IdlExporter::fileNameFor(const QString &packageName) const
+IdlExporter::PackageNames IdlExporter::namesFor(const QString &packageName) const
 {
     // The file name doubles as the include name, so it follows the module's identifier.
-    return sanitizeIdentifier(ensurePsmSuffix(packageName)) + QStringLiteral(".idl");
+    const QString psmName = ensurePsmSuffix(packageName);
+    return PackageNames{sanitizeIdentifier(psmName), this->packageName(packageName), psmName};
+}
+
+IdlExporter::PackageNames IdlExporter::namesOf(const RhapsodySubsystem *subsystem) const
+{
+    const auto planned = m_planned.constFind(subsystem);
+    const PackageNames names =
+        planned != m_planned.constEnd() ? planned.value() : namesFor(subsystem->name);
+    m_moduleFiles.insert(names.module, names.stem);
+    return names;
+}
+
+// IDL compares identifiers without regard to case and so do some file systems: a package
+// whose file, module or guard differs from an earlier one's only by case (or by characters
+// that an identifier cannot hold) is written under its name with a number added.
+void IdlExporter::planNames(const QList<RhapsodySubsystem::Ptr> &subsystems)
+{
+    m_planned.clear();
+    m_moduleFiles.clear();
+    QHash<QString, QString> takenBy;  // key -> package that holds it
+    for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
+        if (!subsystem || m_planned.contains(subsystem.get()) || !shouldExportPackage(subsystem->name)
+            || (subsystem->classes.isEmpty() && subsystem->types.isEmpty()))
+            continue;
+        QString base = subsystem->name;
+        if (base.endsWith(QLatin1String("_PSM")))
+            base.chop(4);
+        PackageNames names = namesFor(subsystem->name);
+        const auto keysOf = [this](const PackageNames &n) {
+            return QStringList{QStringLiteral("file:") + n.stem.toLower(),
+                               QStringLiteral("module:") + n.module.toLower(),
+                               QStringLiteral("guard:") + guardMacroName(n.guardName)};
+        };
+        const auto clash = [&takenBy](const QStringList &keys) {
+            for (const QString &key : keys) {
+                if (takenBy.contains(key))
+                    return takenBy.value(key);
+            }
+            return QString();
+        };
+        QStringList keys = keysOf(names);
+        const QString other = clash(keys);
+        if (!other.isNull()) {
+            for (int n = 2; !clash(keys).isNull(); ++n) {
+                names = namesFor(base + QLatin1Char('_') + QString::number(n) + QStringLiteral("_PSM"));
+                keys = keysOf(names);
+            }
+            qWarning() << "IdlExporter: Package" << subsystem->name
+                       << "would share its file, module or include guard with package" << other
+                       << "- writing it as" << names.stem + QStringLiteral(".idl");
+        }
+        for (const QString &key : std::as_const(keys))
+            takenBy.insert(key, subsystem->name);
+        m_planned.insert(subsystem.get(), names);
+    }
+}
+
+RhapsodySubsystem::Ptr IdlExporter::owningPackage(const QString &guid) const
+{
+    for (RhapsodyElement::Ptr e = GuidIndex::instance().element(guid); e; e = e->parent.lock()) {
+        if (auto package = std::dynamic_pointer_cast<RhapsodySubsystem>(e))
+            return package;
+    }
+    return nullptr;
 }
 
 int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
@@ -371,6 +436,7 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
     exportedTypeCount = 0;
     exportedEnumCount = 0;
     exportedOperationCount = 0;
+    failedFiles.clear();
 
     if (!outputDir.exists() && !outputDir.mkpath(QStringLiteral("."))) {
         lastError = QStringLiteral("Cannot create output directory: %1")
@@ -378,9 +444,8 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
         return 0;
     }
 
+    planNames(subsystems);
     int written = 0;
-    // File path -> package written there in this run.
-    QHash<QString, const RhapsodySubsystem *> writtenBy;
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
         if (!subsystem || !shouldExportPackage(subsystem->name))
             continue;
@@ -393,21 +458,16 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
         if (!hasDeclarations)
             continue;  // an empty module is not valid IDL
 
-        const QString path = outputDir.filePath(fileNameFor(subsystem->name));
-        const auto previous = writtenBy.constFind(path);
-        if (previous != writtenBy.constEnd() && previous.value() != subsystem.get()) {
-            qWarning() << "IdlExporter: Skipping package" << subsystem->name << "- file"
-                       << path << "was already written for package" << previous.value()->name;
-            continue;
-        }
-
+        const QString path = outputDir.filePath(namesOf(subsystem.get()).stem + QStringLiteral(".idl"));
         if (writeFile(subsystem, path, text, counts)) {
             ++written;
-            writtenBy.insert(path, subsystem.get());
         } else {
-            qWarning() << "IdlExporter: Failed to export" << subsystem->name << "-" << lastError;
+            failedFiles.append(FileFailure{path, m_lastReason});
+            qWarning() << "IdlExporter: Failed to export" << subsystem->name << "-" << lastError
+                       << "-" << m_lastReason;
         }
     }
+    m_planned.clear();
     return written;
 }
 
@@ -428,23 +488,22 @@ bool IdlExporter::exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, const
         qDebug() << "IdlExporter: Skipping package" << subsystem->name;
         return false;
     }
-    return writeFile(subsystem, outputDir.filePath(fileNameFor(subsystem->name)), text, counts);
+    return writeFile(subsystem,
+                     outputDir.filePath(namesOf(subsystem.get()).stem + QStringLiteral(".idl")),
+                     text, counts);
 }
 
 bool IdlExporter::writeFile(const RhapsodySubsystem::Ptr &subsystem, const QString &path,
                             const QString &text, const Counts &counts)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+    qDebug() << "IdlExporter: Exporting" << subsystem->name << "to" << path;
+    switch (FileReplacer::write(path, text.toUtf8(), &m_lastReason)) {
+    case FileReplacer::Result::Written:
+        break;
+    case FileReplacer::Result::OpenFailed:
         lastError = QStringLiteral("Cannot open file for writing: %1").arg(path);
         return false;
-    }
-    qDebug() << "IdlExporter: Exporting" << subsystem->name << "to" << path;
-
-    const QByteArray data = text.toUtf8();
-    const bool ok = file.write(data) == data.size() && file.flush();
-    file.close();
-    if (!ok || file.error() != QFileDevice::NoError) {
+    case FileReplacer::Result::WriteFailed:
         lastError = QStringLiteral("Cannot write file: %1").arg(path);
         return false;
     }
@@ -456,22 +515,47 @@ bool IdlExporter::writeFile(const RhapsodySubsystem::Ptr &subsystem, const QStri
     ++exportedFileCount;
     qDebug() << "IdlExporter: Exported" << exportedClassCount << "classes," << exportedTypeCount
              << "types to" << path;
+    warnMissingTypes(path, text);
     return true;
+}
+
+// A CI log shows the marker only if someone opens the file; say so where it is written.
+void IdlExporter::warnMissingTypes(const QString &path, const QString &text) const
+{
+    static const QRegularExpression memberName(QStringLiteral("(\\w+)\\s*;"));
+    int count = 0;
+    QStringList names;
+    for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        const qsizetype at = line.indexOf(kMissingType);
+        if (at < 0)
+            continue;
+        ++count;
+        const QRegularExpressionMatch m = memberName.match(line.mid(at + kMissingType.size()));
+        if (names.size() < 3 && m.hasMatch())
+            names.append(m.captured(1));
+    }
+    if (count == 0)
+        return;
+    qWarning().noquote() << QStringLiteral("IdlExporter: %1 with %2 unresolved type%3 (/* MISSING TYPE */), first: %4")
+                                .arg(path)
+                                .arg(count)
+                                .arg(count == 1 ? QString() : QStringLiteral("s"))
+                                .arg(names.join(QStringLiteral(", ")));
 }
 
 QString IdlExporter::composeFile(const RhapsodySubsystem::Ptr &subsystem, Counts &counts,
                                  bool &hasDeclarations) const
 {
     const QString body = generateModuleBody(subsystem, counts, hasDeclarations);
-    const QString psmName = ensurePsmSuffix(subsystem->name);
+    const PackageNames names = namesOf(subsystem.get());
 
     QString out;
     if (includeGuards)
-        out += generateGuardBegin(psmName);
+        out += generateGuardBegin(names.guardName);
     out += formatIncludes(subsystem, collectIncludes(subsystem, body));
     out += QStringLiteral("/**\n * IDL, Version 4.2\n * DDS-XTypes, Version 1.3\n */\n\n");
     out += formatComment(subsystem->description, 0, true);
-    out += QStringLiteral("module ") + packageName(subsystem->name) + QStringLiteral("\n{\n");
+    out += QStringLiteral("module ") + names.module + QStringLiteral("\n{\n");
     out += body;
     out += QStringLiteral("};\n");
     if (includeGuards)
@@ -496,7 +580,7 @@ bool IdlExporter::isSimpleTypedef(const RhapsodyType::Ptr &type) const
 QString IdlExporter::generateModuleBody(const RhapsodySubsystem::Ptr &subsystem, Counts &counts,
                                         bool &hasDeclarations) const
 {
-    const QString module = packageName(subsystem->name);
+    const QString module = namesOf(subsystem.get()).module;
     QList<Block> blocks;
     auto add = [&blocks](const QString &text, bool followsPrevious = false) {
         blocks.append(Block{text, {}, {}, followsPrevious});
@@ -868,12 +952,19 @@ QString IdlExporter::resolveTypeReference(const TypeReference &ref,
     QString n = ref.name;
     QString m = ref.subsystem;
     QString k;
+    QString q;  // module of the package that holds the type in the loaded model
     if (!ref.guid.isEmpty()) {
         const GuidEntry entry = GuidIndex::instance().entry(ref.guid);
         if (n.isEmpty())
             n = entry.name;
         k = entry.elementType;
-        if (!entry.filePath.isEmpty())
+        if (std::dynamic_pointer_cast<RhapsodyClass>(entry.element.lock()))
+            k = QStringLiteral("IClass");
+        // The package that holds the type decides, not the name of the file it came
+        // from: packages are renamed, and one file may hold several.
+        if (const RhapsodySubsystem::Ptr holder = owningPackage(ref.guid))
+            q = namesOf(holder.get()).module;
+        else if (!entry.filePath.isEmpty())
             m = baseNameWithoutPsm(entry.filePath);
     }
     // Without an index entry (a JSON project) the reference's own metaclass still tells
@@ -896,11 +987,13 @@ QString IdlExporter::resolveTypeReference(const TypeReference &ref,
         t = QStringLiteral("T_") + n;
     t = sanitizeIdentifier(t);
 
-    if (m.isEmpty())
-        return t;
-    // The module the package is really exported as (a package already named P_X keeps
-    // its single prefix).
-    const QString q = packageName(m);
+    if (q.isEmpty()) {
+        if (m.isEmpty())
+            return t;
+        // The module the package is really exported as (a package already named P_X keeps
+        // its single prefix).
+        q = packageName(m);
+    }
     return q == currentModule ? t : q + QStringLiteral("::") + t;
 }
 
@@ -950,9 +1043,15 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
             QString y = attr->type.name;
             if (y.isEmpty() && !attr->type.guid.isEmpty())
                 y = GuidIndex::instance().elementName(attr->type.guid);
+            const RhapsodySubsystem::Ptr holder =
+                attr->type.guid.isEmpty() ? nullptr : owningPackage(attr->type.guid);
             const QString &pkg = attr->type.subsystem;
-            if (!pkg.isEmpty() && pkg != n)
+            if (holder) {
+                if (holder != subsystem)
+                    modules.insert(namesOf(holder.get()).stem);
+            } else if (!pkg.isEmpty() && pkg != n) {
                 modules.insert(ensurePsmSuffix(pkg));
+            }
             if (y.contains(QLatin1String("Metadata")) || y.contains(QLatin1String("CommandResponse")))
                 modules.insert(QStringLiteral("GVA_Common_PSM"));
             if (y.contains(QLatin1String("Geometry")) || y.contains(QLatin1String("Position"))
@@ -977,7 +1076,7 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
 
     // Every module the text names in a qualified type must be included, whatever the
     // reference came from (header members, arguments, union members, mapped primitives).
-    const QString own = packageName(n);
+    const QString own = namesOf(subsystem.get()).module;
     QSet<QString> covered;
     for (const QString &module : std::as_const(modules))
         covered.insert(packageName(module));
@@ -990,7 +1089,10 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
         if (!qualifier.startsWith(packagePrefix) || qualifier == own || covered.contains(qualifier))
             continue;
         covered.insert(qualifier);
-        modules.insert(stripPrefix(qualifier, packagePrefix));
+        // A module of the loaded model is included by the file it is written to.
+        const auto file = m_moduleFiles.constFind(qualifier);
+        modules.insert(file != m_moduleFiles.constEnd() ? file.value()
+                                                        : stripPrefix(qualifier, packagePrefix));
     }
     return modules;
 }
@@ -1005,7 +1107,7 @@ QString IdlExporter::generateIncludes(const RhapsodySubsystem::Ptr &subsystem) c
 QString IdlExporter::formatIncludes(const RhapsodySubsystem::Ptr &subsystem,
                                     const QSet<QString> &modules) const
 {
-    const QString own = sanitizeIdentifier(ensurePsmSuffix(subsystem->name));
+    const QString own = namesOf(subsystem.get()).stem;
     QSet<QString> files;
     for (const QString &module : modules) {
         const QString file = sanitizeIdentifier(ensurePsmSuffix(module));

@@ -5,6 +5,7 @@
 #include "model/RhapsodyType.h"
 #include "model/TypeReference.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -78,6 +79,13 @@ public:
     QString literalPrefix = QStringLiteral("L_");
     QString attributePrefix = QStringLiteral("A_");
     QString lastError;
+    // Files that the last exportAll could not write, in list order, with the system's reason.
+    struct FileFailure
+    {
+        QString path;
+        QString reason;
+    };
+    QList<FileFailure> failedFiles;
     int exportedFileCount = 0;
     int exportedClassCount = 0;
     int exportedTypeCount = 0;
@@ -94,7 +102,19 @@ private:
         int operations = 0;
     };
 
-    QString fileNameFor(const QString &packageName) const;
+    // The names one package is written under: file (without ".idl"), module, and the
+    // name its include guard is made from.
+    struct PackageNames
+    {
+        QString stem;
+        QString module;
+        QString guardName;
+    };
+    PackageNames namesFor(const QString &packageName) const;
+    PackageNames namesOf(const RhapsodySubsystem *subsystem) const;
+    void planNames(const QList<RhapsodySubsystem::Ptr> &subsystems);
+    RhapsodySubsystem::Ptr owningPackage(const QString &guid) const;
+    void warnMissingTypes(const QString &path, const QString &text) const;
     QString generateModuleBody(const RhapsodySubsystem::Ptr &subsystem, Counts &counts,
                                bool &hasDeclarations) const;
     QSet<QString> collectIncludes(const RhapsodySubsystem::Ptr &subsystem,
@@ -107,6 +127,12 @@ private:
                    const QString &text, const Counts &counts);
     QString unionMemberType(const TypeReference &ref, const QString &moduleName) const;
     bool isSimpleTypedef(const RhapsodyType::Ptr &type) const;
+
+    // Names of the packages of the running exportAll, after case collisions were resolved.
+    QHash<const RhapsodySubsystem *, PackageNames> m_planned;
+    // Module name -> file stem of every package the texts of this run refer to.
+    mutable QHash<QString, QString> m_moduleFiles;
+    QString m_lastReason;  // the system's words for the last failed write
 };
 
 } // namespace quillmar

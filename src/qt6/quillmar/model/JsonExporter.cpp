@@ -1,13 +1,15 @@
 #include "model/JsonExporter.h"
 
 #include "model/DiagramPositionCache.h"
+#include "model/FileReplacer.h"
+#include "model/RhapsodyAttribute.h"
+#include "model/RhapsodyEnumLiteral.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -92,6 +94,11 @@ QString JsonExporter::lastError() const
     return m_lastError;
 }
 
+QStringList JsonExporter::failedFiles() const
+{
+    return m_failedFiles;
+}
+
 int JsonExporter::exportedFileCount() const { return m_fileCount; }
 int JsonExporter::exportedDomainCount() const { return m_domainCount; }
 int JsonExporter::exportedClassCount() const { return m_classCount; }
@@ -132,7 +139,8 @@ bool JsonExporter::exportProject(const RhapsodyProject::Ptr &project, const QDir
     assignFileNames(subsystems);
 
     QList<QString> written;
-    bool allDomainsWritten = true;
+    QStringList failures;
+    m_failedFiles.clear();
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
         const QString fileName = fileNameFor(subsystem);
         const QJsonObject object = serializeSubsystem(subsystem);
@@ -141,23 +149,31 @@ bool JsonExporter::exportProject(const RhapsodyProject::Ptr &project, const QDir
             ++m_fileCount;
             ++m_domainCount;
         } else {
-            allDomainsWritten = false;
+            m_failedFiles.append(fileName);
+            failures.append(m_lastError);
         }
+    }
+    m_fileNames.clear();
+
+    // A manifest without some of its packages would replace a good project with a partial
+    // one: the previous manifest stays until every domain file is written.
+    if (!failures.isEmpty()) {
+        m_lastError = failures.join(QStringLiteral("; "));
+        return false;
     }
 
     const QJsonObject manifest = serializeProject(project, written);
-    m_fileNames.clear();
-    if (!writeJsonFile(manifest, dir.absoluteFilePath(kManifestName)))
+    if (!writeJsonFile(manifest, dir.absoluteFilePath(kManifestName))) {
+        m_failedFiles.append(kManifestName);
         return false;
+    }
     ++m_fileCount;
 
     qDebug() << "JsonExporter: Exported" << m_domainCount << "domains," << m_classCount
              << "classes," << m_typeCount << "types," << m_useCaseCount << "use cases,"
              << m_actorCount << "actors," << m_interactionCount << "interactions to"
              << dir.absolutePath();
-
-    // A project saved without some of its packages is not a successful save.
-    return allDomainsWritten;
+    return true;
 }
 
 bool JsonExporter::exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, const QDir &dir)
@@ -184,8 +200,11 @@ bool JsonExporter::exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, cons
     const QString fileName = fileNameFor(subsystem);
     const QJsonObject object = serializeSubsystem(subsystem);
     m_fileNames.clear();
-    if (!writeJsonFile(object, dir.absoluteFilePath(fileName)))
+    m_failedFiles.clear();
+    if (!writeJsonFile(object, dir.absoluteFilePath(fileName))) {
+        m_failedFiles.append(fileName);
         return false;
+    }
     ++m_fileCount;
     ++m_domainCount;
     return true;
@@ -273,25 +292,19 @@ QString JsonExporter::fileNameFor(const RhapsodySubsystem::Ptr &subsystem) const
 
 bool JsonExporter::writeJsonFile(const QJsonObject &object, const QString &filePath)
 {
-    // Written through a temporary file, so a failed save leaves the previous copy intact.
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_lastError = QStringLiteral("Failed to open file for writing: %1").arg(filePath);
-        return false;
-    }
-
     const QByteArray data = QJsonDocument(object).toJson(
         m_options.indented ? QJsonDocument::Indented : QJsonDocument::Compact);
-    // commit() does not notice a buffered write that failed on flush (disk full) and would
-    // replace the target with a truncated file, so flush and check first.
-    const bool written = file.write(data) == data.size() && file.flush();
-    if (!written)
-        file.cancelWriting();
-    if (!written || !file.commit()) {
-        m_lastError = QStringLiteral("Failed to write data to file: %1").arg(filePath);
+    switch (FileReplacer::write(filePath, data)) {
+    case FileReplacer::Result::Written:
+        return true;
+    case FileReplacer::Result::OpenFailed:
+        m_lastError = QStringLiteral("Failed to open file for writing: %1").arg(filePath);
         return false;
+    case FileReplacer::Result::WriteFailed:
+        break;
     }
-    return true;
+    m_lastError = QStringLiteral("Failed to write data to file: %1").arg(filePath);
+    return false;
 }
 
 void JsonExporter::addGuid(QJsonObject &object, const QString &guid) const
@@ -516,6 +529,8 @@ QJsonObject JsonExporter::serializeAttribute(const RhapsodyAttribute::Ptr &attri
     type.insert(QStringLiteral("name"), attribute->type.name);
     addGuidIfNotEmpty(type, attribute->type.guid);
     addNonEmpty(type, QStringLiteral("subsystem"), attribute->type.subsystem);
+    // Tells a class from a data type where the type is not in the model (IDL "C_" names).
+    addNonEmpty(type, QStringLiteral("metaclass"), attribute->type.metaclass);
     object.insert(QStringLiteral("type"), type);
 
     object.insert(QStringLiteral("visibility"), visibilityToString(attribute->visibility));
@@ -588,8 +603,53 @@ QJsonObject JsonExporter::serializeType(const RhapsodyType::Ptr &type)
     addNonEmpty(object, QStringLiteral("baseType"), type->baseType);
     addNonEmpty(object, QStringLiteral("declaration"), type->declaration);
     addNonEmpty(object, QStringLiteral("multiplicity"), type->multiplicity);
-    addNonEmpty(object, QStringLiteral("literals"), type->literals);
+    if (!type->literals.isEmpty())
+        object.insert(QStringLiteral("literals"), serializeLiterals(type));
+
+    // A union's cases are attributes that the type owns, listed in its aggregates; the IDL
+    // export needs both to write the cases in order.
+    if (type->kind == TypeKind::Union) {
+        addNonEmpty(object, QStringLiteral("aggregates"), type->aggregates);
+        QJsonArray cases;
+        for (const RhapsodyElement::Ptr &child : type->children) {
+            if (auto attribute = std::dynamic_pointer_cast<RhapsodyAttribute>(child))
+                cases.append(serializeAttribute(attribute));
+        }
+        if (!cases.isEmpty())
+            object.insert(QStringLiteral("cases"), cases);
+    }
     return object;
+}
+
+// A literal is its name, or an object when its element carries more than the name (a GUID,
+// a description, a value), so that the IDL comments and values survive a save.
+QJsonArray JsonExporter::serializeLiterals(const RhapsodyType::Ptr &type)
+{
+    QJsonArray array;
+    for (const QString &name : type->literals) {
+        RhapsodyEnumLiteral::Ptr element;
+        for (const RhapsodyElement::Ptr &child : type->children) {
+            auto literal = std::dynamic_pointer_cast<RhapsodyEnumLiteral>(child);
+            if (literal && literal->name == name) {
+                element = literal;
+                break;
+            }
+        }
+        QJsonObject object;
+        if (element) {
+            addGuidIfNotEmpty(object, element->guid);
+            addDescription(object, element->description);
+            if (element->hasValue)
+                object.insert(QStringLiteral("value"), element->value);
+        }
+        if (object.isEmpty()) {
+            array.append(name);
+        } else {
+            object.insert(QStringLiteral("name"), name);
+            array.append(object);
+        }
+    }
+    return array;
 }
 
 QJsonObject JsonExporter::serializeUseCase(const RhapsodyUseCase::Ptr &useCase)

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class QDir;
 
@@ -37,6 +38,9 @@ public:
     bool exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, const QDir &dir);
 
     QString lastError() const;
+    // File names (without folder) that the last export could not write; the manifest is
+    // among them only when every domain file was written and the manifest was not.
+    QStringList failedFiles() const;
 
     int exportedFileCount() const;
     int exportedDomainCount() const;
@@ -56,6 +60,7 @@ private:
     QJsonObject serializeAssociation(const RhapsodyClass::AssociationInfo &association);
     QJsonObject serializeDependency(const RhapsodySubsystem::DependencyInfo &dependency);
     QJsonObject serializeType(const RhapsodyType::Ptr &type);
+    QJsonArray serializeLiterals(const RhapsodyType::Ptr &type);
     QJsonObject serializeUseCase(const RhapsodyUseCase::Ptr &useCase);
     QJsonObject serializeActor(const RhapsodyActor::Ptr &actor);
     QJsonObject serializeInteraction(const RhapsodyInteraction::Ptr &interaction);
@@ -89,6 +94,7 @@ private:
     int m_useCaseCount = 0;
     int m_actorCount = 0;
     int m_interactionCount = 0;
+    QStringList m_failedFiles;
 
     // File names chosen for the packages of the current export, by package.
     QHash<const RhapsodySubsystem *, QString> m_fileNames;

@@ -1,6 +1,9 @@
 #include "model/JsonImporter.h"
 
 #include "model/DiagramPositionCache.h"
+#include "model/RhapsodyAttribute.h"
+#include "model/RhapsodyEnumLiteral.h"
+#include "parser/GuidIndex.h"
 
 #include <QDebug>
 #include <QDir>
@@ -10,6 +13,8 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QPointF>
+
+#include <functional>
 
 namespace quillmar {
 
@@ -67,6 +72,35 @@ void addFlagStereotype(const RhapsodyElement::Ptr &element, const QString &name)
 {
     if (!element->hasStereotype(name))
         element->addStereotype(name);
+}
+
+QString metaclassOf(const RhapsodyElement &element)
+{
+    switch (element.elementType) {
+    case ElementType::Package:
+        return QStringLiteral("ISubsystem");
+    case ElementType::Block:
+        return QStringLiteral("IClass");
+    case ElementType::Attribute:
+        return QStringLiteral("IAttribute");
+    case ElementType::Type:
+    case ElementType::Enumeration:
+        return QStringLiteral("IType");
+    case ElementType::Literal:
+        return QStringLiteral("IEnumerationLiteral");
+    case ElementType::UseCase:
+        return QStringLiteral("IUseCase");
+    case ElementType::Actor:
+        return QStringLiteral("IActor");
+    case ElementType::State:
+        return QStringLiteral("IState");
+    case ElementType::Transition:
+        return QStringLiteral("ITransition");
+    case ElementType::Statechart:
+        return QStringLiteral("IStateChart");
+    default:
+        return elementTypeToString(element.elementType);
+    }
 }
 
 } // namespace
@@ -158,6 +192,13 @@ RhapsodySubsystem::Ptr JsonImporter::importDomain(const QString &domainPath)
 RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
                                                       const QDir &manifestDir)
 {
+    // A manifest without the key lists no packages; one of another JSON type is damaged.
+    const QJsonValue domainsValue = object.value(QStringLiteral("domains"));
+    if (!domainsValue.isUndefined() && !domainsValue.isArray()) {
+        m_lastError = QStringLiteral("Not a valid Quillmar project file (\"domains\" is not an array)");
+        return nullptr;
+    }
+
     auto project = std::make_shared<RhapsodyProject>();
     project->name = stringValue(object, QStringLiteral("name"));
     project->guid = stringValue(object, QStringLiteral("guid"));
@@ -169,22 +210,150 @@ RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
     project->language = stringValue(version, QStringLiteral("language"));
     project->sourceFile = stringValue(object, QStringLiteral("sourceFile"));
 
-    const QJsonArray domains = arrayValue(object, QStringLiteral("domains"));
-    for (const QJsonValue &entry : domains) {
-        const QString path = manifestDir.absoluteFilePath(entry.toString());
-        QJsonObject domain;
-        if (!readJsonFile(path, domain)) {
+    struct Domain
+    {
+        QString key;   // the file's path below the manifest's folder, cleaned
+        QString path;  // absolute
+        RhapsodySubsystem::Ptr package;
+        QStringList nestedKeys;
+        bool nested = false;
+    };
+    QList<Domain> domains;
+    const QJsonArray entries = domainsValue.toArray();
+    for (const QJsonValue &entry : entries) {
+        const QString name = entry.toString();
+        const QString key = domainKey(name);
+        if (name.isEmpty()) {
+            m_lastError = QStringLiteral("Empty domain entry in the manifest");
+            qWarning() << "JsonImporter: Skipping an empty domain entry";
+            continue;
+        }
+        if (key.isEmpty()) {
+            m_lastError = QStringLiteral("Domain file outside the project folder: %1").arg(name);
+            qWarning() << "JsonImporter: Refusing domain file outside the project folder:" << name;
+            continue;
+        }
+        const QString path = manifestDir.absoluteFilePath(key);
+        QJsonObject domainObject;
+        if (!readJsonFile(path, domainObject)) {
             qWarning() << "JsonImporter: Failed to load domain file:" << path << m_lastError;
             continue;
         }
-        project->addSubsystem(deserializeSubsystem(domain));
+        Domain domain;
+        domain.key = key;
+        domain.path = path;
+        domain.package = deserializeSubsystem(domainObject);
+        for (const QJsonValue &reference : arrayValue(domainObject, QStringLiteral("nestedSubsystems")))
+            domain.nestedKeys.append(domainKey(stringValue(reference.toObject(), QStringLiteral("file"))));
+        domains.append(domain);
         ++m_domainCount;
     }
+    if (!entries.isEmpty() && domains.isEmpty()) {
+        m_lastError = QStringLiteral("None of the %1 domain files could be read: %2")
+                          .arg(entries.size())
+                          .arg(m_lastError);
+        return nullptr;
+    }
+
+    // Every package is listed in the manifest; a package that another names in its
+    // "nestedSubsystems" goes below that package, the first one that names it.
+    QHash<QString, int> byKey;
+    for (int i = 0; i < domains.size(); ++i) {
+        if (!byKey.contains(domains.at(i).key))
+            byKey.insert(domains.at(i).key, i);
+    }
+    const auto isWithin = [](const RhapsodyElement::Ptr &element, const RhapsodyElement *ancestor) {
+        for (RhapsodyElement::Ptr e = element; e; e = e->parent.lock()) {
+            if (e.get() == ancestor)
+                return true;
+        }
+        return false;
+    };
+    for (Domain &parent : domains) {
+        for (const QString &nestedKey : std::as_const(parent.nestedKeys)) {
+            const auto found = byKey.constFind(nestedKey);
+            if (found == byKey.constEnd())
+                continue;  // written on its own, or its file failed: warned above
+            Domain &child = domains[found.value()];
+            if (child.nested || isWithin(parent.package, child.package.get())) {
+                qWarning() << "JsonImporter: Package" << child.package->name << "in" << child.key
+                           << "is already placed; not nested again below" << parent.package->name;
+                continue;
+            }
+            parent.package->addSubsystem(child.package);
+            child.nested = true;
+        }
+    }
+    for (const Domain &domain : std::as_const(domains)) {
+        if (domain.nested)
+            continue;
+        const qsizetype before = project->subsystems.size();
+        project->addSubsystem(domain.package);
+        if (project->subsystems.size() == before) {
+            qWarning() << "JsonImporter: Package" << domain.package->name << "in" << domain.key
+                       << "repeats the name or GUID of a top-level package; left out";
+        }
+    }
+
+    // As a Rhapsody import does: the index holds this project's elements alone, so type
+    // references resolve to the elements that were just read.
+    GuidIndex::instance().clear();
+    for (const Domain &domain : std::as_const(domains))
+        registerElements(domain.package, domain.path);
 
     qDebug() << "JsonImporter: Imported" << m_domainCount << "domains," << m_classCount
              << "classes," << m_typeCount << "types," << m_useCaseCount << "use cases,"
              << m_actorCount << "actors," << m_interactionCount << "interactions";
     return project;
+}
+
+// A domain entry as a path below the manifest's folder; empty when the entry is empty,
+// absolute or leads out of that folder.
+QString JsonImporter::domainKey(const QString &entry)
+{
+    if (entry.isEmpty() || QDir::isAbsolutePath(entry))
+        return {};
+    const QString cleaned = QDir::cleanPath(entry);
+    if (cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../")))
+        return {};
+    return cleaned;
+}
+
+void JsonImporter::registerElements(const RhapsodySubsystem::Ptr &package, const QString &filePath)
+{
+    GuidIndex &index = GuidIndex::instance();
+    const std::function<void(const RhapsodyElement::Ptr &)> add =
+        [&](const RhapsodyElement::Ptr &element) {
+            if (!element || element->guid.isEmpty())
+                return;
+            // The metaclass names a Rhapsody import gives, which the IDL export tests.
+            index.addEntry(element->guid, metaclassOf(*element), element->name, filePath);
+            index.registerElement(element->guid, element);
+        };
+    const std::function<void(const RhapsodyElement::Ptr &)> walk =
+        [&](const RhapsodyElement::Ptr &element) {
+            add(element);
+            for (const RhapsodyElement::Ptr &child : element->children) {
+                if (!std::dynamic_pointer_cast<RhapsodySubsystem>(child))
+                    walk(child);  // nested packages are registered with their own file
+            }
+        };
+    walk(package);
+    for (const RhapsodyStatechart::Ptr &chart : package->statecharts) {
+        add(chart);
+        for (const RhapsodyState::Ptr &state : chart->states)
+            add(state);
+        for (const RhapsodyTransition::Ptr &transition : chart->transitions)
+            add(transition);
+    }
+    for (const RhapsodyTransition::Ptr &transition : package->transitions)
+        add(transition);
+    for (const RhapsodyInteraction::Ptr &interaction : package->interactions) {
+        for (const RhapsodyLifeline::Ptr &lifeline : interaction->lifelines)
+            add(lifeline);
+        for (const RhapsodyMessage::Ptr &message : interaction->messages)
+            add(message);
+    }
 }
 
 RhapsodySubsystem::Ptr JsonImporter::deserializeSubsystem(const QJsonObject &object)
@@ -271,11 +440,30 @@ RhapsodyType::Ptr JsonImporter::deserializeType(const QJsonObject &object)
     type->declaration = stringValue(object, QStringLiteral("declaration"));
     type->multiplicity = stringValue(object, QStringLiteral("multiplicity"));
     for (const QJsonValue &entry : arrayValue(object, QStringLiteral("literals"))) {
-        if (entry.isObject())
-            type->addLiteral(stringValue(entry.toObject(), QStringLiteral("name")));
-        else
+        if (!entry.isObject()) {
             type->addLiteral(entry.toString());
+            continue;
+        }
+        const QJsonObject literalObject = entry.toObject();
+        const QString name = stringValue(literalObject, QStringLiteral("name"));
+        const qsizetype before = type->literals.size();
+        type->addLiteral(name);
+        if (type->literals.size() == before || literalObject.size() == 1)
+            continue;  // a repeated name, or nothing beyond the name
+        auto literal = std::make_shared<RhapsodyEnumLiteral>();
+        literal->name = name;
+        literal->guid = stringValue(literalObject, QStringLiteral("guid"));
+        literal->description = stringValue(literalObject, QStringLiteral("description"));
+        const QJsonValue value = literalObject.value(QStringLiteral("value"));
+        if (value.isDouble()) {
+            literal->hasValue = true;
+            literal->value = value.toInt();
+        }
+        type->addChild(literal);
     }
+    type->aggregates = stringList(object, QStringLiteral("aggregates"));
+    for (const QJsonValue &entry : arrayValue(object, QStringLiteral("cases")))
+        type->addChild(readAttribute(entry.toObject()));
     return type;
 }
 
@@ -304,6 +492,11 @@ RhapsodyClass::Ptr JsonImporter::deserializeClass(const QJsonObject &object)
 
 void JsonImporter::deserializeAttribute(const QJsonObject &object, const RhapsodyClass::Ptr &cls)
 {
+    cls->addAttribute(readAttribute(object));
+}
+
+RhapsodyAttribute::Ptr JsonImporter::readAttribute(const QJsonObject &object)
+{
     auto attribute = std::make_shared<RhapsodyAttribute>();
     attribute->name = stringValue(object, QStringLiteral("name"));
     attribute->guid = stringValue(object, QStringLiteral("guid"));
@@ -316,6 +509,7 @@ void JsonImporter::deserializeAttribute(const QJsonObject &object, const Rhapsod
         type.name = stringValue(typeObject, QStringLiteral("name"));
         type.guid = stringValue(typeObject, QStringLiteral("guid"));
         type.subsystem = stringValue(typeObject, QStringLiteral("subsystem"));
+        type.metaclass = stringValue(typeObject, QStringLiteral("metaclass"));
     } else {
         type.name = typeValue.toString();
     }
@@ -335,8 +529,7 @@ void JsonImporter::deserializeAttribute(const QJsonObject &object, const Rhapsod
     attribute->isStatic = boolValue(object, QStringLiteral("isStatic"));
     attribute->isReadOnly = boolValue(object, QStringLiteral("isReadOnly"));
     attribute->isDerived = boolValue(object, QStringLiteral("isDerived"));
-
-    cls->addAttribute(attribute);
+    return attribute;
 }
 
 void JsonImporter::deserializeOperation(const QJsonObject &object, const RhapsodyClass::Ptr &cls)

@@ -13,7 +13,9 @@ class QDir;
 namespace quillmar {
 
 // Reads a native JSON project (manifest plus domain files) back into a model. Lenient: once a
-// file parses, keys of the wrong type read as empty values instead of failing the import.
+// file parses, keys of the wrong type read as empty values instead of failing the import. A
+// manifest whose "domains" is not an array, or none of whose domain files can be read, is a
+// failed read. Opening a project fills the GUID index with its elements, as an import does.
 class JsonImporter
 {
 public:
@@ -39,6 +41,7 @@ private:
     RhapsodyType::Ptr deserializeType(const QJsonObject &object);
     RhapsodyClass::Ptr deserializeClass(const QJsonObject &object);
     void deserializeAttribute(const QJsonObject &object, const RhapsodyClass::Ptr &cls);
+    RhapsodyAttribute::Ptr readAttribute(const QJsonObject &object);
     void deserializeOperation(const QJsonObject &object, const RhapsodyClass::Ptr &cls);
     void deserializeAssociation(const QJsonObject &object, const RhapsodyClass::Ptr &cls);
     RhapsodyUseCase::Ptr deserializeUseCase(const QJsonObject &object);
@@ -51,6 +54,8 @@ private:
     RhapsodyTransition::Ptr deserializeTransition(const QJsonObject &object);
 
     void resetCounters();
+    static QString domainKey(const QString &entry);
+    void registerElements(const RhapsodySubsystem::Ptr &package, const QString &filePath);
 
     QString m_lastError;
     int m_domainCount = 0;

@@ -44,6 +44,24 @@ TreeItem *addNode(TreeItem *parent, const RhapsodyElement::Ptr &element, bool lo
     return node;
 }
 
+// A statechart with its states or an interaction with its lifelines, in list order.
+template<typename Members>
+void addWithMembers(TreeItem *parent, const RhapsodyElement::Ptr &container, const Members &members)
+{
+    if (TreeItem *node = addNode(parent, container, true)) {
+        for (const auto &member : members)
+            addNode(node, member, true);
+    }
+}
+
+void addDiagramsOfType(TreeItem *parent, const RhapsodySubsystem &package, DiagramType type)
+{
+    for (const RhapsodyDiagram::Ptr &diagram : package.diagrams) {
+        if (diagram && diagram->diagramType == type)
+            addNode(parent, diagram, true);
+    }
+}
+
 bool hasDiagramOfType(const RhapsodySubsystem &package, DiagramType type)
 {
     return std::any_of(package.diagrams.begin(), package.diagrams.end(),
@@ -146,15 +164,10 @@ void RhapsodyTreeModel::populateSubsystem(TreeItem *item, const RhapsodySubsyste
     if (!p.statecharts.isEmpty() || !p.states.isEmpty() || hasDiagramOfType(p, DiagramType::State)) {
         TreeItem *folder = addNode(item, VirtualFolder::createStatechartsFolder(), true);
         for (const RhapsodyStatechart::Ptr &chart : p.statecharts) {
-            if (TreeItem *chartNode = addNode(folder, chart, true)) {
-                for (const RhapsodyState::Ptr &state : chart->states)
-                    addNode(chartNode, state, true);
-            }
+            if (chart)
+                addWithMembers(folder, chart, chart->states);
         }
-        for (const RhapsodyDiagram::Ptr &diagram : p.diagrams) {
-            if (diagram && diagram->diagramType == DiagramType::State)
-                addNode(folder, diagram, true);
-        }
+        addDiagramsOfType(folder, p, DiagramType::State);
         for (const RhapsodyState::Ptr &state : p.states)
             addNode(folder, state, true);
         folder->sortChildren();
@@ -163,15 +176,10 @@ void RhapsodyTreeModel::populateSubsystem(TreeItem *item, const RhapsodySubsyste
     if (!p.interactions.isEmpty() || hasDiagramOfType(p, DiagramType::Sequence)) {
         TreeItem *folder = addNode(item, VirtualFolder::createInteractionModelsFolder(), true);
         for (const RhapsodyInteraction::Ptr &interaction : p.interactions) {
-            if (TreeItem *interactionNode = addNode(folder, interaction, true)) {
-                for (const RhapsodyLifeline::Ptr &lifeline : interaction->lifelines)
-                    addNode(interactionNode, lifeline, true);
-            }
+            if (interaction)
+                addWithMembers(folder, interaction, interaction->lifelines);
         }
-        for (const RhapsodyDiagram::Ptr &diagram : p.diagrams) {
-            if (diagram && diagram->diagramType == DiagramType::Sequence)
-                addNode(folder, diagram, true);
-        }
+        addDiagramsOfType(folder, p, DiagramType::Sequence);
         folder->sortChildren();
     }
 

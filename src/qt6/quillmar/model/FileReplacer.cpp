@@ -1,0 +1,42 @@
+#include "model/FileReplacer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace quillmar {
+
+FileReplacer::Result FileReplacer::write(const QString &path, const QByteArray &data,
+                                         QString *reason)
+{
+    // QSaveFile writes through a link to wherever it points, which may be outside the
+    // folder the caller chose; drop the link so the new file takes its place.
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
+        if (reason)
+            *reason = QStringLiteral("cannot replace the symbolic link");
+        return Result::OpenFailed;
+    }
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (reason)
+            *reason = file.errorString();
+        return Result::OpenFailed;
+    }
+    // commit() does not notice a buffered write that failed on flush (disk full) and would
+    // rename a truncated file over the target, so flush and check first.
+    const bool written = file.write(data) == data.size() && file.flush();
+    if (!written) {
+        if (reason)
+            *reason = file.errorString();
+        return Result::WriteFailed;  // the temporary file goes with `file`
+    }
+    if (!file.commit()) {
+        if (reason)
+            *reason = file.errorString();
+        return Result::WriteFailed;
+    }
+    return Result::Written;
+}
+
+} // namespace quillmar

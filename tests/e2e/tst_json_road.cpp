@@ -1,0 +1,261 @@
+// The JSON road: a Rhapsody project saved as native JSON and opened again, in a fresh
+// process, exports the same IDL as the Rhapsody project itself, byte for byte; and the
+// model read back holds the same content.
+
+#include "TestSupport.h"
+#include "main/QuillmarRun.h"
+#include "model/IdlExporter.h"
+#include "model/JsonExporter.h"
+#include "model/JsonImporter.h"
+#include "model/RhapsodyAttribute.h"
+#include "model/RhapsodyClass.h"
+#include "model/RhapsodyEnumLiteral.h"
+#include "model/RhapsodyProject.h"
+#include "model/RhapsodySubsystem.h"
+#include "model/RhapsodyType.h"
+#include "parser/ProjectLoader.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quillmar;
+
+namespace {
+
+// The example project is found by search: its layout and name may change.
+QString exampleProject()
+{
+    QStringList found;
+    QDirIterator it(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples"), {QStringLiteral("*.rpyx")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(it.next());
+    found.sort();
+    return found.value(0);
+}
+
+QString typeText(const TypeReference &ref)
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(ref.name, ref.guid, ref.subsystem, ref.metaclass);
+}
+
+// Everything the IDL export reads, one line per fact, in model order.
+void describe(const RhapsodySubsystem::Ptr &package, const QString &parentPath, QStringList &lines)
+{
+    const QString path = parentPath.isEmpty() ? package->name : parentPath + QLatin1Char('/') + package->name;
+    lines << QStringLiteral("package %1 guid=%2 desc=%3").arg(path, package->guid, package->description);
+    for (const RhapsodyType::Ptr &type : package->types) {
+        const QString at = path + QLatin1Char('/') + type->name;
+        lines << QStringLiteral("type %1 kind=%2 base=%3 decl=%4 mult=%5 desc=%6")
+                     .arg(at, typeKindToString(type->kind), type->baseType, type->declaration,
+                          type->multiplicity, type->description);
+        for (const QString &literal : type->literals)
+            lines << QStringLiteral("literal %1.%2").arg(at, literal);
+        for (const RhapsodyElement::Ptr &child : type->children) {
+            if (auto literal = std::dynamic_pointer_cast<RhapsodyEnumLiteral>(child))
+                lines << QStringLiteral("literal element %1.%2 desc=%3 value=%4")
+                             .arg(at, literal->name, literal->description,
+                                  literal->hasValue ? QString::number(literal->value) : QString());
+            if (auto attribute = std::dynamic_pointer_cast<RhapsodyAttribute>(child))
+                lines << QStringLiteral("case element %1.%2 guid=%3 type=%4 desc=%5")
+                             .arg(at, attribute->name, attribute->guid, typeText(attribute->type),
+                                  attribute->description);
+        }
+        if (type->kind == TypeKind::Union) {
+            for (const QString &guid : type->aggregates)
+                lines << QStringLiteral("case %1 %2").arg(at, guid);
+        }
+    }
+    for (const RhapsodyClass::Ptr &cls : package->classes) {
+        const QString at = path + QLatin1Char('/') + cls->name;
+        lines << QStringLiteral("class %1 guid=%2 abstract=%3 desc=%4")
+                     .arg(at, cls->guid)
+                     .arg(cls->modifier == ClassModifier::Abstract)
+                     .arg(cls->description);
+        for (const RhapsodyAttribute::Ptr &attribute : cls->attributes)
+            lines << QStringLiteral("attribute %1.%2 type=%3 mult=%4 key=%5 desc=%6")
+                         .arg(at, attribute->name, typeText(attribute->type), attribute->multiplicity)
+                         .arg(attribute->hasStereotype(QStringLiteral("key")))
+                         .arg(attribute->description);
+        for (const RhapsodyClass::AssociationInfo &association : cls->associations)
+            lines << QStringLiteral("association %1 role=%2 target=%3 mult=%4")
+                         .arg(at, association.role, association.targetGuid, association.multiplicity);
+        for (const RhapsodyClass::OperationInfo &operation : cls->operations) {
+            QStringList arguments;
+            for (const auto &argument : operation.arguments)
+                arguments << argument.name + QLatin1Char(':') + argument.type;
+            lines << QStringLiteral("operation %1.%2(%3) desc=%4")
+                         .arg(at, operation.name, arguments.join(QLatin1Char(',')), operation.description);
+        }
+    }
+    for (const RhapsodySubsystem::Ptr &nested : package->subsystems)
+        describe(nested, path, lines);
+}
+
+QStringList describe(const RhapsodyProject::Ptr &project)
+{
+    QStringList lines;
+    for (const RhapsodySubsystem::Ptr &package : project->subsystems)
+        describe(package, QString(), lines);
+    return lines;
+}
+
+} // namespace
+
+class TstJsonRoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(test::isolateEnvironment(m_home));
+        QVERIFY2(!exampleProject().isEmpty(), "no .rpyx below examples/");
+    }
+
+    void init() { test::resetProcessState(); }
+
+    void projects_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::newRow("example") << exampleProject();
+        // Unions with class, enumeration, untyped and name-only cases; class-typed
+        // attributes across packages; a package kept in a file of another name.
+        QTest::newRow("fixture") << test::fixturePath(QStringLiteral("jsonroad/Road.rpyx"));
+    }
+
+    void sameIdlBothRoads_data() { projects_data(); }
+    void sameIdlBothRoads()
+    {
+        QFETCH(QString, project);
+        QTemporaryDir tmp;
+        const QDir dir(tmp.path());
+
+        ProjectLoader loader;
+        QVERIFY2(loader.loadProject(project), qPrintable(loader.lastError()));
+        JsonExporter writer;
+        QVERIFY2(writer.exportProject(loader.project(), QDir(dir.filePath(QStringLiteral("saved")))),
+                 qPrintable(writer.lastError()));
+
+        const test::Run rhapsody = test::runQuillmar({QStringLiteral("-e"), dir.filePath(QStringLiteral("A")), project});
+        QVERIFY2(rhapsody.exitCode == 0, qPrintable(rhapsody.err));
+        const test::Run json = test::runQuillmar({QStringLiteral("-e"), dir.filePath(QStringLiteral("B")),
+                                      dir.filePath(QStringLiteral("saved/project.json"))});
+        QVERIFY2(json.exitCode == 0, qPrintable(json.err));
+
+        const QStringList files = QDir(dir.filePath(QStringLiteral("A"))).entryList(QDir::Files, QDir::Name);
+        QVERIFY(!files.isEmpty());
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("B"))).entryList(QDir::Files, QDir::Name), files);
+        for (const QString &file : files) {
+            const QByteArray a = test::readText(dir.filePath(QStringLiteral("A/") + file));
+            const QByteArray b = test::readText(dir.filePath(QStringLiteral("B/") + file));
+            // Line lists show where the files part.
+            QCOMPARE(QString::fromUtf8(b).split(QLatin1Char('\n')), QString::fromUtf8(a).split(QLatin1Char('\n')));
+            QCOMPARE(b, a);
+        }
+    }
+
+    void sameContentAfterRoundTrip_data() { projects_data(); }
+    void sameContentAfterRoundTrip()
+    {
+        QFETCH(QString, project);
+        QTemporaryDir tmp;
+        ProjectLoader loader;
+        QVERIFY2(loader.loadProject(project), qPrintable(loader.lastError()));
+        const QStringList before = describe(loader.project());
+        QVERIFY(before.filter(QStringLiteral("attribute ")).size() > 0);
+
+        JsonExporter writer;
+        QVERIFY2(writer.exportProject(loader.project(), QDir(tmp.path())), qPrintable(writer.lastError()));
+        JsonImporter reader;
+        const RhapsodyProject::Ptr reread = reader.importProject(QDir(tmp.path()).filePath(QStringLiteral("project.json")));
+        QVERIFY2(reread, qPrintable(reader.lastError()));
+        QCOMPARE(describe(reread), before);
+    }
+
+    // What the Rhapsody import does not read yet still survives a save: literal
+    // descriptions and values, cases whose type is a class of the model.
+    void modelOnlyDetailsSurvive()
+    {
+        auto project = std::make_shared<RhapsodyProject>();
+        project->name = QStringLiteral("Details");
+        auto package = std::make_shared<RhapsodySubsystem>();
+        package->name = QStringLiteral("Details");
+        package->guid = QStringLiteral("GUID d");
+        auto kind = std::make_shared<RhapsodyType>();
+        kind->name = QStringLiteral("Kind");
+        kind->guid = QStringLiteral("GUID kind");
+        kind->setKind(TypeKind::Enumeration);
+        for (const QString &name : {QStringLiteral("Off"), QStringLiteral("On")}) {
+            kind->addLiteral(name);
+            auto literal = std::make_shared<RhapsodyEnumLiteral>();
+            literal->name = name;
+            literal->guid = QStringLiteral("GUID ") + name;
+            literal->description = name == QLatin1String("On") ? QStringLiteral("Running.") : QString();
+            literal->hasValue = name == QLatin1String("On");
+            literal->value = 7;
+            kind->addChild(literal);
+        }
+        package->addType(kind);
+        auto holder = std::make_shared<RhapsodyClass>();
+        holder->name = QStringLiteral("Owner");
+        holder->guid = QStringLiteral("GUID holder");
+        package->addClass(holder);
+        auto choice = std::make_shared<RhapsodyType>();
+        choice->name = QStringLiteral("Choice");
+        choice->setKind(TypeKind::Union);
+        auto byClass = std::make_shared<RhapsodyAttribute>();
+        byClass->name = QStringLiteral("holder");
+        byClass->guid = QStringLiteral("GUID case");
+        byClass->type.name = QStringLiteral("Owner");
+        byClass->type.guid = holder->guid;
+        byClass->type.metaclass = QStringLiteral("IClass");
+        choice->addChild(byClass);
+        choice->aggregates = {byClass->guid, holder->guid};
+        package->addType(choice);
+        project->addSubsystem(package);
+        GuidIndex::instance().registerElement(holder->guid, holder);
+
+        IdlExporter exporter;
+        QTemporaryDir tmp;
+        const QDir dir(tmp.path());
+        QCOMPARE(exporter.exportAll(project->subsystems, QDir(dir.filePath(QStringLiteral("A")))), 1);
+        const QByteArray expected = test::readText(dir.filePath(QStringLiteral("A/Details_PSM.idl")));
+        QVERIFY(expected.contains("* Running."));
+        QVERIFY(expected.contains("C_Owner A_holder;"));
+        QVERIFY(expected.contains("int32 A_Owner;"));
+
+        JsonExporter writer;
+        QVERIFY(writer.exportProject(project, QDir(dir.filePath(QStringLiteral("saved")))));
+        test::resetProcessState();
+        JsonImporter reader;
+        const RhapsodyProject::Ptr reread = reader.importProject(dir.filePath(QStringLiteral("saved/project.json")));
+        QVERIFY(reread);
+        QCOMPARE(describe(reread), describe(project));
+        QCOMPARE(exporter.exportAll(reread->subsystems, QDir(dir.filePath(QStringLiteral("B")))), 1);
+        QCOMPARE(test::readText(dir.filePath(QStringLiteral("B/Details_PSM.idl"))), expected);
+    }
+
+    // Files written before the writer kept type metaclasses and union cases still open;
+    // their class-typed attributes resolve through the model they belong to.
+    void olderJsonStillOpens()
+    {
+        QTemporaryDir tmp;
+        const test::Run run = test::runQuillmar({QStringLiteral("-e"), tmp.path(),
+                                     test::fixturePath(QStringLiteral("jsonroad/older/project.json"))});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QString tracking = QString::fromUtf8(test::readText(QDir(tmp.path()).filePath(QStringLiteral("Tracking_PSM.idl"))));
+        QVERIFY2(tracking.contains(QStringLiteral("@optional P_Geometry_PSM::C_Point A_at;")), qPrintable(tracking));
+        QVERIFY(tracking.contains(QStringLiteral("P_Geometry_PSM::T_Kind A_kind;")));
+        const QString geometry = QString::fromUtf8(test::readText(QDir(tmp.path()).filePath(QStringLiteral("Geometry_PSM.idl"))));
+        QVERIFY(geometry.contains(QStringLiteral("default: int32 placeholder;")));
+    }
+
+private:
+    QTemporaryDir m_home;
+};
+
+QTEST_GUILESS_MAIN(TstJsonRoad)
+#include "tst_json_road.moc"

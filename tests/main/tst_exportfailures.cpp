@@ -1,0 +1,177 @@
+// quillmar -e where files cannot be written: killed runs, full disks, names the file
+// system refuses, folders where files belong. Every file is either the old one or complete,
+// each failure is named, and the run fails.
+#include "TestSupport.h"
+#include "main/QuillmarRun.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quillmar;
+
+namespace {
+
+const QString exampleProject = QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx");
+
+bool straceWorks()
+{
+    return QProcess::execute(QStringLiteral("strace"), {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}) == 0;
+}
+
+} // namespace
+
+class TestExportFailures : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+
+    test::Run run(const QStringList& args, const QStringList& wrapper = {}, bool quiet = false) const
+    {
+        return test::runQuillmar(args, m_tmp.path(), wrapper, quiet);
+    }
+
+    QString path(const QString& name) const { return m_tmp.filePath(name); }
+
+private slots:
+    void initTestCase() { QVERIFY(test::isolateEnvironment(m_tmp)); }
+
+    void failedFilesFailTheRun()
+    {
+        // A package whose file name is too long for the file system and one whose file is
+        // taken by a folder; the others are still written.
+        const QString longName(300, QLatin1Char('N'));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("blockedpkgs"))));
+        int id = 0;
+        for (const QString& name : {QStringLiteral("Good"), QStringLiteral("Folder"), longName, QStringLiteral("Late")}) {
+            ++id;
+            const QByteArray xml = QStringLiteral(
+                "<?xml version=\"1.0\"?>\n<RhapsodyArchive><RHAPSODY-MODEL>"
+                "<ISubsystem><_id>GUID p%1</_id><_name>%2</_name></ISubsystem>"
+                "<IClass><_id>GUID c%1</_id><_name>C</_name></IClass>"
+                "</RHAPSODY-MODEL></RhapsodyArchive>\n").arg(id).arg(name).toUtf8();
+            QVERIFY(test::writeText(path(QStringLiteral("blockedpkgs/%1.sbsx").arg(id)), xml));
+        }
+        QVERIFY(QDir().mkpath(path(QStringLiteral("out-blocked/Folder_PSM.idl"))));
+
+        const test::Run r = run({QStringLiteral("-e"), QStringLiteral("out-blocked"), QStringLiteral("blockedpkgs")});
+        QCOMPARE(r.status, QProcess::NormalExit);
+        QCOMPARE(r.exitCode, 1);
+        for (const QString& file : {QStringLiteral("Folder_PSM.idl"), longName + QStringLiteral("_PSM.idl")}) {
+            QVERIFY2(r.err.contains(QStringLiteral("[ERROR] ")) &&
+                         r.err.contains(QStringLiteral("Error: Cannot write IDL file: \"%1\"").arg(path(QStringLiteral("out-blocked/") + file))),
+                     qPrintable(r.err));
+        }
+        QVERIFY(r.out.contains(QStringLiteral("Exported 2 IDL files")));
+        QCOMPARE(QDir(path(QStringLiteral("out-blocked"))).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("Good_PSM.idl"), QStringLiteral("Late_PSM.idl")}));
+    }
+
+    // A run killed at any write leaves every IDL file either as it was or complete.
+    void killedAtAnyWrite()
+    {
+        if (!straceWorks())
+            QSKIP("strace cannot trace here");
+        const QString reference = path(QStringLiteral("kill-reference"));
+        QCOMPARE(run({QStringLiteral("-e"), reference, exampleProject}).exitCode, 0);
+        const QStringList files = QDir(reference).entryList(QDir::Files, QDir::Name);
+        QVERIFY(files.size() > 1);
+
+        bool finished = false;
+        for (int n = 1; n <= 100 && !finished; ++n) {
+            const QString out = path(QStringLiteral("kill-%1").arg(n));
+            QVERIFY(QDir().mkpath(out));
+            for (const QString& file : files)
+                QVERIFY(test::writeText(QDir(out).filePath(file), "previous\n"));
+            const test::Run r = run({QStringLiteral("-e"), out, exampleProject},
+                              {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                               QStringLiteral("-e"), QStringLiteral("inject=write:signal=SIGKILL:when=%1").arg(n)},
+                              true);
+            finished = r.exitCode == 0;
+            QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), files);
+            int replaced = 0;
+            for (const QString& file : files) {
+                const QByteArray now = test::readText(QDir(out).filePath(file));
+                if (now == test::readText(QDir(reference).filePath(file)))
+                    ++replaced;
+                else
+                    QVERIFY2(now == "previous\n", qPrintable(QStringLiteral("write %1: %2 is neither old nor new").arg(n).arg(file)));
+            }
+            if (finished)
+                QCOMPARE(replaced, files.size());
+        }
+        QVERIFY2(finished, "the export never ran to its end");
+    }
+
+    // A full disk: the file that did not fit is named, the others are complete.
+    void diskFull_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("injected ENOSPC") << QStringLiteral("inject");
+        QTest::newRow("small tmpfs") << QStringLiteral("tmpfs");
+    }
+
+    void diskFull()
+    {
+        QFETCH(QString, how);
+        const QString reference = path(QStringLiteral("full-reference"));
+        if (!QFileInfo::exists(reference))
+            QCOMPARE(run({QStringLiteral("-e"), reference, exampleProject}).exitCode, 0);
+        const QStringList files = QDir(reference).entryList(QDir::Files, QDir::Name);
+        const QString out = path(QStringLiteral("full-") + how);
+        QVERIFY(QDir().mkpath(out));
+
+        test::Run r;
+        if (how == QLatin1String("inject")) {
+            if (!straceWorks())
+                QSKIP("strace cannot trace here");
+            // The n-th write fails; log lines come first, so go on until a file's write
+            // failed (a failed log line does not fail the run).
+            for (int n = 1; n <= 100 && r.exitCode != 1; ++n) {
+                QDir(out).removeRecursively();
+                QVERIFY(QDir().mkpath(out));
+                r = run({QStringLiteral("-e"), out, exampleProject},
+                        {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                         QStringLiteral("-e"), QStringLiteral("inject=write:error=ENOSPC:when=%1").arg(n)},
+                        true);
+                QVERIFY2(r.exitCode == 0 || r.exitCode == 1, qPrintable(r.err));
+            }
+        } else if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                                QStringLiteral("size=12k"), QStringLiteral("tmpfs"), out})
+                   != 0) {
+            QSKIP("cannot mount a tmpfs here");
+        }
+        struct Unmount {
+            QString dir;
+            ~Unmount()
+            {
+                if (!dir.isEmpty())
+                    QProcess::execute(QStringLiteral("umount"), {dir});
+            }
+        } unmount{how == QLatin1String("tmpfs") ? out : QString()};
+        if (how == QLatin1String("tmpfs"))
+            r = run({QStringLiteral("-e"), out, exampleProject}, {}, true);
+        QStringList written;
+        QStringList failed;
+        for (const QString& file : files) {
+            const QString target = QDir(out).filePath(file);
+            if (QFileInfo::exists(target)) {
+                QCOMPARE(test::readText(target), test::readText(QDir(reference).filePath(file)));
+                written << file;
+            } else {
+                failed << file;
+                QVERIFY2(r.err.contains(QStringLiteral("Error: Cannot write IDL file: \"%1\"").arg(target)), qPrintable(r.err));
+            }
+        }
+        const QStringList left = QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QCOMPARE(r.status, QProcess::NormalExit);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!failed.isEmpty());
+        QCOMPARE(left, written);
+    }
+
+};
+
+QTEST_GUILESS_MAIN(TestExportFailures)
+#include "tst_exportfailures.moc"

@@ -1,4 +1,5 @@
 #include "main/MessageHandler.h"
+#include "ui/MainWindow.h"
 
 #include "model/IdlExporter.h"
 #include "model/JsonImporter.h"
@@ -143,11 +144,48 @@ int runHeadless(const QString& outputOption, const QStringList& positional)
     return exporter.failedFiles.isEmpty() ? 0 : 1;
 }
 
-int runWindow(const QStringList& positional)
+// Without a platform plugin request or a display server Qt would abort inside QApplication.
+bool displayAvailable(int argc, char* argv[])
 {
-    Q_UNUSED(positional);
-    qCritical() << "Error: This build of quillmar has no main window; use --export-idl";
-    return 1;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "-platform") == 0)
+            return true;
+    }
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int runWindow(const QStringList& positional, bool haveDisplay)
+{
+    if (!haveDisplay) {
+        qCritical() << "Error: No display available (neither DISPLAY nor WAYLAND_DISPLAY is set);"
+                       " the window cannot open. Use --export-idl <directory> <project> to export IDL"
+                       " without a display.";
+        return 1;
+    }
+
+    MainWindow window;
+    window.show();
+
+    if (!positional.isEmpty()) {
+        const QString typedPath = positional.first();
+        const QFileInfo info(typedPath);
+        const QString suffix = info.suffix().toLower();
+        if (!info.exists()) {
+            qWarning() << "File not found:" << typedPath;
+        } else if (info.isFile() && suffix == QLatin1String("json")) {
+            qInfo() << "Loading JSON project:" << info.absoluteFilePath();
+            window.openProject(info.absoluteFilePath());
+        } else if (info.isFile() && suffix == QLatin1String("rpyx")) {
+            qInfo() << "Importing Rhapsody project:" << info.absoluteFilePath();
+            window.loadProjectAsync(info.absoluteFilePath());
+        } else {
+            qWarning() << "Unsupported file format (expected .json or .rpyx):" << typedPath;
+        }
+    }
+
+    qInfo() << "Quillmar SysML Viewer" << "0.1.0" << "started";
+    return QApplication::exec();
 }
 
 } // namespace
@@ -157,7 +195,8 @@ int main(int argc, char* argv[])
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
     std::unique_ptr<QCoreApplication> app;
-    if (needsWindowSystem(argc, argv))
+    const bool haveDisplay = displayAvailable(argc, argv);
+    if (needsWindowSystem(argc, argv) && haveDisplay)
         app = std::make_unique<QApplication>(argc, argv);
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
@@ -177,5 +216,5 @@ int main(int argc, char* argv[])
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(exportIdl))
         return runHeadless(parser.value(exportIdl), positional);
-    return runWindow(positional);
+    return runWindow(positional, haveDisplay);
 }

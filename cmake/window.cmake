@@ -1,0 +1,41 @@
+# Main window: window, project loading, selection, property panel and the dialog seam.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
+list(APPEND QUILLMAR_WIDGETS_SOURCES
+    src/qt6/quillmar/widgets/UserDialogs.h
+    src/qt6/quillmar/widgets/UserDialogs.cpp
+    src/qt6/quillmar/widgets/PropertiesWidget.h
+    src/qt6/quillmar/widgets/PropertiesWidget.cpp)
+# The panel reads the model and the pattern detector directly.
+list(APPEND QUILLMAR_WIDGETS_LIBS quillmar_analysis)
+
+quillmar_test(tst_propertieswidget
+    SOURCES tests/widgets/tst_propertieswidget.cpp
+    LIBS quillmar_widgets)
+
+# Toolbar icons; the tree brings the folder icon.
+list(APPEND QUILLMAR_VIEW_RESOURCES
+    icons/play-blue.svg
+    icons/play-gray.svg
+    icons/select.svg
+    icons/move.svg
+    icons/zoom-in.svg
+    icons/zoom-out.svg
+    icons/zoom-fit.svg
+    icons/build.svg)
+list(REMOVE_DUPLICATES QUILLMAR_VIEW_RESOURCES)
+
+list(APPEND QUILLMAR_UI_SOURCES
+    src/qt6/quillmar/ui/MainWindow.h
+    src/qt6/quillmar/ui/MainWindow.cpp)
+
+# The window road of the program.
+target_link_libraries(quillmar PRIVATE quillmar_ui)
+
+quillmar_test(tst_mainwindow
+    SOURCES tests/ui/tst_mainwindow.cpp tests/widgets/ScriptedDialogs.h
+    LIBS quillmar_ui)
+
+quillmar_test(tst_windowroad SOURCES tests/main/tst_windowroad.cpp LIBS quillmar_model)
+target_compile_definitions(tst_windowroad PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
+add_dependencies(tst_windowroad quillmar)

@@ -1,0 +1,110 @@
+// quillmar started for its window: the command-line project, the "started" line, and the
+// clear refusal on a machine without a display.
+#include "TestSupport.h"
+
+using namespace quillmar;
+
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+const QString exampleProject = QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx");
+
+} // namespace
+
+class TestWindowRoad : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+
+    QProcessEnvironment environment(bool withDisplay) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (withDisplay)
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+
+    // Starts the window, waits for the "started" line (and for the import to end, when one
+    // was asked for), then ends the process; returns what it logged.
+    QString runUntilStarted(const QStringList& args, const QString& until)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment(true));
+        // One stream, in the order the lines were written (each line is flushed).
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setWorkingDirectory(m_tmp.path());
+        process.start(QStringLiteral(QUILLMAR_PROGRAM), args);
+        QString log;
+        const bool seen = QTest::qWaitFor(
+            [&] {
+                log += QString::fromLocal8Bit(process.readAllStandardOutput());
+                log += QString::fromLocal8Bit(process.readAllStandardError());
+                return log.contains(until) || process.state() == QProcess::NotRunning;
+            },
+            60000);
+        process.kill();
+        process.waitForFinished();
+        log += QString::fromLocal8Bit(process.readAllStandardOutput());
+        log += QString::fromLocal8Bit(process.readAllStandardError());
+        if (!seen)
+            log += QStringLiteral("\n<timed out>");
+        return log;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(test::isolateEnvironment(m_tmp)); }
+
+    void commandLineProject_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("directory") << QStringList{m_tmp.path()}
+                                   << QStringLiteral("[WARN ] ") ;
+        QTest::newRow("missing file") << QStringList{QStringLiteral("nowhere.rpyx")}
+                                      << QStringLiteral("File not found: \"nowhere.rpyx\"");
+        QTest::newRow("rpyx") << QStringList{exampleProject}
+                              << QStringLiteral("Importing Rhapsody project: \"%1\"").arg(exampleProject);
+        QTest::newRow("no project") << QStringList{} << QString();
+    }
+
+    void commandLineProject()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, expected);
+        const QString log = runUntilStarted(args, QStringLiteral("started"));
+        QVERIFY2(log.contains(QStringLiteral("Quillmar SysML Viewer 0.1.0 started")), qPrintable(log));
+        QVERIFY2(log.contains(expected), qPrintable(log));
+        if (QTest::currentDataTag() == QLatin1String("directory")) {
+            QVERIFY2(log.contains(QStringLiteral("Unsupported file format (expected .json or .rpyx): \"%1\"")
+                                      .arg(m_tmp.path())),
+                     qPrintable(log));
+        }
+        // The project line comes before the "started" line.
+        if (!expected.isEmpty())
+            QVERIFY(log.indexOf(expected) < log.indexOf(QStringLiteral("started")));
+    }
+
+    void noDisplay()
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment(false));
+        process.setWorkingDirectory(m_tmp.path());
+        process.start(QStringLiteral(QUILLMAR_PROGRAM), {exampleProject});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("No display available")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("--export-idl")), qPrintable(err));
+        QVERIFY(!err.contains(QStringLiteral("started")));
+    }
+};
+
+QTEST_MAIN(TestWindowRoad)
+#include "tst_windowroad.moc"

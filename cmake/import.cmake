@@ -4,7 +4,8 @@ list(APPEND QUILLMAR_IMPORT_SOURCES
     src/qt6/quillmar/parser/RhapsodyXmlParser.cpp
     src/qt6/quillmar/parser/RhapsodyXmlParserReaders.cpp
     src/qt6/quillmar/parser/RhapsodyXmlParserGraphics.cpp
-    src/qt6/quillmar/parser/RhapsodyXmlParserResolve.cpp)
+    src/qt6/quillmar/parser/RhapsodyXmlParserResolve.cpp
+    src/qt6/quillmar/parser/RhapsodyXmlParserPackageFile.cpp)
 
 quillmar_test(tst_rhapsodyxmlparser
     SOURCES tests/parser/tst_rhapsodyxmlparser.cpp

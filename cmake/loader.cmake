@@ -6,4 +6,6 @@ list(APPEND QUILLMAR_IMPORT_SOURCES
 quillmar_test(tst_projectloader SOURCES tests/parser/tst_projectloader.cpp LIBS quillmar_import)
 
 # Load the example project, write it as JSON and read it back.
-quillmar_test(tst_e2e_roundtrip SOURCES tests/e2e/tst_e2e_roundtrip.cpp LIBS quillmar_import)
+quillmar_test(tst_e2e_roundtrip SOURCES tests/e2e/tst_e2e_roundtrip.cpp LIBS quillmar_import quillmar_analysis)
+target_compile_definitions(tst_e2e_roundtrip PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
+add_dependencies(tst_e2e_roundtrip quillmar)

@@ -7,12 +7,16 @@
 #include "parser/GuidIndex.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 namespace quillmar::test {
@@ -63,6 +67,31 @@ inline QString fixturePath(const QString &relative)
 #else
     return relative;
 #endif
+}
+
+// Runs a real event loop until done() holds; false after timeoutMs. Unlike QTest::qWaitFor,
+// which sleeps between event batches, this keeps the embedded browser (whose browser side
+// lives on the GUI thread) at full speed. The time-out only ends a hang.
+inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 120000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// Runs a real event loop for ms milliseconds (see waitUntil).
+inline void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // While it lives, writes in this process fail beyond `bytes` per file, as on a full disk.

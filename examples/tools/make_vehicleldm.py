@@ -119,9 +119,12 @@ STEREO_META = {
 TYPES = {}
 
 
+PREDEFINED_FILE = "$OMROOT\\Settings\\PredefinedTypes\\PredefinedTypesC++.sbsx"
+
+
 def predefined(name):
-    """Handle of a Rhapsody predefined C++ type (only its name is needed)."""
-    return handle("IType", name)
+    """Handle of a type of Rhapsody's predefined C++ types package, which no project holds."""
+    return handle("IType", name, gid("predefined:" + name), "PredefinedTypesCpp", PREDEFINED_FILE)
 
 
 class Pkg:
@@ -133,6 +136,8 @@ class Pkg:
         self.loose = []       # elements beside the ISubsystem
         self.aggr = []        # ids the package aggregates
         self.nested = []      # E elements nested inside the ISubsystem
+        self.siblings = []    # nested packages written beside it in the same file
+        self.own_files = []   # nested packages stored in their own files
 
     def file_name(self):
         return self.name + ".sbsx"
@@ -150,8 +155,27 @@ class Pkg:
         kids.extend(self.nested)
         return E("ISubsystem", *kids)
 
+    def nest(self, child):
+        """child is written beside this package in its file, aggregated by it."""
+        self.aggr.append(child.id)
+        self.siblings.append(child)
+
+    def nest_in_own_file(self, child):
+        """child is stored in its own file; this package's file holds a nameless stub."""
+        self.aggr.append(child.id)
+        self.own_files.append(child)
+
+    def model_elements(self):
+        out = [self.subsystem_element()] + self.loose
+        for child in self.own_files:
+            out.append(E("ISubsystem", T("fileName", child.name), T("_id", child.id),
+                         attrs={"type": "e"}))
+        for child in self.siblings:
+            out += child.model_elements()
+        return out
+
     def render(self):
-        return archive([self.subsystem_element()] + self.loose)
+        return archive(self.model_elements())
 
 
 def type_ref(type_name):
@@ -228,6 +252,25 @@ def attribute(owner_key, name, type_name, multiplicity="1", stereos=(), text=Non
     return aid, E("IAttribute", *kids)
 
 
+def attribute_in_place(owner_key, name, declaration, text=None):
+    """An attribute whose type is written in place: an unnamed Language type holds the text."""
+    aid = gid("attr:%s.%s" % (owner_key, name))
+    tid = gid("inplace:%s.%s" % (owner_key, name))
+    type_elem = E("IType", T("_id", tid), T("_kind", "Language"), T("_declaration", declaration))
+    kids = [T("_id", aid), T("_name", name), desc(text),
+            E("_typeOf", E("IHandle", T("_hm2Class", "IType"), T("_hid", tid))),
+            T("_protection", "iPublic"), T("_multiplicity", "1"), T("_isStatic", "false")]
+    return aid, tid, type_elem, E("IAttribute", *kids)
+
+
+def attribute_predefined(owner_key, name, cpp_type, text=None):
+    aid = gid("attr:%s.%s" % (owner_key, name))
+    kids = [T("_id", aid), T("_name", name), desc(text),
+            E("_typeOf", predefined(cpp_type)),
+            T("_protection", "iPublic"), T("_multiplicity", "1"), T("_isStatic", "false")]
+    return aid, E("IAttribute", *kids)
+
+
 def operation(owner_key, name, args, text=None):
     """Operations are part of the model file; args: list of (name, type name)."""
     oid = gid("op:%s.%s" % (owner_key, name))
@@ -263,6 +306,20 @@ class Cls:
 
     def attr(self, name, type_name, **kw):
         aid, elem = attribute("%s.%s" % (self.pkg.name, self.name), name, type_name, **kw)
+        self.attrs.append(elem)
+        self.aggr.append(aid)
+        return aid
+
+    def attr_in_place(self, name, declaration, **kw):
+        aid, tid, type_elem, elem = attribute_in_place("%s.%s" % (self.pkg.name, self.name),
+                                                       name, declaration, **kw)
+        self.attrs.append(elem)
+        self.aggr += [aid, tid]
+        self.extra.append(type_elem)
+        return aid
+
+    def attr_predefined(self, name, cpp_type, **kw):
+        aid, elem = attribute_predefined("%s.%s" % (self.pkg.name, self.name), name, cpp_type, **kw)
         self.attrs.append(elem)
         self.aggr.append(aid)
         return aid
@@ -397,14 +454,14 @@ pkgs = []
 # ---- LDM_Primitive
 prim = Pkg("LDM_Primitive", "Primitive data types shared by every LDM domain.", ["PSM"])
 pkgs.append(prim)
-typedef(prim, "T_Boolean", "boolean", text="Logical value.")
+typedef(prim, "T_Boolean", "bool", text="Logical value.")
 typedef(prim, "T_Int8", "signed char")
 typedef(prim, "T_Int16", "short")
-typedef(prim, "T_Int32", "long", text="Signed 32-bit integer.")
+typedef(prim, "T_Int32", "int", text="Signed 32-bit integer.")
 typedef(prim, "T_Int64", "long long")
 typedef(prim, "T_UInt8", "unsigned char")
 typedef(prim, "T_UInt16", "unsigned short")
-typedef(prim, "T_UInt32", "unsigned long")
+typedef(prim, "T_UInt32", "unsigned int")
 typedef(prim, "T_UInt64", "unsigned long long")
 typedef(prim, "T_Float32", "float", text="IEEE 754 single precision.")
 typedef(prim, "T_Float64", "double", text="IEEE 754 double precision.")
@@ -412,6 +469,11 @@ typedef(prim, "T_ShortString", "char", multiplicity="32", text="Bounded string o
 typedef(prim, "T_MediumString", "char", multiplicity="256")
 typedef(prim, "T_LongString", "char", multiplicity="1024")
 language(prim, "T_Octet", "octet", text="Uninterpreted byte.")
+typedef(prim, "T_Text", "RhpString", text="Unbounded text.")
+language(prim, "T_Name", "std::string", text="Name as the C++ code holds it.")
+# C text in a Language type names no type: the export says it skipped it.
+language(prim, "T_PowerStates", "#define STAND_BY 1%0D%0A#define ACTIVE 2%0D%0A",
+         text="Power states as the legacy C code defines them.")
 
 # ---- LDM_Common
 common = Pkg("LDM_Common", "Common data types of the Land Data Model.", ["PSM"])
@@ -468,6 +530,7 @@ vehicle.attr("mode", "T_VehicleMode", default="Off")
 vehicle.attr("fuelLevel", "T_FuelLevel", multiplicity="0..1")
 vehicle.attr("health", "T_HealthType")
 vehicle.attr("lastUpdate", "T_DateTimeType")
+vehicle.attr_in_place("odometer", "unsigned long long", text="Distance driven in metres.")
 vehicle.op("startUp", [("requestedMode", "T_VehicleMode")], "Brings the vehicle out of Off.")
 vehicle.op("setMode", [("newMode", "T_VehicleMode"), ("reason", "T_DescriptorType")])
 vehicle.op("shutDown", [])
@@ -484,6 +547,9 @@ engine.attr("engineId", "T_IdentifierType", stereos=["key"])
 engine.attr("rpm", "T_UInt16")
 engine.attr("temperature", "T_Float32")
 engine.attr("runningHours", "T_UInt32")
+engine.attr_predefined("cylinderCount", "int")
+engine.attr_predefined("turbocharged", "bool")
+engine.attr_in_place("serialNumber", "unsigned long")
 
 espec = Cls(veh, "Engine_Specification", "Capabilities of an engine type.")
 espec.attr("engineTypeName", "T_ShortString")
@@ -595,13 +661,23 @@ trans_defs = [
 ]
 state_elems = [E("IState", T("_id", st_root), T("_defaultTrans", tr_default),
                  T("_modifiedTime", MODTIME))]
-entry_actions = {"Operational": "enableDrive();", "Maintenance": "lockDrive();"}
+entry_actions = {"Operational": "enableDrive();", "Maintenance": "lockDrive();",
+                 "Standby": "powerAuxiliaries();"}
+exit_actions = {"Operational": "disableDrive();", "Maintenance": "unlockDrive();"}
+
+
+def action(key, body):
+    """An action as the tool writes it: an element whose body holds the code."""
+    return E("IAction", T("_id", gid("action:" + key)), T("_body", body, attrs={"type": "a"}),
+             attrs={"type": "e"})
+
+
 for n, sid in st.items():
     kids = [T("_id", sid), T("_name", n), T("_parent", st_root)]
     if n in entry_actions:
-        kids.append(T("_entryAction", entry_actions[n]))
-    if n == "Operational":
-        kids.append(T("_exitAction", "disableDrive();"))
+        kids.append(E("_entryAction", action(n + ".entry", entry_actions[n])))
+    if n in exit_actions:
+        kids.append(E("_exitAction", action(n + ".exit", exit_actions[n])))
     state_elems.append(E("IState", *kids))
 
 trans_elems = [E("ITransition", T("_id", tr_default),
@@ -673,23 +749,23 @@ def add_item(pair):
     return pair[0]
 
 
-g_vehicle = add_item(cgi_class("bdd.Vehicle", "IClass", "Vehicle", vehicle.id, 320, 60, 180, 150,
+g_vehicle = add_item(cgi_class("bdd.Vehicle", "IClass", "Vehicle", vehicle.id, 320, 60, 380, 220,
                                fill="255,255,213", line="109,163,217"))
-g_engine = add_item(cgi_class("bdd.Engine", "IClass", "Engine", engine.id, 80, 320, 160, 120,
+g_engine = add_item(cgi_class("bdd.Engine", "IClass", "Engine", engine.id, 40, 360, 380, 220,
                               fill="255,255,213"))
-g_pdu = add_item(cgi_class("bdd.PDU", "IClass", "Power_Distribution_Unit", pdu.id, 320, 320, 200, 110,
+g_pdu = add_item(cgi_class("bdd.PDU", "IClass", "Power_Distribution_Unit", pdu.id, 460, 360, 360, 120,
                            fill="255,255,213"))
 g_vspec = add_item(cgi_class("bdd.Vehicle_Specification", "IClass", "Vehicle_Specification", vspec.id,
-                             620, 60, 200, 150, fill="230 240 255"))
+                             740, 60, 380, 160, fill="230 240 255"))
 g_tracked = add_item(cgi_class("bdd.Tracked_Vehicle", "IClass", "Tracked_Vehicle", tracked.id,
-                               620, 320, 170, 90))
+                               860, 360, 300, 80))
 g_vci = add_item(cgi_class("bdd.Vehicle_Control_Interface", "IClass", "Vehicle_Control_Interface",
-                           vci.id, 40, 60, 220, 100, fill="240,240,240"))
+                           vci.id, 40, 60, 240, 70, fill="240,240,240"))
 note_id = gid("cgi:bdd.note")
 items.append(E("CGIAnnotation", T("_id", note_id),
                E("m_pModelObject", handle("IComment", "comment_0", gid("comment:modes"))),
                E("m_name", E("CGIText", T("m_str", ""), T("m_style", "Arial; 9 0 1"))),
-               *box_geometry(860, 60, 180, 80),
+               *box_geometry(1180, 60, 180, 80),
                E("m_pNoteText", E("CGIText",
                                   T("_textRTF", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}"
                                     "\\pard\\f0\\fs18 Vehicle modes follow the GVA power%20management "
@@ -705,7 +781,7 @@ item_ids.append(title_id)
 box_id = gid("cgi:bdd.box")
 items.append(E("CGIBox", T("_id", box_id),
                E("m_name", E("CGIText", T("m_str", "Power and mobility"))),
-               *box_geometry(300, 300, 520, 160), props(None, "128,128,128")))
+               *box_geometry(20, 330, 1160, 270), props(None, "128,128,128")))
 item_ids.append(box_id)
 
 conns = []
@@ -868,35 +944,32 @@ generalization(lrf, sensor)
 generalization(cam, sensor)
 dependency(sens, "LDM_Common", common)
 
-# nested package Sensor_Fusion, written inside the Sensors package element
+# nested packages Sensor_Fusion and Sensor_Calibration, written beside the Sensors package
+# element in its file; each owns its elements through its AggregatesList
 fus = Pkg("Sensor_Fusion", "Fuses the readings of several sensors into tracks.")
-fusion = Cls(fus, "Fusion_Engine", "Combines sensor readings.", nested=True)
+fusion = Cls(fus, "Fusion_Engine", "Combines sensor readings.")
 fusion.attr("fusionId", "T_IdentifierType", stereos=["key"])
 fusion.attr("updateRate", "T_Float32")
-track = Cls(fus, "Track", "An object followed by the fusion engine.", nested=True)
+track = Cls(fus, "Track", "An object followed by the fusion engine.")
 track.attr("trackId", "T_IdentifierType", stereos=["key"])
 track.attr("range", "T_Range")
 track.attr("bearing", "T_Float32")
 track.attr("history", "T_SampleList", multiplicity="0..*")
-fus_ends = []
-association(fusion, track, "tracks", "0..*", "engine", "1", link="Composite", sink=fus_ends)
-fus_types = []
-tq = gid("type:T_TrackQuality")
-TYPES["T_TrackQuality"] = ("Sensor_Fusion", tq)
-fus.aggr.append(tq)
-fus_types.append(E("IType", T("_id", tq), T("_name", "T_TrackQuality"), T("_kind", "Enumeration"),
-                   E("IEnumerationLiteral", T("_id", gid("literal:T_TrackQuality.Tentative")),
-                     T("_name", "Tentative"), T("_value", "0")),
-                   E("IEnumerationLiteral", T("_id", gid("literal:T_TrackQuality.Confirmed")),
-                     T("_name", "Confirmed"), T("_value", "1")),
-                   E("IEnumerationLiteral", T("_id", gid("literal:T_TrackQuality.Lost")),
-                     T("_name", "Lost"), T("_value", "2"))))
-fus.nested = fus_types + fusion.element() + track.element() + fus_ends
-sens.aggr.append(fus.id)
-sens.nested = [fus.subsystem_element()]
+association(fusion, track, "tracks", "0..*", "engine", "1", link="Composite")
+enumeration(fus, "T_TrackQuality", [("Tentative", 0, None), ("Confirmed", 1, None),
+                                    ("Lost", 2, None)])
+flush_classes(fus)
+sens.nest(fus)
+
+cal = Pkg("Sensor_Calibration", "Calibration records of the sensors.")
+enumeration(cal, "T_CalibrationMethod", [("Factory", None, None), ("Field", None, None)])
+calrec = Cls(cal, "Calibration_Record", "One calibration of one sensor.")
+calrec.attr("sensorId", "T_IdentifierType", stereos=["key"])
+calrec.attr("method", "T_CalibrationMethod")
+calrec.attr("performed", "T_DateTimeType")
+flush_classes(cal)
+sens.nest(cal)
 flush_classes(sens)
-del CLASSES[("Sensor_Fusion", "Fusion_Engine")]
-del CLASSES[("Sensor_Fusion", "Track")]
 
 # ---- Navigation
 nav = Pkg("Navigation", "Domain of position, heading and navigation aids.", ["Domain"])
@@ -931,6 +1004,17 @@ nav.loose.append(E("IInformationFlow", T("_id", flow_id), T("_name", "bearingDat
 nav.aggr.append(flow_id)
 flush_classes(nav)
 
+# nested package Navigation_Aids, stored in its own file; Navigation's file holds a stub
+aids = Pkg("Navigation_Aids", "Beacons and landmarks that aid navigation.")
+enumeration(aids, "T_BeaconKind", [("Radio", None, None), ("Optical", None, None)])
+beacon = Cls(aids, "Beacon", "A fixed beacon with a known position.")
+beacon.attr("beaconId", "T_IdentifierType", stereos=["key"])
+beacon.attr("kind", "T_BeaconKind")
+beacon.attr("latitude", "T_Float64")
+beacon.attr("longitude", "T_Float64")
+flush_classes(aids)
+nav.nest_in_own_file(aids)
+
 # ---- Vehicle_Build_Set
 bset = Pkg("Vehicle_Build_Set", "Build set that brings the vehicle domains together.", ["Build_Set"])
 pkgs.append(bset)
@@ -939,28 +1023,37 @@ dependency(bset, "Sensors", sens)
 dependency(bset, "Navigation", nav)
 
 # ---------------------------------------------------------------- project file
+# The project file lists the top-level packages as stubs that name their files
+# ("<name>.sbsx" in VehicleLDM_rpy), and holds GVA_Common itself, with its content.
 proj_id = gid("project:VehicleLDM")
 profile_id = gid("pkg:SysMLProfile")
+stubs = [E("ISubsystem", T("fileName", p.name), T("_id", p.id), attrs={"type": "e"})
+         for p in pkgs if p is not gva]
 proj_kids = [E("IProject", T("_id", proj_id), T("_name", "VehicleLDM"),
                T("_modifiedTime", MODTIME),
                desc("Example Land Data Model of a GVA vehicle."),
                E("_defaultSubsystem", handle("ISubsystem", "Vehicle_Platform", veh.id)),
-               aggregates([p.id for p in pkgs] + [profile_id]))]
+               aggregates([p.id for p in pkgs] + [profile_id]),
+               E("Subsystems", E("IRPYRawContainer", T("size", str(len(stubs))), *stubs)))]
 for name, sid in STEREO.items():
     proj_kids.append(E("IStereotype", T("_id", sid), T("_name", name),
                        T("_ofMetaClass", STEREO_META[name])))
-for p in pkgs:
-    proj_kids.append(E("ISubsystem", T("_id", p.id), T("_name", p.name),
-                       T("_modifiedTimeWeak", MODTIME), T("_persistAs", p.persist()),
-                       T("_partOfTheModelKind", "explicit")))
+proj_kids += gva.model_elements()
 proj_kids.append(E("ISubsystem", T("_id", profile_id), T("_name", "SysML"),
                    T("_persistAs", "$OMROOT\\Profiles\\SysML\\SysMLProfile_rpy"),
                    T("_partOfTheModelKind", "referenceunit")))
 
-os.makedirs(os.path.join(OUT, RPY), exist_ok=True)
+rpy = os.path.join(OUT, RPY)
+os.makedirs(rpy, exist_ok=True)
+for old in os.listdir(rpy):
+    if old.endswith(".sbsx"):
+        os.remove(os.path.join(rpy, old))
 with open(os.path.join(OUT, "VehicleLDM.rpyx"), "w", newline="\n") as f:
     f.write(archive(proj_kids))
-for p in pkgs:
-    with open(os.path.join(OUT, RPY, p.file_name()), "w", newline="\n") as f:
+files = [p for p in pkgs if p is not gva]
+for p in list(files):
+    files += p.own_files
+for p in files:
+    with open(os.path.join(rpy, p.file_name()), "w", newline="\n") as f:
         f.write(p.render())
 print("written", OUT)

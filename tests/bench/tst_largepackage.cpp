@@ -7,8 +7,13 @@
 #include "parser/RhapsodyXmlParser.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
 
 using namespace quillmar;
 
@@ -17,14 +22,18 @@ class TstLargePackage : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(test::isolateEnvironment(m_home)); }
+    void initTestCase()
+    {
+        QVERIFY(test::isolateEnvironment(m_home));
+        // One debug line per statechart would be timed along with the reading.
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    }
     void init() { test::resetProcessState(); }
 
-    void manyDiagramsAndStatecharts()
+    // n diagrams, each drawn by a chart that lists one item and one connection, and n
+    // statecharts, each listing one state and one transition.
+    static QByteArray packageFile(int n)
     {
-        // n diagrams, each drawn by a chart that lists one item and one connection, and n
-        // statecharts, each listing one state and one transition.
-        const int n = 10000;
         QByteArray xml = "<RhapsodyArchive><RHAPSODY-MODEL>"
                          "<ISubsystem><_id>GUID p</_id><_name>P</_name></ISubsystem>\n";
         for (int i = 0; i < n; ++i) {
@@ -42,34 +51,65 @@ private slots:
                    "<ITransition><_id>GUID r" + k + "</_id></ITransition>\n";
         }
         xml += "</RHAPSODY-MODEL></RhapsodyArchive>\n";
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("large.sbsx"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(xml);
-        f.close();
+        return xml;
+    }
 
+    // Reads the package file at path, which holds n diagrams and n statecharts; returns the
+    // time taken, or -1 when the read lost diagrams, charts or their members.
+    static qint64 readAndCheck(const QString &path, int n)
+    {
+        test::resetProcessState();
         RhapsodyXmlParser parser;
         RhapsodySubsystem::Ptr package;
         QElapsedTimer timer;
         timer.start();
         const ParseResult result = parser.parsePackageFile(path, package);
-        const qint64 ms = timer.elapsed();
-        QVERIFY2(result.success, qPrintable(result.errorMessage));
-        QCOMPARE(package->diagrams.size(), n);
-        QCOMPARE(package->statecharts.size(), n);
+        const qint64 ns = timer.nsecsElapsed();
+        if (!result.success || package->diagrams.size() != n || package->statecharts.size() != n)
+            return -1;
         for (int i : {0, n / 2, n - 1}) {
             const auto &d = package->diagrams.at(i);
-            QCOMPARE(d->items.size(), 1);
-            QCOMPARE(d->connections.size(), 1);
-            QCOMPARE(d->connections.first().id, QStringLiteral("e%1").arg(i));
             const auto &s = package->statecharts.at(i);
-            QCOMPARE(s->states.size(), 1);
-            QCOMPARE(s->transitions.size(), 1);
-            QCOMPARE(s->states.first()->guid, QStringLiteral("GUID t%1").arg(i));
+            if (d->items.size() != 1 || d->connections.size() != 1
+                || d->connections.first().id != QStringLiteral("e%1").arg(i)
+                || s->states.size() != 1 || s->transitions.size() != 1
+                || s->states.first()->guid != QStringLiteral("GUID t%1").arg(i))
+                return -1;
         }
-        // About half a second when linear; the quadratic passes took half a minute.
-        QVERIFY2(ms < 10000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        return ns;
+    }
+
+    void manyDiagramsAndStatecharts()
+    {
+        // Sixteen times the elements: about sixteen times the time when the passes are
+        // linear, over two hundred times when they compare every diagram with every
+        // connection. Both sizes are read in turns and the fastest read of each counts, so a
+        // busy machine slows both alike.
+        const int small = 500;
+        const int large = 16 * small;
+        QTemporaryDir dir;
+        const QString smallPath = dir.filePath(QStringLiteral("small.sbsx"));
+        const QString largePath = dir.filePath(QStringLiteral("large.sbsx"));
+        for (const auto &[path, n] : {std::pair{smallPath, small}, std::pair{largePath, large}}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(packageFile(n));
+        }
+        qint64 smallTime = std::numeric_limits<qint64>::max();
+        qint64 largeTime = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 3; ++round) {
+            const qint64 s = readAndCheck(smallPath, small);
+            const qint64 l = readAndCheck(largePath, large);
+            QVERIFY2(s > 0 && l > 0, "a read lost diagrams, charts or their members");
+            smallTime = std::min(smallTime, s);
+            largeTime = std::min(largeTime, l);
+        }
+        QVERIFY2(largeTime < 80 * smallTime,
+                 qPrintable(QStringLiteral("%1: %2 ms, %3: %4 ms")
+                                .arg(small)
+                                .arg(smallTime / 1e6)
+                                .arg(large)
+                                .arg(largeTime / 1e6)));
     }
 
 private:

@@ -6,7 +6,6 @@
 #include "model/RhapsodyProject.h"
 #include "parser/ProjectLoader.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,29 +28,37 @@ void writeFile(const QString &path, const QByteArray &content)
     f.write(content);
 }
 
-// Opens the pipe's write end after a while, so a reader that blocked on the pipe gets its
-// end of file and the test reports the wait instead of hanging.
-class PipeReleaser
+// Watches a named pipe while the code under test runs: opening its write end without
+// blocking succeeds only while a reader holds the pipe open, so a reader that opened it is
+// seen (and released at once by that open) instead of being timed.
+class PipeWatch
 {
 public:
-    explicit PipeReleaser(const QString &path)
+    explicit PipeWatch(const QString &path)
         : m_thread([this, p = QFile::encodeName(path)] {
-              for (int i = 0; i < 50 && !m_done; ++i)
-                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-              const int fd = ::open(p.constData(), O_WRONLY | O_NONBLOCK);
-              if (fd >= 0)
-                  ::close(fd);
+              while (!m_done) {
+                  const int fd = ::open(p.constData(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0) {
+                      m_opened = true;
+                      ::close(fd);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
           })
     {
     }
-    ~PipeReleaser()
+    ~PipeWatch() { stop(); }
+    // True when some reader opened the pipe.
+    bool stop()
     {
-        m_done = true;
-        m_thread.join();
+        if (!m_done.exchange(true))
+            m_thread.join();
+        return m_opened;
     }
 
 private:
     std::atomic<bool> m_done{false};
+    std::atomic<bool> m_opened{false};
     std::thread m_thread;
 };
 
@@ -72,14 +79,10 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
         writeFile(dir.filePath(QStringLiteral("project.json")),
                   R"({"$schema": "quillmar-project-v1", "name": "P", "domains": ["domain.json"]})");
-        QElapsedTimer timer;
-        timer.start();
-        RhapsodyProject::Ptr project;
-        {
-            PipeReleaser releaser(pipe);
-            project = JsonImporter().importProject(dir.filePath(QStringLiteral("project.json")));
-        }
-        QVERIFY2(timer.elapsed() < 2000, "the reader waited on the pipe");
+        PipeWatch watch(pipe);
+        const RhapsodyProject::Ptr project =
+            JsonImporter().importProject(dir.filePath(QStringLiteral("project.json")));
+        QVERIFY2(!watch.stop(), "the reader opened the pipe");
         QVERIFY(!project);  // its only domain file is unreadable: a failed read
     }
 
@@ -88,36 +91,95 @@ private slots:
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("project.json")),
                   R"({"$schema": "quillmar-project-v1", "name": "P", "domains": ["/dev/zero"]})");
-        QElapsedTimer timer;
-        timer.start();
+        // Reading the device would never end; the test's time-out would report it.
         const RhapsodyProject::Ptr project =
             JsonImporter().importProject(dir.filePath(QStringLiteral("project.json")));
-        QVERIFY2(timer.elapsed() < 2000, "the reader read the device");
         QVERIFY(!project);
+    }
+
+    void packageFileThatIsAPipe_data()
+    {
+        QTest::addColumn<QByteArray>("stub");
+        QTest::addColumn<bool>("linked");
+        const QByteArray persisted =
+            "<ISubsystem><_id>GUID a</_id><_name>Pkg</_name><_persistAs>P_rpy\\Pkg</_persistAs>"
+            "</ISubsystem>";
+        const QByteArray named = "<ISubsystem type=\"e\"><fileName>Pkg</fileName>"
+                                 "<_id>GUID a</_id></ISubsystem>";
+        QTest::newRow("persisted, pipe") << persisted << false;
+        QTest::newRow("file name stub, pipe") << named << false;
+        QTest::newRow("file name stub, link to a pipe") << named << true;
     }
 
     void packageFileThatIsAPipe()
     {
+        QFETCH(QByteArray, stub);
+        QFETCH(bool, linked);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("P_rpy")));
-        const QString pipe = dir.filePath(QStringLiteral("P_rpy/Pkg.sbsx"));
+        const QString pipe = dir.filePath(linked ? QStringLiteral("elsewhere.fifo")
+                                                 : QStringLiteral("P_rpy/Pkg.sbsx"));
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        if (linked)
+            QVERIFY(QFile::link(pipe, dir.filePath(QStringLiteral("P_rpy/Pkg.sbsx"))));
         writeFile(dir.filePath(QStringLiteral("P.rpyx")),
-                  "<RhapsodyArchive><RHAPSODY-MODEL><IProject><_id>GUID p</_id><_name>P</_name></IProject>"
-                  "<ISubsystem><_id>GUID a</_id><_name>Pkg</_name><_persistAs>P_rpy\\Pkg</_persistAs>"
-                  "</ISubsystem></RHAPSODY-MODEL></RhapsodyArchive>");
+                  "<RhapsodyArchive><RHAPSODY-MODEL><IProject><_id>GUID p</_id><_name>P</_name>"
+                  "</IProject>" + stub + "</RHAPSODY-MODEL></RhapsodyArchive>");
         ProjectLoader loader;
-        QStringList warnings;
-        loader.setProgressCallback([&](const LoadStatus &s) { warnings = s.warnings; });
-        QElapsedTimer timer;
-        timer.start();
-        {
-            PipeReleaser releaser(pipe);
-            loader.loadProject(dir.filePath(QStringLiteral("P.rpyx")));
-        }
-        QVERIFY2(timer.elapsed() < 2000, "the loader waited on the pipe");
+        PipeWatch watch(pipe);
+        const bool ok = loader.loadProject(dir.filePath(QStringLiteral("P.rpyx")));
+        QVERIFY2(!watch.stop(), "the loader opened the pipe");
         QVERIFY(loader.project());
         QCOMPARE(loader.project()->subsystems.size(), 0);
+        // The only package the project names could not be read.
+        QVERIFY(!ok);
+        QVERIFY2(loader.status().warnings.join('\n').contains(
+                     QLatin1String("Package file is not a regular file: ")),
+                 qPrintable(loader.status().warnings.join('\n')));
+    }
+
+    void projectFileThatIsAPipeOrDevice_data()
+    {
+        QTest::addColumn<bool>("device");
+        QTest::newRow("pipe") << false;
+        QTest::newRow("link to /dev/zero") << true;
+    }
+
+    void projectFileThatIsAPipeOrDevice()
+    {
+        QFETCH(bool, device);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("P.rpyx"));
+        if (device)
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        ProjectLoader loader;
+        PipeWatch watch(path);
+        QVERIFY(!loader.loadProject(path));
+        QVERIFY2(device || !watch.stop(), "the loader opened the pipe");
+        QCOMPARE(loader.lastError(),
+                 QStringLiteral("Failed to parse project file: Cannot open file: Not a regular "
+                                "file"));
+    }
+
+    void folderWithALinkToAPipe()
+    {
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath(QStringLiteral("pipe.fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("pkgs")));
+        QVERIFY(QFile::link(pipe, dir.filePath(QStringLiteral("pkgs/A.sbsx"))));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("pkgs/B.sbsx"))));
+        writeFile(dir.filePath(QStringLiteral("pkgs/C.sbsx")),
+                  "<RhapsodyArchive><RHAPSODY-MODEL><ISubsystem><_id>GUID c</_id><_name>C</_name>"
+                  "</ISubsystem></RHAPSODY-MODEL></RhapsodyArchive>");
+        ProjectLoader loader;
+        PipeWatch watch(pipe);
+        QVERIFY(loader.loadDirectory(dir.filePath(QStringLiteral("pkgs"))));
+        QVERIFY2(!watch.stop(), "the loader opened the pipe");
+        QCOMPARE(loader.project()->subsystems.size(), 1);
+        QCOMPARE(loader.status().warnings.size(), 2);
     }
 
 private:

@@ -44,13 +44,10 @@ private slots:
     void replay()
     {
         QFETCH(QByteArray, input);
-        QElapsedTimer timer;
-        timer.start();
+        // A hang comes back as the test's time-out; speed is the benchmark's business.
         QCOMPARE(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(input.constData()),
                                          size_t(input.size())),
                  0);
-        // Each input takes milliseconds once its finding is fixed; seconds mean it is back.
-        QVERIFY2(timer.elapsed() < 5000, "input took longer than 5 s");
     }
 
 private:

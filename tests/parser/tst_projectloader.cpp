@@ -20,6 +20,8 @@
 #include <QVariant>
 #include <QtTest>
 
+#include <functional>
+
 #include <algorithm>
 
 using namespace quillmar;
@@ -306,6 +308,11 @@ private slots:
     void exampleProjectContent();
     void exampleProjectDiagrams();
     void exampleDirectoryLoads();
+    void fileNameStubsAndNestedFiles_data();
+    void fileNameStubsAndNestedFiles();
+    void nestedFileWhoseParentFails();
+    void projectPathThroughALink();
+    void pointerTypedInPlaceAcrossFiles();
     void twoLoadsGiveTheSameModel();
     void anotherProcessGivesTheSameModel();
 
@@ -396,12 +403,18 @@ void TstProjectLoader::exampleProjectLoads()
     // The SysML profile lives in the tool's installation, not beside the project.
     QCOMPARE(status.warnings,
              QStringList{QStringLiteral(
-                 "Package file not found: $OMROOT\\Profiles\\SysML\\SysMLProfile_rpy")});
+                 "Package file not found: $OMROOT\\Profiles\\SysML\\SysMLProfile_rpy (named at "
+                 "%1:253:14)").arg(QDir::cleanPath(kExampleProject))});
     QVERIFY(loader.lastError().isEmpty());
+    // The project file, six package files it names, and the nested package's own file.
     QCOMPARE(status.totalFiles, 8);
     QCOMPARE(status.processedFiles, 8);
-    QCOMPARE(status.currentFile, QStringLiteral("Vehicle_Build_Set.sbsx"));
-    QVERIFY(status.elementCount > 150);
+    QCOMPARE(status.currentFile, QStringLiteral("Navigation_Aids.sbsx"));
+    // Project file: 6 stereotypes, the profile stub, GVA_Common with 4 types, 1 class, 2
+    // attributes and 4 literals (19). Package files: 2 packages nested beside their parent,
+    // 23 classes, 35 types, 3 use cases, 3 actors, 5 states, 7 transitions, 1 statechart,
+    // 4 diagrams, 71 attributes, 22 literals, 30 association ends (206).
+    QCOMPARE(status.elementCount, 19 + 206);
 
     const auto project = loader.project();
     QVERIFY(project);
@@ -416,10 +429,14 @@ void TstProjectLoader::exampleProjectLoads()
     QCOMPARE(project->stereotypeDefinitions.size(), 6);
     QVERIFY(project->findStereotype(QStringLiteral("key")));
 
-    // Every package and element of the files is in the GUID index, with its file.
+    // Every package and element of the files is in the GUID index, with its file: the
+    // outermost elements with an id, counted in the files by the example's own numbers:
+    // project file 20 (project, 6 stereotypes, GVA_Common, the profile, 11 elements of
+    // GVA_Common), LDM_Primitive 19, LDM_Common 12, Vehicle_Platform 104, Sensors 68
+    // (with its two nested packages), Navigation 29 (with the stub of Navigation_Aids, whose
+    // file gives its 9 under the same package GUID: 8 more), Vehicle_Build_Set 4.
     GuidIndex &index = GuidIndex::instance();
-    QVERIFY(index.entryCount() > 200);
-    QVERIFY(index.loadedCount() > 100);
+    QCOMPARE(index.entryCount(), 20 + 19 + 12 + 104 + 68 + 29 + 8 + 4);
     const auto platform = findPackage(project, QStringLiteral("Vehicle_Platform"));
     QVERIFY(platform);
     const auto vehicle = platform->findClass(QStringLiteral("Vehicle"));
@@ -438,38 +455,35 @@ void TstProjectLoader::exampleProjectLogLines()
     const LoadStatus status = loader.status();
     const QStringList log = takeLog();
     const QString path = QDir::cleanPath(kExampleProject);
-    const int entries = GuidIndex::instance().entryCount();
-    // The scan's count; readers later add entries for elements it did not index.
-    int scannedEntries = -1;
-    for (const QString &line : log) {
-        if (line.startsWith(QLatin1String("info GUID index contains ")))
-            scannedEntries = line.section(QLatin1Char(' '), 4, 4).toInt();
-    }
-    QVERIFY(scannedEntries > 200);
-    QVERIFY(scannedEntries <= entries);
-
+    // The example's own numbers (see exampleProjectLoads): the scan indexes 264 GUIDs and
+    // reading adds none.
+    const int entries = 264;
+    QCOMPARE(GuidIndex::instance().entryCount(), entries);
     const QStringList expectedInOrder{
         QStringLiteral("info Loading project: \"%1\"").arg(path),
         QStringLiteral("debug \"Scanning project structure...\""),
         QStringLiteral("warning Warning: \"Package file not found: "
-                       "$OMROOT\\\\Profiles\\\\SysML\\\\SysMLProfile_rpy\""),
-        QStringLiteral("info Discovered 7 package files"),
+                       "$OMROOT\\\\Profiles\\\\SysML\\\\SysMLProfile_rpy (named at %1:253:14)\"")
+            .arg(path),
+        QStringLiteral("info Discovered 6 package files"),
         QStringLiteral("debug \"Building GUID index...\""),
         QStringLiteral("debug \"Scanning LDM_Primitive.sbsx...\""),
         QStringLiteral("debug \"Scanning Vehicle_Build_Set.sbsx...\""),
-        QStringLiteral("info GUID index contains %1 entries").arg(scannedEntries),
+        QStringLiteral("debug \"Scanning Navigation_Aids.sbsx...\""),
+        QStringLiteral("info GUID index contains 264 entries"),
         QStringLiteral("debug \"Loading packages...\""),
         QStringLiteral("debug \"Loading LDM_Primitive.sbsx...\""),
         QStringLiteral("debug \"Loading Vehicle_Build_Set.sbsx...\""),
-        QStringLiteral("info Loaded 7 packages, %1 elements").arg(status.elementCount),
+        QStringLiteral("debug \"Loading Navigation_Aids.sbsx...\""),
+        QStringLiteral("info Loaded 7 packages, 225 elements"),
         QStringLiteral("debug \"Resolving references...\""),
         QStringLiteral("debug \"Load complete\""),
-        QStringLiteral("info Project loaded: %1 elements from 8 files").arg(status.elementCount),
+        QStringLiteral("info Project loaded: 225 elements from 8 files"),
         QStringLiteral("debug === GUID Index Statistics ==="),
         QStringLiteral("debug Total entries: %1").arg(entries),
         QStringLiteral("debug Loaded: %1").arg(GuidIndex::instance().loadedCount()),
         QStringLiteral("debug By type:"),
-        QStringLiteral("debug    \"IClass\" : 20"),
+        QStringLiteral("debug    \"IClass\" : 24"),
     };
     qsizetype from = 0;
     for (const QString &line : expectedInOrder) {
@@ -489,10 +503,14 @@ void TstProjectLoader::exampleProjectCallbacks()
     loader.setProgressCallback(recorder.callback());
     QVERIFY(loader.loadProject(kExampleProject));
 
+    // Six files named by the project, and the one a stub in Navigation.sbsx names, which
+    // the scan finds on its way.
     const int n = 7;
     QCOMPARE(recorder.seen.size(), 2 * n + 5);
     QCOMPARE(recorder.seen.first().totalFiles, 0);
-    for (int i = 1; i < recorder.seen.size(); ++i)
+    for (int i = 1; i < 7; ++i)
+        QCOMPARE(recorder.seen.at(i).totalFiles, n);
+    for (int i = 7; i < recorder.seen.size(); ++i)
         QCOMPARE(recorder.seen.at(i).totalFiles, n + 1);
     // The last report is "Load complete" with the final counts.
     const LoadStatus &last = recorder.seen.last();
@@ -512,11 +530,12 @@ void TstProjectLoader::exampleProjectContent()
     // Shared primitive and common types.
     const auto primitive = findPackage(project, QStringLiteral("LDM_Primitive"));
     QVERIFY(primitive);
-    QCOMPARE(primitive->types.size(), 15);
+    QCOMPARE(primitive->types.size(), 18);
     const auto shortString = primitive->findType(QStringLiteral("T_ShortString"));
     QVERIFY(shortString);
     QCOMPARE(shortString->kind, TypeKind::Typedef);
-    QCOMPARE(shortString->baseType, QStringLiteral("char"));
+    // Over the tool's predefined C++ type, which no project file holds.
+    QCOMPARE(shortString->baseType, QStringLiteral("PredefinedTypesCpp::char"));
     QCOMPARE(shortString->multiplicity, QStringLiteral("32"));
     QCOMPARE(primitive->findType(QStringLiteral("T_Octet"))->kind, TypeKind::Language);
 
@@ -532,8 +551,12 @@ void TstProjectLoader::exampleProjectContent()
     QCOMPARE(common->findType(QStringLiteral("T_DescriptorType"))->baseType,
              QStringLiteral("LDM_Primitive::T_LongString"));
 
+    // A package held, with its content, by the project file itself.
     const auto gva = findPackage(project, QStringLiteral("GVA_Common"));
     QVERIFY(gva);
+    QCOMPARE(gva->filePath, QDir::cleanPath(kExampleProject));
+    QCOMPARE(gva->types.size(), 4);
+    QCOMPARE(gva->classes.size(), 1);
     QVERIFY(gva->findType(QStringLiteral("T_MetadataType")));
     QVERIFY(gva->findType(QStringLiteral("T_CommandResponseType")));
     const auto topLevel = gva->findClass(QStringLiteral("TopLevel"));
@@ -547,7 +570,7 @@ void TstProjectLoader::exampleProjectContent()
     QVERIFY(platform->hasStereotype(QStringLiteral("domain")));
     const auto vehicle = platform->findClass(QStringLiteral("Vehicle"));
     QVERIFY(vehicle);
-    QCOMPARE(vehicle->attributes.size(), 6);
+    QCOMPARE(vehicle->attributes.size(), 7);
     const auto vehicleId = vehicle->attributes.first();
     QCOMPARE(vehicleId->name, QStringLiteral("vehicleId"));
     QVERIFY(vehicleId->hasStereotype(QStringLiteral("key")));
@@ -555,6 +578,15 @@ void TstProjectLoader::exampleProjectContent()
     QCOMPARE(vehicleId->type.subsystem, QStringLiteral("LDM_Common"));
     QCOMPARE(vehicleId->type.guid, common->findType(QStringLiteral("T_IdentifierType"))->guid);
     QCOMPARE(vehicle->attributes.at(3)->multiplicity, QStringLiteral("0..1"));
+    // Typed in place: the declaration is the type name; the unnamed type is no package type.
+    QCOMPARE(vehicle->attributes.at(6)->name, QStringLiteral("odometer"));
+    QCOMPARE(vehicle->attributes.at(6)->type.name, QStringLiteral("unsigned long long"));
+    QVERIFY(vehicle->attributes.at(6)->type.guid.isEmpty());
+    QCOMPARE(platform->types.size(), 2);
+    const auto engineClass = platform->findClass(QStringLiteral("Engine"));
+    QCOMPARE(engineClass->attributes.size(), 7);
+    QCOMPARE(engineClass->attributes.at(4)->type.name, QStringLiteral("int"));
+    QCOMPARE(engineClass->attributes.at(4)->type.subsystem, QStringLiteral("PredefinedTypesCpp"));
 
     QCOMPARE(vehicle->associations.size(), 3);
     const auto &engineEnd = vehicle->associations.at(0);
@@ -600,8 +632,13 @@ void TstProjectLoader::exampleProjectContent()
     // The statechart with its states and labelled transitions.
     QCOMPARE(platform->states.size(), 5);
     QCOMPARE(platform->states.first()->stateType, RhapsodyState::Composite);
+    // Entry and exit actions written as action elements give their bodies.
     QCOMPARE(platform->findState(QStringLiteral("Operational"))->entryAction,
              QStringLiteral("enableDrive();"));
+    QCOMPARE(platform->findState(QStringLiteral("Operational"))->exitAction,
+             QStringLiteral("disableDrive();"));
+    QCOMPARE(platform->findState(QStringLiteral("Maintenance"))->exitAction,
+             QStringLiteral("unlockDrive();"));
     QCOMPARE(platform->transitions.size(), 7);
     QCOMPARE(platform->statecharts.size(), 1);
     const auto chart = platform->statecharts.first();
@@ -619,7 +656,7 @@ void TstProjectLoader::exampleProjectContent()
     QCOMPARE(platform->transitions.at(1)->sourceState,
              platform->findState(QStringLiteral("Off"))->guid);
 
-    // A domain with a union and a package nested inside its package element.
+    // A domain with a union and two packages nested beside it in its file.
     const auto sensors = findPackage(project, QStringLiteral("Sensors"));
     QVERIFY(sensors);
     QCOMPARE(sensors->classes.size(), 7);
@@ -629,8 +666,11 @@ void TstProjectLoader::exampleProjectContent()
     QCOMPARE(reading->children.size(), 3);
     QCOMPARE(sensors->findClass(QStringLiteral("Laser_Range_Finder"))->baseClassGuids,
              QStringList{sensors->findClass(QStringLiteral("Sensor"))->guid});
-    QCOMPARE(sensors->subsystems.size(), 1);
+    QCOMPARE(sensors->subsystems.size(), 2);
     const auto fusion = sensors->subsystems.first();
+    QCOMPARE(sensors->subsystems.at(1)->name, QStringLiteral("Sensor_Calibration"));
+    QCOMPARE(sensors->subsystems.at(1)->classes.size(), 1);
+    QCOMPARE(sensors->subsystems.at(1)->types.size(), 1);
     QCOMPARE(fusion->name, QStringLiteral("Sensor_Fusion"));
     QCOMPARE(fusion->classes.size(), 2);
     QCOMPARE(fusion->types.size(), 1);
@@ -642,10 +682,16 @@ void TstProjectLoader::exampleProjectContent()
     QVERIFY(engine->associations.first().isComposition);
     QCOMPARE(engine->associations.first().targetGuid,
              fusion->findClass(QStringLiteral("Track"))->guid);
-    QCOMPARE(project->totalSubsystemCount(), 8);
-
     const auto navigation = findPackage(project, QStringLiteral("Navigation"));
     QVERIFY(navigation);
+    // A nested package stored in its own file, named by a stub in Navigation.sbsx.
+    QCOMPARE(navigation->subsystems.size(), 1);
+    const auto aids = navigation->subsystems.first();
+    QCOMPARE(aids->name, QStringLiteral("Navigation_Aids"));
+    QCOMPARE(QFileInfo(aids->filePath).fileName(), QStringLiteral("Navigation_Aids.sbsx"));
+    QCOMPARE(aids->classes.size(), 1);
+    QCOMPARE(aids->classes.first()->attributes.size(), 4);
+    QCOMPARE(project->totalSubsystemCount(), 10);
     QCOMPARE(navigation->dependencies.size(), 3);
     const auto &flow = navigation->dependencies.last();
     QCOMPARE(flow.stereotype, QStringLiteral("flow"));
@@ -656,8 +702,39 @@ void TstProjectLoader::exampleProjectContent()
     QVERIFY(buildSet->hasStereotype(QStringLiteral("build_set")));
     QCOMPARE(buildSet->dependencies.size(), 3);
 
+    // Top-level packages only.
     QCOMPARE(project->totalClassCount(), 1 + 8 + 7 + 4);
-    QCOMPARE(project->totalTypeCount(), 15 + 7 + 4 + 2 + 3 + 2);
+    QCOMPARE(project->totalTypeCount(), 18 + 7 + 4 + 2 + 3 + 2);
+    // Every package.
+    int classes = 0;
+    int types = 0;
+    int attributes = 0;
+    int statecharts = 0;
+    int states = 0;
+    int useCases = 0;
+    int diagrams = 0;
+    std::function<void(const RhapsodySubsystem::Ptr &)> count =
+        [&](const RhapsodySubsystem::Ptr &package) {
+            classes += int(package->classes.size());
+            types += int(package->types.size());
+            for (const auto &block : package->classes)
+                attributes += int(block->attributes.size());
+            statecharts += int(package->statecharts.size());
+            states += int(package->states.size());
+            useCases += int(package->useCases.size());
+            diagrams += int(package->diagrams.size());
+            for (const auto &nested : package->subsystems)
+                count(nested);
+        };
+    for (const auto &package : project->subsystems)
+        count(package);
+    QCOMPARE(classes, 24);
+    QCOMPARE(types, 39);
+    QCOMPARE(attributes, 70);
+    QCOMPARE(statecharts, 1);
+    QCOMPARE(states, 5);
+    QCOMPARE(useCases, 3);
+    QCOMPARE(diagrams, 4);
 }
 
 void TstProjectLoader::exampleProjectDiagrams()
@@ -676,7 +753,7 @@ void TstProjectLoader::exampleProjectDiagrams()
     const DiagramItem *vehicleItem = findItemByLabel(bdd, QStringLiteral("Vehicle"));
     QVERIFY(vehicleItem);
     QCOMPARE(vehicleItem->type, QStringLiteral("CGIClass"));
-    QCOMPARE(vehicleItem->rect, QRectF(320, 60, 180, 150));
+    QCOMPARE(vehicleItem->rect, QRectF(320, 60, 380, 220));
     QCOMPARE(vehicleItem->position, QPointF(320, 60));
     QCOMPARE(vehicleItem->fillColor, QColor(255, 255, 213));
     QCOMPARE(vehicleItem->lineColor, QColor(109, 163, 217));
@@ -754,7 +831,9 @@ void TstProjectLoader::exampleDirectoryLoads()
     QVERIFY(status.warnings.isEmpty());
     QCOMPARE(status.totalFiles, 7);
     QCOMPARE(status.processedFiles, 7);
-    QVERIFY(status.elementCount > 150);
+    // The package files' own elements, as in the project load (GVA_Common stands in the
+    // project file).
+    QCOMPARE(status.elementCount, 206);
     const auto project = loader.project();
     QVERIFY(project);
     QCOMPARE(project->name, QStringLiteral("VehicleLDM_rpy"));
@@ -762,8 +841,8 @@ void TstProjectLoader::exampleDirectoryLoads()
     QCOMPARE(project->projectDir, QDir::cleanPath(kExamplePackages));
     // Name order without regard to case.
     QCOMPARE(packageNames(project),
-             (QStringList{"GVA_Common", "LDM_Common", "LDM_Primitive", "Navigation", "Sensors",
-                          "Vehicle_Build_Set", "Vehicle_Platform"}));
+             (QStringList{"LDM_Common", "LDM_Primitive", "Navigation", "Navigation_Aids",
+                          "Sensors", "Vehicle_Build_Set", "Vehicle_Platform"}));
     QCOMPARE(recorder.seen.size(), 2 * 7 + 4);
 
     const QStringList log = takeLog();
@@ -771,7 +850,116 @@ void TstProjectLoader::exampleDirectoryLoads()
         QStringLiteral("info Loading directory: \"%1\"").arg(QDir::cleanPath(kExamplePackages))));
     QVERIFY(log.contains(QStringLiteral("info Found 7 .sbsx files")));
     QVERIFY(log.contains(
-        QStringLiteral("info Directory loaded: %1 elements from 7 files").arg(status.elementCount)));
+        QStringLiteral("info Directory loaded: 206 elements from 7 files")));
+}
+
+void TstProjectLoader::fileNameStubsAndNestedFiles_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("in <project>_rpy") << "P_rpy";
+    QTest::newRow("beside the project file") << "";
+}
+
+void TstProjectLoader::fileNameStubsAndNestedFiles()
+{
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    const QString base = folder.isEmpty() ? dir.path() : dir.filePath(folder);
+    QVERIFY(writeFile(dir.filePath("P.rpyx"),
+                      "<RhapsodyArchive><RHAPSODY-MODEL><IProject><_id>GUID p</_id><_name>P</_name>"
+                      "<Subsystems><IRPYRawContainer>"
+                      "<ISubsystem type=\"e\"><fileName>Zed</fileName><_id>" + guidFor(2).toUtf8()
+                      + "</_id></ISubsystem>"
+                      "<ISubsystem type=\"e\"><fileName>Alpha</fileName><_id>" + guidFor(3).toUtf8()
+                      + "</_id></ISubsystem>"
+                      "</IRPYRawContainer></Subsystems></IProject></RHAPSODY-MODEL></RhapsodyArchive>"));
+    QVERIFY(writeFile(base + "/Zed.sbsx",
+                      packageXml("Zed", guidFor(2),
+                                 "<ISubsystem type=\"e\"><fileName>Deep</fileName><_id>"
+                                     + guidFor(4) + "</_id></ISubsystem>\n")));
+    QVERIFY(writeFile(base + "/Alpha.sbsx", packageXml("Alpha", guidFor(3))));
+    QVERIFY(writeFile(base + "/Deep.sbsx", packageXml("Deep", guidFor(4), classXml("InDeep", guidFor(5)))));
+    // Not named by anything: never read.
+    QVERIFY(writeFile(base + "/Default.sbsx", packageXml("Default", guidFor(6))));
+
+    ProjectLoader loader;
+    QVERIFY2(loader.loadProject(dir.filePath("P.rpyx")), qPrintable(loader.lastError()));
+    QVERIFY2(loader.status().warnings.isEmpty(), qPrintable(loader.status().warnings.join('\n')));
+    // The project's order; the nested file after the files that name it.
+    QCOMPARE(packageNames(loader.project()), (QStringList{"Zed", "Alpha"}));
+    QCOMPARE(loader.status().totalFiles, 4);
+    const auto zed = loader.project()->subsystems.first();
+    QCOMPARE(zed->subsystems.size(), 1);
+    QCOMPARE(zed->subsystems.first()->name, QStringLiteral("Deep"));
+    QCOMPARE(zed->subsystems.first()->classes.size(), 1);
+}
+
+void TstProjectLoader::nestedFileWhoseParentFails()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("P.rpyx"),
+                      "<RhapsodyArchive><RHAPSODY-MODEL><IProject><_id>GUID p</_id><_name>P</_name>"
+                      "</IProject><ISubsystem><fileName>Top</fileName><_id>GUID t</_id></ISubsystem>"
+                      "<ISubsystem><fileName>Other</fileName><_id>GUID o</_id></ISubsystem>"
+                      "</RHAPSODY-MODEL></RhapsodyArchive>"));
+    // The stub is read by the scan, then the reading fails at the end of the file.
+    QVERIFY(writeFile(dir.filePath("P_rpy/Top.sbsx"),
+                      "<RhapsodyArchive><RHAPSODY-MODEL><ISubsystem><_id>GUID t</_id><_name>Top"
+                      "</_name></ISubsystem><ISubsystem><fileName>Kid</fileName><_id>GUID k</_id>"
+                      "</ISubsystem><IClass></RHAPSODY-MODEL></RhapsodyArchive>"));
+    QVERIFY(writeFile(dir.filePath("P_rpy/Kid.sbsx"), packageXml("Kid", "GUID k")));
+    QVERIFY(writeFile(dir.filePath("P_rpy/Other.sbsx"), packageXml("Other", "GUID o")));
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
+    // Nothing is lost: the nested package stays, at the top level, with a warning.
+    QCOMPARE(packageNames(loader.project()), (QStringList{"Other", "Kid"}));
+    const QString warnings = loader.status().warnings.join('\n');
+    QVERIFY2(warnings.contains(QStringLiteral("Package \"Kid\" of %1 is kept at the top level")
+                                   .arg(dir.filePath("P_rpy/Kid.sbsx"))),
+             qPrintable(warnings));
+}
+
+void TstProjectLoader::projectPathThroughALink()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("real/P.rpyx"), projectXml({{"A", "P_rpy\\A"}, {"A2", "P_rpy/A"}})));
+    QVERIFY(writeFile(dir.filePath("real/P_rpy/A.sbsx"), packageXml("A", guidFor(2))));
+    // A link to the folder, and a link to the project file from elsewhere.
+    QVERIFY(QFile::link(dir.filePath("real"), dir.filePath("linked")));
+    QVERIFY(QDir(dir.path()).mkpath("elsewhere"));
+    QVERIFY(QFile::link(dir.filePath("real/P.rpyx"), dir.filePath("elsewhere/P.rpyx")));
+    for (const QString &path : {dir.filePath("linked/P.rpyx"), dir.filePath("elsewhere/P.rpyx"),
+                                dir.filePath("linked/../linked/P.rpyx")}) {
+        ProjectLoader loader;
+        QVERIFY2(loader.loadProject(path), qPrintable(path + ": " + loader.lastError()));
+        // Two names of one file: read once.
+        QCOMPARE(packageNames(loader.project()), QStringList{"A"});
+        QCOMPARE(loader.status().totalFiles, 2);
+        QCOMPARE(loader.project()->sourceFile, QFileInfo(path).absoluteFilePath());
+    }
+}
+
+void TstProjectLoader::pointerTypedInPlaceAcrossFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("P.rpyx"), projectXml({{"A", "A"}, {"B", "B"}})));
+    QVERIFY(writeFile(dir.filePath("A.sbsx"),
+                      packageXml("A", guidFor(2),
+                                 "<IClass><_id>GUID c</_id><_name>User</_name><AggregatesList>"
+                                 "<value>GUID x</value></AggregatesList></IClass>"
+                                 "<IAttribute><_id>GUID x</_id><_name>data</_name><_typeOf><IHandle>"
+                                 "<_hm2Class>IType</_hm2Class><_hid>GUID t</_hid></IHandle></_typeOf>"
+                                 "</IAttribute><IType><_id>GUID t</_id><_kind>Language</_kind>"
+                                 "<_declaration>const StationData *</_declaration></IType>")));
+    QVERIFY(writeFile(dir.filePath("B.sbsx"), packageXml("B", guidFor(3), classXml("StationData", "GUID sd"))));
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
+    const auto a = loader.project()->subsystems.first();
+    const auto &type = a->classes.first()->attributes.first()->type;
+    QCOMPARE(type.name, QStringLiteral("StationData"));
+    QCOMPARE(type.guid, QStringLiteral("GUID sd"));
+    QCOMPARE(type.metaclass, QStringLiteral("IClass"));
+    QCOMPARE(type.subsystem, QStringLiteral("B"));
 }
 
 void TstProjectLoader::twoLoadsGiveTheSameModel()
@@ -918,13 +1106,20 @@ void TstProjectLoader::namedAndWalkedFileIsReadOnce()
 
 void TstProjectLoader::secondProjectFileIsReadAsPackage()
 {
+    // Files the project does not name are not part of it: a backup copy of the project
+    // file, an old Default.sbsx, a tool's profile beside the packages.
     QTemporaryDir dir;
-    QVERIFY(writeFile(dir.filePath("P.rpyx"), projectXml({})));
+    QVERIFY(writeFile(dir.filePath("P.rpyx"), projectXml({{"A", "P_rpy\\A"}})));
+    QVERIFY(writeFile(dir.filePath("P_rpy/A.sbsx"), packageXml("A", guidFor(4))));
     QVERIFY(writeFile(dir.filePath("old/Other.rpyx"), packageXml("FromOther", guidFor(5))));
+    QVERIFY(writeFile(dir.filePath("P_rpy/Default.sbsx"), packageXml("A", guidFor(6))));
+    QVERIFY(writeFile(dir.filePath("P_rpy/CGCompatibility90.sbsx"),
+                      packageXml("CGCompatibility90", guidFor(7))));
     ProjectLoader loader;
     QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
     QCOMPARE(loader.status().totalFiles, 2);
-    QCOMPARE(packageNames(loader.project()), QStringList{"FromOther"});
+    QCOMPARE(packageNames(loader.project()), QStringList{"A"});
+    QCOMPARE(loader.project()->subsystems.first()->guid, guidFor(4));
     QVERIFY(loader.status().warnings.isEmpty());
 }
 
@@ -932,21 +1127,18 @@ void TstProjectLoader::loadOrderIsNamedThenSorted()
 {
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath("P.rpyx"), projectXml({{"Zed", "Zed"}, {"Alpha", "Alpha"}})));
-    // Created out of order so the file system's order is unlikely to be the sorted one.
     QVERIFY(writeFile(dir.filePath("sub/y.sbsx"), packageXml("Y", guidFor(10))));
     QVERIFY(writeFile(dir.filePath("Zed.sbsx"), packageXml("Zed", guidFor(11))));
     QVERIFY(writeFile(dir.filePath("c.sbsx"), packageXml("C", guidFor(12))));
     QVERIFY(writeFile(dir.filePath("Alpha.sbsx"), packageXml("Alpha", guidFor(13))));
     QVERIFY(writeFile(dir.filePath("B.SBSX"), packageXml("B", guidFor(14))));
-    QVERIFY(writeFile(dir.filePath(".hidden/h.sbsx"), packageXml("Hidden", guidFor(15))));
-    QVERIFY(writeFile(dir.filePath(".h.sbsx"), packageXml("HiddenFile", guidFor(16))));
     QVERIFY(writeFile(dir.filePath("notes.txt"), "not a package"));
 
+    // The project's own order, and only what it names.
     ProjectLoader loader;
     QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
-    QCOMPARE(packageNames(loader.project()),
-             (QStringList{"Zed", "Alpha", "B", "C", "Y"}));
-    QCOMPARE(loader.status().totalFiles, 6);
+    QCOMPARE(packageNames(loader.project()), (QStringList{"Zed", "Alpha"}));
+    QCOMPARE(loader.status().totalFiles, 3);
 }
 
 void TstProjectLoader::persistedNames_data()
@@ -975,10 +1167,9 @@ void TstProjectLoader::persistedNames()
     ProjectLoader loader;
     QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
     QVERIFY2(loader.status().warnings.isEmpty(), qPrintable(loader.status().warnings.join('\n')));
-    // The named file comes first and is read once although the walk meets it as well.
-    QCOMPARE(loader.status().totalFiles, 5);
+    QCOMPARE(loader.status().totalFiles, 2);
     QCOMPARE(loader.project()->subsystems.first()->name, expectedPackage);
-    QCOMPARE(loader.project()->subsystems.size(), 4);
+    QCOMPARE(loader.project()->subsystems.size(), 1);
 }
 
 void TstProjectLoader::missingPackageFileWarns()
@@ -990,8 +1181,11 @@ void TstProjectLoader::missingPackageFileWarns()
     QVERIFY(writeFile(dir.filePath("P_rpy/Here.sbsx"), packageXml("Here", guidFor(30))));
     ProjectLoader loader;
     QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
-    QCOMPARE(loader.status().warnings,
-             QStringList{QStringLiteral("Package file not found: P_rpy\\Gone")});
+    // The warning says where the project names the file.
+    QCOMPARE(loader.status().warnings.size(), 1);
+    QCOMPARE(loader.status().warnings.first(),
+             QStringLiteral("Package file not found: P_rpy\\Gone (named at %1:6:12)")
+                 .arg(dir.filePath("P.rpyx")));
     QCOMPARE(packageNames(loader.project()), QStringList{"Here"});
 }
 
@@ -1191,7 +1385,7 @@ void TstProjectLoader::allPackageFilesFailing_data()
 
     QTest::newRow("project, all named files fail") << false << false << true << false;
     QTest::newRow("project, one named file loads") << false << true << true << true;
-    QTest::newRow("project naming none, walked file fails") << false << false << false << true;
+    QTest::newRow("project naming none") << false << false << false << true;
     QTest::newRow("folder, all files fail") << true << false << false << false;
     QTest::newRow("folder, one file loads") << true << true << false << true;
 }
@@ -1218,7 +1412,7 @@ void TstProjectLoader::allPackageFilesFailing()
     const bool ok = directory ? loader.loadDirectory(dir.filePath("P_rpy"))
                               : loader.loadProject(dir.filePath("P.rpyx"));
     QCOMPARE(ok, expectedResult);
-    QVERIFY(!loader.status().warnings.isEmpty());
+    QCOMPARE(loader.status().warnings.isEmpty(), !named && !directory);
     QVERIFY(loader.project());
     if (expectedResult) {
         QVERIFY(loader.lastError().isEmpty());
@@ -1238,17 +1432,25 @@ void TstProjectLoader::badPackageFilesOfProject()
     QVERIFY(loader.loadProject(corpus + QStringLiteral("/Corpus.rpyx")));
     QCOMPARE(packageNames(loader.project()), QStringList{"Good"});
     const QStringList warnings = loader.status().warnings;
-    // One failed read for each bad file, the directory included.
-    const QStringList bad{"Empty.sbsx", "Garbage.sbsx", "WrongRoot.sbsx", "Truncated.sbsx",
-                          "Directory.sbsx"};
+    // One failed read for each bad file; a folder in place of a file is not read at all.
+    const QStringList bad{"Empty.sbsx", "Garbage.sbsx", "WrongRoot.sbsx", "Truncated.sbsx"};
     for (const QString &name : bad) {
-        const QString prefix = QStringLiteral("Failed to load %1/%2: ").arg(QDir::cleanPath(corpus),
-                                                                           name);
+        // The path, with line and column where the XML breaks.
+        const QString prefix = QStringLiteral("Failed to load %1/%2").arg(QDir::cleanPath(corpus),
+                                                                         name);
         const bool found = std::any_of(warnings.begin(), warnings.end(), [&](const QString &w) {
-            return w.startsWith(prefix);
+            return w.startsWith(prefix + QLatin1String(": "))
+                || QRegularExpression(QRegularExpression::escape(prefix)
+                                      + QStringLiteral(":\\d+:\\d+: "))
+                       .match(w)
+                       .hasMatch();
         });
         QVERIFY2(found, qPrintable(name + QLatin1String(" in ") + warnings.join('\n')));
     }
+    QVERIFY(warnings.contains(
+        QStringLiteral("Package file is not a regular file: %1/Directory.sbsx (named at "
+                       "%1/Corpus.rpyx:35:14)")
+            .arg(QDir::cleanPath(corpus))));
     QCOMPARE(loader.status().processedFiles, loader.status().totalFiles);
 }
 

@@ -324,6 +324,9 @@ void TestRhapsodyXmlParserGraphics::noteText_data()
     QTest::newRow("rtf without paragraph mark") << "  {\\rtf1 text without paragraph mark}  "
                                                 << "{\\rtf1 text without paragraph mark}";
     QTest::newRow("plain with percent") << "50%25 done" << "50% done";
+    // Only "%" and two hex digits is an escape; any other "%" is text.
+    QTest::newRow("lone percent") << "50% done, 100%" << "50% done, 100%";
+    QTest::newRow("percent before one hex digit") << "up 5%A" << "up 5%A";
     QTest::newRow("utf8 escape") << "Gr%C3%BC%C3%9Fe" << QString::fromUtf8("Grüße");
 }
 
@@ -459,20 +462,22 @@ void TestRhapsodyXmlParserGraphics::ownTagInsideUnhandledChild()
 
 void TestRhapsodyXmlParserGraphics::valueWithElementsStopsReader()
 {
-    // The reader returns what it has so far; the caller reports the XML error.
+    // A value that holds an element is read without it, and the reading goes on.
     Snippet item("<CGIClass><_id>GUID a</_id><m_polygon><x/></m_polygon>"
                  "<m_name><m_str>Late</m_str></m_name></CGIClass>");
     const DiagramItem read = m_parser.parseCGIClass(item.xml);
-    QVERIFY(item.xml.hasError());
+    QVERIFY(!item.xml.hasError());
     QCOMPARE(read.id, QString("a"));
-    QVERIFY(read.label.isEmpty());
+    QCOMPARE(read.label, QString("Late"));
+    QVERIFY(read.rect.isNull());
 
     Snippet connection("<CGITrans><_id>c</_id><m_pSource><IHandle/></m_pSource>"
                        "<m_pTarget>t</m_pTarget></CGITrans>");
     const DiagramConnection trans = m_parser.parseCGITrans(connection.xml);
-    QVERIFY(connection.xml.hasError());
+    QVERIFY(!connection.xml.hasError());
     QCOMPARE(trans.id, QString("c"));
-    QVERIFY(trans.targetId.isEmpty());
+    QVERIFY(trans.sourceId.isEmpty());
+    QCOMPARE(trans.targetId, QString("t"));
     QCOMPARE(trans.lineStyle, QString("straight_arrows"));
 }
 
@@ -598,7 +603,7 @@ void TestRhapsodyXmlParserGraphics::sequenceDiagramXmlErrorStillCompletes()
 {
     Snippet s("<IMSC><_id>GUID broken</_id><m_pICollaboration>"
               "<IClassifierRole><_id>r1</_id><_name>One</_name></IClassifierRole>"
-              "<IMessage><_id>m1</_id><_name><bad/></_name></IMessage>"
+              "<IMessage><_id>m1</_id><_name>go</_name></IMessag>"
               "<IClassifierRole><_id>r2</_id></IClassifierRole>"
               "</m_pICollaboration><_name>Too late</_name></IMSC>");
     const auto diagram = m_parser.parseIMSC(s.xml);

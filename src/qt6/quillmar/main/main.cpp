@@ -53,6 +53,29 @@ bool needsWindowSystem(int argc, char* argv[])
         && !parser.isSet(QStringLiteral("help-all")) && !parser.isSet(QStringLiteral("version"));
 }
 
+// Why an export of a loaded project wrote nothing: each top-level package and the reason
+// it was passed over, in one line.
+QString passedOverPackages(const RhapsodyProject& project, const IdlExporter& exporter)
+{
+    if (project.subsystems.isEmpty())
+        return QStringLiteral("No IDL file written: the project has no packages");
+    QStringList reasons;
+    for (const RhapsodySubsystem::Ptr& package : project.subsystems) {
+        QString reason;
+        if (!exporter.shouldExportPackage(package->name))
+            reason = QStringLiteral("not exported by name");
+        else if (package->classes.isEmpty() && package->types.isEmpty())
+            reason = QStringLiteral("no classes or types");
+        else
+            reason = QStringLiteral("nothing to declare");
+        if (!package->subsystems.isEmpty())
+            reason += QStringLiteral("; holds %1 nested packages, which the headless export leaves out")
+                          .arg(package->subsystems.size());
+        reasons << QStringLiteral("\"%1\" (%2)").arg(package->name, reason);
+    }
+    return QStringLiteral("No IDL file written; packages passed over: ") + reasons.join(QStringLiteral(", "));
+}
+
 int runHeadless(const QString& outputOption, const QStringList& positional)
 {
     if (positional.isEmpty()) {
@@ -113,6 +136,8 @@ int runHeadless(const QString& outputOption, const QStringList& positional)
     IdlExporter exporter;
     const int written = project ? exporter.exportAll(project->subsystems, QDir(outputPath)) : 0;
     qInfo() << "Exported" << written << "IDL files";
+    if (written == 0 && project && exporter.failedFiles.isEmpty())
+        qInfo().noquote() << passedOverPackages(*project, exporter);
     // CI reads exit 0 as "every file is good": a file that could not be written fails the run.
     for (const IdlExporter::FileFailure& failure : std::as_const(exporter.failedFiles))
         qCritical() << "Error: Cannot write IDL file:" << failure.path << "-" << failure.reason;

@@ -41,6 +41,56 @@ QString sanitizeIdentifier(const QString &name)
     return out;
 }
 
+// Rhapsody's predefined-types packages ("PredefinedTypesCpp", "PredefinedTypes") belong to
+// no project: their types are the language's own and no IDL module holds them.
+bool isPredefinedTypesPackage(QString module)
+{
+    if (module.startsWith(QLatin1String("P_")))
+        module = module.mid(2);
+    return module.startsWith(QLatin1String("PredefinedTypes"));
+}
+
+// IDL text of a predefined C++ type: the type map's where it has the name, else the IDL
+// type of the same size and kind; empty for a name that has none.
+QString predefinedTypeText(const QString &name, const QMap<QString, QString> &typeMap)
+{
+    const auto mapped = typeMap.constFind(name);
+    if (mapped != typeMap.constEnd())
+        return mapped.value();
+    static const QHash<QString, QString> cpp{
+        {QStringLiteral("int"), QStringLiteral("int32")},
+        {QStringLiteral("signed int"), QStringLiteral("int32")},
+        {QStringLiteral("unsigned int"), QStringLiteral("uint32")},
+        {QStringLiteral("unsigned"), QStringLiteral("uint32")},
+        {QStringLiteral("short int"), QStringLiteral("int16")},
+        {QStringLiteral("unsigned short int"), QStringLiteral("uint16")},
+        {QStringLiteral("long int"), QStringLiteral("int32")},
+        {QStringLiteral("unsigned long int"), QStringLiteral("uint32")},
+        {QStringLiteral("bool"), QStringLiteral("boolean")},
+        {QStringLiteral("long double"), QStringLiteral("double")},
+        {QStringLiteral("RhpBoolean"), QStringLiteral("boolean")},
+        {QStringLiteral("RhpInteger"), QStringLiteral("int32")},
+        {QStringLiteral("RhpPositive"), QStringLiteral("uint32")},
+        {QStringLiteral("RhpUnlimitedNatural"), QStringLiteral("uint32")},
+        {QStringLiteral("RhpReal"), QStringLiteral("double")},
+        {QStringLiteral("RhpCharacter"), QStringLiteral("char")},
+        {QStringLiteral("RhpString"), QStringLiteral("string")},
+        {QStringLiteral("OMString"), QStringLiteral("string")},
+        {QStringLiteral("CString"), QStringLiteral("string")},
+        {QStringLiteral("std::string"), QStringLiteral("string")},
+        {QStringLiteral("std::wstring"), QStringLiteral("wstring")}};
+    return cpp.value(name);
+}
+
+// A Language type's declaration that names a type ("unsigned long long", "T_Range"), as
+// opposed to C/C++ text ("#define ...", "struct { ... }").
+bool isTypeExpression(const QString &declaration)
+{
+    static const QRegularExpression words(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*( [A-Za-z_][A-Za-z0-9_]*)*$"));
+    return words.match(declaration).hasMatch();
+}
+
 // The whole text read as a decimal integer that fits 32 bits; 0 when it is none.
 int wholeInt(const QString &text)
 {
@@ -891,6 +941,10 @@ QString IdlExporter::mapType(const QString &t) const
     if (scope >= 0) {
         const QString m = t.left(scope);
         const QString n = t.mid(scope + 2);
+        if (isPredefinedTypesPackage(m)) {
+            const QString predefined = predefinedTypeText(n, typeMap);
+            return predefined.isEmpty() ? mapType(n) : predefined;
+        }
         QString moduleText;
         if (m.startsWith(QLatin1String("P_"))) {
             moduleText = m;
@@ -973,6 +1027,13 @@ QString IdlExporter::resolveTypeReference(const TypeReference &ref,
         k = ref.metaclass;
     if (n.isEmpty())
         return kMissingType;
+    // A type of the language itself: from a predefined-types package, or written in place.
+    if (q.isEmpty() && (m.isEmpty() || isPredefinedTypesPackage(m))) {
+        const QString predefined = predefinedTypeText(n, typeMap);
+        if (!predefined.isEmpty())
+            return predefined;
+        m.clear();
+    }
     const auto mapped = typeMap.constFind(n);
     if (mapped != typeMap.constEnd())
         return mapped.value();
@@ -1049,7 +1110,7 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
             if (holder) {
                 if (holder != subsystem)
                     modules.insert(namesOf(holder.get()).stem);
-            } else if (!pkg.isEmpty() && pkg != n) {
+            } else if (!pkg.isEmpty() && pkg != n && !isPredefinedTypesPackage(pkg)) {
                 modules.insert(ensurePsmSuffix(pkg));
             }
             if (y.contains(QLatin1String("Metadata")) || y.contains(QLatin1String("CommandResponse")))
@@ -1069,6 +1130,8 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
         if (scope < 0)
             continue;
         QString module = type->baseType.left(scope);
+        if (isPredefinedTypesPackage(module))
+            continue;
         if (module.startsWith(QLatin1String("P_")))
             module = module.mid(2);
         modules.insert(module);
@@ -1180,17 +1243,23 @@ QString IdlExporter::generateTypedef(const RhapsodyType::Ptr &type, int level) c
         + QStringLiteral(" - no base type specified in model\n");
     const bool sequence = d.contains(QLatin1String("sequence")) || d.contains(QLatin1String("[]"));
 
+    QString languageType;
     if (b.isEmpty()) {
         if (d.isEmpty())
             return warning;
-        if (type->kind == TypeKind::Language)
-            b = d;
-        else if (!sequence)
+        if (type->kind == TypeKind::Language) {
+            // C/C++ text ("#define ...") names no type: no identifier is made from it.
+            b = decodePercentEscapes(d).simplified();
+            languageType = predefinedTypeText(b, typeMap);
+            if (languageType.isEmpty() && !isTypeExpression(b))
+                return warning;
+        } else if (!sequence) {
             return warning;
+        }
     }
 
     QString out = formatComment(type->description, level, true);
-    const QString x = mapType(b);
+    const QString x = languageType.isEmpty() ? mapType(b) : languageType;
     const int bound = wholeInt(m);
     if (bound > 1 && (x == QLatin1String("char") || b.contains(QLatin1String("Char"))))
         out += in + QStringLiteral("typedef string<%1> ").arg(bound) + t + QStringLiteral(";\n");

@@ -7,8 +7,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
-#include <algorithm>
 
 namespace quillmar {
 
@@ -23,14 +23,12 @@ QString cleanAbsolutePath(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// Name order without regard to case; exact order breaks ties so the result never depends
-// on the file system.
-bool pathLess(const QString &a, const QString &b)
+// "file:line:column" for a failure at a place in the file, the path alone otherwise.
+QString withPosition(const QString &path, const ParseResult &result)
 {
-    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
-    if (folded != 0)
-        return folded < 0;
-    return QString::compare(a, b, Qt::CaseSensitive) < 0;
+    if (result.errorLine <= 0)
+        return path;
+    return QStringLiteral("%1:%2:%3").arg(path).arg(result.errorLine).arg(result.errorColumn);
 }
 
 void registerLoadStatusType()
@@ -72,8 +70,13 @@ void ProjectLoader::resetForLoad()
 {
     m_status = LoadStatus();
     m_packageFiles.clear();
-    m_packageFileSet.clear();
+    m_packageSources.clear();
+    m_packageFileIndex.clear();
+    m_topLevel.clear();
+    m_searchFolders.clear();
     m_namedPackageCount = 0;
+    m_fileByName.clear();
+    m_fileByGuid.clear();
     m_parser.elementCount = 0;
     GuidIndex::instance().clear();
 }
@@ -81,7 +84,9 @@ void ProjectLoader::resetForLoad()
 bool ProjectLoader::loadProject(const QString &projectFilePath)
 {
     resetForLoad();
-    const QString path = cleanAbsolutePath(projectFilePath);
+    // Opened as given (a path through a link keeps its folder); only made absolute.
+    const QString path =
+        projectFilePath.isEmpty() ? projectFilePath : QFileInfo(projectFilePath).absoluteFilePath();
     qInfo() << "Loading project:" << path;
 
     reportProgress(QStringLiteral("Scanning project structure..."));
@@ -112,11 +117,19 @@ bool ProjectLoader::loadDirectory(const QString &directoryPath)
     project->name = QFileInfo(path).fileName();
     m_project = project;
 
+    // Links are followed; anything that is not a regular file then (a pipe, a device) is
+    // left out, as reading it would block or never end.
     const QDir dir(path);
-    const QStringList names = dir.entryList({QStringLiteral("*.sbsx")}, QDir::Files,
+    const QStringList names = dir.entryList({QStringLiteral("*.sbsx")}, QDir::Files | QDir::System,
                                             QDir::Name | QDir::IgnoreCase);
-    for (const QString &name : names)
-        appendPackageFile(QDir::cleanPath(dir.absoluteFilePath(name)));
+    for (const QString &name : names) {
+        const QString file = QDir::cleanPath(dir.absoluteFilePath(name));
+        if (!QFileInfo(file).isFile()) {
+            addWarning(QStringLiteral("Skipped %1: not a regular file").arg(file));
+            continue;
+        }
+        m_topLevel.append({nullptr, appendPackageFile(file, PackageFileSource())});
+    }
 
     qInfo() << "Found" << m_packageFiles.size() << ".sbsx files";
     m_status.totalFiles = int(m_packageFiles.size());
@@ -139,40 +152,131 @@ void ProjectLoader::finishLoad()
     reportProgress(QStringLiteral("Load complete"));
 }
 
-void ProjectLoader::appendPackageFile(const QString &path)
+int ProjectLoader::appendPackageFile(const QString &path, const PackageFileSource &source)
 {
-    if (m_packageFileSet.contains(path))
-        return;
-    m_packageFileSet.insert(path);
+    if (path.isEmpty())
+        return -1;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString key = canonical.isEmpty() ? path : canonical;
+    const auto known = m_packageFileIndex.constFind(key);
+    if (known != m_packageFileIndex.constEnd())
+        return *known;
+    const int index = int(m_packageFiles.size());
+    m_packageFileIndex.insert(key, index);
     m_packageFiles.append(path);
+    m_packageSources.append(source);
+    if (m_project && !m_project->sourceFile.isEmpty())
+        m_status.totalFiles = index + 2;
+    return index;
+}
+
+namespace {
+
+bool isProfileUnderOmRoot(const QString &text)
+{
+    return text.startsWith(QLatin1String("$OMROOT"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString ProjectLoader::locateReference(const PackageReference &reference,
+                                       const QString &referringFile)
+{
+    const QString named = reference.persistAs.isEmpty() ? reference.fileName : reference.persistAs;
+    QStringList folders;
+    if (!reference.persistAs.isEmpty()) {
+        // Relative to the project file's folder (and to the folder of the file a link to
+        // the project file names).
+        folders << m_projectDir;
+        for (const QString &folder : std::as_const(m_searchFolders)) {
+            if (!folder.endsWith(QLatin1String("_rpy")) && !folders.contains(folder))
+                folders << folder;
+        }
+    } else {
+        // A stub names the file without folder: beside the file that names it, in the
+        // project's "_rpy" folder, or beside the project file.
+        if (!referringFile.isEmpty())
+            folders << QFileInfo(referringFile).absolutePath();
+        folders += m_searchFolders;
+    }
+    QString path;
+    for (const QString &folder : std::as_const(folders)) {
+        path = resolvePackagePath(named, folder);
+        if (!path.isEmpty())
+            break;
+    }
+    const QString where = reference.location.isEmpty()
+        ? QString()
+        : QStringLiteral(" (named at %1)").arg(reference.location);
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        addWarning(QStringLiteral("Package file not found: %1").arg(named) + where);
+        return QString();
+    }
+    if (!QFileInfo(path).isFile()) {
+        addWarning(QStringLiteral("Package file is not a regular file: %1").arg(path) + where);
+        return QString();
+    }
+    return path;
 }
 
 bool ProjectLoader::scanProjectStructure(const QString &projectFilePath)
 {
+    // Scanned before it is read, so that the packages and classes the project file holds
+    // are indexed under their tags ("IClass"), as those of package files are.
+    m_parser.scanForGuids(projectFilePath);
     const ParseResult result = m_parser.parseProjectFile(projectFilePath, m_project);
+    for (const QString &warning : result.warnings)
+        addWarning(warning);
     if (!result.success) {
-        addError(QStringLiteral("Failed to parse project file: %1").arg(result.errorMessage));
+        const QString where = result.errorLine > 0
+            ? QStringLiteral(" (at %1)").arg(withPosition(projectFilePath, result))
+            : QString();
+        addError(QStringLiteral("Failed to parse project file: %1").arg(result.errorMessage)
+                 + where);
         return false;
     }
 
     m_projectDir = m_project->projectDir;
     m_status.processedFiles = 1;
 
-    for (const auto &stub : std::as_const(m_project->subsystems)) {
-        if (!stub || stub->persistAs.isEmpty())
-            continue;
-        ++m_namedPackageCount;
-        const QString path = resolvePackagePath(stub->persistAs, m_projectDir);
-        if (path.isEmpty() || !QFileInfo::exists(path)) {
-            addWarning(QStringLiteral("Package file not found: %1").arg(stub->persistAs));
+    // The project's package files lie in "<project>_rpy" or beside the project file; a
+    // project file reached through a link also looks beside the file the link names.
+    const QFileInfo projectInfo(projectFilePath);
+    QStringList bases{m_projectDir};
+    const QString realFolder = QFileInfo(projectInfo.canonicalFilePath()).absolutePath();
+    if (!projectInfo.canonicalFilePath().isEmpty() && !bases.contains(realFolder))
+        bases << realFolder;
+    QStringList rpyNames{projectInfo.completeBaseName()};
+    if (!m_project->name.isEmpty() && !rpyNames.contains(m_project->name))
+        rpyNames << m_project->name;
+    for (const QString &base : std::as_const(bases)) {
+        for (const QString &name : std::as_const(rpyNames))
+            m_searchFolders << base + QLatin1Char('/') + name + QStringLiteral("_rpy");
+    }
+    m_searchFolders += bases;
+
+    // Only what the project names is read: other files in its folders (an old Default.sbsx,
+    // a backup copy, a tool's profile) are not part of it.
+    for (const PackageReference &reference : result.references) {
+        if (reference.package) {
+            m_topLevel.append({reference.package, -1});
             continue;
         }
-        appendPackageFile(path);
+        const QString named =
+            reference.persistAs.isEmpty() ? reference.fileName : reference.persistAs;
+        if (named.isEmpty())
+            continue; // a package entry without file or content names nothing to read
+        const bool listed = !reference.parent;
+        if (listed && !isProfileUnderOmRoot(named))
+            ++m_namedPackageCount;
+        const QString path = locateReference(reference, QString());
+        PackageFileSource source;
+        source.parentPackage = reference.parent;
+        source.stubId = reference.id;
+        const int index = appendPackageFile(path, source);
+        if (listed && index >= 0)
+            m_topLevel.append({nullptr, index});
     }
-
-    const QStringList found = findPackageFiles(m_projectDir);
-    for (const QString &path : found)
-        appendPackageFile(path);
 
     m_status.totalFiles = int(m_packageFiles.size()) + 1;
     qInfo() << "Discovered" << m_packageFiles.size() << "package files";
@@ -184,15 +288,13 @@ QString ProjectLoader::resolvePackagePath(const QString &persistedName,
 {
     QString name = persistedName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    // Cleaned so that the same file reached through "." or ".." is the same string as the
-    // one the folder walk gives, and is read once.
+    // Cleaned so that the same file reached through "." or ".." is the same string and is
+    // read once.
     const QString stem = QDir::cleanPath(
         QDir::isAbsolutePath(name) ? name : baseFolder + QLatin1Char('/') + name);
 
     const QString withSuffix = stem + QStringLiteral(".sbsx");
-    // A named pipe or a device is no package file: reading it would block or never end.
-    const QFileInfo withSuffixInfo(withSuffix);
-    if (withSuffixInfo.isFile() || withSuffixInfo.isDir())
+    if (QFileInfo::exists(withSuffix))
         return withSuffix;
 
     const QFileInfo stemInfo(stem);
@@ -206,39 +308,32 @@ QString ProjectLoader::resolvePackagePath(const QString &persistedName,
     return QString();
 }
 
-QStringList ProjectLoader::findPackageFiles(const QString &folder) const
-{
-    QStringList paths;
-    if (folder.isEmpty())
-        return paths;
-    const QString projectFile = m_project ? m_project->sourceFile : QString();
-    // Neither hidden folders nor links to folders are entered.
-    QDirIterator it(folder, {QStringLiteral("*.sbsx"), QStringLiteral("*.rpyx")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = QDir::cleanPath(it.next());
-        if (path == projectFile)
-            continue;
-        paths.append(path);
-    }
-    // The walk order is the file system's; sorting makes two loads of one project equal.
-    std::sort(paths.begin(), paths.end(), pathLess);
-    return paths;
-}
-
 bool ProjectLoader::buildGuidIndex()
 {
     GuidIndex &index = GuidIndex::instance();
     // A folder load has no project file; its scan would only fail, so it is left out.
-    if (m_project && !m_project->sourceFile.isEmpty())
-        m_parser.scanForGuids(m_project->sourceFile);
+    // The project file was scanned before it was read.
+    const bool projectLoad = m_project && !m_project->sourceFile.isEmpty();
 
-    for (const QString &path : std::as_const(m_packageFiles)) {
+    // The list grows while it is scanned: a package file's stubs name the files of its
+    // nested packages, which are scanned (and read) after it.
+    for (int i = 0; i < m_packageFiles.size(); ++i) {
+        const QString path = m_packageFiles.at(i);
         m_status.currentFile = QFileInfo(path).fileName();
         reportProgress(QStringLiteral("Scanning %1...").arg(m_status.currentFile));
         const ParseResult result = m_parser.scanForGuids(path);
-        if (!result.success)
-            addWarning(QStringLiteral("Failed to scan %1: %2").arg(path, result.errorMessage));
+        if (!result.success) {
+            addWarning(QStringLiteral("Failed to scan %1: %2")
+                           .arg(withPosition(path, result), result.errorMessage));
+        }
+        if (!projectLoad)
+            continue;
+        for (const PackageReference &stub : result.references) {
+            PackageFileSource source;
+            source.parentFile = i;
+            source.stubId = stub.id;
+            appendPackageFile(locateReference(stub, path), source);
+        }
     }
 
     qInfo() << "GUID index contains" << index.entryCount() << "entries";
@@ -249,61 +344,47 @@ bool ProjectLoader::loadSubsystems()
 {
     m_project->clearSubsystems();
 
-    // Where each accepted package came from, to name both files when one is refused.
-    QHash<QString, QString> fileByName;
-    QHash<QString, QString> fileByGuid;
-    int loaded = 0;
-
+    // Each file is read on its own; the packages are put together afterwards.
+    QList<ReadPackageFile> read;
+    read.reserve(m_packageFiles.size());
     for (const QString &path : std::as_const(m_packageFiles)) {
         m_status.currentFile = QFileInfo(path).fileName();
         reportProgress(QStringLiteral("Loading %1...").arg(m_status.currentFile));
 
-        RhapsodySubsystem::Ptr package;
-        const ParseResult result = m_parser.parsePackageFile(path, package);
+        ReadPackageFile file;
+        const ParseResult result = m_parser.parsePackageFile(path, file.package);
         for (const QString &warning : result.warnings)
             addWarning(warning);
-
-        if (!result.success || !package) {
-            addWarning(QStringLiteral("Failed to load %1: %2").arg(path, result.errorMessage));
+        if (!result.success || !file.package) {
+            addWarning(QStringLiteral("Failed to load %1: %2")
+                           .arg(withPosition(path, result), result.errorMessage));
+            file.package.reset();
         } else {
-            ++loaded;
-            const qsizetype before = m_project->subsystems.size();
-            m_project->addSubsystem(package);
-            if (m_project->subsystems.size() == before) {
-                // The project keeps the first package of a name or GUID; say what was dropped.
-                if (fileByName.contains(package->name)) {
-                    addWarning(QStringLiteral("Ignored package \"%1\" in %2: a package of the "
-                                              "same name was already loaded from %3")
-                                   .arg(package->name, path, fileByName.value(package->name)));
-                } else if (!package->guid.isEmpty() && fileByGuid.contains(package->guid)) {
-                    addWarning(QStringLiteral("Ignored package \"%1\" in %2: a package with the "
-                                              "same GUID %3 was already loaded from %4")
-                                   .arg(package->name, path, package->guid,
-                                        fileByGuid.value(package->guid)));
-                } else {
-                    addWarning(QStringLiteral("Ignored package \"%1\" in %2: the project "
-                                              "already holds it")
-                                   .arg(package->name, path));
-                }
-            } else {
-                fileByName.insert(package->name, path);
-                if (!package->guid.isEmpty())
-                    fileByGuid.insert(package->guid, path);
-            }
+            file.references = result.references;
         }
+        read.append(file);
         ++m_status.processedFiles;
     }
 
+    assemblePackages(read);
     m_status.elementCount = m_parser.elementCount;
+
+    int loaded = 0;
+    int listedLoaded = 0;
+    for (const ReadPackageFile &file : std::as_const(read))
+        loaded += file.package ? 1 : 0;
+    for (const TopLevelEntry &entry : std::as_const(m_topLevel)) {
+        if (entry.file >= 0 && read.at(entry.file).package)
+            ++listedLoaded;
+    }
     qInfo() << "Loaded" << loaded << "packages," << m_status.elementCount << "elements";
 
     // Reporting success with no package at all would let callers export nothing silently.
-    if (loaded == 0) {
+    if (listedLoaded == 0) {
         if (m_namedPackageCount > 0) {
             addError(QStringLiteral("No package loaded: the project names %1 packages, but "
-                                    "none of its %2 package files could be read")
-                         .arg(m_namedPackageCount)
-                         .arg(m_packageFiles.size()));
+                                    "none of them could be read")
+                         .arg(m_namedPackageCount));
         } else if (m_project->sourceFile.isEmpty() && !m_packageFiles.isEmpty()) {
             addError(QStringLiteral("No package loaded: none of the %1 package files in %2 "
                                     "could be read")
@@ -314,9 +395,132 @@ bool ProjectLoader::loadSubsystems()
     return true;
 }
 
+void ProjectLoader::assemblePackages(const QList<ReadPackageFile> &read)
+{
+    // Nested packages first, under the package whose stub names their file.
+    for (int i = 0; i < read.size(); ++i) {
+        const RhapsodySubsystem::Ptr &package = read.at(i).package;
+        const PackageFileSource &source = m_packageSources.at(i);
+        if (!package || (source.parentFile < 0 && !source.parentPackage))
+            continue;
+        RhapsodySubsystem::Ptr parent = source.parentPackage;
+        if (!parent && source.parentFile >= 0) {
+            const auto normalized = normalizeGuid(source.stubId);
+            for (const PackageReference &stub : read.at(source.parentFile).references) {
+                if (stub.parent && normalizeGuid(stub.id) == normalized) {
+                    parent = stub.parent;
+                    break;
+                }
+            }
+        }
+        if (parent) {
+            parent->addSubsystem(package);
+            continue;
+        }
+        addWarning(QStringLiteral("Package \"%1\" of %2 is kept at the top level: the package "
+                                  "file that nests it was not read")
+                       .arg(package->name, m_packageFiles.at(i)));
+        m_topLevel.append({nullptr, i});
+    }
+    for (const TopLevelEntry &entry : std::as_const(m_topLevel)) {
+        if (entry.package)
+            addTopLevelPackage(entry.package, m_project->sourceFile);
+        else if (entry.file >= 0 && read.at(entry.file).package)
+            addTopLevelPackage(read.at(entry.file).package, m_packageFiles.at(entry.file));
+    }
+}
+
+void ProjectLoader::addTopLevelPackage(const RhapsodySubsystem::Ptr &package, const QString &path)
+{
+    const qsizetype before = m_project->subsystems.size();
+    m_project->addSubsystem(package);
+    if (m_project->subsystems.size() != before) {
+        m_fileByName.insert(package->name, path);
+        if (!package->guid.isEmpty())
+            m_fileByGuid.insert(package->guid, path);
+        return;
+    }
+    // The project keeps the first package of a name or GUID; say what was dropped.
+    if (m_fileByName.contains(package->name)) {
+        addWarning(QStringLiteral("Ignored package \"%1\" in %2: a package of the "
+                                  "same name was already loaded from %3")
+                       .arg(package->name, path, m_fileByName.value(package->name)));
+    } else if (!package->guid.isEmpty() && m_fileByGuid.contains(package->guid)) {
+        addWarning(QStringLiteral("Ignored package \"%1\" in %2: a package with the "
+                                  "same GUID %3 was already loaded from %4")
+                       .arg(package->name, path, package->guid,
+                            m_fileByGuid.value(package->guid)));
+    } else {
+        addWarning(QStringLiteral("Ignored package \"%1\" in %2: the project "
+                                  "already holds it")
+                       .arg(package->name, path));
+    }
+}
+
+namespace {
+
+void collectPackageTree(const RhapsodySubsystem::Ptr &package, QList<RhapsodySubsystem::Ptr> &out,
+                        int depth)
+{
+    if (!package || depth > RhapsodyXmlParser::MaxPackageDepth)
+        return;
+    out.append(package);
+    for (const auto &nested : std::as_const(package->subsystems))
+        collectPackageTree(nested, out, depth + 1);
+}
+
+// "const StationData*", "StationData &": the name of the type a C++ pointer or reference
+// written in place leads to; empty for any other text.
+QString pointedTypeName(const QString &text)
+{
+    static const QRegularExpression pointer(
+        QStringLiteral("^(?:const\\s+)?([A-Za-z_][A-Za-z0-9_]*)\\s*(?:const\\s*)?[*&]+\\s*$"));
+    const QRegularExpressionMatch match = pointer.match(text);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+} // namespace
+
 bool ProjectLoader::resolveReferences()
 {
-    // References are resolved while each package file is read; nothing is left to do here.
+    // References inside a file are resolved while it is read. What is left crosses files:
+    // an attribute typed in place as a pointer or reference to a model type ("Track*") is
+    // typed with that type, which another file may hold.
+    if (!m_project)
+        return true;
+    QList<RhapsodySubsystem::Ptr> packages;
+    for (const auto &package : std::as_const(m_project->subsystems))
+        collectPackageTree(package, packages, 1);
+    QHash<QString, RhapsodyElement::Ptr> byName;
+    for (const auto &package : std::as_const(packages)) {
+        for (const auto &block : std::as_const(package->classes)) {
+            if (!block->name.isEmpty() && !byName.contains(block->name))
+                byName.insert(block->name, block);
+        }
+        for (const auto &type : std::as_const(package->types)) {
+            if (!type->name.isEmpty() && !byName.contains(type->name))
+                byName.insert(type->name, type);
+        }
+    }
+    for (const auto &package : std::as_const(packages)) {
+        for (const auto &block : std::as_const(package->classes)) {
+            for (const auto &attribute : std::as_const(block->attributes)) {
+                TypeReference &type = attribute->type;
+                if (!type.guid.isEmpty())
+                    continue;
+                const auto target = byName.value(pointedTypeName(type.name));
+                if (!target)
+                    continue;
+                type.name = target->name;
+                type.guid = target->guid;
+                type.metaclass = std::dynamic_pointer_cast<RhapsodyClass>(target)
+                    ? QStringLiteral("IClass")
+                    : QStringLiteral("IType");
+                const auto owner = target->parent.lock();
+                type.subsystem = owner ? owner->name : QString();
+            }
+        }
+    }
     return true;
 }
 

@@ -4,7 +4,7 @@
 #include "parser/RhapsodyXmlParser.h"
 
 #include <QMetaType>
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -44,19 +44,45 @@ public:
     const LoadStatus &status() const;
 
 private:
+    // Where a package file of the load came from: the project's list, or a stub in another
+    // package file (or in a package of the project file) that nests its package.
+    struct PackageFileSource
+    {
+        int parentFile = -1;
+        RhapsodySubsystem::Ptr parentPackage;
+        QString stubId;
+    };
+    // One entry of the project's package list: a package held by the project file, or the
+    // index of the package file that holds it.
+    struct TopLevelEntry
+    {
+        RhapsodySubsystem::Ptr package;
+        int file = -1;
+    };
+    // What reading one package file gave.
+    struct ReadPackageFile
+    {
+        RhapsodySubsystem::Ptr package;
+        QList<PackageReference> references;
+    };
+
     bool scanProjectStructure(const QString &projectFilePath);
     bool buildGuidIndex();
     bool loadSubsystems();
     bool resolveReferences();
-    QStringList findPackageFiles(const QString &folder) const;
     QString resolvePackagePath(const QString &persistedName, const QString &baseFolder) const;
     void reportProgress(const QString &message);
     void addError(const QString &message);
     void addWarning(const QString &message);
 
     void resetForLoad();
-    void appendPackageFile(const QString &path);
+    // Index of the path in the file list, appended when new; -1 for an empty path.
+    int appendPackageFile(const QString &path, const PackageFileSource &source);
+    // Finds the file a stub names; warns and returns an empty path when there is none.
+    QString locateReference(const PackageReference &reference, const QString &referringFile);
     void finishLoad();
+    void assemblePackages(const QList<ReadPackageFile> &read);
+    void addTopLevelPackage(const RhapsodySubsystem::Ptr &package, const QString &path);
 
     RhapsodyProject::Ptr m_project;
     RhapsodyXmlParser m_parser;
@@ -65,11 +91,20 @@ private:
     QStringList m_packageFiles;
     QString m_projectDir;
 
-    // Keeps the duplicate test of m_packageFiles linear.
-    QSet<QString> m_packageFileSet;
-    // Packages the project file names with a file to look for; a load that expects
-    // packages and gets none has failed.
+    // Parallel to m_packageFiles.
+    QList<PackageFileSource> m_packageSources;
+    // Keeps the duplicate test of m_packageFiles linear; keyed by canonical path, so a
+    // file reached through a link or another spelling is read once.
+    QHash<QString, int> m_packageFileIndex;
+    QList<TopLevelEntry> m_topLevel;
+    // Folders where a stub's file is looked for, in order.
+    QStringList m_searchFolders;
+    // Packages the project lists with a file to read (profiles under $OMROOT left out);
+    // a load that expects packages and gets none has failed.
     int m_namedPackageCount = 0;
+    // Where each accepted top-level package came from, to name both files when one is refused.
+    QHash<QString, QString> m_fileByName;
+    QHash<QString, QString> m_fileByGuid;
 };
 
 } // namespace quillmar

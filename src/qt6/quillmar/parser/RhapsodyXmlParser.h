@@ -22,9 +22,27 @@
 
 #include <functional>
 
+class QFile;
 class QXmlStreamReader;
 
 namespace quillmar {
+
+// A package that a model file names but does not hold: a stub that gives the package's file
+// (`fileName`, or `_persistAs` in the project file), or, in a project file, a package held
+// with its content in the project file itself (`package` set, both file texts empty).
+struct PackageReference
+{
+    QString fileName;
+    QString persistAs;
+    QString id;
+    QString name;
+    // The package of this file that holds the stub; null for the project's own list.
+    RhapsodySubsystem::Ptr parent;
+    // A package the project file holds with its content.
+    RhapsodySubsystem::Ptr package;
+    // "file:line:column" of the stub, for messages.
+    QString location;
+};
 
 // Result of one file operation of the parser.
 struct ParseResult
@@ -33,9 +51,13 @@ struct ParseResult
     QString errorMessage;
     int errorLine = 0;
     int errorColumn = 0;
-    // Things the file held that were read but had to be dropped (for example a package
-    // replaced by a later ISubsystem of the same file). Never make a read fail.
+    // Things the file held that were read but had to be dropped or skipped (a package
+    // replaced by a later ISubsystem, an unexpected element inside a value). Each starts with
+    // "file:line:column: ". They never make a read fail.
     QStringList warnings;
+    // Packages the file names: the project's package list in its order (project file), the
+    // nested packages stored in their own files (package files, GUID scan).
+    QList<PackageReference> references;
 };
 
 // Hash keyed by id that remembers the order in which keys were first stored, so that
@@ -101,8 +123,66 @@ public:
         QString action;
     };
 
-    // Nested ISubsystem elements deeper than this are skipped and the file fails.
+    // Nested ISubsystem elements deeper than this are skipped with a warning; the levels
+    // up to it are kept.
     static constexpr int MaxPackageDepth = 256;
+
+    // What one package file holds. The element pass fills it; the placement pass hands the
+    // elements to the packages that aggregate them; the resolution, statechart and diagram
+    // passes tie them together.
+    struct PackageFileContent
+    {
+        // An element read beside the packages, with the package in effect when it was read
+        // (the last ISubsystem before it), which takes it when no package aggregates it.
+        struct Loose
+        {
+            RhapsodyElement::Ptr element;
+            RhapsodySubsystem::Ptr fallback;
+        };
+        struct LooseDependency
+        {
+            RhapsodySubsystem::DependencyInfo dependency;
+            RhapsodySubsystem::Ptr fallback;
+        };
+        struct LooseComment
+        {
+            QString id;
+            QString text;
+            RhapsodySubsystem::Ptr fallback;
+        };
+
+        QString path;
+        // A package file is one package (with the ones it nests); a project file lists many.
+        bool onePackage = true;
+        // The package read last, which takes the elements that no package aggregates; a
+        // project file has none.
+        RhapsodySubsystem::Ptr inEffect;
+        // Every ISubsystem directly under RHAPSODY-MODEL that is a package, in file order.
+        QList<RhapsodySubsystem::Ptr> packages;
+        // Nameless fileName stubs, with the package in effect as their parent for now.
+        QList<PackageReference> references;
+        QList<Loose> elements;
+        QList<LooseDependency> dependencies;
+        QList<LooseComment> comments;
+
+        QList<RhapsodyAttribute::Ptr> looseAttributes;
+        QHash<QString, QString> generalizationBases;
+        AssociationEndHash associationEnds;
+        QHash<QString, RhapsodyEnumLiteral::Ptr> enumLiterals;
+        QHash<QString, LabelInfo> transitionLabels;
+        QHash<QString, QStringList> transitionAggregates;
+        QHash<QString, QString> statechartDiagrams;
+        QHash<QString, QStringList> statechartAggregates;
+        QHash<QString, QStringList> chartAggregates;
+        QHash<QString, QString> chartByDiagram;
+        QHash<QString, DiagramItem> diagramItems;
+        QList<DiagramConnection> diagramConnections;
+
+        // Filled by the placement pass: elements no package of the file holds, and the type
+        // names of the unnamed types that attributes are typed with in place, by stripped id.
+        QList<RhapsodyElement::Ptr> unplaced;
+        QHash<QString, QString> inPlaceTypeNames;
+    };
 
     RhapsodyXmlParser();
 
@@ -137,6 +217,9 @@ public:
     void parseGeneralization(QXmlStreamReader &xml, QString &generalizationId,
                              QString &baseGuid);
     RhapsodySubsystem::DependencyInfo parseDependency(QXmlStreamReader &xml);
+    // Read an end or a generalisation into a package's collection, when it has its ids.
+    void collectAssociationEnd(QXmlStreamReader &xml, AssociationEndHash &ends);
+    void collectGeneralization(QXmlStreamReader &xml, QHash<QString, QString> &bases);
     RhapsodySubsystem::DependencyInfo parseInformationFlow(QXmlStreamReader &xml);
 
     // Behaviour element readers.
@@ -163,6 +246,26 @@ public:
 
     // Sequence diagram reader.
     RhapsodyDiagram::Ptr parseIMSC(QXmlStreamReader &xml);
+
+    // Passes of the package file reader, in the order parsePackageFile runs them.
+    // Elements: every direct child of RHAPSODY-MODEL into the content record.
+    void readPackageFileElements(QXmlStreamReader &xml, PackageFileContent &content);
+    // Placement: nests the file's packages and hands every element to the package that
+    // aggregates it (directly or through its owners); returns the file's package.
+    RhapsodySubsystem::Ptr placePackageFileElements(PackageFileContent &content,
+                                                    QStringList &warnings);
+    // Resolution: the passes over the collections, labels and attributes typed in place,
+    // for one package of the file.
+    void resolvePackageReferences(const RhapsodySubsystem::Ptr &package,
+                                  const PackageFileContent &content);
+    // Resolution, charts and diagrams for every package of the file, nested ones included.
+    void runPackagePasses(const PackageFileContent &content);
+    // Charts: statecharts receive the states and transitions they list.
+    void fillStatecharts(const RhapsodySubsystem::Ptr &package,
+                         const PackageFileContent &content);
+    // Diagrams: each diagram receives the graphics of the chart that draws it.
+    void assembleDiagrams(const RhapsodySubsystem::Ptr &package,
+                          const PackageFileContent &content);
 
     // Reference resolution passes over the per-package collections.
     void resolveClassAttributes(const RhapsodySubsystem::Ptr &package,
@@ -192,13 +295,32 @@ private:
         QString fileName;
     };
 
-    static QString readText(QXmlStreamReader &xml);
+    // The text of a value element. A nested element gives its `_body` text (an action
+    // written as an element); any other nested element is skipped with a warning.
+    QString readText(QXmlStreamReader &xml);
     static QString stripGuidPrefix(const QString &id);
-    static QString readDescription(QXmlStreamReader &xml);
+    QString readDescription(QXmlStreamReader &xml);
     // Walks the subtree of the current element; the handler returns true when it has
     // consumed a start element as a value.
     static void walkSubtree(QXmlStreamReader &xml,
                             const std::function<bool(QStringView)> &handler);
+    // "file:line:column" of the reader's position in the current file.
+    QString location(const QXmlStreamReader &xml) const;
+    void addFileWarning(const QXmlStreamReader &xml, const QString &message);
+    bool openModelFile(QFile &file, const QString &path, ParseResult &failure);
+    // One ISubsystem of a project file: a stub (fileName or _persistAs) or a package held
+    // with its content; each becomes the next entry of the project's package list.
+    void readProjectSubsystem(QXmlStreamReader &xml, PackageFileContent &content);
+    // One element directly under RHAPSODY-MODEL, filed into the content record.
+    void readModelElement(QXmlStreamReader &xml, PackageFileContent &content);
+    void readChart(QXmlStreamReader &xml, QString &chartId, QString &modelId,
+                   QStringList &list);
+    LabelInfo readLabel(QXmlStreamReader &xml);
+    RhapsodyStatechart::Ptr readStatechart(QXmlStreamReader &xml, QString &diagramId,
+                                           QStringList &list);
+    void readComment(QXmlStreamReader &xml, QString &id, QString &text);
+    void scanSubsystemStubs(QXmlStreamReader &xml, QList<PackageReference> &references,
+                            int level);
     // Reads a child that wraps handles; true when at least one handle was found (the last
     // one is in texts).
     bool readHandleChild(QXmlStreamReader &xml, HandleTexts &texts);
@@ -207,14 +329,23 @@ private:
     static void applyFontStyle(const QString &style, DiagramItem &item, bool withFlags);
     DiagramItem readItem(QXmlStreamReader &xml, ItemKind kind);
     DiagramConnection readConnection(QXmlStreamReader &xml, bool defaultStyle);
-    RhapsodySubsystem::Ptr parseSubsystemAt(QXmlStreamReader &xml, int depth);
-    void beginFile();
-    ParseResult finishFile(const QXmlStreamReader &xml, const QString &context) const;
+    // Reads one ISubsystem; a nameless one with a fileName is a stub, whose file name is
+    // returned in stubFileName. Stubs found inside go to m_nestedReferences.
+    RhapsodySubsystem::Ptr parseSubsystemAt(QXmlStreamReader &xml, int depth,
+                                            QString *stubFileName);
+    void beginFile(const QString &path);
+    ParseResult finishFile(const QXmlStreamReader &xml, const QString &context);
 
-    // Set when a file nests packages deeper than MaxPackageDepth; reset per file.
+    // Per-file state, reset by beginFile.
+    QString m_currentPath;
+    QStringList m_fileWarnings;
     bool m_nestingTooDeep = false;
-    int m_nestingLine = 0;
-    int m_nestingColumn = 0;
+    // Stubs met inside ISubsystem elements of the current file.
+    QList<PackageReference> m_nestedReferences;
+    // The project's package list while a project file is read.
+    QList<PackageReference> m_projectReferences;
+    // The package read for each entry (the stub itself for _persistAs); null for fileName.
+    QList<RhapsodySubsystem::Ptr> m_projectPackages;
 };
 
 } // namespace quillmar

@@ -149,7 +149,8 @@ QString RhapsodyXmlParser::cleanNoteText(const QString &text)
         plain = plain.mid(pard);
         plain.remove(rtfControl);
     }
-    return QUrl::fromPercentEncoding(plain.toUtf8()).trimmed();
+    // A lone "%" ("50% done") stays as written; only "%" and two hex digits is an escape.
+    return decodePercentEscapes(plain).trimmed();
 }
 
 void RhapsodyXmlParser::applyFontStyle(const QString &style, DiagramItem &item, bool withFlags)

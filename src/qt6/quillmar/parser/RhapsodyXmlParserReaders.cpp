@@ -35,14 +35,16 @@ void registerIfIdentified(const RhapsodyElement::Ptr &element)
 
 RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystem(QXmlStreamReader &xml)
 {
-    return parseSubsystemAt(xml, 1);
+    return parseSubsystemAt(xml, 1, nullptr);
 }
 
-RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml, int depth)
+RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml, int depth,
+                                                           QString *stubFileName)
 {
     auto package = std::make_shared<RhapsodySubsystem>();
     AssociationEndHash associationEnds;
     QHash<QString, QString> generalizationBases;
+    QString fileName;
 
     while (running(xml)) {
         xml.readNext();
@@ -55,6 +57,8 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml
             package->guid = readText(xml);
         } else if (tag == u"_name") {
             package->name = readText(xml);
+        } else if (tag == u"fileName") {
+            fileName = readText(xml);
         } else if (tag == u"_description") {
             package->description = readDescription(xml);
         } else if (tag == u"_modifiedTime" || tag == u"_modifiedTimeWeak") {
@@ -78,35 +82,47 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml
                 ++elementCount;
             }
         } else if (tag == u"ISubsystem") {
-            // Hostile files could nest packages until the stack overflows.
+            // Hostile files could nest packages until the stack overflows: the levels up to
+            // the limit are kept, the deeper ones skipped.
             if (depth >= MaxPackageDepth) {
                 if (!m_nestingTooDeep) {
                     m_nestingTooDeep = true;
-                    m_nestingLine = int(xml.lineNumber());
-                    m_nestingColumn = int(xml.columnNumber());
+                    addFileWarning(xml, QStringLiteral("Packages nested deeper than %1 levels; "
+                                                       "the deeper ones were skipped")
+                                            .arg(MaxPackageDepth));
                 }
                 skipElement(xml);
-            } else if (auto nested = parseSubsystemAt(xml, depth + 1)) {
+                continue;
+            }
+            const QString where = location(xml);
+            QString nestedFile;
+            auto nested = parseSubsystemAt(xml, depth + 1, &nestedFile);
+            if (!nestedFile.isEmpty()) {
+                // A package stored in its own file: a reference, not a package.
+                PackageReference stub;
+                stub.fileName = nestedFile;
+                stub.id = nested ? nested->guid : QString();
+                stub.parent = package;
+                stub.location = where;
+                m_nestedReferences.append(stub);
+            } else if (nested) {
                 package->addSubsystem(nested);
                 ++elementCount;
             }
         } else if (tag == u"IAssociationEnd") {
-            const auto end = parseAssociationEnd(xml);
-            if (!end.guid.isEmpty()) {
-                associationEnds.insert(end.guid, end);
-                ++elementCount;
-            }
+            collectAssociationEnd(xml, associationEnds);
         } else if (tag == u"IGeneralization") {
-            QString id;
-            QString base;
-            parseGeneralization(xml, id, base);
-            if (!id.isEmpty() && !base.isEmpty())
-                generalizationBases.insert(id, base);
+            collectGeneralization(xml, generalizationBases);
         } else {
             skipElement(xml);
         }
     }
 
+    // A nameless package that names a file is a stub of a package stored elsewhere.
+    if (stubFileName && package->name.isEmpty() && !fileName.isEmpty()) {
+        *stubFileName = fileName;
+        return package;
+    }
     registerIfIdentified(package);
     if (!generalizationBases.isEmpty())
         resolveClassGeneralizations(package, generalizationBases);
@@ -341,7 +357,7 @@ RhapsodyClass::AssociationInfo RhapsodyXmlParser::parseAssociationEnd(QXmlStream
 {
     RhapsodyClass::AssociationInfo end;
     // The id may sit inside wrappers of any kind, so they are entered, not skipped.
-    auto readIdLoop = [&xml](QString &field) {
+    auto readIdLoop = [this, &xml](QString &field) {
         const QString ownTag = xml.name().toString();
         while (running(xml)) {
             xml.readNext();
@@ -380,6 +396,25 @@ RhapsodyClass::AssociationInfo RhapsodyXmlParser::parseAssociationEnd(QXmlStream
         }
     }
     return end;
+}
+
+void RhapsodyXmlParser::collectAssociationEnd(QXmlStreamReader &xml, AssociationEndHash &ends)
+{
+    const auto end = parseAssociationEnd(xml);
+    if (!end.guid.isEmpty()) {
+        ends.insert(end.guid, end);
+        ++elementCount;
+    }
+}
+
+void RhapsodyXmlParser::collectGeneralization(QXmlStreamReader &xml,
+                                              QHash<QString, QString> &bases)
+{
+    QString id;
+    QString base;
+    parseGeneralization(xml, id, base);
+    if (!id.isEmpty() && !base.isEmpty())
+        bases.insert(id, base);
 }
 
 void RhapsodyXmlParser::parseGeneralization(QXmlStreamReader &xml, QString &generalizationId,

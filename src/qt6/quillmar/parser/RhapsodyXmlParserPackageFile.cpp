@@ -1,0 +1,819 @@
+// The package file reader of RhapsodyXmlParser, as the passes it runs in order: elements,
+// placement, resolution, statecharts, diagrams.
+#include "parser/RhapsodyXmlParser.h"
+
+#include "parser/GuidIndex.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QXmlStreamReader>
+
+#include <algorithm>
+
+namespace quillmar {
+
+namespace {
+
+const QString GuidPrefix = QStringLiteral("GUID ");
+
+inline bool running(const QXmlStreamReader &xml)
+{
+    return !xml.atEnd() && !xml.hasError();
+}
+
+QString stripped(const QString &id)
+{
+    return id.startsWith(GuidPrefix) ? id.mid(GuidPrefix.size()) : id;
+}
+
+bool isDiagramTag(QStringView tag)
+{
+    return tag == u"IDiagram" || tag == u"IUCDiagram" || tag == u"IStructureDiagram"
+        || tag == u"IStateChartDiagram" || tag == u"IActivityDiagram";
+}
+
+// Every package of the file, nested ones included, each once, in file order (each before
+// its nested ones).
+void collectPackages(const RhapsodySubsystem::Ptr &package, QList<RhapsodySubsystem::Ptr> &out,
+                     QSet<const RhapsodySubsystem *> &seen, int depth = 0)
+{
+    if (!package || depth > RhapsodyXmlParser::MaxPackageDepth || seen.contains(package.get()))
+        return;
+    seen.insert(package.get());
+    out.append(package);
+    for (const auto &nested : std::as_const(package->subsystems))
+        collectPackages(nested, out, seen, depth + 1);
+}
+
+QList<RhapsodySubsystem::Ptr> allPackages(const QList<RhapsodySubsystem::Ptr> &read)
+{
+    QList<RhapsodySubsystem::Ptr> out;
+    QSet<const RhapsodySubsystem *> seen;
+    for (const auto &package : read)
+        collectPackages(package, out, seen);
+    return out;
+}
+
+// A type written in place ("unsigned long long", "StationData*") is an unnamed Language
+// type whose declaration holds the text.
+bool isInPlaceType(const RhapsodyElement::Ptr &element)
+{
+    const auto type = std::dynamic_pointer_cast<RhapsodyType>(element);
+    return type && type->name.isEmpty() && type->kind == TypeKind::Language
+        && !type->declaration.trimmed().isEmpty();
+}
+
+QString inPlaceTypeName(const RhapsodyType &type)
+{
+    QString text = decodePercentEscapes(type.declaration);
+    // Rhapsody writes the declared name as "%s" in some declarations.
+    text.remove(QLatin1String("%s"));
+    return text.simplified();
+}
+
+// Adds an element read beside the packages to the list of its kind; false for a kind that
+// no package list takes.
+bool addToPackage(const RhapsodySubsystem::Ptr &package, const RhapsodyElement::Ptr &element)
+{
+    if (auto block = std::dynamic_pointer_cast<RhapsodyClass>(element))
+        package->addClass(block);
+    else if (auto type = std::dynamic_pointer_cast<RhapsodyType>(element))
+        package->addType(type);
+    else if (auto useCase = std::dynamic_pointer_cast<RhapsodyUseCase>(element))
+        package->addUseCase(useCase);
+    else if (auto actor = std::dynamic_pointer_cast<RhapsodyActor>(element))
+        package->addActor(actor);
+    else if (auto state = std::dynamic_pointer_cast<RhapsodyState>(element))
+        package->addState(state);
+    else if (auto transition = std::dynamic_pointer_cast<RhapsodyTransition>(element))
+        package->addTransition(transition);
+    else if (auto chart = std::dynamic_pointer_cast<RhapsodyStatechart>(element))
+        package->addStatechart(chart);
+    else if (auto diagram = std::dynamic_pointer_cast<RhapsodyDiagram>(element))
+        package->addDiagram(diagram);
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// The file operation
+
+ParseResult RhapsodyXmlParser::parsePackageFile(const QString &path,
+                                                RhapsodySubsystem::Ptr &package)
+{
+    QFile file(path);
+    ParseResult failure;
+    if (!openModelFile(file, path, failure))
+        return failure;
+
+    beginFile(path);
+    QXmlStreamReader xml(&file);
+    PackageFileContent content;
+    content.path = path;
+
+    // Locate the model part; the archive's header is read from project files only.
+    bool inModel = false;
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"RhapsodyArchive")
+            break;
+    }
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == u"RHAPSODY-MODEL") {
+                inModel = true;
+                break;
+            }
+            skipElement(xml);
+        }
+    }
+    if (inModel)
+        readPackageFileElements(xml, content);
+
+    QStringList warnings;
+    package = placePackageFileElements(content, warnings);
+
+    runPackagePasses(content);
+
+    ParseResult result = finishFile(xml, QStringLiteral("parsing package file"));
+    if (result.success && !package) {
+        result.success = false;
+        result.errorMessage = QStringLiteral("No ISubsystem found in package file");
+    }
+    result.warnings = warnings + result.warnings;
+    result.references = content.references;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Elements
+
+void RhapsodyXmlParser::readPackageFileElements(QXmlStreamReader &xml,
+                                                PackageFileContent &content)
+{
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == u"RHAPSODY-MODEL")
+            break;
+        if (xml.isStartElement())
+            readModelElement(xml, content);
+    }
+    // Stubs met inside the packages' own elements already know their parent.
+    content.references += m_nestedReferences;
+    m_nestedReferences.clear();
+}
+
+void RhapsodyXmlParser::readModelElement(QXmlStreamReader &xml, PackageFileContent &content)
+{
+    auto keep = [&](const RhapsodyElement::Ptr &element) {
+        if (element)
+            content.elements.append({element, content.inEffect});
+    };
+
+    const QStringView tag = xml.name();
+    if (tag == u"ISubsystem") {
+        const QString where = location(xml);
+        QString stubFile;
+        auto next = parseSubsystemAt(xml, 1, &stubFile);
+        if (!stubFile.isEmpty()) {
+            PackageReference stub;
+            stub.fileName = stubFile;
+            stub.id = next ? next->guid : QString();
+            stub.parent = content.inEffect;
+            stub.location = where;
+            content.references.append(stub);
+        } else if (next) {
+            next->filePath = content.path;
+            content.packages.append(next);
+            content.inEffect = next;
+        }
+    } else if (tag == u"IClass") {
+        keep(parseClass(xml));
+    } else if (tag == u"IType") {
+        keep(parseType(xml));
+    } else if (tag == u"IAttribute") {
+        if (auto attribute = parseAttribute(xml)) {
+            content.looseAttributes.append(attribute);
+            ++elementCount;
+        }
+    } else if (tag == u"IGeneralization") {
+        collectGeneralization(xml, content.generalizationBases);
+    } else if (tag == u"IAssociationEnd") {
+        collectAssociationEnd(xml, content.associationEnds);
+    } else if (tag == u"IDependency" || tag == u"IInformationFlow") {
+        const auto dependency =
+            tag == u"IDependency" ? parseDependency(xml) : parseInformationFlow(xml);
+        if (!dependency.guid.isEmpty())
+            content.dependencies.append({dependency, content.inEffect});
+    } else if (isDiagramTag(tag)) {
+        keep(parseDiagram(xml, tag.toString()));
+    } else if (tag == u"IUseCase") {
+        keep(parseUseCase(xml));
+    } else if (tag == u"IActor") {
+        keep(parseActor(xml));
+    } else if (tag == u"IState") {
+        keep(parseState(xml));
+    } else if (tag == u"ITransition" || tag == u"IDefaultDrvdTrans") {
+        auto transition = parseTransition(
+            xml, tag == u"ITransition" ? QLatin1String("ITransition")
+                                       : QLatin1String("IDefaultDrvdTrans"));
+        if (!transition->guid.isEmpty() && !transition->labelIds.isEmpty())
+            content.transitionAggregates.insert(transition->guid, transition->labelIds);
+        keep(transition);
+    } else if (tag == u"IStateChart") {
+        QString diagramId;
+        QStringList list;
+        auto chart = readStatechart(xml, diagramId, list);
+        if (!chart->guid.isEmpty()) {
+            if (!diagramId.isEmpty())
+                content.statechartDiagrams.insert(chart->guid, diagramId);
+            if (!list.isEmpty())
+                content.statechartAggregates.insert(chart->guid, list);
+            GuidIndex::instance().registerElement(chart->guid, chart);
+            keep(chart);
+        }
+    } else if (tag == u"ILabel") {
+        const LabelInfo label = readLabel(xml);
+        if (!label.id.isEmpty())
+            content.transitionLabels.insert(label.id, label);
+    } else if (tag == u"IEnumerationLiteral") {
+        auto literal = parseEnumerationLiteral(xml);
+        if (literal && !literal->guid.isEmpty()) {
+            content.enumLiterals.insert(literal->guid, literal);
+            ++elementCount;
+        }
+    } else if (tag == u"IMSC") {
+        keep(parseIMSC(xml));
+    } else if (tag == u"IComment" || tag == u"IConstraint") {
+        QString id;
+        QString text;
+        readComment(xml, id, text);
+        if (!id.isEmpty() && !text.isEmpty())
+            content.comments.append({id, text, content.inEffect});
+    } else if (tag == u"CGIClassChart") {
+        QString chartId;
+        QString modelId;
+        QStringList list;
+        readChart(xml, chartId, modelId, list);
+        if (!chartId.isEmpty()) {
+            content.chartAggregates.insert(chartId, list);
+            if (!modelId.isEmpty())
+                content.chartByDiagram.insert(modelId, chartId);
+        }
+    } else if (tag == u"CGIStateChart") {
+        QString chartId;
+        QString modelId;
+        QStringList list;
+        readChart(xml, chartId, modelId, list);
+        if (!chartId.isEmpty()) {
+            content.chartAggregates.insert(chartId, list);
+            if (!modelId.isEmpty()) {
+                QString diagramId = content.statechartDiagrams.value(modelId);
+                if (diagramId.isEmpty())
+                    diagramId = content.statechartDiagrams.value(GuidPrefix + modelId);
+                if (!diagramId.isEmpty())
+                    content.chartByDiagram.insert(diagramId, chartId);
+            }
+        }
+    } else if (tag == u"CGIBasicClass" || tag == u"CGIClass" || tag == u"CGIAnnotation"
+               || tag == u"CGIFreeText" || tag == u"CGIBox" || tag == u"CGIState") {
+        DiagramItem item;
+        if (tag == u"CGIBasicClass")
+            item = parseCGIBasicClass(xml);
+        else if (tag == u"CGIClass")
+            item = parseCGIClass(xml);
+        else if (tag == u"CGIAnnotation")
+            item = parseCGIAnnotation(xml);
+        else if (tag == u"CGIFreeText")
+            item = parseCGIFreeText(xml);
+        else if (tag == u"CGIBox")
+            item = parseCGIBox(xml);
+        else
+            item = parseCGIState(xml);
+        if (!item.id.isEmpty())
+            content.diagramItems.insert(item.id, item);
+    } else if (tag == u"CGIAssociationEnd" || tag == u"CGITrans") {
+        const DiagramConnection connection =
+            tag == u"CGITrans" ? parseCGITrans(xml) : parseCGIAssociationEnd(xml);
+        if (!connection.id.isEmpty())
+            content.diagramConnections.append(connection);
+    } else {
+        skipElement(xml);
+    }
+}
+
+RhapsodyStatechart::Ptr RhapsodyXmlParser::readStatechart(QXmlStreamReader &xml,
+                                                          QString &diagramId, QStringList &list)
+{
+    auto chart = std::make_shared<RhapsodyStatechart>();
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const QStringView child = xml.name();
+            if (child == u"_id")
+                chart->guid = readText(xml);
+            else if (child == u"_name")
+                chart->name = readText(xml);
+            else if (child == u"_diagram")
+                diagramId = readText(xml);
+            else if (child == u"AggregatesList")
+                list = parseAggregatesList(xml);
+            else
+                skipElement(xml);
+        } else if (xml.isEndElement() && xml.name() == u"IStateChart") {
+            break;
+        }
+    }
+    return chart;
+}
+
+RhapsodyXmlParser::LabelInfo RhapsodyXmlParser::readLabel(QXmlStreamReader &xml)
+{
+    LabelInfo label;
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const QStringView child = xml.name();
+            QString *field = nullptr;
+            if (child == u"_id") {
+                label.id = readText(xml);
+                continue;
+            }
+            if (child == u"_itsTrigger")
+                field = &label.trigger;
+            else if (child == u"_itsGuard")
+                field = &label.guard;
+            else if (child == u"_itsAction")
+                field = &label.action;
+            if (!field) {
+                skipElement(xml);
+                continue;
+            }
+            const QString text = readText(xml);
+            if (!text.isEmpty() && text != u"NULL")
+                *field = text;
+        } else if (xml.isEndElement() && xml.name() == u"ILabel") {
+            break;
+        }
+    }
+    return label;
+}
+
+void RhapsodyXmlParser::readComment(QXmlStreamReader &xml, QString &id, QString &text)
+{
+    // Unhandled children are entered, not skipped: the text may sit at any depth.
+    const QString ownTag = xml.name().toString();
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const QStringView child = xml.name();
+            if (child == u"_id") {
+                id = stripGuidPrefix(readText(xml));
+            } else if (child == u"_text" || child == u"_textRTF") {
+                text = readText(xml);
+            } else if (child == u"_description") {
+                walkSubtree(xml, [&](QStringView name) {
+                    if (name != u"_text")
+                        return false;
+                    text = readText(xml);
+                    return true;
+                });
+            }
+        } else if (xml.isEndElement() && xml.name() == ownTag) {
+            break;
+        }
+    }
+}
+
+void RhapsodyXmlParser::readChart(QXmlStreamReader &xml, QString &chartId, QString &modelId,
+                                  QStringList &list)
+{
+    const QString ownTag = xml.name().toString();
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const QStringView tag = xml.name();
+            if (tag == u"_id") {
+                chartId = readText(xml);
+            } else if (tag == u"m_pModelObject") {
+                walkSubtree(xml, [&](QStringView name) {
+                    if (name != u"_hid")
+                        return false;
+                    modelId = readText(xml);
+                    return true;
+                });
+            } else if (tag == u"AggregatesList") {
+                list = parseAggregatesList(xml);
+            } else {
+                skipElement(xml);
+            }
+        } else if (xml.isEndElement() && xml.name() == ownTag) {
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Placement
+
+RhapsodySubsystem::Ptr RhapsodyXmlParser::placePackageFileElements(PackageFileContent &content,
+                                                                   QStringList &warnings)
+{
+    // Every package of the file by its id, nested ones included.
+    const QList<RhapsodySubsystem::Ptr> packages = allPackages(content.packages);
+    QHash<QString, RhapsodySubsystem::Ptr> packageById;
+    for (const auto &package : std::as_const(packages)) {
+        const QString id = stripped(package->guid);
+        if (!id.isEmpty() && !packageById.contains(id))
+            packageById.insert(id, package);
+    }
+
+    // Who aggregates whom, from every aggregates list of the file; the first owner counts.
+    QHash<QString, QString> ownerOf;
+    auto noteList = [&](const QString &owner, const QStringList &list) {
+        const QString ownerId = stripped(owner);
+        if (ownerId.isEmpty())
+            return;
+        for (const QString &id : list) {
+            const QString child = stripped(id);
+            if (!child.isEmpty() && child != ownerId && !ownerOf.contains(child))
+                ownerOf.insert(child, ownerId);
+        }
+    };
+    for (const auto &package : std::as_const(packages))
+        noteList(package->guid, package->aggregates);
+    for (const auto &loose : std::as_const(content.elements)) {
+        noteList(loose.element->guid, loose.element->aggregates);
+        // A statechart keeps its list apart from its element.
+        if (std::dynamic_pointer_cast<RhapsodyStatechart>(loose.element))
+            noteList(loose.element->guid, content.statechartAggregates.value(loose.element->guid));
+    }
+
+    // The package that holds an id: its aggregating package, or the package of its owner
+    // (a state belongs to its statechart's package). Chains are followed once.
+    QHash<QString, RhapsodySubsystem::Ptr> packageOfId;
+    auto owningPackage = [&](const QString &rawId) -> RhapsodySubsystem::Ptr {
+        const QString id = stripped(rawId);
+        if (id.isEmpty())
+            return nullptr;
+        QStringList chain{id};
+        RhapsodySubsystem::Ptr found;
+        QString current = id;
+        for (int step = 0; step < 64; ++step) {
+            const auto known = packageOfId.constFind(current);
+            if (known != packageOfId.constEnd()) {
+                found = *known;
+                break;
+            }
+            const auto owner = ownerOf.constFind(current);
+            if (owner == ownerOf.constEnd())
+                break;
+            const auto package = packageById.constFind(*owner);
+            if (package != packageById.constEnd()) {
+                found = *package;
+                break;
+            }
+            if (chain.contains(*owner))
+                break; // a loop of aggregates
+            current = *owner;
+            chain.append(current);
+        }
+        for (const QString &each : std::as_const(chain))
+            packageOfId.insert(each, found);
+        return found;
+    };
+
+    // Packages beside each other nest under the package that aggregates them.
+    QHash<const RhapsodySubsystem *, RhapsodySubsystem::Ptr> parentOf;
+    for (const auto &package : std::as_const(content.packages)) {
+        auto parent = owningPackage(package->guid);
+        if (parent && parent != package)
+            parentOf.insert(package.get(), parent);
+    }
+    for (const auto &package : std::as_const(content.packages)) {
+        // A loop of packages aggregating each other: the first of them stays a root.
+        const RhapsodySubsystem *walk = package.get();
+        for (int step = 0; step <= content.packages.size(); ++step) {
+            const auto up = parentOf.constFind(walk);
+            if (up == parentOf.constEnd())
+                break;
+            walk = up->get();
+            if (walk == package.get()) {
+                parentOf.remove(package.get());
+                break;
+            }
+        }
+    }
+    // Levels beyond the nesting limit are left out, like nested package elements.
+    QHash<const RhapsodySubsystem *, int> depthOf;
+    auto depth = [&](const RhapsodySubsystem *package) {
+        QList<const RhapsodySubsystem *> chain;
+        int base = 0;
+        for (const RhapsodySubsystem *walk = package; walk;) {
+            const auto known = depthOf.constFind(walk);
+            if (known != depthOf.constEnd()) {
+                base = *known;
+                break;
+            }
+            chain.append(walk);
+            walk = parentOf.value(walk).get();
+        }
+        for (qsizetype i = chain.size() - 1; i >= 0; --i)
+            depthOf.insert(chain.at(i), ++base);
+        return depthOf.value(package);
+    };
+    QList<RhapsodySubsystem::Ptr> roots;
+    bool tooDeep = false;
+    for (const auto &package : std::as_const(content.packages)) {
+        const auto parent = parentOf.value(package.get());
+        if (!parent) {
+            roots.append(package);
+        } else if (depth(package.get()) > MaxPackageDepth) {
+            tooDeep = true;
+        } else {
+            parent->addSubsystem(package);
+            ++elementCount;
+        }
+    }
+    if (tooDeep && !m_nestingTooDeep) {
+        m_nestingTooDeep = true;
+        warnings.append(QStringLiteral("%1: Packages nested deeper than %2 levels; the deeper "
+                                       "ones were skipped")
+                            .arg(content.path)
+                            .arg(MaxPackageDepth));
+    }
+
+    // Every element goes to the package that holds it; the package read last before it
+    // takes it when no package of the file does.
+    for (const auto &loose : std::as_const(content.elements)) {
+        if (isInPlaceType(loose.element))
+            continue; // becomes the type name of the attributes that use it
+        auto package = owningPackage(loose.element->guid);
+        if (!package)
+            package = loose.fallback;
+        if (!package) {
+            content.unplaced.append(loose.element);
+            continue;
+        }
+        if (addToPackage(package, loose.element))
+            ++elementCount;
+    }
+    for (const auto &loose : std::as_const(content.dependencies)) {
+        auto package = owningPackage(loose.dependency.guid);
+        if (!package)
+            package = loose.fallback;
+        if (package)
+            package->addDependency(loose.dependency);
+    }
+    for (const auto &loose : std::as_const(content.comments)) {
+        auto package = owningPackage(loose.id);
+        if (!package)
+            package = loose.fallback;
+        if (package)
+            package->comments.insert(loose.id, loose.text);
+    }
+    for (PackageReference &stub : content.references) {
+        if (auto parent = owningPackage(stub.id))
+            stub.parent = parent;
+    }
+
+    // Attributes typed in place take the declaration as their type name.
+    QHash<QString, QString> inPlaceNames;
+    auto noteInPlace = [&](const RhapsodyElement::Ptr &element) {
+        if (isInPlaceType(element) && !element->guid.isEmpty())
+            inPlaceNames.insert(stripped(element->guid),
+                                inPlaceTypeName(static_cast<const RhapsodyType &>(*element)));
+    };
+    for (const auto &loose : std::as_const(content.elements))
+        noteInPlace(loose.element);
+    for (const auto &package : std::as_const(packages)) {
+        for (const auto &type : std::as_const(package->types))
+            noteInPlace(type);
+    }
+    if (!inPlaceNames.isEmpty()) {
+        for (const auto &package : std::as_const(packages)) {
+            // Written in place inside a package element: no type of its own either.
+            for (qsizetype i = package->types.size() - 1; i >= 0; --i) {
+                const auto type = package->types.at(i);
+                if (isInPlaceType(type)) {
+                    package->types.removeAt(i);
+                    package->removeChild(type);
+                }
+            }
+        }
+        content.inPlaceTypeNames = inPlaceNames;
+    }
+
+    if (roots.isEmpty() || !content.onePackage)
+        return roots.isEmpty() ? nullptr : roots.constLast();
+    // Of several unrelated packages the one named like the file is the file's; without one,
+    // the last, as before.
+    const QString fileBase = QFileInfo(content.path).completeBaseName();
+    qsizetype kept = roots.size() - 1;
+    for (qsizetype i = 0; i < roots.size(); ++i) {
+        if (roots.at(i)->name == fileBase) {
+            kept = i;
+            break;
+        }
+    }
+    for (qsizetype i = 0; i < roots.size(); ++i) {
+        if (i == kept)
+            continue;
+        const auto &dropped = roots.at(i);
+        warnings.append(QStringLiteral("Ignored package \"%1\" in %2: ISubsystem \"%3\" is the "
+                                       "file's package")
+                            .arg(dropped->name.isEmpty() ? dropped->guid : dropped->name,
+                                 content.path, roots.at(kept)->name));
+    }
+    return roots.at(kept);
+}
+
+// ---------------------------------------------------------------------------------------
+// Resolution
+
+void RhapsodyXmlParser::runPackagePasses(const PackageFileContent &content)
+{
+    const QList<RhapsodySubsystem::Ptr> packages = allPackages(content.packages);
+    for (const auto &each : std::as_const(packages)) {
+        resolvePackageReferences(each, content);
+        fillStatecharts(each, content);
+        assembleDiagrams(each, content);
+    }
+}
+
+void RhapsodyXmlParser::resolvePackageReferences(const RhapsodySubsystem::Ptr &package,
+                                                 const PackageFileContent &content)
+{
+    if (!package)
+        return;
+    if (!content.looseAttributes.isEmpty()) {
+        resolveClassAttributes(package, content.looseAttributes);
+        resolveUnionCaseAttributes(package, content.looseAttributes);
+    }
+    if (!content.generalizationBases.isEmpty())
+        resolveClassGeneralizations(package, content.generalizationBases);
+    if (!content.associationEnds.isEmpty()) {
+        resolveSubsystemAssociations(package, content.associationEnds);
+        resolveActorUseCaseAssociations(package, content.associationEnds);
+    }
+    if (!content.enumLiterals.isEmpty())
+        resolveEnumLiterals(package, content.enumLiterals);
+
+    // Transitions take trigger, guard and action from their labels.
+    if (!content.transitionLabels.isEmpty() && !content.transitionAggregates.isEmpty()) {
+        for (const auto &transition : std::as_const(package->transitions)) {
+            const auto found = content.transitionAggregates.constFind(transition->guid);
+            if (found == content.transitionAggregates.constEnd())
+                continue;
+            for (const QString &labelId : *found) {
+                auto label = content.transitionLabels.constFind(labelId);
+                if (label == content.transitionLabels.constEnd())
+                    label = content.transitionLabels.constFind(stripGuidPrefix(labelId));
+                if (label == content.transitionLabels.constEnd())
+                    continue;
+                if (transition->trigger.isEmpty() && !label->trigger.isEmpty())
+                    transition->trigger = label->trigger;
+                if (transition->guard.isEmpty() && !label->guard.isEmpty())
+                    transition->guard = label->guard;
+                if (transition->action.isEmpty() && !label->action.isEmpty())
+                    transition->action = label->action;
+            }
+        }
+    }
+
+    // Attributes typed in place name the declaration, not the unnamed type.
+    if (!content.inPlaceTypeNames.isEmpty()) {
+        auto retype = [&](const RhapsodyAttribute::Ptr &attribute) {
+            const auto name = content.inPlaceTypeNames.constFind(stripped(attribute->type.guid));
+            if (attribute->type.guid.isEmpty() || name == content.inPlaceTypeNames.constEnd())
+                return;
+            attribute->type.name = *name;
+            attribute->type.guid.clear();
+            attribute->type.subsystem.clear();
+            attribute->type.fileName.clear();
+        };
+        for (const auto &block : std::as_const(package->classes)) {
+            for (const auto &attribute : std::as_const(block->attributes))
+                retype(attribute);
+        }
+        for (const auto &type : std::as_const(package->types)) {
+            for (const auto &child : std::as_const(type->children)) {
+                if (auto attribute = std::dynamic_pointer_cast<RhapsodyAttribute>(child))
+                    retype(attribute);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Statecharts
+
+void RhapsodyXmlParser::fillStatecharts(const RhapsodySubsystem::Ptr &package,
+                                        const PackageFileContent &content)
+{
+    if (!package || content.statechartAggregates.isEmpty() || package->statecharts.isEmpty())
+        return;
+    // The package's elements are indexed by GUID once, so each statechart costs the length
+    // of its own list.
+    QHash<QString, QList<qsizetype>> statesByGuid;
+    QHash<QString, QList<qsizetype>> transitionsByGuid;
+    for (qsizetype i = 0; i < package->states.size(); ++i)
+        statesByGuid[package->states.at(i)->guid].append(i);
+    for (qsizetype i = 0; i < package->transitions.size(); ++i)
+        transitionsByGuid[package->transitions.at(i)->guid].append(i);
+    // Positions of the elements whose GUID, or "GUID " and their GUID, is listed, in
+    // package order.
+    auto listedPositions = [](const QStringList &list,
+                              const QHash<QString, QList<qsizetype>> &byGuid) {
+        QList<qsizetype> positions;
+        for (const QString &id : list) {
+            positions += byGuid.value(id);
+            if (id.startsWith(GuidPrefix))
+                positions += byGuid.value(id.mid(GuidPrefix.size()));
+        }
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+        return positions;
+    };
+    for (const auto &chart : std::as_const(package->statecharts)) {
+        QStringList list = content.statechartAggregates.value(chart->guid);
+        if (list.isEmpty())
+            list = content.statechartAggregates.value(GuidPrefix + chart->guid);
+        if (list.isEmpty())
+            continue;
+        for (const qsizetype i : listedPositions(list, statesByGuid))
+            chart->states.append(package->states.at(i));
+        for (const qsizetype i : listedPositions(list, transitionsByGuid))
+            chart->transitions.append(package->transitions.at(i));
+        qDebug() << "Statechart" << chart->name << "populated with" << chart->states.size()
+                 << "states," << chart->transitions.size() << "transitions";
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Diagrams
+
+void RhapsodyXmlParser::assembleDiagrams(const RhapsodySubsystem::Ptr &package,
+                                         const PackageFileContent &content)
+{
+    if (!package || (content.diagramItems.isEmpty() && content.diagramConnections.isEmpty()))
+        return;
+    const auto &connections = content.diagramConnections;
+    qDebug() << "Package" << package->name << "has" << content.diagramItems.size()
+             << "graphical items," << connections.size() << "connections,"
+             << content.chartByDiagram.size() << "diagram-chart mappings";
+    // A connection belongs to a diagram when the chart lists its id or its source item,
+    // each with or without "GUID ". Indexing the connections once by those keys keeps the
+    // assembly linear in the number of diagrams and connections.
+    QHash<QString, QList<qsizetype>> byId;
+    QHash<QString, QList<qsizetype>> bySource;
+    QHash<QString, QList<qsizetype>> byStrippedSource;
+    for (qsizetype i = 0; i < connections.size(); ++i) {
+        const DiagramConnection &connection = connections.at(i);
+        byId[connection.id].append(i);
+        bySource[connection.sourceId].append(i);
+        byStrippedSource[stripGuidPrefix(connection.sourceId)].append(i);
+    }
+    for (const auto &diagram : std::as_const(package->diagrams)) {
+        QString chartId = content.chartByDiagram.value(diagram->guid);
+        if (chartId.isEmpty())
+            chartId = content.chartByDiagram.value(GuidPrefix + diagram->guid);
+        if (chartId.isEmpty())
+            continue;
+        QStringList list = content.chartAggregates.value(chartId);
+        if (list.isEmpty())
+            list = content.chartAggregates.value(GuidPrefix + chartId);
+        for (const QString &id : std::as_const(list)) {
+            auto item = content.diagramItems.constFind(id);
+            if (item == content.diagramItems.constEnd())
+                item = content.diagramItems.constFind(stripGuidPrefix(id));
+            if (item != content.diagramItems.constEnd())
+                diagram->addItem(*item);
+        }
+        if (list.isEmpty())
+            continue;
+        QList<qsizetype> positions;
+        for (const QString &id : std::as_const(list)) {
+            positions += byId.value(id);
+            positions += bySource.value(id);
+            positions += byStrippedSource.value(id);
+            if (id.startsWith(GuidPrefix)) {
+                const QString rest = id.mid(GuidPrefix.size());
+                positions += byId.value(rest);
+                positions += byStrippedSource.value(rest);
+            }
+        }
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+        for (const qsizetype i : std::as_const(positions))
+            diagram->addConnection(connections.at(i));
+    }
+}
+
+} // namespace quillmar

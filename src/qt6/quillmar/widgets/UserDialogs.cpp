@@ -28,6 +28,8 @@ DialogAnswer askMessage(QWidget* parent, const DialogRequest& request)
 {
     QMessageBox box(iconFor(request.kind), request.title, request.text, request.buttons, parent);
     box.setTextFormat(request.textFormat);
+    if (!request.informativeText.isEmpty())
+        box.setInformativeText(request.informativeText);
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
     if (!request.iconPixmap.isNull())

@@ -63,7 +63,7 @@ QString folderNameFor(const QString& projectName)
 QStringList filesBelow(const QString& folder, int limit = -1)
 {
     QStringList files;
-    QDirIterator it(folder, {kIdlPattern}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(folder, {kIdlPattern}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         files.append(it.next());
         if (limit >= 0 && files.size() >= limit)
@@ -271,12 +271,8 @@ void MainWindow::saveAsJson()
         return;
     }
 
-    DialogRequest pick;
-    pick.kind = DialogRequest::ExistingDirectory;
-    pick.title = tr("Select Output Directory for JSON Export");
-    pick.directory = QDir::homePath() + QStringLiteral("/json-export");
-    pick.buttons = QMessageBox::NoButton;
-    const QString chosen = UserDialogs::instance()->ask(this, pick).path;
+    const QString chosen = UserDialogs::existingDirectory(this, tr("Select Output Directory for JSON Export"),
+                                                          QDir::homePath() + QStringLiteral("/json-export"));
     if (chosen.isEmpty())
         return;
 
@@ -290,7 +286,7 @@ void MainWindow::saveAsJson()
     }
     const QString targetPath = target.absolutePath();
 
-    const QStringList existing = target.entryList({QStringLiteral("*.json")}, QDir::Files);
+    const QStringList existing = target.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden);
     if (!existing.isEmpty()) {
         const auto answer = richBox(
             this, DialogRequest::Warning, tr("Save - Directory Has Existing Files"),

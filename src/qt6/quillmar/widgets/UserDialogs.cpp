@@ -83,7 +83,8 @@ DialogAnswer UserDialogs::ask(QWidget* parent, const DialogRequest& request)
         answer.path = QFileDialog::getSaveFileName(parent, request.title, request.directory, request.text);
         return answer;
     case DialogRequest::ExistingDirectory:
-        answer.path = QFileDialog::getExistingDirectory(parent, request.title, request.directory);
+        answer.path = QFileDialog::getExistingDirectory(parent, request.title, request.directory,
+                                                        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
         return answer;
     default:
         return askMessage(parent, request);

@@ -5,6 +5,7 @@
 
 #include "model/DiagramPositionCache.h"
 #include "model/JsonExporter.h"
+#include "model/JsonImporter.h"
 #include "model/RhapsodyClass.h"
 #include "model/RhapsodyProject.h"
 #include "parser/GuidIndex.h"
@@ -459,8 +460,16 @@ private slots:
         QCOMPARE(dialogs.requests.first().text, QStringLiteral("Quillmar Projects (project.json *.json);;All Files (*)"));
         QVERIFY(window.currentProject());
         QCOMPARE(window.windowTitle(), QStringLiteral("Quillmar - project.json"));
-        QVERIFY(label(window, "statusLabel")->text().startsWith(QStringLiteral("Loaded JSON project: 8 domains, ")));
-        QVERIFY(label(window, "statisticsLabel")->text().endsWith(QStringLiteral(" elements")));
+        JsonImporter counts;
+        QVERIFY(counts.importProject(m_jsonProject));
+        QCOMPARE(label(window, "statusLabel")->text(),
+                 QStringLiteral("Loaded JSON project: %1 domains, %2 classes, %3 types")
+                     .arg(counts.importedDomainCount())
+                     .arg(counts.importedClassCount())
+                     .arg(counts.importedTypeCount()));
+        QCOMPARE(label(window, "statisticsLabel")->text(),
+                 QStringLiteral("%1 elements")
+                     .arg(counts.importedClassCount() + counts.importedTypeCount() + counts.importedUseCaseCount()));
         QVERIFY(menuActions(window).value(QStringLiteral("&Tools/&AI Assistant"))->isEnabled());
         QVERIFY(menuActions(window).value(QStringLiteral("&Tools/Ask AI About &Selection..."))->isEnabled());
         QVERIFY(treeModel(window)->indexForElement(window.currentProject()->subsystems.first()).isValid());

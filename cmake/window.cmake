@@ -5,9 +5,7 @@ list(APPEND QUILLMAR_WIDGETS_SOURCES
     src/qt6/quillmar/widgets/UserDialogs.h
     src/qt6/quillmar/widgets/UserDialogs.cpp
     src/qt6/quillmar/widgets/PropertiesWidget.h
-    src/qt6/quillmar/widgets/PropertiesWidget.cpp
-    src/qt6/quillmar/widgets/AiChatDockWidget.h
-    src/qt6/quillmar/widgets/AiChatDockWidget.cpp)
+    src/qt6/quillmar/widgets/PropertiesWidget.cpp)
 # The panel reads the model and the pattern detector directly.
 list(APPEND QUILLMAR_WIDGETS_LIBS quillmar_analysis)
 

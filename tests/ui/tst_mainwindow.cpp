@@ -18,6 +18,7 @@
 #include "view/DiagramScene.h"
 #include "view/DiagramView.h"
 #include "view/RhapsodyTreeModel.h"
+#include "agent/ModelContextBuilder.h"
 #include "widgets/AiChatDockWidget.h"
 #include "widgets/PropertiesWidget.h"
 
@@ -128,6 +129,20 @@ class TestMainWindow : public QObject
     static std::unique_ptr<QSettings> settings()
     {
         return std::make_unique<QSettings>(QStringLiteral("OrlithSystems"), QStringLiteral("Quillmar"));
+    }
+    // The element the assistant is asked about, as its dock names it.
+    static QString dockContext(MainWindow& window)
+    {
+        for (QLabel* label : window.findChild<AiChatDockWidget*>()->findChildren<QLabel*>()) {
+            if (label->text().startsWith(QLatin1String("Context: "))
+                || label->text().startsWith(QLatin1String("No model context")))
+                return label->text();
+        }
+        return QString();
+    }
+    static QString contextOf(const RhapsodyElement::Ptr& element)
+    {
+        return QStringLiteral("Context: ") + ModelContextBuilder::elementPath(element);
     }
     static QList<BlockItem*> blocks(MainWindow& window)
     {
@@ -475,7 +490,6 @@ private slots:
         QVERIFY(treeModel(window)->indexForElement(window.currentProject()->subsystems.first()).isValid());
         QVERIFY(!GuidIndex::instance().contains(QStringLiteral("GUID stale")));
         auto* dock = window.findChild<AiChatDockWidget*>(QStringLiteral("aiChatDock"));
-        QCOMPARE(dock->project(), window.currentProject());
     }
 
     void jsonOpenFailures_data()
@@ -599,7 +613,6 @@ private slots:
         QCOMPARE(treeModel(window)->rowCount(), 0);
         QVERIFY(!panel(window)->isEnabled());
         QVERIFY(dock->isHidden());
-        QVERIFY(!dock->project());
         QVERIFY(!assistant->isEnabled() && !assistant->isChecked());
         QVERIFY(!menuActions(window).value(QStringLiteral("&Tools/Ask AI About &Selection..."))->isEnabled());
         // The View diagram commands now report that nothing is loaded.
@@ -759,7 +772,7 @@ private slots:
 
         // The panel and the assistant follow every selection.
         QCOMPARE(panel(window)->findChild<QLabel*>(QStringLiteral("nameLabel"))->text(), element->name);
-        QCOMPARE(window.findChild<AiChatDockWidget*>()->contextElement(), element);
+        QCOMPARE(dockContext(window), contextOf(element));
         const QList<BlockItem*> shown = blocks(window);
         if (diagram == QLatin1String("package blocks")) {
             QVERIFY(!shown.isEmpty());
@@ -900,7 +913,7 @@ private slots:
         actions.value(QStringLiteral("&Tools/Ask AI About &Selection..."))->trigger();
         QVERIFY(dock->isVisible());
         QVERIFY(assistant->isChecked());
-        QVERIFY(!dock->contextElement());
+        QVERIFY(dockContext(window).endsWith(QStringLiteral("(project)")));
         // Closing the dock itself unchecks the action.
         dock->close();
         QVERIFY(!assistant->isChecked());
@@ -913,7 +926,7 @@ private slots:
         select(window, sensors);
         actions.value(QStringLiteral("&Tools/Ask AI About &Selection..."))->trigger();
         QVERIFY(dock->isVisible());
-        QCOMPARE(dock->contextElement(), RhapsodyElement::Ptr(sensors));
+        QCOMPARE(dockContext(window), contextOf(sensors));
     }
 
     void aiSettingsDialog()
@@ -957,7 +970,7 @@ private slots:
         emit dock->domainSubsystemCreated(created);
         QCOMPARE(currentTreeElement(window), RhapsodyElement::Ptr(created));
         QVERIFY(tree(window)->isExpanded(tree(window)->currentIndex().parent()));
-        QCOMPARE(dock->contextElement(), RhapsodyElement::Ptr(created));
+        QCOMPARE(dockContext(window), contextOf(created));
         QCOMPARE(blocks(window).size(), 1);
         QVERIFY(window.currentProject()->subsystems.contains(created));
 

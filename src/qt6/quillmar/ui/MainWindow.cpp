@@ -488,12 +488,10 @@ void MainWindow::toggleAutoLayout()
         m_scene->m_autoLayout = action->isChecked();
 }
 
-// The export and build commands are built with their own component.
-void MainWindow::saveAsJson() {}
-void MainWindow::exportIdl() {}
+// The document export commands are built with their own component; saveAsJson, exportIdl
+// and buildIdlCpp live in MainWindowCommands.cpp.
 void MainWindow::exportPsmDocument() {}
 void MainWindow::exportPdfDocument() {}
-void MainWindow::buildIdlCpp() {}
 
 // --- Project loading ---------------------------------------------------------------------
 

@@ -28,6 +28,8 @@ DialogAnswer askMessage(QWidget* parent, const DialogRequest& request)
 {
     QMessageBox box(iconFor(request.kind), request.title, request.text, request.buttons, parent);
     box.setTextFormat(request.textFormat);
+    if (!request.informativeText.isEmpty())
+        box.setInformativeText(request.informativeText);
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
     if (!request.iconPixmap.isNull())
@@ -81,7 +83,8 @@ DialogAnswer UserDialogs::ask(QWidget* parent, const DialogRequest& request)
         answer.path = QFileDialog::getSaveFileName(parent, request.title, request.directory, request.text);
         return answer;
     case DialogRequest::ExistingDirectory:
-        answer.path = QFileDialog::getExistingDirectory(parent, request.title, request.directory);
+        answer.path = QFileDialog::getExistingDirectory(parent, request.title, request.directory,
+                                                        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
         return answer;
     default:
         return askMessage(parent, request);

@@ -16,6 +16,7 @@ struct DialogRequest
     Kind kind = Information;
     QString title;
     QString text;      // message text; the filter of a file dialog
+    QString informativeText;
     QString directory; // start folder or file of a file dialog
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;

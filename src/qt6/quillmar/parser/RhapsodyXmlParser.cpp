@@ -1,5 +1,6 @@
 #include "parser/RhapsodyXmlParser.h"
 
+#include "parser/GuidByteScanner.h"
 #include "parser/GuidIndex.h"
 
 #include <QDebug>
@@ -467,14 +468,49 @@ void RhapsodyXmlParser::readProjectSubsystem(QXmlStreamReader &xml, PackageFileC
 
 ParseResult RhapsodyXmlParser::scanForGuids(const QString &path)
 {
+    const GuidScan scan = collectGuids(path);
+    GuidIndex &index = GuidIndex::instance();
+    for (const GuidScanEntry &entry : scan.entries)
+        index.addEntry(entry.id, entry.elementType, entry.name, path);
+    if (scan.result.success)
+        qDebug() << "Scanned" << scan.entries.size() << "GUIDs from" << path
+                 << (scan.byBytes ? "(bytes)" : "(tokens)");
+    return scan.result;
+}
+
+GuidScan RhapsodyXmlParser::collectGuids(const QString &path)
+{
+    if (byteScan) {
+        QFile file(path);
+        ParseResult failure;
+        if (!openModelFile(file, path, failure)) {
+            GuidScan failed;
+            failed.result = failure;
+            return failed;
+        }
+        // Read raw: the token reader sees the file through text mode, which drops CRs; the
+        // byte scan gives up on any CR, so both see the same text.
+        file.close();
+        if (file.open(QIODevice::ReadOnly)) {
+            GuidScan scan;
+            if (GuidByteScanner::scan(file.readAll(), path, scan)) {
+                scan.byBytes = true;
+                scan.result.success = true;
+                return scan;
+            }
+        }
+    }
+    return collectGuidsByTokens(path);
+}
+
+GuidScan RhapsodyXmlParser::collectGuidsByTokens(const QString &path)
+{
+    GuidScan scan;
     QFile file(path);
-    ParseResult failure;
-    if (!openModelFile(file, path, failure))
-        return failure;
+    if (!openModelFile(file, path, scan.result))
+        return scan;
 
     beginFile(path);
-    GuidIndex &index = GuidIndex::instance();
-    int count = 0;
     QList<PackageReference> references;
     QXmlStreamReader xml(&file);
     while (running(xml)) {
@@ -515,24 +551,21 @@ ParseResult RhapsodyXmlParser::scanForGuids(const QString &path)
             stub.location = where;
             references.append(stub);
         }
-        if (!id.isEmpty()) {
-            index.addEntry(id, ownTag, name, path);
-            ++count;
-        }
+        if (!id.isEmpty())
+            scan.entries.append({id, ownTag, name});
     }
+    m_fileWarnings.clear();
 
     if (xml.hasError()) {
         // The stubs read before the error still name files of the project.
-        ParseResult failed = makeXmlError(xml, QStringLiteral("scanning for GUIDs"));
-        failed.references = references;
-        return failed;
+        scan.result = makeXmlError(xml, QStringLiteral("scanning for GUIDs"));
+        scan.result.references = references;
+        return scan;
     }
-    qDebug() << "Scanned" << count << "GUIDs from" << path;
-    ParseResult result;
-    result.success = true;
-    result.references = references;
-    m_fileWarnings.clear();
-    return result;
+    scan.result = ParseResult();
+    scan.result.success = true;
+    scan.result.references = references;
+    return scan;
 }
 
 void RhapsodyXmlParser::scanSubsystemStubs(QXmlStreamReader &xml,

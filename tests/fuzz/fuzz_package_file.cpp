@@ -9,24 +9,6 @@
 
 using namespace quillmar;
 
-namespace {
-
-bool sameScan(const GuidScan &a, const GuidScan &b)
-{
-    if (a.result.success != b.result.success || !(a.entries == b.entries)
-        || a.result.references.size() != b.result.references.size())
-        return false;
-    for (qsizetype i = 0; i < a.result.references.size(); ++i) {
-        const PackageReference &x = a.result.references.at(i);
-        const PackageReference &y = b.result.references.at(i);
-        if (x.fileName != y.fileName || x.id != y.id || x.location != y.location)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::silenceLog();
@@ -35,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RhapsodyXmlParser parser;
     // Whatever the byte scan accepts, it must read exactly as the token scan does.
     const GuidScan fast = parser.collectGuids(path);
-    if (fast.byBytes && !sameScan(fast, parser.collectGuidsByTokens(path)))
+    if (fast.byBytes && !sameGuidScan(fast, parser.collectGuidsByTokens(path)))
         std::abort();
     parser.scanForGuids(path);
     RhapsodySubsystem::Ptr package;

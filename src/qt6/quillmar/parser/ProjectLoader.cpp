@@ -572,22 +572,6 @@ void ProjectLoader::addScanEntries(const GuidScan &scan, const QString &path)
         index.addEntry(entry.id, entry.elementType, entry.name, path);
 }
 
-namespace {
-
-bool sameReferences(const QList<PackageReference> &a, const QList<PackageReference> &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a.at(i).fileName != b.at(i).fileName || a.at(i).id != b.at(i).id
-            || a.at(i).location != b.at(i).location)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 void ProjectLoader::rescanIfDifferent(const GuidScan &byBytes, const QString &path)
 {
     // The file is malformed in a way the reader found: its pre-scan must be what the token
@@ -595,8 +579,7 @@ void ProjectLoader::rescanIfDifferent(const GuidScan &byBytes, const QString &pa
     if (!byBytes.byBytes)
         return;
     const GuidScan byTokens = m_parser.collectGuidsByTokens(path);
-    if (byTokens.result.success == byBytes.result.success && byTokens.entries == byBytes.entries
-        && sameReferences(byTokens.result.references, byBytes.result.references))
+    if (sameGuidScan(byTokens, byBytes))
         return;
     m_rescanByTokens = true;
 }

@@ -466,6 +466,20 @@ void RhapsodyXmlParser::readProjectSubsystem(QXmlStreamReader &xml, PackageFileC
 // ---------------------------------------------------------------------------------------
 // GUID pre-scan
 
+bool sameGuidScan(const GuidScan &a, const GuidScan &b)
+{
+    if (a.result.success != b.result.success || !(a.entries == b.entries)
+        || a.result.references.size() != b.result.references.size())
+        return false;
+    for (qsizetype i = 0; i < a.result.references.size(); ++i) {
+        const PackageReference &x = a.result.references.at(i);
+        const PackageReference &y = b.result.references.at(i);
+        if (x.fileName != y.fileName || x.id != y.id || x.location != y.location)
+            return false;
+    }
+    return true;
+}
+
 ParseResult RhapsodyXmlParser::scanForGuids(const QString &path)
 {
     const GuidScan scan = collectGuids(path);

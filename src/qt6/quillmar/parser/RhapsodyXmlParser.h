@@ -84,6 +84,9 @@ struct GuidScan
     bool byBytes = false;
 };
 
+// Same outcome, entries and stubs (file, id, location), however each scan was made.
+bool sameGuidScan(const GuidScan &a, const GuidScan &b);
+
 // Hash keyed by id that remembers the order in which keys were first stored, so that
 // passes walking it give the same result on every run.
 template <typename T>

@@ -13,8 +13,13 @@ add_library(idl2quillmar_builder STATIC
     tools/idl2quillmar/ModelBuilder.cpp)
 target_link_libraries(idl2quillmar_builder PUBLIC idl2quillmar_parser quillmar_model)
 
+add_library(idl2quillmar_converter STATIC
+    tools/idl2quillmar/Converter.h
+    tools/idl2quillmar/Converter.cpp)
+target_link_libraries(idl2quillmar_converter PUBLIC idl2quillmar_builder quillmar_model)
+
 add_executable(idl2quillmar tools/idl2quillmar/main.cpp)
-target_link_libraries(idl2quillmar PRIVATE idl2quillmar_builder quillmar_model)
+target_link_libraries(idl2quillmar PRIVATE idl2quillmar_converter)
 
 quillmar_test(tst_modelbuilder SOURCES tests/idl2quillmar/tst_modelbuilder.cpp LIBS idl2quillmar_builder)
 

@@ -8,7 +8,14 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
 #include <QtTest>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -77,6 +84,98 @@ bool makeUnreadable(const QString &linkPath)
     QFile::setPermissions(linkPath, QFileDevice::Permissions());
     QFile probe(linkPath);
     return !probe.open(QIODevice::ReadOnly);
+}
+
+// The example project: the .rpyx nearest to the top of examples/ (a backup copy in a
+// subfolder lies deeper).
+QString exampleProject()
+{
+    QStringList found;
+    QDirIterator it(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples"), {QStringLiteral("*.rpyx")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    std::sort(found.begin(), found.end(), [](const QString &a, const QString &b) {
+        const int da = int(a.count(QLatin1Char('/')));
+        const int db = int(b.count(QLatin1Char('/')));
+        return da != db ? da < db : a < b;
+    });
+    return found.value(0);
+}
+
+// Runs quillmar -e on a project; true when it exits 0.
+bool exportIdl(const QString &project, const QString &outputDir)
+{
+    QProcess quillmar;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    quillmar.setProcessEnvironment(env);
+    quillmar.start(QStringLiteral(QUILLMAR_PROGRAM), {QStringLiteral("-e"), outputDir, project});
+    return quillmar.waitForFinished(60000) && quillmar.exitStatus() == QProcess::NormalExit
+        && quillmar.exitCode() == 0;
+}
+
+// The names an IDL folder declares, by kind.
+struct IdlNames
+{
+    QSet<QString> structs;
+    QSet<QString> members;
+    QSet<QString> keys;
+    QSet<QString> enumerators;
+};
+
+IdlNames namesIn(const QString &dir)
+{
+    static const QRegularExpression comments(QStringLiteral("//[^\n]*|/\\*.*?\\*/"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression structRe(QStringLiteral("\\bstruct\\s+(\\w+)\\s*\\{([^}]*)\\}"));
+    static const QRegularExpression enumRe(QStringLiteral("\\benum\\s+(\\w+)\\s*\\{([^}]*)\\}"));
+    static const QRegularExpression lastWord(QStringLiteral("(\\w+)\\s*(?:\\[[^\\]]*\\]\\s*)*$"));
+    static const QRegularExpression firstWord(QStringLiteral("^\\s*(?:@\\w+(?:\\([^)]*\\))?\\s*)*(\\w+)"));
+    IdlNames names;
+    const QStringList files = QDir(dir).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        QString text = QString::fromUtf8(readFile(QDir(dir).filePath(file)));
+        text.remove(comments);
+        for (auto it = structRe.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            names.structs.insert(m.captured(1));
+            const QStringList parts = m.captured(2).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            for (const QString &part : parts) {
+                const QRegularExpressionMatch w = lastWord.match(part.trimmed());
+                if (!w.hasMatch())
+                    continue;
+                names.members.insert(w.captured(1));
+                if (part.contains(QLatin1String("@key")))
+                    names.keys.insert(w.captured(1));
+            }
+        }
+        for (auto it = enumRe.globalMatch(text); it.hasNext();) {
+            const QStringList parts = it.next().captured(2).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (const QString &part : parts) {
+                const QRegularExpressionMatch w = firstWord.match(part);
+                if (w.hasMatch())
+                    names.enumerators.insert(w.captured(1));
+            }
+        }
+    }
+    return names;
+}
+
+// The names of first that second lacks, as one text for a failure message.
+QString missing(const QSet<QString> &first, const QSet<QString> &second)
+{
+    QStringList lost = QStringList(first.begin(), first.end());
+    lost.erase(std::remove_if(lost.begin(), lost.end(),
+                              [&](const QString &n) { return second.contains(n); }),
+               lost.end());
+    std::sort(lost.begin(), lost.end());
+    return lost.join(QLatin1Char(' '));
+}
+
+QString idlcPath()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("idlc"));
 }
 
 } // namespace
@@ -240,7 +339,7 @@ private slots:
             "Found 3 IDL files in %1\n"
             "  Parsing: A.idl ... OK (0 typedefs, 0 enums, 1 structs)\n"
             "  Parsing: a.IDL ... OK (1 typedefs, 1 enums, 1 structs)\n"
-            "    Note: struct C_B: array dimension [2] of member A_arr not kept\n"
+            "    Warning: struct C_B: array dimension [2] of member A_arr not kept\n"
             "  Parsing: b.idl ... OK (0 typedefs, 0 enums, 1 structs)\n"
             "\nBuilding Quillmar model \"Demo\" ...\n"
             "    Note: module P_A_PSM of b.idl merged into the package of an earlier file\n"
@@ -467,52 +566,157 @@ private slots:
             QVERIFY2(text.contains(QLatin1String(name)), name);
     }
 
-    void exportedExampleConverts()
+    void exampleNameRoundTrip()
     {
-        const QString project =
-            QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx");
-        if (!QFile::exists(project))
-            QSKIP("the example project is missing");
-        const QString idl = newDir();
-        QProcess quillmar;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        quillmar.setProcessEnvironment(env);
-        quillmar.start(QStringLiteral(QUILLMAR_PROGRAM), {QStringLiteral("-e"), idl, project});
-        QVERIFY(quillmar.waitForFinished(60000));
-        QCOMPARE(quillmar.exitCode(), 0);
-
-        // What the exported text declares, counted line by line.
-        static const QRegularExpression structRe(QStringLiteral("^\\s*struct\\s+\\w+\\s*$"));
-        static const QRegularExpression typeRe(QStringLiteral("^\\s*(?:enum|typedef)\\s"));
-        int files = 0;
-        int structs = 0;
-        int types = 0;
-        const QStringList names = QDir(idl).entryList({QStringLiteral("*.idl")}, QDir::Files);
-        for (const QString &name : names) {
-            ++files;
-            const QStringList lines =
-                QString::fromUtf8(readFile(QDir(idl).filePath(name))).split(QLatin1Char('\n'));
-            for (const QString &line : lines) {
-                if (structRe.match(line).hasMatch())
-                    ++structs;
-                else if (typeRe.match(line).hasMatch())
-                    ++types;
-            }
-        }
-        QVERIFY(files > 0 && structs > 0 && types > 0);
+        // The example's own export, converted and exported again, still declares every
+        // struct, member, key and enumerator name of the first export.
+        const QString project = exampleProject();
+        if (project.isEmpty())
+            QSKIP("no example project under examples/");
+        const QString first = newDir();
+        QVERIFY(exportIdl(project, first));
+        const int files = int(QDir(first).entryList({QStringLiteral("*.idl")}, QDir::Files).size());
+        QVERIFY(files > 0);
 
         const QString json = newDir();
-        const Run r = run({QStringLiteral("-i"), idl, QStringLiteral("-o"), json,
-                           QStringLiteral("--verbose")});
+        const Run r = run({QStringLiteral("-i"), first, QStringLiteral("-o"), json});
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(!r.err.contains(QLatin1String("Error")), qPrintable(r.err));
-        QVERIFY2(!r.out.contains(QLatin1String("not read")), qPrintable(r.out));
+        QVERIFY2(!r.err.contains(QLatin1String("not read")), qPrintable(r.err));
         QVERIFY(r.out.contains(QStringLiteral("\n  Domains:        %1\n").arg(files)));
-        QVERIFY(r.out.contains(QStringLiteral("\n  Classes:        %1\n").arg(structs)));
-        QVERIFY(r.out.contains(QStringLiteral("\n  Types:          %1\n").arg(types)));
-        const QJsonObject manifest = readJson(json + QStringLiteral("/project.json"));
-        QCOMPARE(manifest.value(QStringLiteral("domains")).toArray().size(), files);
+        QCOMPARE(readJson(json + QStringLiteral("/project.json")).value(QStringLiteral("domains")).toArray().size(),
+                 files);
+
+        const QString second = newDir();
+        QVERIFY(exportIdl(json + QStringLiteral("/project.json"), second));
+        const IdlNames a = namesIn(first);
+        const IdlNames b = namesIn(second);
+        QVERIFY(!a.structs.isEmpty() && !a.members.isEmpty() && !a.keys.isEmpty()
+                && !a.enumerators.isEmpty());
+        QVERIFY2(missing(a.structs, b.structs).isEmpty(), qPrintable(missing(a.structs, b.structs)));
+        QVERIFY2(missing(a.members, b.members).isEmpty(), qPrintable(missing(a.members, b.members)));
+        QVERIFY2(missing(a.keys, b.keys).isEmpty(), qPrintable(missing(a.keys, b.keys)));
+        QVERIFY2(missing(a.enumerators, b.enumerators).isEmpty(),
+                 qPrintable(missing(a.enumerators, b.enumerators)));
+    }
+
+    void reexportDeclaresWhatItRefersTo()
+    {
+        // Types whose IDL names a re-export declares with another prefix (an enumeration
+        // E_Kind, a struct Point) are referred to by the declared name, so the files compile.
+        const QString json = newDir();
+        const Run r = run({QStringLiteral("-i"), quillmar::test::fixturePath(QStringLiteral("idl2quillmar/names")),
+                           QStringLiteral("-o"), json});
+        QCOMPARE(r.exitCode, 0);
+        const QString idl = newDir();
+        QVERIFY(exportIdl(json + QStringLiteral("/project.json"), idl));
+        const QString kinds = QString::fromUtf8(readFile(idl + QStringLiteral("/Kinds_PSM.idl")));
+        for (const char *line : {"enum T_E_Kind", "struct C_Point", "T_E_Kind A_kind;",
+                                 "C_X A_x;", "C_Point A_point;", "typedef int32 T_Int32;"}) {
+            const QString all = kinds + QString::fromUtf8(readFile(idl + QStringLiteral("/LDM_Primitive_PSM.idl")));
+            QVERIFY2(all.contains(QLatin1String(line)), line);
+        }
+        if (idlcPath().isEmpty())
+            QSKIP("idlc not found (Debian package cyclonedds-tools)");
+        QTemporaryDir scratch;
+        const QStringList names = QDir(idl).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
+        QCOMPARE(names.size(), 4);
+        for (const QString &name : names) {
+            QProcess idlc;
+            idlc.setProcessChannelMode(QProcess::MergedChannels);
+            idlc.start(idlcPath(), {QStringLiteral("-l"), QStringLiteral("c"), QStringLiteral("-o"),
+                                    scratch.path(), QStringLiteral("-I"), idl, QDir(idl).filePath(name)});
+            QVERIFY(idlc.waitForFinished(30000));
+            QVERIFY2(idlc.exitCode() == 0, qPrintable(name + QLatin1Char(' ') + QString::fromLocal8Bit(idlc.readAll())));
+        }
+    }
+
+    void specialInputFiles()
+    {
+        // Only regular files (after links) are read; anything else is reported at once.
+        const QString dir = newDir();
+        QVERIFY(writeFile(dir + QStringLiteral("/a.idl"), "module P_A_PSM { struct C_A { long A_x; }; };\n"));
+        QVERIFY(::mkfifo(QFile::encodeName(dir + QStringLiteral("/pipe.idl")).constData(), 0600) == 0);
+        QVERIFY(QFile::link(dir + QStringLiteral("/pipe.idl"), dir + QStringLiteral("/to_pipe.idl")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir + QStringLiteral("/zero.idl")));
+        QVERIFY(QFile::link(dir + QStringLiteral("/gone"), dir + QStringLiteral("/dangling.idl")));
+        const QString out = newDir();
+        const Run r = run({QStringLiteral("-i"), dir, QStringLiteral("-o"), out});
+        QCOMPARE(r.exitCode, 0);
+        for (const char *name : {"pipe.idl", "to_pipe.idl", "zero.idl"}) {
+            const QString path = dir + QLatin1Char('/') + QLatin1String(name);
+            QVERIFY2(r.err.contains(QStringLiteral("Error parsing %1: Not a regular file: %1\n").arg(path)),
+                     qPrintable(r.err));
+        }
+        QVERIFY(r.err.contains(QStringLiteral("Error parsing %1: Cannot open file: %1\n")
+                                   .arg(dir + QStringLiteral("/dangling.idl"))));
+        QVERIFY(r.err.contains(QLatin1String("Warning: 4 file(s) had parse errors.\n")));
+        QVERIFY(QFile::exists(out + QStringLiteral("/P_A_PSM.json")));
+    }
+
+    void doubtfulFilesAreReported()
+    {
+        const QString dir = newDir();
+        QVERIFY(writeFile(dir + QStringLiteral("/a.idl"), "module P_A_PSM { struct C_A { long A_x; }; };\n"));
+        QVERIFY(writeFile(dir + QStringLiteral("/empty.idl"), ""));
+        QVERIFY(writeFile(dir + QStringLiteral("/binary.idl"), QByteArray("module M {\0\1\2 };", 17)));
+        QVERIFY(writeFile(dir + QStringLiteral("/latin1.idl"),
+                          "// Gr\xfc\xdf" "e\nmodule P_L_PSM { struct C_L { long A_x; }; };\n"));
+        QVERIFY(writeFile(dir + QStringLiteral("/nothing.idl"), "// only a comment\n"));
+        const QString out = newDir();
+        const Run r = run({QStringLiteral("-i"), dir, QStringLiteral("-o"), out});
+        QCOMPARE(r.exitCode, 0);
+        const QString expected[] = {
+            QStringLiteral("Error parsing %1/binary.idl: Not a text file (binary content): %1/binary.idl\n"),
+            QStringLiteral("Warning: %1/empty.idl: file is empty\n"),
+            QStringLiteral("Warning: %1/latin1.idl: not valid UTF-8: bytes that are not were replaced\n"),
+            QStringLiteral("Warning: %1/nothing.idl: no module or declaration found\n"),
+            QStringLiteral("Warning: 1 file(s) had parse errors.\n")};
+        for (const QString &line : expected)
+            QVERIFY2(r.err.contains(line.arg(dir)), qPrintable(r.err));
+        // The file that is not UTF-8 is still converted.
+        QVERIFY(QFile::exists(out + QStringLiteral("/P_L_PSM.json")));
+    }
+
+    void lossesReportedWithoutVerbose()
+    {
+        // What the model does not carry is reported in the normal output; declarations at
+        // global scope go to a package named after the file, and no file is hidden.
+        const QString dir = newDir();
+        QVERIFY(writeFile(dir + QStringLiteral("/loose.idl"),
+                          "const long MAX_N = 4;\n"
+                          "struct C_Free { long A_x; };\n"
+                          "module P_M_PSM {\n"
+                          "  bitmask T_Flags { F_A, F_B };\n"
+                          "  interface I_Service { void ping(); };\n"
+                          "  struct C_Arr { long A_v[3]; };\n"
+                          "  struct C_Arr { long A_w; };\n"
+                          "  struct C_Size { long A_gr\xc3\xb6\xc3\x9f" "e; };\n"
+                          "  enum T_F { L_Gr\xc3\xbc\xc3\x9f" "e };\n"
+                          "  union T_U switch (long) { case 1: long A_a; };\n"
+                          "  enum T_E { L_A = 1 + 1 };\n"
+                          "};\n"));
+        const QString out = newDir();
+        const Run r = run({QStringLiteral("-i"), dir, QStringLiteral("-o"), out});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.startsWith(QLatin1String("\nExport complete:\n")));
+        const QString file = dir + QStringLiteral("/loose.idl: ");
+        const QStringList expected = {
+            QStringLiteral("Warning: ") + file + QStringLiteral("constant MAX_N not carried\n"),
+            QStringLiteral("Warning: ") + file + QStringLiteral("declarations at global scope go to package loose\n"),
+            QStringLiteral("Warning: ") + file + QStringLiteral("bitmask T_Flags not carried\n"),
+            QStringLiteral("Warning: ") + file + QStringLiteral("interface I_Service not carried\n"),
+            QStringLiteral("Warning: ") + file + QStringLiteral("struct C_Arr: array dimension [3] of member A_v not kept\n"),
+            QStringLiteral("Warning: ") + file + QStringLiteral("union T_U: discriminator long and case labels not kept (a re-export writes its own enumeration E_T_U)\n"),
+            QStringLiteral("Warning: struct C_Arr of loose.idl left out: module P_M_PSM already declares C_Arr\n"),
+            QStringLiteral("Warning: enum T_E: value 1 + 1 of literal L_A not kept\n"),
+            QStringLiteral("Warning: ") + file
+                + QString::fromUtf8("struct C_Size: line not read: long A_gr\xc3\xb6\xc3\x9f" "e;\n"),
+            QString::fromUtf8("Warning: identifier L_Gr\xc3\xbc\xc3\x9f" "e is not an IDL identifier: an export writes L_Gr__e\n")};
+        for (const QString &line : expected)
+            QVERIFY2(r.err.contains(line), qPrintable(line + QStringLiteral("\nin:\n") + r.err));
+        const QStringList written = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QCOMPARE(written, QStringList({"P_M_PSM.json", "loose.json", "project.json"}));
     }
 };
 

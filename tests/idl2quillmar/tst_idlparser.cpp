@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ctime>
+
 using namespace quillmar::idl2quillmar;
 
 namespace {
@@ -31,6 +33,13 @@ QStringList memberNames(const ParsedStruct &s)
     return names;
 }
 
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 QStringList literalNames(const ParsedEnum &e)
 {
     QStringList names;
@@ -49,8 +58,8 @@ private:
     QTemporaryDir m_dir;
     int m_fileNumber = 0;
 
-    // Parses the text as the content of a new file.
-    ParsedModule parseText(const QString &text, IdlParser *parser = nullptr)
+    // Writes the text into a new file; returns its path.
+    QString writeText(const QString &text)
     {
         const QString path = m_dir.filePath(QStringLiteral("t%1.idl").arg(++m_fileNumber));
         QFile file(path);
@@ -58,6 +67,13 @@ private:
             qFatal("cannot write temporary file");
         file.write(text.toUtf8());
         file.close();
+        return path;
+    }
+
+    // Parses the text as the content of a new file.
+    ParsedModule parseText(const QString &text, IdlParser *parser = nullptr)
+    {
+        const QString path = writeText(text);
         IdlParser local;
         IdlParser &p = parser ? *parser : local;
         ParsedModule module = p.parseFile(path);
@@ -102,8 +118,10 @@ private slots:
                               QStringLiteral("L_Critical")}));
         QCOMPARE(e.literals.at(0).comment, QStringLiteral("lowest"));
         QCOMPARE(e.literals.at(1).comment, QStringLiteral("highest"));
-        // The text after an assignment is not taken as the literal's comment.
-        QCOMPARE(e.literals.at(2).comment, QString());
+        // A literal with a value keeps its value and its trailing comment.
+        QCOMPARE(e.literals.at(2).comment, QStringLiteral("shown red"));
+        QCOMPARE(e.literals.at(2).value, QStringLiteral("3"));
+        QCOMPARE(e.literals.at(0).value, QString());
 
         QCOMPARE(m.typedefs.size(), 2);
         const ParsedTypedef &seq = m.typedefs.at(0);
@@ -116,7 +134,7 @@ private slots:
         QCOMPARE(seq.comment, QStringLiteral("Ten readings at most"));
         const ParsedTypedef &simple = m.typedefs.at(1);
         QCOMPARE(simple.name, QStringLiteral("T_Ratio"));
-        QCOMPARE(simple.baseType, QStringLiteral("T_Double"));
+        QCOMPARE(simple.baseType, QStringLiteral("double"));
         QVERIFY(!simple.isSequence);
         QCOMPARE(simple.comment, QString());
 
@@ -310,6 +328,103 @@ private slots:
         QCOMPARE(s.attributes.at(3).comment, QString());
     }
 
+    void docCommentAfterMember_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("block") << "long A_a; /**< doc a */\nlong A_b; /**< doc b */";
+        QTest::newRow("block with bang") << "long A_a; /*!< doc a */\nlong A_b; /*!< doc b */";
+        QTest::newRow("line") << "long A_a; ///< doc a\nlong A_b; //!< doc b";
+        QTest::newRow("on the next line") << "long A_a;\n/**< doc a */\nlong A_b; /**< doc b */";
+    }
+
+    void docCommentAfterMember()
+    {
+        // A doc comment that points back ("<") belongs to the member before it.
+        QFETCH(QString, body);
+        const ParsedStruct s = parseOneStruct(body);
+        QCOMPARE(memberNames(s), QStringList({QStringLiteral("A_a"), QStringLiteral("A_b")}));
+        QCOMPARE(s.attributes.at(0).comment, QStringLiteral("doc a"));
+        QCOMPARE(s.attributes.at(1).comment, QStringLiteral("doc b"));
+    }
+
+    void enumeratorValues_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QStringList>("comments");
+        QTest::newRow("assigned") << "enum T_E { L_A = 1, // one\n L_B = -2 };"
+                                  << QStringList{"1", "-2"} << QStringList{"one", ""};
+        QTest::newRow("annotated") << "enum T_E {\n @value(0x10) L_A,\n L_B\n};"
+                                   << QStringList{"0x10", ""} << QStringList{"", ""};
+        QTest::newRow("expression") << "enum T_E { L_A = 1 << 2, L_B };"
+                                    << QStringList{"1 << 2", ""} << QStringList{"", ""};
+    }
+
+    void enumeratorValues()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, values);
+        QFETCH(QStringList, comments);
+        const ParsedModule m = parseText(text);
+        QCOMPARE(m.enums.size(), 1);
+        QCOMPARE(literalNames(m.enums.first()), QStringList({QStringLiteral("L_A"), QStringLiteral("L_B")}));
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(m.enums.first().literals.at(i).value, values.at(i));
+            QCOMPARE(m.enums.first().literals.at(i).comment, comments.at(i));
+        }
+    }
+
+    void sequenceOfSequencesHasNoFalseNote()
+    {
+        IdlParser parser;
+        const ParsedModule m = parseText(QStringLiteral(
+            "module M {\n typedef sequence<sequence<long> > L_LL;\n"
+            " struct S { sequence<sequence<long>> A_ll; };\n};\n"), &parser);
+        QCOMPARE(m.typedefs.size(), 1);
+        QVERIFY(!m.typedefs.first().isBounded);
+        QCOMPARE(memberNames(m.structs.first()), QStringList(QStringLiteral("A_ll")));
+        QCOMPARE(parser.warnings(), QStringList());
+    }
+
+    void unions()
+    {
+        IdlParser parser;
+        const QList<ParsedModule> modules = parser.parseModules(writeText(QStringLiteral(
+            "module M\n{\n"
+            "   enum E_T_Choice\n   {\n      L_T_Choice_range,\n      L_T_Choice_mode\n   };\n"
+            "   union T_Choice switch (E_T_Choice)\n   {\n"
+            "      case L_T_Choice_range :\n         /**\n          * Metres\n          */\n"
+            "         T_Range A_range;\n"
+            "      case L_T_Choice_mode : P_M::E_Kind A_mode;\n   };\n"
+            "   union T_Other switch (long) { case 1: case 2: C_X A_x; default: sequence<long> A_s; };\n"
+            "   struct C_After\n   {\n      long A_x;\n   };\n};\n")));
+        QCOMPARE(modules.size(), 1);
+        const ParsedModule &m = modules.first();
+        // The discriminator that an export writes with the union is not an enum of its own.
+        QVERIFY(m.enums.isEmpty());
+        QCOMPARE(m.unions.size(), 2);
+        const ParsedUnion &u = m.unions.first();
+        QCOMPARE(u.name, QStringLiteral("T_Choice"));
+        QCOMPARE(u.discriminator, QStringLiteral("E_T_Choice"));
+        QCOMPARE(u.labels, QStringList({"L_T_Choice_range", "L_T_Choice_mode"}));
+        QCOMPARE(u.cases.size(), 2);
+        QCOMPARE(u.cases.at(0).name, QStringLiteral("A_range"));
+        QCOMPARE(u.cases.at(0).typeName, QStringLiteral("T_Range"));
+        QCOMPARE(u.cases.at(0).comment, QStringLiteral("Metres"));
+        QCOMPARE(u.cases.at(1).typeName, QStringLiteral("E_Kind"));
+        QCOMPARE(u.cases.at(1).typeModule, QStringLiteral("P_M"));
+        const ParsedUnion &other = m.unions.at(1);
+        QCOMPARE(other.labels, QStringList(QStringLiteral("1")));
+        QCOMPARE(other.cases.size(), 1);
+        QCOMPARE(other.cases.first().typeName, QStringLiteral("C_X"));
+        QCOMPARE(memberNames(m.structs.first()), QStringList(QStringLiteral("A_x")));
+        QCOMPARE(parser.warnings(),
+                 QStringList({"union T_Other: case A_s not carried (a case holds one plain member)",
+                              "union T_Other: discriminator long and case labels not kept "
+                              "(a re-export writes its own enumeration E_T_Other)"}));
+        QCOMPARE(parser.notes().size(), 1);
+    }
+
     void severalDeclarators()
     {
         const ParsedStruct s =
@@ -332,7 +447,7 @@ private slots:
         QTest::addColumn<QString>("bound");
         QTest::addColumn<bool>("isSequence");
 
-        QTest::newRow("simple") << "typedef double T_R;" << "T_R" << "T_Double" << "" << ""
+        QTest::newRow("simple") << "typedef double T_R;" << "T_R" << "double" << "" << ""
                                 << false;
         QTest::newRow("qualified base stays whole") << "typedef P_M::T_X T_Y;" << "T_Y"
                                                     << "P_M::T_X" << "" << "" << false;
@@ -343,15 +458,18 @@ private slots:
         QTest::newRow("sequence element not mapped") << "typedef sequence<long> L_L;" << "L_L" << ""
                                                      << "long" << "" << true;
         QTest::newRow("unsigned long long") << "typedef unsigned long long T_Big;" << "T_Big"
-                                            << "T_UInt64" << "" << "" << false;
-        QTest::newRow("unsigned short") << "typedef unsigned short T_U;" << "T_U" << "T_UInt16" << ""
+                                            << "unsigned long long" << "" << "" << false;
+        QTest::newRow("unsigned short") << "typedef unsigned short T_U;" << "T_U" << "unsigned short" << ""
                                         << "" << false;
-        QTest::newRow("int16") << "typedef int16 T_I;" << "T_I" << "T_Int16" << "" << "" << false;
+        // An LDM primitive keeps the IDL type it aliases, never itself.
+        QTest::newRow("primitive of its own model name") << "typedef int32 T_Int32;" << "T_Int32"
+                                                         << "int32" << "" << "" << false;
+        QTest::newRow("int16") << "typedef int16 T_I;" << "T_I" << "int16" << "" << "" << false;
         QTest::newRow("bounded string") << "typedef string<16> T_S;" << "T_S" << "string<16>" << ""
                                         << "" << false;
         QTest::newRow("bounded string with blanks") << "typedef string< 16 > T_S;" << "T_S"
                                                     << "string<16>" << "" << "" << false;
-        QTest::newRow("array") << "typedef long T_M[2][3];" << "T_M" << "T_Int32" << "" << ""
+        QTest::newRow("array") << "typedef long T_M[2][3];" << "T_M" << "long" << "" << ""
                                << false;
         QTest::newRow("sequence of bounded strings")
             << "typedef sequence<string<64>, 10> L_Names;" << "L_Names" << "" << "string<64>" << "10"
@@ -534,7 +652,7 @@ private slots:
             QCOMPARE(s.attributes.at(i).typeName, expected.at(i).second);
         }
         QCOMPARE(m.typedefs.size(), 3);
-        QCOMPARE(m.typedefs.at(0).baseType, QStringLiteral("T_UInt64"));
+        QCOMPARE(m.typedefs.at(0).baseType, QStringLiteral("unsigned long long"));
         QCOMPARE(m.typedefs.at(1).baseType, QStringLiteral("string<16>"));
         QCOMPARE(m.typedefs.at(2).name, QStringLiteral("T_Matrix"));
         // What the model cannot hold is reported, not dropped silently.
@@ -604,23 +722,65 @@ private slots:
     void modules_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("structs");
-        QTest::newRow("none") << "struct S\n{\n};\n" << "" << 1;
-        QTest::newRow("last declaration names the module")
-            << "module A\n{\nstruct S\n{\n};\n};\nmodule B\n{\nstruct T\n{\n};\n};\n" << "B" << 2;
-        QTest::newRow("nested") << "module Outer { module Inner { struct S { long x; }; }; };"
-                                << "Inner" << 1;
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("scoped");
+        QTest::addColumn<QList<int>>("structs");
+        QTest::newRow("global scope goes to the file's package")
+            << "struct S\n{\n};\n" << QStringList{"FILE"} << QStringList{""} << QList<int>{1};
+        QTest::newRow("siblings stay apart")
+            << "module A\n{\nstruct S\n{\n};\n};\nmodule B\n{\nstruct T\n{\n};\nstruct U\n{\n};\n};\n"
+            << QStringList{"A", "B"} << QStringList{"A", "B"} << QList<int>{1, 2};
+        QTest::newRow("nested takes the innermost name")
+            << "module Outer { module Inner { struct S { long x; }; }; };" << QStringList{"Inner"}
+            << QStringList{"Outer::Inner"} << QList<int>{1};
+        QTest::newRow("declarations beside a nested module")
+            << "module Outer { struct O { long x; }; module Inner { struct S { long x; }; };"
+               " struct P { long y; }; };"
+            << QStringList{"Outer", "Inner"} << QStringList{"Outer", "Outer::Inner"}
+            << QList<int>{2, 1};
+        QTest::newRow("reopened in one file is one module")
+            << "module A { struct S { long x; }; }; module A { struct T { long x; }; };"
+            << QStringList{"A"} << QStringList{"A"} << QList<int>{2};
+        QTest::newRow("global scope after a module")
+            << "module A { struct S { long x; }; };\nstruct G { long x; };"
+            << QStringList{"A", "FILE"} << QStringList{"A", ""} << QList<int>{1, 1};
+        QTest::newRow("an interface body declares nothing")
+            << "module A { interface I { struct Inside { long x; }; void op(); };"
+               " struct S { long x; }; };"
+            << QStringList{"A"} << QStringList{"A"} << QList<int>{1};
+        QTest::newRow("an annotation definition declares nothing")
+            << "@annotation Range { enum Kind { K_A }; long min; };\nmodule A { struct S { long x; }; };"
+            << QStringList{"A"} << QStringList{"A"} << QList<int>{1};
     }
 
     void modules()
     {
         QFETCH(QString, text);
-        QFETCH(QString, name);
-        QFETCH(int, structs);
-        const ParsedModule m = parseText(text);
-        QCOMPARE(m.name, name);
-        QCOMPARE(m.structs.size(), structs);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, scoped);
+        QFETCH(QList<int>, structs);
+        const QString path = writeText(text);
+        IdlParser parser;
+        const QList<ParsedModule> modules = parser.parseModules(path);
+        QCOMPARE(parser.lastError(), QString());
+        QStringList gotNames;
+        QStringList gotScoped;
+        QList<int> gotStructs;
+        for (const ParsedModule &m : modules) {
+            gotNames << (m.scopedName.isEmpty() ? QStringLiteral("FILE") : m.name);
+            gotScoped << m.scopedName;
+            gotStructs << int(m.structs.size());
+            QCOMPARE(m.filePath, path);
+            if (m.scopedName.isEmpty())
+                QCOMPARE(m.name, QFileInfo(path).completeBaseName());
+        }
+        QCOMPARE(gotNames, names);
+        QCOMPARE(gotScoped, scoped);
+        QCOMPARE(gotStructs, structs);
+        for (const ParsedModule &m : modules) {
+            for (const ParsedStruct &s : m.structs)
+                QVERIFY2(s.name != QLatin1String("Inside"), "a struct inside an interface");
+        }
     }
 
     void namedBoundsAreReported()
@@ -637,34 +797,58 @@ private slots:
         QCOMPARE(memberNames(m.structs.first()),
                  QStringList({QStringLiteral("A_a"), QStringLiteral("A_b"), QStringLiteral("A_c")}));
         QCOMPARE(parser.warnings(),
-                 QStringList({QStringLiteral("typedef L_L: bound MAX_N not kept"),
+                 QStringList({QStringLiteral("constant MAX_N not carried"),
+                              QStringLiteral("typedef L_L: bound MAX_N not kept"),
                               QStringLiteral("struct S: bound MAX_N of member A_a not kept"),
                               QStringLiteral("struct S: bound MAX_N of member A_b not kept")}));
     }
 
-    void unionsArePassedOver()
+    void longLinesReadInLinearTime_data()
     {
-        IdlParser parser;
-        const ParsedModule m = parseText(QStringLiteral(
-            "module M\n{\n"
-            "   enum E_Choice\n   {\n      L_Choice_range\n   };\n"
-            "   union T_Choice switch (E_Choice)\n   {\n      case L_Choice_range :\n"
-            "         /**\n          * Metres\n          */\n         T_Range A_range;\n   };\n"
-            "   struct C_After\n   {\n      long A_x;\n   };\n};\n"),
-            &parser);
-        QCOMPARE(m.enums.size(), 1);
-        QCOMPARE(m.structs.size(), 1);
-        QCOMPARE(m.structs.first().comment, QString());
-        QCOMPARE(memberNames(m.structs.first()), QStringList(QStringLiteral("A_x")));
-        QCOMPARE(parser.warnings().size(), 1);
-        QVERIFY(parser.warnings().first().contains(QLatin1String("T_Choice")));
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("member") << "module M { struct S {\n%1;\n}; };\n";
+        QTest::newRow("member name") << "module M { struct S {\nlong %1;\n}; };\n";
+        QTest::newRow("literal") << "module M { enum E {\n%1 = %1\n}; };\n";
+        QTest::newRow("declaration") << "%1\n";
+        QTest::newRow("comments after members") << "module M { struct S {\n%2\n}; };\n";
+    }
+
+    void longLinesReadInLinearTime()
+    {
+        // One long line, at two sizes in the same run.
+        QFETCH(QString, layout);
+        auto write = [&](int size) {
+            return writeText(layout.arg(QString(size, QLatin1Char('a')),
+                                        QStringLiteral("a /**<b*/").repeated(size / 9)));
+        };
+        // Processor time of this thread, so that other processes do not count.
+        auto seconds = [&](const QString &path) {
+            const double start = threadSeconds();
+            IdlParser parser;
+            parser.parseModules(path);
+            return threadSeconds() - start;
+        };
+        const QString smallFile = write(128 * 1024);
+        const QString largeFile = write(1024 * 1024);
+        // A first run lets the allocator settle on buffers of this size.
+        seconds(largeFile);
+        double small = 1e9;
+        double large = 1e9;
+        for (int run = 0; run < 2; ++run) {
+            small = qMin(small, seconds(smallFile));
+            large = qMin(large, seconds(largeFile));
+        }
+        // Eight times the text: linear reading takes about eight times as long, an
+        // all-pairs search sixty-four. Caches bend the ratio, so the margin is wide.
+        QVERIFY2(large < 24 * small + 0.020,
+                 qPrintable(QStringLiteral("128 KB: %1 s, 1 MB: %2 s").arg(small).arg(large)));
     }
 
     void unreadableMemberIsReported()
     {
         IdlParser parser;
         const ParsedModule m = parseText(
-            QStringLiteral("struct S\n{\n/* MISSING TYPE */ A_x;\nlong A_y;\n};\n"), &parser);
+            QStringLiteral("module M {\nstruct S\n{\n/* MISSING TYPE */ A_x;\nlong A_y;\n};\n};\n"), &parser);
         QCOMPARE(m.structs.size(), 1);
         QCOMPARE(memberNames(m.structs.first()), QStringList(QStringLiteral("A_y")));
         QCOMPARE(parser.warnings().size(), 1);

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace quillmar;
@@ -70,35 +71,30 @@ QList<ParsedModule> relationsFixtures()
     return parseFixtures({QStringLiteral("P_Alarms_PSM.idl"), QStringLiteral("P_Common_PSM.idl")});
 }
 
-RhapsodySubsystem::Ptr package(const RhapsodyProject::Ptr &project, const QString &name)
+// The first element of the list with the name, or null.
+template <typename Ptr>
+Ptr byName(const QList<Ptr> &list, const QString &name)
 {
-    for (const RhapsodySubsystem::Ptr &p : project->subsystems) {
-        if (p->name == name)
-            return p;
+    for (const Ptr &e : list) {
+        if (e->name == name)
+            return e;
     }
     return nullptr;
+}
+
+RhapsodySubsystem::Ptr package(const RhapsodyProject::Ptr &project, const QString &name)
+{
+    return byName(project->subsystems, name);
 }
 
 RhapsodyClass::Ptr classNamed(const RhapsodySubsystem::Ptr &subsystem, const QString &name)
 {
-    if (!subsystem)
-        return nullptr;
-    for (const RhapsodyClass::Ptr &c : subsystem->classes) {
-        if (c->name == name)
-            return c;
-    }
-    return nullptr;
+    return subsystem ? byName(subsystem->classes, name) : nullptr;
 }
 
 RhapsodyAttribute::Ptr attributeNamed(const RhapsodyClass::Ptr &cls, const QString &name)
 {
-    if (!cls)
-        return nullptr;
-    for (const RhapsodyAttribute::Ptr &a : cls->attributes) {
-        if (a->name == name)
-            return a;
-    }
-    return nullptr;
+    return cls ? byName(cls->attributes, name) : nullptr;
 }
 
 ParsedModule module(const QString &name, const QStringList &structNames = {})
@@ -147,6 +143,31 @@ QStringList allGuids(const RhapsodyProject::Ptr &project)
 }
 
 } // namespace
+
+// Parses IDL texts as files of the given names, every module of each, in name order.
+QList<ParsedModule> parseTexts(const QMap<QString, QString> &files)
+{
+    static QTemporaryDir dir;
+    static int run = 0;
+    const QString folder = dir.filePath(QString::number(++run));
+    QDir().mkpath(folder);
+    QList<ParsedModule> modules;
+    IdlParser parser;
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+        QFile file(folder + QLatin1Char('/') + it.key());
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        file.write(it.value().toUtf8());
+        file.close();
+        modules << parser.parseModules(file.fileName());
+    }
+    return modules;
+}
+
+RhapsodyType::Ptr typeNamed(const RhapsodySubsystem::Ptr &p, const QString &name)
+{
+    return p ? byName(p->types, name) : nullptr;
+}
 
 class TestModelBuilder : public QObject
 {
@@ -300,7 +321,7 @@ private slots:
                                          "T_Status"}));
         const RhapsodyType::Ptr id = common->types.at(0);
         QCOMPARE(id->kind, TypeKind::Typedef);
-        QCOMPARE(id->baseType, QStringLiteral("T_Int32"));
+        QCOMPARE(id->baseType, QStringLiteral("long"));
         QVERIFY(id->declaration.isEmpty());
         QVERIFY(id->multiplicity.isEmpty());
         const RhapsodyType::Ptr bounded = common->types.at(1);
@@ -314,7 +335,14 @@ private slots:
         QCOMPARE(status->kind, TypeKind::Enumeration);
         QCOMPARE(status->elementType, ElementType::Enumeration);
         QCOMPARE(status->literals, QStringList({"L_Ok", "L_Failed"}));
-        QVERIFY(status->children.isEmpty());
+        // One literal element per literal, without a value where the IDL gives none.
+        QCOMPARE(status->children.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const auto literal = std::dynamic_pointer_cast<RhapsodyEnumLiteral>(status->children.at(i));
+            QVERIFY(literal);
+            QCOMPARE(literal->name, status->literals.at(i));
+            QVERIFY(!literal->hasValue);
+        }
 
         const RhapsodySubsystem::Ptr alarms = package(project, QStringLiteral("P_Alarms_PSM"));
         const RhapsodyClass::Ptr alarm = classNamed(alarms, QStringLiteral("C_Alarm"));
@@ -379,7 +407,8 @@ private slots:
         QCOMPARE(a->multiplicity, multiplicity);
         QCOMPARE(a->type.isResolved, !targetPath.isEmpty());
         QCOMPARE(a->type.guid, targetPath.isEmpty() ? QString() : builder.generateGuid(targetPath));
-        QVERIFY(a->type.metaclass.isEmpty());
+        // A resolved reference tells a class from a type, as an imported one does.
+        QCOMPARE(a->type.metaclass.isEmpty(), targetPath.isEmpty());
         QVERIFY(a->type.fileName.isEmpty());
     }
 
@@ -630,8 +659,9 @@ private slots:
         QCOMPARE(s.subsystems, 2);
         QCOMPARE(s.classes, 2);
         QCOMPARE(s.dependencies, 1);
-        QCOMPARE(builder.warnings().size(), 1);
-        QVERIFY(builder.warnings().first().contains(QLatin1String("b.idl")));
+        QVERIFY(builder.warnings().isEmpty());
+        QCOMPARE(builder.notes().size(), 1);
+        QVERIFY(builder.notes().first().contains(QLatin1String("b.idl")));
     }
 
     void duplicateDeclarationIsLeftOut()
@@ -661,7 +691,156 @@ private slots:
         QCOMPARE(p->classes.first()->attributes.size(), 1);
         QVERIFY(p->classes.first()->associations.isEmpty());
         QCOMPARE(builder.statistics().classes, 1);
-        QCOMPARE(builder.warnings().size(), 3);
+        // What is left out is always reported; the merge only in verbose notes.
+        QCOMPARE(builder.warnings().size(), 2);
+        QCOMPARE(builder.notes().size(), 1);
+    }
+
+    void enumeratorValues()
+    {
+        // Values the model can hold are kept on the literal elements; others are reported.
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(
+            parseTexts({{"e.idl", "module M { enum T_E { L_A = 3, // three\n"
+                                  " @value(0x10) L_B, L_C = -1, L_D = 1 << 2, L_E = 99999999999 }; };"}}),
+            QStringLiteral("X"));
+        const RhapsodyType::Ptr e = typeNamed(package(project, QStringLiteral("M")), QStringLiteral("T_E"));
+        QVERIFY(e);
+        QCOMPARE(e->literals, QStringList({"L_A", "L_B", "L_C", "L_D", "L_E"}));
+        QCOMPARE(e->children.size(), 5);
+        const QList<QPair<bool, int>> expected = {{true, 3}, {true, 16}, {true, -1}, {false, 0}, {false, 0}};
+        for (int i = 0; i < expected.size(); ++i) {
+            const auto literal = std::dynamic_pointer_cast<RhapsodyEnumLiteral>(e->children.at(i));
+            QVERIFY(literal);
+            QCOMPARE(literal->name, e->literals.at(i));
+            QCOMPARE(literal->hasValue, expected.at(i).first);
+            QCOMPARE(literal->value, expected.at(i).second);
+        }
+        const auto first = std::dynamic_pointer_cast<RhapsodyEnumLiteral>(e->children.first());
+        QCOMPARE(first->description, QStringLiteral("three"));
+        QCOMPARE(first->guid, builder.generateGuid(QStringLiteral("M/T_E/L_A")));
+        QCOMPARE(builder.warnings(),
+                 QStringList({"enum T_E: value 1 << 2 of literal L_D not kept",
+                              "enum T_E: value 99999999999 of literal L_E not kept"}));
+    }
+
+    void referencesUseTheDeclaredName_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("metaclass");
+        QTest::newRow("enum with the E_ prefix") << "A_kind" << "T_E_Kind" << "Type";
+        QTest::newRow("struct without a prefix") << "A_point" << "C_Point" << "IClass";
+        QTest::newRow("class") << "A_x" << "C_X" << "IClass";
+        QTest::newRow("typedef") << "A_count" << "T_Count" << "Type";
+        QTest::newRow("data struct") << "A_pos" << "T_Position" << "Type";
+        QTest::newRow("unknown type keeps its name") << "A_other" << "E_Other" << "";
+    }
+
+    void referencesUseTheDeclaredName()
+    {
+        // A re-export declares an enumeration E_Kind as T_E_Kind and a struct Point as
+        // C_Point; references take those names, in structs and in union cases alike.
+        QFETCH(QString, member);
+        QFETCH(QString, name);
+        QFETCH(QString, metaclass);
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(
+            parseTexts({{"k.idl",
+                         "module K {\n enum E_Kind { L_A };\n typedef long T_Count;\n"
+                         " struct Point { double A_x; };\n struct C_X { long A_id; };\n"
+                         " struct T_Position { double A_lat; double A_lon; };\n"
+                         " struct C_H { E_Kind A_kind; Point A_point; C_X A_x; T_Count A_count;"
+                         " T_Position A_pos; E_Other A_other; };\n"
+                         " union T_U switch (E_Kind) { case L_A: E_Kind A_kind; case L_B: Point A_point;"
+                         " case L_C: C_X A_x; case L_D: T_Count A_count; case L_E: T_Position A_pos;"
+                         " case L_F: E_Other A_other; };\n};\n"}}),
+            QStringLiteral("X"));
+        const RhapsodySubsystem::Ptr k = package(project, QStringLiteral("K"));
+        const RhapsodyAttribute::Ptr a = attributeNamed(classNamed(k, QStringLiteral("C_H")), member);
+        QVERIFY(a);
+        QCOMPARE(a->type.name, name);
+        QCOMPARE(a->type.metaclass, metaclass);
+        QCOMPARE(a->type.isResolved, !metaclass.isEmpty());
+
+        const RhapsodyType::Ptr u = typeNamed(k, QStringLiteral("T_U"));
+        QVERIFY(u);
+        QCOMPARE(u->kind, TypeKind::Union);
+        QCOMPARE(u->aggregates.size(), 6);
+        RhapsodyAttribute::Ptr c;
+        for (const RhapsodyElement::Ptr &child : u->children) {
+            auto attr = std::dynamic_pointer_cast<RhapsodyAttribute>(child);
+            // Case members are written as "A_" + the case name, so the prefix is not kept.
+            if (attr && QStringLiteral("A_") + attr->name == member)
+                c = attr;
+        }
+        QVERIFY(c);
+        QVERIFY(u->aggregates.contains(c->guid));
+        QCOMPARE(c->type.name, name);
+        QCOMPARE(c->type.subsystem, QStringLiteral("K"));
+    }
+
+    void dataStructsAndExportHeaders()
+    {
+        // A T_ struct is a structure type with its members as text; the two header members
+        // an export opens every class struct with are not members of the class.
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(
+            parseTexts({{"s.idl",
+                         "module S {\n struct T_Position\n {\n  @key double A_lat; // north\n"
+                         "  P_M::T_Deg A_lon, A_alt;\n };\n"
+                         " struct C_Track\n {\n"
+                         "  @key P_GVA_Common_PSM::T_IdentifierType A_sourceID;\n"
+                         "  P_GVA_Common_PSM::T_MetadataType A_metadata;\n"
+                         "  @key long A_trackId;\n  @optional T_Position A_where;\n };\n};\n"}}),
+            QStringLiteral("X"));
+        const RhapsodySubsystem::Ptr p = package(project, QStringLiteral("S"));
+        const RhapsodyType::Ptr pos = typeNamed(p, QStringLiteral("T_Position"));
+        QVERIFY(pos);
+        QCOMPARE(pos->kind, TypeKind::Structure);
+        QCOMPARE(pos->declaration, QStringLiteral("@key double A_lat; P_M::T_Deg A_lon, A_alt;"));
+        QCOMPARE(p->classes.size(), 1);
+        const RhapsodyClass::Ptr track = p->classes.first();
+        QStringList names;
+        for (const RhapsodyAttribute::Ptr &a : track->attributes)
+            names << a->name;
+        QCOMPARE(names, QStringList({"A_trackId", "A_where"}));
+        QVERIFY(track->attributes.first()->hasStereotype(QStringLiteral("key")));
+        QCOMPARE(track->attributes.first()->multiplicity, QStringLiteral("1"));
+        QCOMPARE(track->attributes.last()->multiplicity, QStringLiteral("0..1"));
+        QVERIFY(track->hasStereotype(QStringLiteral("topic")));
+        const ModelBuilder::Statistics s = builder.statistics();
+        QCOMPARE(s.classes, 1);
+        QCOMPARE(s.types, 1);
+        // No class is made of the data struct, so no composition leads to it.
+        QVERIFY(track->associations.isEmpty());
+    }
+
+    void modulesOfOneFile()
+    {
+        // Sibling modules of one file are packages of their own; an include of that file
+        // makes a dependency on each; nested modules sharing a name are merged with a note.
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(
+            parseTexts({{"a.idl", "module A { struct C_A { long x; }; };\n"
+                                  "module B { struct C_B { long x; }; };\n"},
+                        {"b.idl", "#include \"dir/a.idl\"\n"
+                                  "module One { module Types { struct C_1 { long x; }; }; };\n"
+                                  "module Two { module Types { struct C_2 { long x; }; }; };\n"}}),
+            QStringLiteral("X"));
+        QStringList names;
+        for (const RhapsodySubsystem::Ptr &p : project->subsystems)
+            names << p->name;
+        QCOMPARE(names, QStringList({"A", "B", "Types"}));
+        const RhapsodySubsystem::Ptr types = package(project, QStringLiteral("Types"));
+        QCOMPARE(types->classes.size(), 2);
+        QStringList targets;
+        for (const RhapsodySubsystem::DependencyInfo &d : types->dependencies)
+            targets << d.targetName;
+        QCOMPARE(targets, QStringList({"A", "B"}));
+        QCOMPARE(builder.notes(),
+                 QStringList("module Two::Types of b.idl shares the package Types with module One::Types"));
+        QVERIFY(builder.warnings().isEmpty());
     }
 
     void typeChoiceIsDeterministic()

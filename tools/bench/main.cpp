@@ -12,6 +12,13 @@
 #include "view/RhapsodyTreeModel.h"
 #include "view/BlockItem.h"
 #include "view/DiagramScene.h"
+#ifdef QUILLMAR_BENCH_CHAT
+#include "widgets/AiChatDockWidget.h"
+#include <QTextCursor>
+#include <QThread>
+#include <QTextDocument>
+#include <QTextEdit>
+#endif
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -363,6 +370,87 @@ void runSceneFigures(const RhapsodyProject::Ptr &project, int repeat)
                 QStringLiteral("force-directed layout of %1 blocks (target < 1000 ms)").arg(blocks.size()));
 }
 
+
+#ifdef QUILLMAR_BENCH_CHAT
+// --- Chat dock ---------------------------------------------------------------------------
+
+// About 20,000 characters of the markdown the assistant writes: headings, bullets, tables,
+// bold text and IDL blocks.
+QString longAnswer()
+{
+    QString text;
+    for (int i = 0; text.size() < 20000; ++i) {
+        text += QStringLiteral("## Section %1\n\nThe **Vehicle_%1** block holds the *state* of one vehicle.\n\n"
+                               "- speed: `T_Float32`\n- gear: `T_Gear`\n\n"
+                               "| Name | Type |\n|------|------|\n| speed | T_Float32 |\n| gear | T_Gear |\n\n"
+                               "```idl\nmodule M%1 {\n  // one sample\n  struct S%1 {\n    @key long id;\n"
+                               "    string name;\n  };\n};\n```\n\n").arg(i);
+    }
+    return text.left(20000);
+}
+
+// A 20,000-character answer streamed in chunks of 40 characters, one every 4 ms: the time the
+// GUI thread spends in the dock while it streams, its longest single pause, and the final
+// render; against it, the estimate for re-rendering the whole answer on every chunk.
+void runChatFigure()
+{
+    const QString answer = longAnswer();
+    const int chunkSize = 40;
+    QStringList chunks;
+    for (int i = 0; i < answer.size(); i += chunkSize)
+        chunks << answer.mid(i, chunkSize);
+
+    // Every chunk rendered whole, sampled at every 20th chunk.
+    QTextEdit view;
+    view.document()->setDefaultStyleSheet(AiChatDockWidget::chatStyleSheet());
+    const int step = 20;
+    QElapsedTimer eachTimer;
+    eachTimer.start();
+    for (int n = step; n <= chunks.size(); n += step) {
+        QTextCursor cursor(view.document());
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.insertHtml(AiChatDockWidget::markdownToHtml(answer.left(n * chunkSize)) + QStringLiteral("</div>"));
+    }
+    const double everyChunk = eachTimer.nsecsElapsed() / 1e9 * step;
+
+    AiChatDockWidget dock;
+    dock.resize(500, 800);
+    dock.show();
+    QMetaObject::invokeMethod(&dock, "onResponseStarted");
+    double busy = 0;
+    double worst = 0;
+    auto timed = [&](const std::function<void()> &work) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        const double s = t.nsecsElapsed() / 1e9;
+        busy += s;
+        worst = std::max(worst, s);
+    };
+    QElapsedTimer wall;
+    wall.start();
+    for (int i = 0; i < chunks.size(); ++i) {
+        timed([&] { QMetaObject::invokeMethod(&dock, "onStreamChunk", Q_ARG(QString, chunks.at(i))); });
+        timed([] { QCoreApplication::processEvents(); });
+        const qint64 rest = qint64(i + 1) * 4000000 - wall.nsecsElapsed();
+        if (rest > 0)
+            QThread::usleep(rest / 1000);
+    }
+    const double streamed = wall.nsecsElapsed() / 1e9;
+    QElapsedTimer finalTimer;
+    finalTimer.start();
+    QMetaObject::invokeMethod(&dock, "onResponseComplete", Q_ARG(QString, answer), Q_ARG(int, 0), Q_ARG(int, 0));
+    const double finalRender = finalTimer.nsecsElapsed() / 1e9;
+    printMillis("chat-stream", busy,
+                QStringLiteral("GUI busy while %1 chunks stream in %2 s, worst pause %3 ms; every chunk rendered "
+                               "whole would take about %4 s")
+                    .arg(chunks.size()).arg(streamed, 0, 'f', 1).arg(worst * 1e3, 0, 'f', 1)
+                    .arg(everyChunk, 0, 'f', 1));
+    printMillis("chat-final", finalRender,
+                QStringLiteral("final render of the %1-character answer").arg(answer.size()));
+}
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -393,10 +481,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption noLogOpt(QStringLiteral("quiet"),
                                       QStringLiteral("Drop the library's debug and info log lines."));
     const QCommandLineOption onlyOpt(QStringLiteral("only"),
-                                     QStringLiteral("Run just one figure (floor or load) or group (scene), for profiling."),
+                                     QStringLiteral("Run just one figure (floor or load) or group (scene, or chat without a project), for profiling."),
                                      QStringLiteral("figure"));
     cli.addOptions({repeatOpt, keepOpt, expectOpt, noLogOpt, onlyOpt});
     cli.process(app);
+#ifdef QUILLMAR_BENCH_CHAT
+    if (cli.value(onlyOpt) == QLatin1String("chat")) {
+        runChatFigure();
+        return 0;
+    }
+#endif
 
     if (cli.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "Error: project file required\n\n%s", qPrintable(cli.helpText()));
@@ -640,6 +734,9 @@ int main(int argc, char *argv[])
     printRatio("open/load", jsonOpen.seconds / load.seconds, QStringLiteral("target < 1"));
     printRatio("idl/load", idlExport.seconds / load.seconds, QStringLiteral("target < 1"));
     runSceneFigures(project, repeat);
+#ifdef QUILLMAR_BENCH_CHAT
+    runChatFigure();
+#endif
     if (cli.isSet(keepOpt))
         std::printf("output       %s\n", qPrintable(outRoot));
     return checksOk ? 0 : 2;

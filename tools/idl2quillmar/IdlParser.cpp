@@ -136,6 +136,60 @@ QStringList splitTopLevel(const QString &text)
     return parts;
 }
 
+// True when the text holds white space only. Cheaper than trimming a long line, which
+// copies it whenever it ends in a blank.
+bool isBlank(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+// Characters on which the logical-line splitter decides something.
+bool isSpecial(QChar c)
+{
+    switch (c.unicode()) {
+    case '/': case '*': case '"': case '\'': case '@': case '{': case '}': case ';': case ',':
+    case '#':
+        return true;
+    default:
+        return c.isSpace();
+    }
+}
+
+// A plain name: word characters only.
+bool isIdentifier(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (!isWordChar(c))
+            return false;
+    }
+    return true;
+}
+
+// A line quoted in a report, cut short so that a huge line does not flood the output.
+QString shortText(const QString &text)
+{
+    const int limit = 80;
+    return text.size() <= limit ? text : text.left(limit - 3) + QLatin1String("...");
+}
+
+// Package name for the declarations of a file that lie outside any module: the file's base
+// name as an identifier, never empty (an empty name would make a hidden ".json" file).
+QString fileScopeName(const QString &filePath)
+{
+    QString name = QFileInfo(filePath).completeBaseName();
+    for (QChar &c : name) {
+        if (!isWordChar(c))
+            c = QLatin1Char('_');
+    }
+    return name.isEmpty() ? QStringLiteral("Global") : name;
+}
+
 } // namespace
 
 IdlParser::IdlParser() = default;
@@ -150,9 +204,19 @@ QStringList IdlParser::warnings() const
     return m_warnings;
 }
 
+QStringList IdlParser::notes() const
+{
+    return m_notes;
+}
+
 void IdlParser::addWarning(const QString &text)
 {
     m_warnings << text;
+}
+
+void IdlParser::addNote(const QString &text)
+{
+    m_notes << text;
 }
 
 QString IdlParser::mapPrimitiveType(const QString &idlType)
@@ -195,6 +259,7 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
     QString lastCode;        // last code line written, to tell an enum body at its "{"
     QVector<bool> enumBody;  // brace stack: true for the body of an enum
     int lastOnLine = -1;     // index in out of the last line taken from this physical line
+    int lastCodeLine = -1;   // index in out of the last member or literal line
     bool lineStart = true;   // only white space so far on this physical line
     const int n = text.size();
 
@@ -203,6 +268,7 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
         if (!t.isEmpty()) {
             out << (hasCurComment ? t + QLatin1String(" //") + curComment : t);
             lastOnLine = out.size() - 1;
+            lastCodeLine = lastOnLine;
             lastCode = t;
         }
         cur.clear();
@@ -241,8 +307,11 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
             int end = text.indexOf(QLatin1Char('\n'), i);
             if (end < 0)
                 end = n;
-            const QString raw = text.mid(i + 2, end - i - 2);
-            if (!cur.trimmed().isEmpty()) {
+            QString raw = text.mid(i + 2, end - i - 2);
+            // "///<" and "//!<" document what stands before them, like a plain "//".
+            if (raw.startsWith(QLatin1String("/<")) || raw.startsWith(QLatin1String("!<")))
+                raw = raw.mid(2);
+            if (!isBlank(cur)) {
                 curComment += hasCurComment ? QLatin1Char(' ') + raw.trimmed() : raw;
                 hasCurComment = true;
             } else if (lastOnLine >= 0) {
@@ -255,11 +324,30 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
             continue;
         }
         if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            const bool doc = i + 2 < n && text.at(i + 2) == QLatin1Char('*')
-                && !(i + 3 < n && text.at(i + 3) == QLatin1Char('/'));
-            const int close = text.indexOf(QLatin1String("*/"), doc ? i + 3 : i + 2);
+            const QChar third = i + 2 < n ? text.at(i + 2) : QChar();
+            const QChar fourth = i + 3 < n ? text.at(i + 3) : QChar();
+            // "/**<" and "/*!<" document the member or literal before them.
+            const bool after = (third == QLatin1Char('*') || third == QLatin1Char('!'))
+                && fourth == QLatin1Char('<');
+            const bool doc = !after && third == QLatin1Char('*') && fourth != QLatin1Char('/');
+            const int close = text.indexOf(QLatin1String("*/"), doc || after ? i + 3 : i + 2);
             const int end = close < 0 ? n : close + 2;
             const QString block = text.mid(i, end - i);
+            if (after) {
+                const QString body = text.mid(i + 4, (close < 0 ? n : close) - i - 4).simplified();
+                if (!isBlank(cur)) {
+                    curComment += hasCurComment ? QLatin1Char(' ') + body : body;
+                    hasCurComment = true;
+                } else if (lastOnLine >= 0) {
+                    out[lastOnLine] += QLatin1String(" //") + body;
+                } else if (lastCodeLine >= 0) {
+                    out[lastCodeLine] += QLatin1String(" //") + body;
+                } else if (!body.isEmpty()) {
+                    out << QLatin1String("//") + body;
+                }
+                i = end - 1;
+                continue;
+            }
             if (doc) {
                 flush();
                 const QStringList blockLines = block.split(QLatin1Char('\n'));
@@ -288,7 +376,7 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
             i = end - 1;
             continue;
         }
-        if (c == QLatin1Char('@') && cur.trimmed().isEmpty()) {
+        if (c == QLatin1Char('@') && isBlank(cur)) {
             int j = i + 1;
             while (j < n && (isWordChar(text.at(j)) || text.at(j) == QLatin1Char(':')))
                 ++j;
@@ -327,6 +415,7 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
             enumBody.push_back(startsWithKeyword(header, QLatin1String("enum")));
             out << QStringLiteral("{");
             lastOnLine = out.size() - 1;
+            lastCodeLine = -1;
             continue;
         }
         if (c == QLatin1Char('}')) {
@@ -343,6 +432,7 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
                 out << QStringLiteral("}");
             }
             lastOnLine = out.size() - 1;
+            lastCodeLine = -1;
             continue;
         }
         if (c == QLatin1Char(';')) {
@@ -355,36 +445,102 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
             flush();
             continue;
         }
-        cur += c;
+        // A run of plain characters is taken at once.
+        int j = i + 1;
+        while (j < n && !isSpecial(text.at(j)))
+            ++j;
+        cur += QStringView(text).mid(i, j - i);
+        i = j - 1;
     }
     flush();
     return out;
 }
 
-ParsedModule IdlParser::parseFile(const QString &filePath)
+QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
 {
     m_lastError.clear();
     m_warnings.clear();
+    m_notes.clear();
     m_structIndex.clear();
-    ParsedModule module;
-    module.filePath = filePath;
+    m_modules.clear();
+    m_moduleIndex.clear();
+    m_includes.clear();
+    m_lastUnknown.clear();
+    m_filePath = filePath;
 
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        m_lastError = QStringLiteral("Cannot open file: %1").arg(filePath);
-        return module;
-    }
-    const QString text = QString::fromUtf8(file.readAll());
-    file.close();
+    QString text;
+    if (!readText(filePath, text))
+        return {};
 
     ParserState state;
     state.lines = splitLogicalLines(text);
     while (state.currentLine < state.lines.size())
-        parseLine(state, module);
+        parseLine(state);
+
+    // A module that only encloses other modules is no package of its own.
+    QList<ParsedModule> modules;
+    for (const ParsedModule &module : std::as_const(m_modules)) {
+        const bool empty = module.typedefs.isEmpty() && module.enums.isEmpty()
+            && module.structs.isEmpty() && module.unions.isEmpty();
+        bool encloses = false;
+        for (const ParsedModule &other : std::as_const(m_modules))
+            encloses = encloses || other.scopedName.startsWith(module.scopedName + QLatin1String("::"));
+        if (empty && encloses && !module.scopedName.isEmpty())
+            continue;
+        modules << module;
+        // Includes are a matter of the file; every module in it depends on them.
+        modules.last().includes = m_includes;
+    }
+    m_modules = modules;
+    m_structIndex.clear();
+    if (m_modules.isEmpty() && !text.trimmed().isEmpty())
+        addWarning(QStringLiteral("no module or declaration found"));
+    return m_modules;
+}
+
+ParsedModule IdlParser::parseFile(const QString &filePath)
+{
+    const QList<ParsedModule> modules = parseModules(filePath);
+    if (!modules.isEmpty())
+        return modules.first();
+    ParsedModule module;
+    module.filePath = filePath;
     return module;
 }
 
-void IdlParser::parseLine(ParserState &state, ParsedModule &module)
+bool IdlParser::readText(const QString &filePath, QString &text)
+{
+    // Only a regular file (after links) has an end: a named pipe would block the open and
+    // a device such as /dev/zero would never stop.
+    const QFileInfo info(filePath);
+    if (info.exists() && !info.isFile()) {
+        m_lastError = QStringLiteral("Not a regular file: %1").arg(filePath);
+        return false;
+    }
+    QFile file(filePath);
+    if (!info.exists() || !file.open(QIODevice::ReadOnly)) {
+        m_lastError = QStringLiteral("Cannot open file: %1").arg(filePath);
+        return false;
+    }
+    // No more than the size the file had when it was looked at.
+    const QByteArray bytes = file.read(qMax<qint64>(info.size(), 0));
+    file.close();
+    if (bytes.contains('\0')) {
+        m_lastError = QStringLiteral("Not a text file (binary content): %1").arg(filePath);
+        return false;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    text = decoder(bytes);
+    if (decoder.hasError())
+        addWarning(QStringLiteral("not valid UTF-8: bytes that are not were replaced"));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    if (text.trimmed().isEmpty())
+        addWarning(QStringLiteral("file is empty"));
+    return true;
+}
+
+void IdlParser::parseLine(ParserState &state)
 {
     const QString line = state.lines.at(state.currentLine).trimmed();
 
@@ -392,21 +548,31 @@ void IdlParser::parseLine(ParserState &state, ParsedModule &module)
         ++state.currentLine;
         return;
     }
-    if (line.startsWith(QLatin1String("#ifndef")) || line.startsWith(QLatin1String("#define"))
-        || line.startsWith(QLatin1String("#endif"))) {
-        ++state.currentLine;
-        return;
-    }
     if (line.startsWith(QLatin1String("#include"))) {
-        parseInclude(line, module);
+        parseInclude(line, m_includes);
         state.pendingComment.clear();
         ++state.currentLine;
         return;
     }
     if (line.startsWith(QLatin1String("#pragma keylist"))) {
-        parsePragmaKeylist(line, module);
+        parsePragmaKeylist(line);
         state.pendingComment.clear();
         ++state.currentLine;
+        return;
+    }
+    if (line.startsWith(QLatin1Char('#'))) {
+        // #ifndef, #define, #endif and the rest: the pending comment stays.
+        ++state.currentLine;
+        return;
+    }
+    if (startsWithKeyword(line, QLatin1String("@annotation"))) {
+        // An annotation definition declares no data; its body holds no model element.
+        ++state.currentLine;
+        state.pendingComment.clear();
+        const QString name = state.currentLine < state.lines.size()
+            ? state.lines.at(state.currentLine).trimmed() : QString();
+        skipBlock(state, QString());
+        addNote(QStringLiteral("annotation definition %1 is not a model element").arg(shortText(name)));
         return;
     }
     if (line.startsWith(QLatin1Char('@'))) {
@@ -427,48 +593,67 @@ void IdlParser::parseLine(ParserState &state, ParsedModule &module)
         return;
     }
     if (line.startsWith(QLatin1String("module "))) {
-        parseModule(state, module);
+        parseModule(state);
         return;
     }
-    if (line.startsWith(QLatin1String("};")) && state.inModule && !state.inStruct
-        && !state.inEnum) {
-        state.inModule = false;
-        ++state.currentLine;
+    if (line == QLatin1String("{")) {
+        openBrace(state);
+        return;
+    }
+    if (line.startsWith(QLatin1String("};")) || line == QLatin1String("}")) {
+        closeBrace(state);
         return;
     }
     if (line.startsWith(QLatin1String("typedef "))) {
-        parseTypedef(line, state.pendingComment, module);
+        parseTypedef(line, state.pendingComment, currentTarget(state));
         state.pendingComment.clear();
         ++state.currentLine;
         return;
     }
     if (line.startsWith(QLatin1String("enum "))) {
-        parseEnum(state, state.pendingComment, module);
+        parseEnum(state, state.pendingComment, currentTarget(state));
         state.pendingComment.clear();
         return;
     }
     if (line.startsWith(QLatin1String("struct "))) {
-        parseStruct(state, state.pendingComment, module);
+        parseStruct(state, state.pendingComment, currentTarget(state));
         state.pendingComment.clear();
         return;
     }
     if (startsWithKeyword(line, QLatin1String("union"))) {
-        skipUnion(state);
+        const QString comment = state.pendingComment;
+        state.pendingComment.clear();
+        if (line.endsWith(QLatin1Char(';'))) {
+            ++state.currentLine;  // a forward declaration
+            return;
+        }
+        parseUnion(state, comment, currentTarget(state));
         return;
     }
+    if (startsWithKeyword(line, QLatin1String("const"))) {
+        const QString code = line.left(line.indexOf(QLatin1String("//")));
+        const int assign = code.indexOf(QLatin1Char('='));
+        QString left = (assign < 0 ? code : code.left(assign)).trimmed();
+        if (left.endsWith(QLatin1Char(';')))
+            left = left.chopped(1).trimmed();
+        const QString name = shortText(left.section(QLatin1Char(' '), -1));
+        // The exporter writes a topic's name constant from its struct every time.
+        if (name.startsWith(QLatin1String("KC_")) && name.endsWith(QLatin1String("_TopicName")))
+            addNote(QStringLiteral("topic name constant %1 is written again from its struct").arg(name));
+        else
+            addWarning(QStringLiteral("constant %1 not carried").arg(name));
+        ++state.currentLine;
+        return;
+    }
+    m_lastUnknown = line;
     ++state.currentLine;
 }
 
-void IdlParser::skipUnion(ParserState &state)
+void IdlParser::skipBlock(ParserState &state, const QString &what)
 {
-    // The model has no place for unions: pass over the whole body, so that its case lines
-    // and comments do not reach the next declaration.
-    const QString header = state.lines.at(state.currentLine).trimmed();
-    ++state.currentLine;
-    state.pendingComment.clear();
-    if (header.endsWith(QLatin1Char(';')))
-        return;
-    addWarning(QStringLiteral("union not converted: %1").arg(header));
+    // Passes over a whole body with its nested braces, so that its lines and comments
+    // reach no declaration.
+    skipToBrace(state);
     int depth = 0;
     while (state.currentLine < state.lines.size()) {
         const QString line = state.lines.at(state.currentLine).trimmed();
@@ -476,28 +661,105 @@ void IdlParser::skipUnion(ParserState &state)
         if (line == QLatin1String("{")) {
             ++depth;
         } else if (line == QLatin1String("}") || line.startsWith(QLatin1String("};"))) {
-            if (--depth <= 0)
+            if (--depth <= 0) {
+                if (line == QLatin1String("}") && state.currentLine < state.lines.size()
+                    && state.lines.at(state.currentLine).trimmed().startsWith(QLatin1Char(';')))
+                    ++state.currentLine;
                 break;
+            }
         }
     }
+    state.pendingComment.clear();
+    if (!what.isEmpty())
+        addWarning(QStringLiteral("%1 not carried").arg(shortText(what)));
 }
 
-void IdlParser::parseModule(ParserState &state, ParsedModule &module)
+void IdlParser::parseModule(ParserState &state)
 {
-    static const QRegularExpression moduleRe(QStringLiteral("module\\s+(\\w+)"));
+    static const QRegularExpression moduleRe(QStringLiteral("^module\\s+(\\w+)"));
     const QString line = state.lines.at(state.currentLine).trimmed();
     const QRegularExpressionMatch m = moduleRe.match(line);
     if (m.hasMatch()) {
-        module.name = m.captured(1);
-        module.comment = state.pendingComment;
+        state.pendingModule = m.captured(1);
+        state.pendingModuleComment = state.pendingComment;
         state.pendingComment.clear();
-        state.inModule = true;
-        state.currentModule = module.name;
     }
     ++state.currentLine;
 }
 
-void IdlParser::parseInclude(const QString &line, ParsedModule &module)
+void IdlParser::openBrace(ParserState &state)
+{
+    if (state.pendingModule.isEmpty()) {
+        // The body of something the model does not hold (interface, bitmask, exception ...).
+        skipBlock(state, m_lastUnknown.isEmpty() ? QStringLiteral("block") : m_lastUnknown);
+        m_lastUnknown.clear();
+        return;
+    }
+    ++state.currentLine;
+    const QString name = state.pendingModule;
+    const QString outer = state.scopes.isEmpty() ? QString()
+                                                 : m_modules.at(state.scopes.last()).scopedName;
+    const QString scoped = outer.isEmpty() ? name : outer + QLatin1String("::") + name;
+    int index = m_moduleIndex.value(scoped, -1);
+    if (index < 0) {
+        ParsedModule module;
+        module.name = name;
+        module.scopedName = scoped;
+        module.filePath = m_filePath;
+        module.comment = state.pendingModuleComment;
+        index = m_modules.size();
+        m_modules << module;
+        m_moduleIndex.insert(scoped, index);
+    } else if (m_modules.at(index).comment.isEmpty()) {
+        m_modules[index].comment = state.pendingModuleComment;
+    }
+    state.pendingModule.clear();
+    state.pendingModuleComment.clear();
+    state.scopes << index;
+    state.inModule = true;
+    state.currentModule = name;
+    m_lastUnknown.clear();
+}
+
+void IdlParser::closeBrace(ParserState &state)
+{
+    ++state.currentLine;
+    if (!state.scopes.isEmpty())
+        state.scopes.removeLast();
+    state.inModule = !state.scopes.isEmpty();
+    state.currentModule = state.inModule ? m_modules.at(state.scopes.last()).name : QString();
+    state.pendingComment.clear();
+    m_lastUnknown.clear();
+}
+
+ParsedModule &IdlParser::currentTarget(ParserState &state)
+{
+    if (!state.scopes.isEmpty())
+        return m_modules[state.scopes.last()];
+    // Declarations outside any module go to a package named after the file.
+    int index = m_moduleIndex.value(QString(), -1);
+    if (index < 0) {
+        ParsedModule module;
+        module.name = fileScopeName(m_filePath);
+        module.filePath = m_filePath;
+        index = m_modules.size();
+        m_modules << module;
+        m_moduleIndex.insert(QString(), index);
+        addWarning(QStringLiteral("declarations at global scope go to package %1").arg(module.name));
+    }
+    return m_modules[index];
+}
+
+int IdlParser::moduleIndexOf(const ParsedModule &module) const
+{
+    for (int i = 0; i < m_modules.size(); ++i) {
+        if (&m_modules.at(i) == &module)
+            return i;
+    }
+    return -1;
+}
+
+void IdlParser::parseInclude(const QString &line, QStringList &includes)
 {
     static const QRegularExpression includeRe(QStringLiteral("#include\\s+\"([^\"]+)\""));
     const QRegularExpressionMatch m = includeRe.match(line);
@@ -507,10 +769,10 @@ void IdlParser::parseInclude(const QString &line, ParsedModule &module)
     const int slash = file.lastIndexOf(QLatin1Char('/'));
     if (slash >= 0)
         file = file.mid(slash + 1);
-    module.includes << file;
+    includes << file;
 }
 
-void IdlParser::parsePragmaKeylist(const QString &line, ParsedModule &module)
+void IdlParser::parsePragmaKeylist(const QString &line)
 {
     static const QRegularExpression keylistRe(
         QStringLiteral("#pragma\\s+keylist\\s+(\\w+)\\s+(.+)"));
@@ -523,9 +785,9 @@ void IdlParser::parsePragmaKeylist(const QString &line, ParsedModule &module)
     const QRegularExpressionMatch m = keylistRe.match(text);
     if (!m.hasMatch())
         return;
-    const int index = m_structIndex.value(m.captured(1), -1);
-    if (index >= 0) {
-        ParsedStruct &parsed = module.structs[index];
+    const auto found = m_structIndex.constFind(m.captured(1));
+    if (found != m_structIndex.constEnd()) {
+        ParsedStruct &parsed = m_modules[found->first].structs[found->second];
         parsed.hasKeylist = true;
         parsed.keyFields = m.captured(2).split(spaceRe, Qt::SkipEmptyParts);
         for (const QString &key : std::as_const(parsed.keyFields)) {
@@ -572,7 +834,7 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
             if (isNumber(bound)) {
                 td.isBounded = true;
                 td.bound = bound;
-            } else {
+            } else if (!bound.isEmpty()) {
                 addWarning(QStringLiteral("typedef %1: bound %2 not kept").arg(td.name, bound));
             }
             if (element.contains(QLatin1Char('<'))) {
@@ -610,8 +872,10 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
         return;
     }
 
+    // A typedef keeps the IDL type it aliases: mapped to a model primitive name, typedef
+    // int32 T_Int32 would alias itself.
     if ((m = simpleRe.match(line)).hasMatch()) {
-        td.baseType = mapPrimitiveType(m.captured(1).trimmed());
+        td.baseType = m.captured(1).trimmed();
         td.name = m.captured(2).trimmed();
         module.typedefs << td;
         return;
@@ -621,7 +885,7 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
     if (m.hasMatch()) {
         const QString base = normalizeTypeText(m.captured(1));
         if (isReadableType(base)) {
-            td.baseType = mapPrimitiveType(base);
+            td.baseType = base;
             td.name = m.captured(2);
             const QString dims = m.captured(3).remove(QLatin1Char(' '));
             if (!dims.isEmpty()) {
@@ -632,14 +896,13 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
             return;
         }
     }
-    addWarning(QStringLiteral("typedef not read: %1").arg(line));
+    addWarning(QStringLiteral("typedef not read: %1").arg(shortText(line)));
 }
 
 void IdlParser::parseEnum(ParserState &state, const QString &comment, ParsedModule &module)
 {
     static const QRegularExpression enumRe(QStringLiteral("enum\\s+(\\w+)"));
-    static const QRegularExpression litRe(
-        QStringLiteral("(L_\\w+|\\w+)\\s*,?\\s*(?://(.*))?"));
+    static const QRegularExpression valueRe(QStringLiteral("^@value\\s*\\((.*)\\)$"));
 
     const QString header = state.lines.at(state.currentLine).trimmed();
     const QRegularExpressionMatch hm = enumRe.match(header);
@@ -665,45 +928,54 @@ void IdlParser::parseEnum(ParserState &state, const QString &comment, ParsedModu
     ++state.currentLine;
 
     QString pendingLiteralComment;
+    QString pendingValue;
     while (state.currentLine < state.lines.size()) {
         const QString line = state.lines.at(state.currentLine).trimmed();
-        if (line.startsWith(QLatin1String("};"))) {
+        if (closeBody(state)) {
             state.inEnum = false;
-            ++state.currentLine;
             break;
         }
-        if (line == QLatin1String("}")) {
-            state.inEnum = false;
-            ++state.currentLine;
-            if (state.currentLine < state.lines.size()
-                && state.lines.at(state.currentLine).trimmed() == QLatin1String(";"))
-                ++state.currentLine;
-            break;
-        }
-        if (line.startsWith(QLatin1String("//"))) {
-            if (!pendingLiteralComment.isEmpty())
-                pendingLiteralComment += QLatin1Char('\n');
-            pendingLiteralComment += line.mid(2).trimmed();
+        if (takeBodyComment(state, pendingLiteralComment))
+            continue;
+        if (line.isEmpty()) {
             ++state.currentLine;
             continue;
         }
-        if (line.startsWith(QLatin1String("/**"))) {
-            pendingLiteralComment = extractBlockComment(state);
-            continue;
-        }
-        // Annotations such as @value(1) or @default_literal name no literal.
-        if (line.isEmpty() || line.startsWith(QLatin1Char('@'))) {
+        // "@value(n)" gives the next literal its value; other annotations name no literal.
+        if (line.startsWith(QLatin1Char('@'))) {
+            const QRegularExpressionMatch vm = valueRe.match(line);
+            if (vm.hasMatch())
+                pendingValue = vm.captured(1).trimmed();
             ++state.currentLine;
             continue;
         }
-        const QRegularExpressionMatch m = litRe.match(line);
-        if (m.hasMatch()) {
+        QString text = line;
+        QString trailing;
+        const int slashes = text.indexOf(QLatin1String("//"));
+        if (slashes >= 0) {
+            trailing = text.mid(slashes + 2).trimmed();
+            text.truncate(slashes);
+        }
+        text = text.trimmed();
+        if (text.endsWith(QLatin1Char(',')))
+            text.chop(1);
+        QString value;
+        const int assign = text.indexOf(QLatin1Char('='));
+        if (assign >= 0) {
+            value = text.mid(assign + 1).trimmed();
+            text = text.left(assign);
+        }
+        text = text.trimmed();
+        if (isIdentifier(text)) {
             ParsedEnumLiteral literal;
-            literal.name = m.captured(1);
-            const QString trailing = m.captured(2).trimmed();
+            literal.name = text;
             literal.comment = trailing.isEmpty() ? pendingLiteralComment : trailing;
+            literal.value = value.isEmpty() ? pendingValue : value;
             parsed.literals << literal;
             pendingLiteralComment.clear();
+            pendingValue.clear();
+        } else if (!text.isEmpty()) {
+            addWarning(QStringLiteral("enum %1: line not read: %2").arg(parsed.name, shortText(line)));
         }
         ++state.currentLine;
     }
@@ -747,33 +1019,16 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
     ++state.currentLine;
 
     QString pendingMemberComment;
+    QStringList pendingAnnotations;
     bool pendingKey = false;
     while (state.currentLine < state.lines.size()) {
         const QString line = state.lines.at(state.currentLine).trimmed();
-        if (line.startsWith(QLatin1String("};"))) {
+        if (closeBody(state)) {
             state.inStruct = false;
-            ++state.currentLine;
             break;
         }
-        if (line == QLatin1String("}")) {
-            state.inStruct = false;
-            ++state.currentLine;
-            if (state.currentLine < state.lines.size()
-                && state.lines.at(state.currentLine).trimmed().startsWith(QLatin1Char(';')))
-                ++state.currentLine;
-            break;
-        }
-        if (line.startsWith(QLatin1String("//"))) {
-            if (!pendingMemberComment.isEmpty())
-                pendingMemberComment += QLatin1Char('\n');
-            pendingMemberComment += line.mid(2).trimmed();
-            ++state.currentLine;
+        if (takeBodyComment(state, pendingMemberComment))
             continue;
-        }
-        if (line.startsWith(QLatin1String("/**"))) {
-            pendingMemberComment = extractBlockComment(state);
-            continue;
-        }
         if (line.isEmpty()) {
             ++state.currentLine;
             continue;
@@ -785,18 +1040,193 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
                 pendingKey = value.isEmpty() || value == QLatin1String("true")
                     || value == QLatin1String("1");
             }
+            pendingAnnotations << line;
             ++state.currentLine;
             continue;
         }
+        const int before = int(parsed.attributes.size());
+        const bool optional = pendingAnnotations.contains(QStringLiteral("@optional"));
         if (parseMemberLine(line, pendingMemberComment, pendingKey, parsed)) {
             pendingMemberComment.clear();
+            QString decl = line;
+            const int slashes = decl.indexOf(QLatin1String("//"));
+            if (slashes >= 0)
+                decl.truncate(slashes);
+            decl = decl.trimmed();
+            if (decl.endsWith(QLatin1Char(';')))
+                decl.chop(1);
+            pendingAnnotations << decl.trimmed();
+            // One text per line: "long a, b" declares both members.
+            if (parsed.attributes.size() > before)
+                parsed.memberTexts << pendingAnnotations.join(QLatin1Char(' '));
+            for (int i = before; i < parsed.attributes.size(); ++i)
+                parsed.attributes[i].isOptional = optional;
         } else {
-            addWarning(QStringLiteral("struct %1: line not read: %2").arg(parsed.name, line));
+            addWarning(QStringLiteral("struct %1: line not read: %2").arg(parsed.name, shortText(line)));
         }
         pendingKey = false;
+        pendingAnnotations.clear();
         ++state.currentLine;
     }
+    dropExportHeader(parsed);
     addStruct(parsed, module);
+}
+
+void IdlParser::parseUnion(ParserState &state, const QString &comment, ParsedModule &module)
+{
+    static const QRegularExpression headerRe(
+        QStringLiteral("^union\\s+(\\w+)\\s+switch\\s*\\(([^)]*)\\)"));
+    const QString header = state.lines.at(state.currentLine).trimmed();
+    const QRegularExpressionMatch hm = headerRe.match(header);
+    if (!hm.hasMatch()) {
+        skipBlock(state, header);
+        return;
+    }
+    ParsedUnion parsed;
+    parsed.name = hm.captured(1);
+    parsed.comment = comment;
+    parsed.discriminator = normalizeTypeText(hm.captured(2));
+    ++state.currentLine;
+    skipToBrace(state);
+    if (state.currentLine < state.lines.size())
+        ++state.currentLine;
+
+    QString pendingComment;
+    QStringList pendingLabels;
+    while (state.currentLine < state.lines.size()) {
+        const QString line = state.lines.at(state.currentLine).trimmed();
+        if (closeBody(state))
+            break;
+        if (takeBodyComment(state, pendingComment))
+            continue;
+        ++state.currentLine;
+        if (line.isEmpty() || line.startsWith(QLatin1Char('@')))
+            continue;
+        // Labels ("case X :", "default :") may share the line with the member.
+        QString rest = line;
+        while (true) {
+            const bool isCase = startsWithKeyword(rest, QLatin1String("case"));
+            if (!isCase && !startsWithKeyword(rest, QLatin1String("default")))
+                break;
+            int colon = -1;
+            for (int i = 0; i < rest.size(); ++i) {
+                if (rest.at(i) != QLatin1Char(':'))
+                    continue;
+                if (i + 1 < rest.size() && rest.at(i + 1) == QLatin1Char(':')) {
+                    ++i;
+                    continue;
+                }
+                colon = i;
+                break;
+            }
+            if (colon < 0)
+                break;
+            pendingLabels << (isCase ? rest.mid(4, colon - 4).trimmed() : QStringLiteral("default"));
+            rest = rest.mid(colon + 1).trimmed();
+        }
+        if (rest.isEmpty())
+            continue;
+        ParsedStruct members;
+        members.name = parsed.name;
+        const int before = int(m_warnings.size());
+        if (!parseMemberLine(rest, pendingComment, false, members)) {
+            addWarning(QStringLiteral("union %1: line not read: %2").arg(parsed.name, shortText(line)));
+            continue;
+        }
+        for (const ParsedAttribute &member : std::as_const(members.attributes)) {
+            if (member.isSequence || m_warnings.size() > before) {
+                addWarning(QStringLiteral("union %1: case %2 not carried (a case holds one plain member)")
+                               .arg(parsed.name, member.name));
+                continue;
+            }
+            parsed.cases << member;
+            parsed.labels << pendingLabels.value(0);
+        }
+        pendingLabels.clear();
+        pendingComment.clear();
+    }
+
+    // The exporter writes a union after an enumeration E_<union> whose literals are its
+    // labels L_<union>_<case>; that enumeration comes back with the union, so it is not
+    // converted a second time.
+    bool regenerated = false;
+    for (int i = 0; i < module.enums.size() && !regenerated; ++i) {
+        const ParsedEnum &e = module.enums.at(i);
+        if (e.name != parsed.discriminator || e.literals.size() != parsed.cases.size())
+            continue;
+        regenerated = true;
+        for (int c = 0; c < parsed.cases.size(); ++c) {
+            QString caseName = parsed.cases.at(c).name;
+            if (caseName.startsWith(QLatin1String("A_")))
+                caseName = caseName.mid(2);
+            const QString label = QStringLiteral("L_") + parsed.name + QLatin1Char('_') + caseName;
+            regenerated = regenerated && e.literals.at(c).name == label
+                && parsed.labels.at(c) == label;
+        }
+        if (regenerated) {
+            module.enums.removeAt(i);
+            addNote(QStringLiteral("enum %1 is the discriminator of union %2 and is written again with it")
+                        .arg(parsed.discriminator, parsed.name));
+        }
+    }
+    if (!regenerated) {
+        addWarning(QStringLiteral("union %1: discriminator %2 and case labels not kept "
+                                  "(a re-export writes its own enumeration E_%1)")
+                       .arg(parsed.name, shortText(parsed.discriminator)));
+    }
+    module.unions << parsed;
+}
+
+void IdlParser::dropExportHeader(ParsedStruct &parsed)
+{
+    // The exporter opens every class struct with these two members and writes them again
+    // on every export; kept as members they would be declared twice.
+    const QList<ParsedAttribute> &a = parsed.attributes;
+    if (a.size() < 2 || a.at(0).name != QLatin1String("A_sourceID")
+        || a.at(0).typeName != QLatin1String("T_IdentifierType")
+        || a.at(1).name != QLatin1String("A_metadata")
+        || a.at(1).typeName != QLatin1String("T_MetadataType"))
+        return;
+    parsed.attributes.remove(0, 2);
+    if (parsed.memberTexts.size() >= 2)
+        parsed.memberTexts.remove(0, 2);
+    parsed.keyFields.removeAll(QStringLiteral("A_sourceID"));
+    addNote(QStringLiteral("struct %1: header members A_sourceID and A_metadata are written again by an export")
+                .arg(parsed.name));
+}
+
+bool IdlParser::closeBody(ParserState &state) const
+{
+    const QString line = state.lines.at(state.currentLine).trimmed();
+    if (line.startsWith(QLatin1String("};"))) {
+        ++state.currentLine;
+        return true;
+    }
+    if (line != QLatin1String("}"))
+        return false;
+    ++state.currentLine;
+    // "}" with its ";" on the next line.
+    if (state.currentLine < state.lines.size()
+        && state.lines.at(state.currentLine).trimmed().startsWith(QLatin1Char(';')))
+        ++state.currentLine;
+    return true;
+}
+
+bool IdlParser::takeBodyComment(ParserState &state, QString &pending) const
+{
+    const QString line = state.lines.at(state.currentLine).trimmed();
+    if (line.startsWith(QLatin1String("//"))) {
+        if (!pending.isEmpty())
+            pending += QLatin1Char('\n');
+        pending += line.mid(2).trimmed();
+        ++state.currentLine;
+        return true;
+    }
+    if (line.startsWith(QLatin1String("/**"))) {
+        pending = extractBlockComment(state);
+        return true;
+    }
+    return false;
 }
 
 void IdlParser::skipToBrace(ParserState &state) const
@@ -817,7 +1247,7 @@ void IdlParser::addStruct(const ParsedStruct &parsed, ParsedModule &module)
 {
     // A keylist pragma names the first struct of its name.
     if (!m_structIndex.contains(parsed.name))
-        m_structIndex.insert(parsed.name, module.structs.size());
+        m_structIndex.insert(parsed.name, {moduleIndexOf(module), int(module.structs.size())});
     module.structs << parsed;
 }
 
@@ -828,8 +1258,10 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
         "sequence\\s*<\\s*+([^,>]++)\\s*,\\s*(\\d+)\\s*>\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
     static const QRegularExpression seqUnboundedAttrRe(QStringLiteral(
         "sequence\\s*<\\s*+([^>]++)\\s*>\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
+    // The look-behind lets a search fail at once inside a word, so a long line costs
+    // linear time instead of one scan per character.
     static const QRegularExpression attrRe(
-        QStringLiteral("((?:\\w+::)?\\w+)\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
+        QStringLiteral("(?<!\\w)((?:\\w+::)?\\w+)\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
     static const QRegularExpression declaratorRe(
         QStringLiteral("^(\\w+)\\s*((?:\\[\\s*\\w*\\s*\\]\\s*)*)$"));
     static const QRegularExpression lastDeclaratorRe(

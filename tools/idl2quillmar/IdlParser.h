@@ -25,6 +25,8 @@ struct ParsedEnumLiteral
 {
     QString name;
     QString comment;
+    // The value as written ("= n" or "@value(n)"), empty when the literal has none.
+    QString value;
 };
 
 struct ParsedEnum
@@ -49,6 +51,8 @@ struct ParsedAttribute
     QString elementModule;
     QString bound;
     bool isKey = false;
+    // Marked "@optional".
+    bool isOptional = false;
 };
 
 struct ParsedStruct
@@ -56,25 +60,43 @@ struct ParsedStruct
     QString name;
     QString comment;
     QList<ParsedAttribute> attributes;
+    // Each member line's declaration as written (annotations included, no ";").
+    QStringList memberTexts;
     QStringList keyFields;
     bool hasKeylist = false;
 };
 
-struct ParsedModule
+struct ParsedUnion
 {
     QString name;
+    QString comment;
+    // The switch type as written.
+    QString discriminator;
+    // One member per case, in order; a case reading several labels keeps the first.
+    QList<ParsedAttribute> cases;
+    QStringList labels;
+};
+
+struct ParsedModule
+{
+    // The innermost module name; for declarations at global scope the file's base name.
+    QString name;
+    // The module with its enclosing modules ("Outer::Inner"); empty at global scope.
+    QString scopedName;
     QString comment;
     QString filePath;
     QStringList includes;
     QList<ParsedTypedef> typedefs;
     QList<ParsedEnum> enums;
     QList<ParsedStruct> structs;
+    QList<ParsedUnion> unions;
 };
 
-// Reads one IDL file of the accepted subset into a ParsedModule. The text is first cut into
-// logical lines (one declaration, member, brace, annotation or comment each), so IDL with
-// braces on the declaration line, several members per line, annotations and block comments
-// reads like the one-declaration-per-line layout the line scanner expects.
+// Reads one IDL file of the accepted subset into one ParsedModule per module it declares.
+// The text is first cut into logical lines (one declaration, member, brace, annotation or
+// comment each), so IDL with braces on the declaration line, several members per line,
+// annotations and block comments reads like the one-declaration-per-line layout the line
+// scanner expects.
 class IdlParser
 {
 public:
@@ -87,15 +109,28 @@ public:
         bool inEnum = false;
         QString currentModule;
         QString pendingComment;
+        // The modules open at this point, innermost last, as indexes into the file's
+        // module list (other bodies are passed over whole).
+        QList<int> scopes;
+        // A module header waiting for its "{".
+        QString pendingModule;
+        QString pendingModuleComment;
     };
 
     IdlParser();
 
+    // Every module of the file, in the order of their first declaration; declarations at
+    // global scope form a module named after the file. Empty with lastError() set when the
+    // file cannot be read.
+    QList<ParsedModule> parseModules(const QString &filePath);
+    // The first module of the file (an empty one carrying the path when there is none).
     ParsedModule parseFile(const QString &filePath);
     QString lastError() const;
-    // Content of the last file that was read only in part or passed over (array dimensions,
-    // unions, unreadable member lines, ...), for verbose reports.
+    // What the last file held that the model will not carry (constants, array dimensions,
+    // union labels, unreadable lines, ...) and doubts about the file itself: always reported.
     QStringList warnings() const;
+    // Remarks that change nothing that was read, for verbose reports.
+    QStringList notes() const;
 
     static QString mapPrimitiveType(const QString &idlType);
 
@@ -103,16 +138,26 @@ public:
     static QStringList splitLogicalLines(const QString &text);
 
 private:
-    void parseLine(ParserState &state, ParsedModule &module);
-    void parseModule(ParserState &state, ParsedModule &module);
-    void parseInclude(const QString &line, ParsedModule &module);
-    void parsePragmaKeylist(const QString &line, ParsedModule &module);
+    void parseLine(ParserState &state);
+    void parseModule(ParserState &state);
+    void openBrace(ParserState &state);
+    void closeBrace(ParserState &state);
+    // The module that takes a declaration at the current scope.
+    ParsedModule &currentTarget(ParserState &state);
+    void skipBlock(ParserState &state, const QString &what);
+    void parseInclude(const QString &line, QStringList &includes);
+    void parsePragmaKeylist(const QString &line);
     void parseAnnotation(const QString &line, ParserState &state);
     void parseTypedef(const QString &line, const QString &comment, ParsedModule &module);
     void parseEnum(ParserState &state, const QString &comment, ParsedModule &module);
     void parseStruct(ParserState &state, const QString &comment, ParsedModule &module);
-    void skipUnion(ParserState &state);
+    void parseUnion(ParserState &state, const QString &comment, ParsedModule &module);
     void skipToBrace(ParserState &state) const;
+    // Ends a struct, enum or union body at its closing brace; true when it did.
+    bool closeBody(ParserState &state) const;
+    // Takes a comment line of a body into pending; true when the line was one.
+    bool takeBodyComment(ParserState &state, QString &pending) const;
+    bool readText(const QString &filePath, QString &text);
 
     QString extractBlockComment(ParserState &state) const;
     void parseQualifiedType(const QString &qualified, QString &typeName, QString &moduleName) const;
@@ -124,12 +169,23 @@ private:
     bool parseMemberLine(const QString &line, const QString &pendingComment, bool keyAnnotation,
                          ParsedStruct &parsed);
     void addStruct(const ParsedStruct &parsed, ParsedModule &module);
+    void dropExportHeader(ParsedStruct &parsed);
+    int moduleIndexOf(const ParsedModule &module) const;
     void addWarning(const QString &text);
+    void addNote(const QString &text);
 
     QString m_lastError;
     QStringList m_warnings;
-    // Index in the module's struct list of the first struct of each name.
-    QHash<QString, int> m_structIndex;
+    QStringList m_notes;
+    QString m_filePath;
+    QStringList m_includes;
+    QList<ParsedModule> m_modules;
+    // Module list index by scoped name; the empty name stands for global scope.
+    QHash<QString, int> m_moduleIndex;
+    // Module and struct index of the first struct of each name in the file.
+    QHash<QString, QPair<int, int>> m_structIndex;
+    // The last declaration-level line passed over, to name an unknown body in reports.
+    QString m_lastUnknown;
 };
 
 } // namespace idl2quillmar

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <climits>
+
 namespace quillmar {
 namespace idl2quillmar {
 
@@ -17,9 +19,34 @@ QString pathOf(const QString &moduleName, const QString &name)
     return moduleName + QLatin1Char('/') + name;
 }
 
+// LDM names data types "T_": such a struct is a type of kind Structure, as the exporter
+// writes one; every other struct is a class.
+bool isDataStruct(const QString &name)
+{
+    return name.startsWith(QLatin1String("T_"));
+}
+
 bool startsLowerCase(const QString &text)
 {
     return !text.isEmpty() && text.at(0).isLower();
+}
+
+// An IDL integer literal (decimal, 0x hexadecimal or 0 octal, with a sign) that fits int.
+int parseIntegerLiteral(const QString &text, bool *ok)
+{
+    QString t = text.trimmed();
+    bool negative = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+        negative = t.startsWith(QLatin1Char('-'));
+        t = t.mid(1).trimmed();
+    }
+    const qlonglong magnitude = t.toLongLong(ok, 0);
+    const qlonglong value = negative ? -magnitude : magnitude;
+    if (!*ok || t.startsWith(QLatin1Char('-')) || value < INT_MIN || value > INT_MAX) {
+        *ok = false;
+        return 0;
+    }
+    return int(value);
 }
 
 } // namespace
@@ -39,6 +66,11 @@ QStringList ModelBuilder::warnings() const
     return m_warnings;
 }
 
+QStringList ModelBuilder::notes() const
+{
+    return m_notes;
+}
+
 QString ModelBuilder::generateGuid(const QString &seed) const
 {
     const QUuid uuid = QUuid::createUuidV5(uuidNamespace, seed.toUtf8());
@@ -55,7 +87,11 @@ RhapsodyProject::Ptr ModelBuilder::build(const QList<ParsedModule> &modules,
     subsystemByModule.clear();
     moduleByIncludeFile.clear();
     guidByTypeName.clear();
+    modulesByIncludeFile.clear();
+    scopedByModule.clear();
     m_warnings.clear();
+    m_notes.clear();
+    m_reportedIdentifiers.clear();
 
     auto project = std::make_shared<RhapsodyProject>();
     project->name = projectName;
@@ -68,16 +104,24 @@ RhapsodyProject::Ptr ModelBuilder::build(const QList<ParsedModule> &modules,
 
     for (const ParsedModule &module : modules) {
         const RhapsodySubsystem::Ptr existing = subsystemByModule.value(module.name);
+        const QString scoped = module.scopedName.isEmpty() ? module.name : module.scopedName;
         if (existing) {
-            // A module may be reopened in another file; its declarations join the package
-            // that the first file made.
+            // A module may be reopened in another file, and nested modules of one name
+            // share a package; the declarations join the package that came first.
             if (existing->description.isEmpty())
                 existing->description = module.comment;
-            m_warnings << QStringLiteral("module %1 of %2 merged into the package of an earlier file")
-                              .arg(module.name, QFileInfo(module.filePath).fileName());
+            const QString first = scopedByModule.value(module.name);
+            if (first == scoped) {
+                m_notes << QStringLiteral("module %1 of %2 merged into the package of an earlier file")
+                               .arg(module.name, QFileInfo(module.filePath).fileName());
+            } else {
+                m_notes << QStringLiteral("module %1 of %2 shares the package %3 with module %4")
+                               .arg(scoped, QFileInfo(module.filePath).fileName(), module.name, first);
+            }
             addModuleContent(existing, module);
             continue;
         }
+        scopedByModule.insert(module.name, scoped);
         const RhapsodySubsystem::Ptr subsystem = buildSubsystem(module);
         project->addSubsystem(subsystem);
         subsystemByModule.insert(module.name, subsystem);
@@ -109,6 +153,7 @@ RhapsodySubsystem::Ptr ModelBuilder::buildSubsystem(const ParsedModule &module)
     subsystem->stereotypes = stereotypes;
 
     guidByPath.insert(module.name, subsystem->guid);
+    checkIdentifier(module.name);
     addModuleContent(subsystem, module);
     return subsystem;
 }
@@ -142,14 +187,99 @@ void ModelBuilder::addModuleContent(const RhapsodySubsystem::Ptr &subsystem,
     for (const ParsedStruct &structDecl : module.structs) {
         if (!claimPath(module.name, structDecl.name, QStringLiteral("struct"), module.filePath))
             continue;
+        if (isDataStruct(structDecl.name)) {
+            subsystem->addType(buildStructure(structDecl, module.name));
+            ++stats.types;
+            continue;
+        }
         subsystem->addClass(buildClass(structDecl, module.name));
         ++stats.classes;
     }
+    for (const ParsedUnion &unionDecl : module.unions) {
+        if (!claimPath(module.name, unionDecl.name, QStringLiteral("union"), module.filePath))
+            continue;
+        subsystem->addType(buildUnion(unionDecl, module.name));
+        ++stats.types;
+    }
+}
+
+RhapsodyType::Ptr ModelBuilder::newType(const QString &name, const QString &comment,
+                                        const QString &moduleName, TypeKind kind) const
+{
+    auto type = std::make_shared<RhapsodyType>();
+    type->name = name;
+    type->guid = generateGuid(pathOf(moduleName, name));
+    type->description = comment;
+    type->setKind(kind);
+    return type;
+}
+
+RhapsodyType::Ptr ModelBuilder::buildStructure(const ParsedStruct &structDecl,
+                                               const QString &moduleName)
+{
+    // A data struct keeps its members as declaration text, which an export writes back
+    // as it reads.
+    const RhapsodyType::Ptr type = newType(structDecl.name, structDecl.comment, moduleName, TypeKind::Structure);
+    QString declaration;
+    for (const QString &member : structDecl.memberTexts)
+        declaration += member + QStringLiteral("; ");
+    type->declaration = declaration.trimmed();
+    registerType(moduleName, structDecl.name, type->guid);
+    return type;
+}
+
+RhapsodyType::Ptr ModelBuilder::buildUnion(const ParsedUnion &unionDecl, const QString &moduleName)
+{
+    const RhapsodyType::Ptr type = newType(unionDecl.name, unionDecl.comment, moduleName, TypeKind::Union);
+    const QString path = pathOf(moduleName, unionDecl.name);
+    QStringList caseNames;
+    for (const ParsedAttribute &member : unionDecl.cases) {
+        // A re-export writes every case member as "A_" + the case name.
+        QString name = member.name;
+        if (name.startsWith(QLatin1String("A_")))
+            name = name.mid(2);
+        if (caseNames.contains(name)) {
+            m_warnings << QStringLiteral("union %1: case %2 left out: it is declared twice")
+                              .arg(unionDecl.name, member.name);
+            continue;
+        }
+        caseNames << name;
+        checkIdentifier(name);
+        auto attribute = std::make_shared<RhapsodyAttribute>();
+        attribute->name = name;
+        attribute->guid = generateGuid(path + QLatin1Char('/') + name + QLatin1String("_case"));
+        attribute->description = member.comment;
+        attribute->visibility = Visibility::Public;
+        attribute->type.name = member.typeName;
+        attribute->type.subsystem = member.typeModule.isEmpty() ? moduleName : member.typeModule;
+        type->addChild(attribute);
+        type->aggregates << attribute->guid;
+    }
+    registerType(moduleName, unionDecl.name, type->guid);
+    return type;
+}
+
+void ModelBuilder::checkIdentifier(const QString &name)
+{
+    // The model keeps any name, but IDL identifiers are ASCII: an export replaces every
+    // other character, so the name does not come back as it was read.
+    QString idl = name;
+    for (QChar &c : idl) {
+        const ushort u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'))
+            c = QLatin1Char('_');
+    }
+    if (idl == name || m_reportedIdentifiers.contains(name))
+        return;
+    m_reportedIdentifiers.insert(name);
+    m_warnings << QStringLiteral("identifier %1 is not an IDL identifier: an export writes %2")
+                      .arg(name, idl);
 }
 
 void ModelBuilder::registerType(const QString &moduleName, const QString &name,
                                 const QString &guid)
 {
+    checkIdentifier(name);
     guidByPath.insert(pathOf(moduleName, name), guid);
     if (!guidByTypeName.contains(name))
         guidByTypeName.insert(name, guid);
@@ -158,11 +288,7 @@ void ModelBuilder::registerType(const QString &moduleName, const QString &name,
 RhapsodyType::Ptr ModelBuilder::buildTypedef(const ParsedTypedef &typedefDecl,
                                              const QString &moduleName)
 {
-    auto type = std::make_shared<RhapsodyType>();
-    type->name = typedefDecl.name;
-    type->guid = generateGuid(pathOf(moduleName, typedefDecl.name));
-    type->description = typedefDecl.comment;
-    type->setKind(TypeKind::Typedef);
+    const RhapsodyType::Ptr type = newType(typedefDecl.name, typedefDecl.comment, moduleName, TypeKind::Typedef);
     if (typedefDecl.isSequence) {
         type->baseType = typedefDecl.elementType;
         if (typedefDecl.isBounded) {
@@ -182,13 +308,34 @@ RhapsodyType::Ptr ModelBuilder::buildTypedef(const ParsedTypedef &typedefDecl,
 
 RhapsodyType::Ptr ModelBuilder::buildEnum(const ParsedEnum &enumDecl, const QString &moduleName)
 {
-    auto type = std::make_shared<RhapsodyType>();
-    type->name = enumDecl.name;
-    type->guid = generateGuid(pathOf(moduleName, enumDecl.name));
-    type->description = enumDecl.comment;
-    type->setKind(TypeKind::Enumeration);
-    for (const ParsedEnumLiteral &literal : enumDecl.literals)
+    const RhapsodyType::Ptr type = newType(enumDecl.name, enumDecl.comment, moduleName, TypeKind::Enumeration);
+    for (const ParsedEnumLiteral &literal : enumDecl.literals) {
+        if (type->literals.contains(literal.name)) {
+            m_warnings << QStringLiteral("enum %1: literal %2 left out: it is declared twice")
+                              .arg(enumDecl.name, literal.name);
+            continue;
+        }
         type->addLiteral(literal.name);
+        checkIdentifier(literal.name);
+        // The literal element carries what the name list cannot: comment and value.
+        auto element = std::make_shared<RhapsodyEnumLiteral>();
+        element->name = literal.name;
+        element->guid = generateGuid(pathOf(moduleName, enumDecl.name) + QLatin1Char('/')
+                                     + literal.name);
+        element->description = literal.comment;
+        if (!literal.value.isEmpty()) {
+            bool ok = false;
+            const int value = parseIntegerLiteral(literal.value, &ok);
+            if (ok) {
+                element->hasValue = true;
+                element->value = value;
+            } else {
+                m_warnings << QStringLiteral("enum %1: value %2 of literal %3 not kept")
+                                  .arg(enumDecl.name, literal.value, literal.name);
+            }
+        }
+        type->addChild(element);
+    }
     registerType(moduleName, enumDecl.name, type->guid);
     return type;
 }
@@ -228,6 +375,7 @@ RhapsodyAttribute::Ptr ModelBuilder::buildAttribute(const ParsedAttribute &membe
 {
     auto attribute = std::make_shared<RhapsodyAttribute>();
     attribute->name = member.name;
+    checkIdentifier(member.name);
     // The struct name keeps equal members of two structs apart; the hash of name and type
     // uses the fixed seed 0, so it is the same in every run.
     const QString nameAndType = member.name + member.typeName;
@@ -251,6 +399,9 @@ RhapsodyAttribute::Ptr ModelBuilder::buildAttribute(const ParsedAttribute &membe
     } else {
         ref.name = member.typeName;
         ref.subsystem = member.typeModule.isEmpty() ? moduleName : member.typeModule;
+        // The model says "optional" with the multiplicity, as an export reads it.
+        if (member.isOptional)
+            attribute->multiplicity = QStringLiteral("0..1");
     }
     attribute->type = ref;
 
@@ -261,13 +412,23 @@ RhapsodyAttribute::Ptr ModelBuilder::buildAttribute(const ParsedAttribute &membe
 
 void ModelBuilder::buildIncludeMap(const QList<ParsedModule> &modules)
 {
-    for (const ParsedModule &module : modules)
-        moduleByIncludeFile.insert(QFileInfo(module.filePath).fileName(), module.name);
+    for (const ParsedModule &module : modules) {
+        const QString file = QFileInfo(module.filePath).fileName();
+        moduleByIncludeFile.insert(file, module.name);
+        QStringList &names = modulesByIncludeFile[file];
+        if (!names.contains(module.name))
+            names << module.name;
+    }
 }
 
 QString ModelBuilder::moduleNameForInclude(const QString &fileName) const
 {
     return moduleByIncludeFile.value(fileName);
+}
+
+QStringList ModelBuilder::modulesForInclude(const QString &fileName) const
+{
+    return modulesByIncludeFile.value(fileName);
 }
 
 QString ModelBuilder::findTypeGuid(const QString &typeName, const QString &moduleName) const
@@ -284,12 +445,32 @@ TypeReference ModelBuilder::makeTypeRef(const QString &typeName, const QString &
     TypeReference ref;
     ref.name = typeName;
     ref.subsystem = typeModule.isEmpty() ? currentModule : typeModule;
-    const QString guid = findTypeGuid(typeName, ref.subsystem);
-    if (!guid.isEmpty()) {
-        ref.guid = guid;
-        ref.isResolved = true;
-    }
+    resolve(ref);
     return ref;
+}
+
+void ModelBuilder::resolve(TypeReference &ref) const
+{
+    const QString guid = findTypeGuid(ref.name, ref.subsystem);
+    if (guid.isEmpty())
+        return;
+    ref.guid = guid;
+    ref.isResolved = true;
+    const bool isClass = classByGuid.contains(guid);
+    ref.metaclass = isClass ? QStringLiteral("IClass") : QStringLiteral("Type");
+    // A re-export declares a struct with the class prefix and every other type with the
+    // type prefix, but keeps a referenced name that already has one of the three prefixes
+    // as it is. Where the two differ (an enum E_Kind, a struct T_Point) the reference
+    // takes the declared name, so that the written IDL refers to what it declares.
+    const QString &n = ref.name;
+    const QString declared = isClass
+        ? (n.startsWith(QLatin1String("C_")) ? n : QStringLiteral("C_") + n)
+        : (n.startsWith(QLatin1String("T_")) ? n : QStringLiteral("T_") + n);
+    const bool prefixed = n.startsWith(QLatin1String("T_")) || n.startsWith(QLatin1String("E_"))
+        || n.startsWith(QLatin1String("C_"));
+    const QString referenced = prefixed ? n : QStringLiteral("T_") + n;
+    if (referenced != declared)
+        ref.name = declared;
 }
 
 void ModelBuilder::resolveTypeReferences(const QList<ParsedModule> &modules)
@@ -304,11 +485,15 @@ void ModelBuilder::resolveTypeReferences(const QList<ParsedModule> &modules)
             for (const RhapsodyAttribute::Ptr &attribute : std::as_const(cls->attributes)) {
                 if (attribute->type.name.startsWith(QLatin1String("sequence<")))
                     continue;
-                const QString guid = findTypeGuid(attribute->type.name, attribute->type.subsystem);
-                if (!guid.isEmpty()) {
-                    attribute->type.guid = guid;
-                    attribute->type.isResolved = true;
-                }
+                resolve(attribute->type);
+            }
+        }
+        for (const RhapsodyType::Ptr &type : std::as_const(subsystem->types)) {
+            if (type->kind != TypeKind::Union)
+                continue;
+            for (const RhapsodyElement::Ptr &child : std::as_const(type->children)) {
+                if (auto attribute = std::dynamic_pointer_cast<RhapsodyAttribute>(child))
+                    resolve(attribute->type);
             }
         }
     }
@@ -322,10 +507,10 @@ void ModelBuilder::resolveDependencies(const QList<ParsedModule> &modules)
         const RhapsodySubsystem::Ptr source = subsystemByModule.value(module.name);
         if (!source)
             continue;
-        for (const QString &include : module.includes) {
-            const QString target = moduleNameForInclude(include);
-            if (target.isEmpty())
-                continue;
+        QStringList targets;
+        for (const QString &include : module.includes)
+            targets << modulesForInclude(include);
+        for (const QString &target : std::as_const(targets)) {
             const RhapsodySubsystem::Ptr targetSubsystem = subsystemByModule.value(target);
             if (!targetSubsystem || targetSubsystem == source)
                 continue;

@@ -9,6 +9,7 @@
 #include "model/TypeReference.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,28 +42,39 @@ public:
 
     RhapsodyProject::Ptr build(const QList<ParsedModule> &modules, const QString &projectName);
     Statistics statistics() const;
-    // Declarations of the last build that were merged or left out, for verbose reports.
+    // What the last build could not keep (declarations left out, values the model cannot
+    // hold): always reported.
     QStringList warnings() const;
+    // Remarks on the last build that lose nothing (modules merged into one package), for
+    // verbose reports.
+    QStringList notes() const;
 
     QString generateGuid(const QString &seed) const;
 
 private:
     RhapsodySubsystem::Ptr buildSubsystem(const ParsedModule &module);
     void addModuleContent(const RhapsodySubsystem::Ptr &subsystem, const ParsedModule &module);
+    RhapsodyType::Ptr newType(const QString &name, const QString &comment, const QString &moduleName,
+                              TypeKind kind) const;
     RhapsodyType::Ptr buildTypedef(const ParsedTypedef &typedefDecl, const QString &moduleName);
     RhapsodyType::Ptr buildEnum(const ParsedEnum &enumDecl, const QString &moduleName);
+    RhapsodyType::Ptr buildStructure(const ParsedStruct &structDecl, const QString &moduleName);
+    RhapsodyType::Ptr buildUnion(const ParsedUnion &unionDecl, const QString &moduleName);
     RhapsodyClass::Ptr buildClass(const ParsedStruct &structDecl, const QString &moduleName);
     RhapsodyAttribute::Ptr buildAttribute(const ParsedAttribute &member, const QString &moduleName,
                                           const QString &structName);
     bool claimPath(const QString &moduleName, const QString &name, const QString &kind,
                    const QString &filePath);
     void registerType(const QString &moduleName, const QString &name, const QString &guid);
+    void checkIdentifier(const QString &name);
 
     void buildIncludeMap(const QList<ParsedModule> &modules);
     QString moduleNameForInclude(const QString &fileName) const;
+    QStringList modulesForInclude(const QString &fileName) const;
     QString findTypeGuid(const QString &typeName, const QString &moduleName) const;
     TypeReference makeTypeRef(const QString &typeName, const QString &typeModule,
                               const QString &currentModule) const;
+    void resolve(TypeReference &ref) const;
     void resolveTypeReferences(const QList<ParsedModule> &modules);
 
     void resolveDependencies(const QList<ParsedModule> &modules);
@@ -82,12 +94,18 @@ private:
     QHash<QString, QString> structPathByName;
     QHash<QString, RhapsodySubsystem::Ptr> subsystemByModule;
     QHash<QString, QString> moduleByIncludeFile;
+    // Every module of each file, in file order: a file may hold several.
+    QHash<QString, QStringList> modulesByIncludeFile;
     Statistics stats;
 
     // GUID of the first typedef, enum or class of each name, in build order: the answer for
     // a type name that its own module does not define.
     QHash<QString, QString> guidByTypeName;
+    // Scoped names of the modules of each package, to name them in merge notes.
+    QHash<QString, QString> scopedByModule;
     QStringList m_warnings;
+    QStringList m_notes;
+    QSet<QString> m_reportedIdentifiers;
 };
 
 } // namespace idl2quillmar

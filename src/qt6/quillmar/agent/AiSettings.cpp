@@ -201,6 +201,20 @@ QStringList AiSettings::modelDisplayNames()
             modelDisplayName(Sonnet45), modelDisplayName(Haiku45)};
 }
 
+AiSettings::Model AiSettings::modelAtDisplayIndex(int index)
+{
+    switch (index) {
+    case 1:
+        return Opus45;
+    case 2:
+        return Sonnet45;
+    case 3:
+        return Haiku45;
+    default:
+        return Sonnet45Recommended;
+    }
+}
+
 AiSettings::Model AiSettings::modelFromId(const QString& id)
 {
     if (id.contains(QLatin1String("opus"), Qt::CaseInsensitive))

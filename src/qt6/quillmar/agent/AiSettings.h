@@ -41,6 +41,8 @@ public:
     static QString modelId(Model model);
     static QString modelDisplayName(Model model);
     static QStringList modelDisplayNames();
+    // The model at a position of modelDisplayNames(); the recommended one for any other index.
+    static Model modelAtDisplayIndex(int index);
     static Model modelFromId(const QString& id);
 
     static QString defaultEndpoint();

@@ -64,16 +64,7 @@ int AiSettingsDialog::comboIndexForModel(int model)
 
 int AiSettingsDialog::modelForComboIndex(int index)
 {
-    switch (index) {
-    case 1:
-        return AiSettings::Opus45;
-    case 2:
-        return AiSettings::Sonnet45;
-    case 3:
-        return AiSettings::Haiku45;
-    default:
-        return AiSettings::Sonnet45Recommended;
-    }
+    return AiSettings::modelAtDisplayIndex(index);
 }
 
 void AiSettingsDialog::setupUi()

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "agent/AiConversation.h"
+#include "agent/ModelContextBuilder.h"
+#include "model/RhapsodyElement.h"
+#include "model/RhapsodyProject.h"
+#include "model/RhapsodySubsystem.h"
+
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QString>
+#include <QTimer>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+class QToolBar;
+
+namespace quillmar {
+
+class AnthropicClient;
+class LdmPatternDetector;
+
+// The assistant's dock: chat view, input line, mode and model selectors, and the label naming
+// the model element the questions are about. Owns the conversation and its Messages API client.
+class AiChatDockWidget : public QDockWidget
+{
+    Q_OBJECT
+    friend class TestAiChatDockWidget;
+
+public:
+    explicit AiChatDockWidget(QWidget *parent = nullptr);
+    ~AiChatDockWidget() override;
+
+    void setPatternDetector(LdmPatternDetector *detector);
+    void setContextElement(const RhapsodyElement::Ptr &element);
+    void setProject(const RhapsodyProject::Ptr &project);
+    void askAboutContext(const QString &question);
+
+    void startNewConversation();
+    void appendMessage(const QString &role, const QString &text);
+    QString formatMessageHtml(const QString &role, const QString &text) const;
+    void scrollToBottom();
+    void updateContextLabel();
+
+    static QString markdownToHtml(const QString &markdown);
+    static QString highlightCode(const QString &code, const QString &language);
+    static QString chatStyleSheet();
+
+signals:
+    void settingsRequested();
+    void domainSubsystemCreated(RhapsodySubsystem::Ptr subsystem);
+    void domainElementAdded(RhapsodySubsystem::Ptr subsystem);
+
+public slots:
+    void sendMessage();
+    void cancelRequest();
+    void clearChat();
+
+private slots:
+    void onResponseStarted();
+    void onStreamChunk(QString chunk);
+    void onResponseComplete(QString response, int inputTokens, int outputTokens);
+    void onError(QString error);
+    void onInputTextChanged();
+    void onFetchComplete(QString content);
+    void onSubsystemCreated(RhapsodySubsystem::Ptr subsystem);
+    void onElementAdded(RhapsodySubsystem::Ptr subsystem, QString elementType, QString elementName);
+    void onDomainModuleSaved(QString path);
+    void onDomainAuthorError(QString error);
+
+private:
+    void setupUi();
+    void setupToolbar();
+    void onModeChanged(int index);
+    void onModelChanged(int index);
+
+    void resetStreamingState();
+    void updateStreamingMessage(const QString &text);
+    void replaceStreamedPart(const QString &html);
+    void renderStream();
+    void setRequestRunning(bool running);
+
+    // Agent mode: the actions in a finished reply (the domain authoring fills this in).
+    bool extractAndProcessDomainJson(const QString &response);
+
+    QWidget *contentWidget = nullptr;
+    QToolBar *toolbar = nullptr;
+    QTextEdit *chatView = nullptr;
+    QLineEdit *inputEdit = nullptr;
+    QPushButton *sendButton = nullptr;
+    QPushButton *cancelButton = nullptr;
+    QLabel *contextLabel = nullptr;
+    QComboBox *modeCombo = nullptr;
+    QComboBox *modelCombo = nullptr;
+    AnthropicClient *client = nullptr;
+    AiConversation::Ptr conversation;
+    ModelContextBuilder contextBuilder;
+    RhapsodyElement::Ptr contextElement;
+    RhapsodyProject::Ptr project;
+    LdmPatternDetector *patternDetector = nullptr;
+    int mode = 0;
+    bool isStreaming = false;
+    QString streamText;
+    int streamStartPos = 0;
+    int enumerationCount = 0;
+    int structureCount = 0;
+    int topicCount = 0;
+    int useCaseCount = 0;
+    int interactionCount = 0;
+    int relationshipCount = 0;
+
+    // Intermediate renders of a streamed reply are spaced by a multiple of what the last one
+    // cost, so a long reply does not spend the GUI thread re-rendering on every chunk.
+    QTimer renderTimer;
+    QElapsedTimer sinceRender;
+    qint64 lastRenderNs = 0;
+};
+
+} // namespace quillmar

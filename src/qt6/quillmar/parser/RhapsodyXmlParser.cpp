@@ -487,8 +487,7 @@ ParseResult RhapsodyXmlParser::scanForGuids(const QString &path)
     for (const GuidScanEntry &entry : scan.entries)
         index.addEntry(entry.id, entry.elementType, entry.name, path);
     if (scan.result.success)
-        qDebug() << "Scanned" << scan.entries.size() << "GUIDs from" << path
-                 << (scan.byBytes ? "(bytes)" : "(tokens)");
+        qDebug() << "Scanned" << scan.entries.size() << "GUIDs from" << path;
     return scan.result;
 }
 

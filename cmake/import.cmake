@@ -5,7 +5,9 @@ list(APPEND QUILLMAR_IMPORT_SOURCES
     src/qt6/quillmar/parser/RhapsodyXmlParserReaders.cpp
     src/qt6/quillmar/parser/RhapsodyXmlParserGraphics.cpp
     src/qt6/quillmar/parser/RhapsodyXmlParserResolve.cpp
-    src/qt6/quillmar/parser/RhapsodyXmlParserPackageFile.cpp)
+    src/qt6/quillmar/parser/RhapsodyXmlParserPackageFile.cpp
+    src/qt6/quillmar/parser/GuidByteScanner.h
+    src/qt6/quillmar/parser/GuidByteScanner.cpp)
 
 quillmar_test(tst_rhapsodyxmlparser
     SOURCES tests/parser/tst_rhapsodyxmlparser.cpp

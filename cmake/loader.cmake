@@ -9,3 +9,6 @@ quillmar_test(tst_projectloader SOURCES tests/parser/tst_projectloader.cpp LIBS 
 quillmar_test(tst_e2e_roundtrip SOURCES tests/e2e/tst_e2e_roundtrip.cpp LIBS quillmar_import quillmar_analysis)
 target_compile_definitions(tst_e2e_roundtrip PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
 add_dependencies(tst_e2e_roundtrip quillmar)
+
+# The GUID pre-scan from bytes against the token scan: edge cases and whole loads.
+quillmar_test(tst_guidprescan SOURCES tests/parser/tst_guidprescan.cpp LIBS quillmar_import quillmar_analysis)

@@ -140,6 +140,21 @@ qint64 tokenPass(const QStringList &files, bool *ok)
     return tokens;
 }
 
+// The GUID pre-scan alone over every file: by tokens, or from the bytes where the file allows.
+int prescanPass(const QStringList &files, bool bytes, int *byBytes)
+{
+    RhapsodyXmlParser parser;
+    parser.byteScan = bytes;
+    int entries = 0;
+    *byBytes = 0;
+    for (const QString &path : files) {
+        const GuidScan scan = bytes ? parser.collectGuids(path) : parser.collectGuidsByTokens(path);
+        entries += int(scan.entries.size());
+        *byBytes += scan.byBytes ? 1 : 0;
+    }
+    return entries;
+}
+
 Figure timeBest(int repeat, const std::function<void()> &run)
 {
     Figure best;
@@ -546,12 +561,21 @@ int main(int argc, char *argv[])
     RhapsodyProject::Ptr project;
     QList<qint64> reportTimes; // ns since the start of the load, one per progress report
     double bestPhases[3] = {-1, -1, -1};
+    Figure loadTokens;
+    loadTokens.seconds = -1;
+    Figure scanTokens;
+    Figure scanBytes;
+    scanTokens.seconds = scanBytes.seconds = -1;
+    int scanEntries[2] = {0, 0};
+    int filesByBytes = 0;
+    bool tokenPrescan = false;
     auto loadOnce = [&] {
         project.reset();
         reportTimes.clear();
         QElapsedTimer clock;
         clock.start();
         ProjectLoader loader;
+        loader.setByteScan(!tokenPrescan);
         loader.setProgressCallback([&](const LoadStatus &s) {
             reportTimes.append(clock.nsecsElapsed());
             lastStatus = s;
@@ -585,13 +609,37 @@ int main(int argc, char *argv[])
             if (load.seconds < 0 || f.seconds < load.seconds)
                 load = f;
         }
+        if (only.isEmpty()) {
+            int unused = 0;
+            Figure f = timeBest(1, [&] { scanEntries[0] = prescanPass(files, false, &unused); });
+            if (scanTokens.seconds < 0 || f.seconds < scanTokens.seconds)
+                scanTokens = f;
+            f = timeBest(1, [&] { scanEntries[1] = prescanPass(files, true, &filesByBytes); });
+            if (scanBytes.seconds < 0 || f.seconds < scanBytes.seconds)
+                scanBytes = f;
+        }
+    }
+    const qint64 peak = procStatusBytes("VmHWM");
+    // The load as it was before the byte pre-scan, for comparison; run last so that the
+    // figures of the default load (phases, memory, model) are those printed below.
+    if (only.isEmpty()) {
+        const RhapsodyProject::Ptr kept = project;
+        const LoadStatus keptStatus = lastStatus;
+        tokenPrescan = true;
+        for (int i = 0; i < repeat; ++i) {
+            const Figure f = timeBest(1, loadOnce);
+            if (loadTokens.seconds < 0 || f.seconds < loadTokens.seconds)
+                loadTokens = f;
+        }
+        tokenPrescan = false;
+        project = kept;
+        lastStatus = keptStatus;
     }
     if (runFloor)
         printFigure("floor", floor.seconds, inputBytes,
                     QStringLiteral("%1 tokens%2").arg(tokens).arg(floorOk ? QString() : QStringLiteral(", XML errors")));
     if (!runLoad)
         return floorOk ? 0 : 2;
-    const qint64 peak = procStatusBytes("VmHWM");
     const Counts counts = countModel(project);
     printFigure("load", load.seconds, inputBytes,
                 QStringLiteral("%1 packages, %2 elements, %3 warnings, %4 errors")
@@ -600,8 +648,25 @@ int main(int argc, char *argv[])
     if (bestPhases[0] >= 0)
         std::printf("%-12s %9.3f s  project file, %.3f s GUID pre-scan, %.3f s package files\n",
                     "load-phases", bestPhases[0], bestPhases[1], bestPhases[2]);
-    if (runFloor && floor.seconds > 0)
-        printRatio("load/floor", load.seconds / floor.seconds, QStringLiteral("target <= 2"));
+    if (loadTokens.seconds > 0)
+        printFigure("load-tok", loadTokens.seconds, inputBytes,
+                    QStringLiteral("the same load with the GUID pre-scan by tokens"));
+    if (scanTokens.seconds > 0) {
+        printFigure("prescan-tok", scanTokens.seconds, inputBytes,
+                    QStringLiteral("%1 entries").arg(scanEntries[0]));
+        printFigure("prescan-byte", scanBytes.seconds, inputBytes,
+                    QStringLiteral("%1 entries, %2 of %3 files from bytes")
+                        .arg(scanEntries[1]).arg(filesByBytes).arg(files.size()));
+    }
+    if (runFloor && floor.seconds > 0) {
+        printRatio("load/floor", load.seconds / floor.seconds, QStringLiteral("serial, target <= 1.4"));
+        if (loadTokens.seconds > 0)
+            printRatio("load-tok/floor", loadTokens.seconds / floor.seconds, QString());
+        if (scanTokens.seconds > 0) {
+            printRatio("prescan-tok/floor", scanTokens.seconds / floor.seconds, QString());
+            printRatio("prescan-byte/floor", scanBytes.seconds / floor.seconds, QString());
+        }
+    }
     if (peak > 0) {
         printRatio("peak-rss", double(peak) / inputBytes,
                    QStringLiteral("of input (target <= 6): peak %1 MB%2, before load %3 MB, growth %4 x")

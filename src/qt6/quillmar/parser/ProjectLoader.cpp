@@ -77,11 +77,43 @@ void ProjectLoader::resetForLoad()
     m_namedPackageCount = 0;
     m_fileByName.clear();
     m_fileByGuid.clear();
+    m_byteScanned.clear();
     m_parser.elementCount = 0;
     GuidIndex::instance().clear();
 }
 
 bool ProjectLoader::loadProject(const QString &projectFilePath)
+{
+    return loadWithRescan([&] { return loadProjectOnce(projectFilePath); });
+}
+
+bool ProjectLoader::loadDirectory(const QString &directoryPath)
+{
+    return loadWithRescan([&] { return loadDirectoryOnce(directoryPath); });
+}
+
+void ProjectLoader::setByteScan(bool enabled)
+{
+    m_parser.byteScan = enabled;
+}
+
+bool ProjectLoader::loadWithRescan(const std::function<bool()> &load)
+{
+    m_rescanByTokens = false;
+    const bool ok = load();
+    if (!m_rescanByTokens)
+        return ok;
+    // A file the byte scan read differently from the token reader: the whole load is done
+    // again by tokens, so that the index and the file list are exactly those of that reader.
+    qWarning() << "The GUID pre-scan is repeated by tokens";
+    const bool byteScan = m_parser.byteScan;
+    m_parser.byteScan = false;
+    const bool again = load();
+    m_parser.byteScan = byteScan;
+    return again;
+}
+
+bool ProjectLoader::loadProjectOnce(const QString &projectFilePath)
 {
     resetForLoad();
     // Opened as given (a path through a link keeps its folder); only made absolute.
@@ -100,7 +132,7 @@ bool ProjectLoader::loadProject(const QString &projectFilePath)
     return m_status.errors.isEmpty();
 }
 
-bool ProjectLoader::loadDirectory(const QString &directoryPath)
+bool ProjectLoader::loadDirectoryOnce(const QString &directoryPath)
 {
     resetForLoad();
     const QString path = cleanAbsolutePath(directoryPath);
@@ -223,8 +255,11 @@ bool ProjectLoader::scanProjectStructure(const QString &projectFilePath)
 {
     // Scanned before it is read, so that the packages and classes the project file holds
     // are indexed under their tags ("IClass"), as those of package files are.
-    m_parser.scanForGuids(projectFilePath);
+    const GuidScan scan = m_parser.collectGuids(projectFilePath);
+    addScanEntries(scan, projectFilePath);
     const ParseResult result = m_parser.parseProjectFile(projectFilePath, m_project);
+    if (!result.success && result.errorLine > 0 && scan.byBytes)
+        rescanIfDifferent(scan, projectFilePath);
     for (const QString &warning : result.warnings)
         addWarning(warning);
     if (!result.success) {
@@ -321,7 +356,10 @@ bool ProjectLoader::buildGuidIndex()
         const QString path = m_packageFiles.at(i);
         m_status.currentFile = QFileInfo(path).fileName();
         reportProgress(QStringLiteral("Scanning %1...").arg(m_status.currentFile));
-        const ParseResult result = m_parser.scanForGuids(path);
+        const GuidScan scan = m_parser.collectGuids(path);
+        addScanEntries(scan, path);
+        m_byteScanned.append(scan.byBytes);
+        const ParseResult &result = scan.result;
         if (!result.success) {
             addWarning(QStringLiteral("Failed to scan %1: %2")
                            .arg(withPosition(path, result), result.errorMessage));
@@ -347,12 +385,15 @@ bool ProjectLoader::loadSubsystems()
     // Each file is read on its own; the packages are put together afterwards.
     QList<ReadPackageFile> read;
     read.reserve(m_packageFiles.size());
-    for (const QString &path : std::as_const(m_packageFiles)) {
+    for (int i = 0; i < m_packageFiles.size(); ++i) {
+        const QString &path = m_packageFiles.at(i);
         m_status.currentFile = QFileInfo(path).fileName();
         reportProgress(QStringLiteral("Loading %1...").arg(m_status.currentFile));
 
         ReadPackageFile file;
         const ParseResult result = m_parser.parsePackageFile(path, file.package);
+        if (!result.success && result.errorLine > 0 && m_byteScanned.value(i))
+            rescanIfDifferent(m_parser.collectGuids(path), path);
         for (const QString &warning : result.warnings)
             addWarning(warning);
         if (!result.success || !file.package) {
@@ -522,6 +563,25 @@ bool ProjectLoader::resolveReferences()
         }
     }
     return true;
+}
+
+void ProjectLoader::addScanEntries(const GuidScan &scan, const QString &path)
+{
+    GuidIndex &index = GuidIndex::instance();
+    for (const GuidScanEntry &entry : scan.entries)
+        index.addEntry(entry.id, entry.elementType, entry.name, path);
+}
+
+void ProjectLoader::rescanIfDifferent(const GuidScan &byBytes, const QString &path)
+{
+    // The file is malformed in a way the reader found: its pre-scan must be what the token
+    // reader gives, which stops at the error.
+    if (!byBytes.byBytes)
+        return;
+    const GuidScan byTokens = m_parser.collectGuidsByTokens(path);
+    if (sameGuidScan(byTokens, byBytes))
+        return;
+    m_rescanByTokens = true;
 }
 
 void ProjectLoader::reportProgress(const QString &message)

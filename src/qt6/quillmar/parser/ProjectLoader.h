@@ -37,6 +37,9 @@ public:
 
     bool loadProject(const QString &projectFilePath);
     bool loadDirectory(const QString &directoryPath);
+    // The GUID pre-scan reads plain files from their bytes (on by default); off, every file
+    // is tokenised. Both give the same load.
+    void setByteScan(bool enabled);
 
     RhapsodyProject::Ptr project() const;
     QString lastError() const;
@@ -66,6 +69,13 @@ private:
         QList<PackageReference> references;
     };
 
+    bool loadWithRescan(const std::function<bool()> &load);
+    bool loadProjectOnce(const QString &projectFilePath);
+    bool loadDirectoryOnce(const QString &directoryPath);
+    void addScanEntries(const GuidScan &scan, const QString &path);
+    // Called for a byte-scanned file the reader found malformed: when the token reader
+    // scans it differently, the load is repeated by tokens.
+    void rescanIfDifferent(const GuidScan &byBytes, const QString &path);
     bool scanProjectStructure(const QString &projectFilePath);
     bool buildGuidIndex();
     bool loadSubsystems();
@@ -105,6 +115,9 @@ private:
     // Where each accepted top-level package came from, to name both files when one is refused.
     QHash<QString, QString> m_fileByName;
     QHash<QString, QString> m_fileByGuid;
+    // Parallel to m_packageFiles: whether the pre-scan read the file from its bytes.
+    QList<bool> m_byteScanned;
+    bool m_rescanByTokens = false;
 };
 
 } // namespace quillmar

@@ -1,5 +1,6 @@
 #include "parser/RhapsodyXmlParser.h"
 
+#include "parser/GuidByteScanner.h"
 #include "parser/GuidIndex.h"
 
 #include <QDebug>
@@ -465,16 +466,64 @@ void RhapsodyXmlParser::readProjectSubsystem(QXmlStreamReader &xml, PackageFileC
 // ---------------------------------------------------------------------------------------
 // GUID pre-scan
 
+bool sameGuidScan(const GuidScan &a, const GuidScan &b)
+{
+    if (a.result.success != b.result.success || !(a.entries == b.entries)
+        || a.result.references.size() != b.result.references.size())
+        return false;
+    for (qsizetype i = 0; i < a.result.references.size(); ++i) {
+        const PackageReference &x = a.result.references.at(i);
+        const PackageReference &y = b.result.references.at(i);
+        if (x.fileName != y.fileName || x.id != y.id || x.location != y.location)
+            return false;
+    }
+    return true;
+}
+
 ParseResult RhapsodyXmlParser::scanForGuids(const QString &path)
 {
+    const GuidScan scan = collectGuids(path);
+    GuidIndex &index = GuidIndex::instance();
+    for (const GuidScanEntry &entry : scan.entries)
+        index.addEntry(entry.id, entry.elementType, entry.name, path);
+    if (scan.result.success)
+        qDebug() << "Scanned" << scan.entries.size() << "GUIDs from" << path;
+    return scan.result;
+}
+
+GuidScan RhapsodyXmlParser::collectGuids(const QString &path)
+{
+    if (byteScan) {
+        QFile file(path);
+        ParseResult failure;
+        if (!openModelFile(file, path, failure)) {
+            GuidScan failed;
+            failed.result = failure;
+            return failed;
+        }
+        // Read raw: the token reader sees the file through text mode, which drops CRs; the
+        // byte scan gives up on any CR, so both see the same text.
+        file.close();
+        if (file.open(QIODevice::ReadOnly)) {
+            GuidScan scan;
+            if (GuidByteScanner::scan(file.readAll(), path, scan)) {
+                scan.byBytes = true;
+                scan.result.success = true;
+                return scan;
+            }
+        }
+    }
+    return collectGuidsByTokens(path);
+}
+
+GuidScan RhapsodyXmlParser::collectGuidsByTokens(const QString &path)
+{
+    GuidScan scan;
     QFile file(path);
-    ParseResult failure;
-    if (!openModelFile(file, path, failure))
-        return failure;
+    if (!openModelFile(file, path, scan.result))
+        return scan;
 
     beginFile(path);
-    GuidIndex &index = GuidIndex::instance();
-    int count = 0;
     QList<PackageReference> references;
     QXmlStreamReader xml(&file);
     while (running(xml)) {
@@ -515,24 +564,21 @@ ParseResult RhapsodyXmlParser::scanForGuids(const QString &path)
             stub.location = where;
             references.append(stub);
         }
-        if (!id.isEmpty()) {
-            index.addEntry(id, ownTag, name, path);
-            ++count;
-        }
+        if (!id.isEmpty())
+            scan.entries.append({id, ownTag, name});
     }
+    m_fileWarnings.clear();
 
     if (xml.hasError()) {
         // The stubs read before the error still name files of the project.
-        ParseResult failed = makeXmlError(xml, QStringLiteral("scanning for GUIDs"));
-        failed.references = references;
-        return failed;
+        scan.result = makeXmlError(xml, QStringLiteral("scanning for GUIDs"));
+        scan.result.references = references;
+        return scan;
     }
-    qDebug() << "Scanned" << count << "GUIDs from" << path;
-    ParseResult result;
-    result.success = true;
-    result.references = references;
-    m_fileWarnings.clear();
-    return result;
+    scan.result = ParseResult();
+    scan.result.success = true;
+    scan.result.references = references;
+    return scan;
 }
 
 void RhapsodyXmlParser::scanSubsystemStubs(QXmlStreamReader &xml,

@@ -60,6 +60,33 @@ struct ParseResult
     QList<PackageReference> references;
 };
 
+// One element the GUID pre-scan enters into the index: its `_id` text as written, its tag
+// and its `_name` text.
+struct GuidScanEntry
+{
+    QString id;
+    QString elementType;
+    QString name;
+
+    bool operator==(const GuidScanEntry &other) const
+    {
+        return id == other.id && elementType == other.elementType && name == other.name;
+    }
+};
+
+// What the GUID pre-scan of one file found, in file order. A failed token scan keeps what it
+// found before the error.
+struct GuidScan
+{
+    ParseResult result;
+    QList<GuidScanEntry> entries;
+    // True when the bytes were read without the token reader.
+    bool byBytes = false;
+};
+
+// Same outcome, entries and stubs (file, id, location), however each scan was made.
+bool sameGuidScan(const GuidScan &a, const GuidScan &b);
+
 // Hash keyed by id that remembers the order in which keys were first stored, so that
 // passes walking it give the same result on every run.
 template <typename T>
@@ -188,7 +215,12 @@ public:
 
     // File operations.
     ParseResult parseProjectFile(const QString &path, RhapsodyProject::Ptr &project);
+    // Scans the file and enters what it found into the GuidIndex.
     ParseResult scanForGuids(const QString &path);
+    // The pre-scan of one file without touching the index: by bytes when `byteScan` is set
+    // and the file allows it, by tokens otherwise.
+    GuidScan collectGuids(const QString &path);
+    GuidScan collectGuidsByTokens(const QString &path);
     ParseResult parsePackageFile(const QString &path, RhapsodySubsystem::Ptr &package);
 
     // Shared readers; each is called on a start element and returns on its end element.
@@ -283,6 +315,8 @@ public:
 
     // Model elements accepted from the readers; the loader reads and resets it.
     int elementCount = 0;
+    // The pre-scan reads a file's bytes directly where it can; off, every file is tokenised.
+    bool byteScan = true;
 
 private:
     enum class ItemKind { BasicClass, Class, Annotation, FreeText, Box, State };

@@ -1,0 +1,383 @@
+// The GUID pre-scan reads plain files from their bytes; it must enter exactly what the token
+// scan enters, and hand every file it does not fully understand to the token scan.
+
+#include "TestSupport.h"
+#include "model/IdlExporter.h"
+#include "model/JsonExporter.h"
+#include "parser/GuidIndex.h"
+#include "parser/ProjectLoader.h"
+#include "parser/RhapsodyXmlParser.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace quillmar;
+
+namespace {
+
+QByteArray model(const QByteArray &body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RhapsodyArchive>\n\t<RHAPSODY-MODEL>\n" + body
+        + "\n\t</RHAPSODY-MODEL>\n</RhapsodyArchive>\n";
+}
+
+const QByteArray Package = R"(		<ISubsystem>
+			<_id>GUID 00000000-0000-0000-0000-000000000001</_id>
+			<_name>Pkg</_name>
+			<Subsystems>
+				<ISubsystem type="e"><fileName>Nested</fileName><_id>GUID 00000000-0000-0000-0000-0000000000a1</_id></ISubsystem>
+				<ISubsystem>
+					<_name>Inline</_name>
+					<ISubsystem><fileName>Deep</fileName><_id>GUID 00000000-0000-0000-0000-0000000000a2</_id></ISubsystem>
+				</ISubsystem>
+			</Subsystems>
+		</ISubsystem>
+		<IClass>
+			<_id>GUID 00000000-0000-0000-0000-000000000002</_id>
+			<_name>Block</_name>
+			<Attrs><IAttribute><_id>GUID 00000000-0000-0000-0000-000000000003</_id><_name>a</_name></IAttribute></Attrs>
+		</IClass>
+		<IDiagram>
+			<_id>GUID 00000000-0000-0000-0000-000000000004</_id>
+			<_name>Overview</_name>
+			<_graphicChart><CGIClassChart><CGIClass><_id>GUID 00000000-0000-0000-0000-000000000005</_id></CGIClass></CGIClassChart></_graphicChart>
+		</IDiagram>)";
+
+QStringList describe(const GuidScan &scan)
+{
+    QStringList lines;
+    lines << QStringLiteral("success %1").arg(scan.result.success);
+    for (const GuidScanEntry &e : scan.entries)
+        lines << QStringLiteral("entry %1|%2|%3").arg(e.id, e.elementType, e.name);
+    for (const PackageReference &r : scan.result.references)
+        lines << QStringLiteral("stub %1|%2|%3").arg(r.fileName, r.id, r.location);
+    return lines;
+}
+
+QByteArray readTree(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    QByteArray all;
+    static const QRegularExpression stamp(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d"));
+    for (const QString &path : files) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        // The JSON export stamps the time of writing.
+        all += "== " + QDir(dir).relativeFilePath(path).toUtf8() + "\n"
+            + QString::fromUtf8(f.readAll()).replace(stamp, QStringLiteral("<time>")).toUtf8();
+    }
+    return all;
+}
+
+// Everything a load produces that a user or a later step can see.
+struct Snapshot
+{
+    bool ok = false;
+    QStringList index;
+    QStringList progress;
+    QStringList warnings;
+    QStringList errors;
+    QByteArray json;
+    QByteArray idl;
+};
+
+Snapshot load(const QString &projectFile, bool byteScan)
+{
+    test::resetProcessState();
+    Snapshot s;
+    ProjectLoader loader;
+    loader.setByteScan(byteScan);
+    loader.setProgressCallback([&](const LoadStatus &st) {
+        s.progress << QStringLiteral("%1/%2 %3 e%4 w%5 x%6")
+                          .arg(st.processedFiles)
+                          .arg(st.totalFiles)
+                          .arg(st.currentFile)
+                          .arg(st.elementCount)
+                          .arg(st.warnings.size())
+                          .arg(st.errors.size());
+    });
+    s.ok = loader.loadProject(projectFile);
+    const GuidIndex &index = GuidIndex::instance();
+    for (const QString &guid : index.allGuids()) {
+        const GuidEntry e = index.entry(guid);
+        const auto element = index.element(guid);
+        s.index << QStringList{guid, e.elementType, e.name, e.filePath,
+                               element ? elementTypeToString(element->elementType) + QLatin1Char(' ')
+                                       + element->name
+                                       : QStringLiteral("-")}
+                       .join(QLatin1Char('|'));
+    }
+    s.warnings = loader.status().warnings;
+    s.errors = loader.status().errors;
+    if (const auto project = loader.project()) {
+        QTemporaryDir json;
+        JsonExporter writer;
+        writer.exportProject(project, QDir(json.path()));
+        s.json = readTree(json.path());
+        QTemporaryDir idl;
+        IdlExporter exporter;
+        exporter.exportAll(project->subsystems, QDir(idl.path()));
+        s.idl = readTree(idl.path());
+    }
+    return s;
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(path, target))
+            return false;
+    }
+    return true;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+} // namespace
+
+class TstGuidPrescan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(test::isolateEnvironment(m_home)); }
+    void init() { test::resetProcessState(); }
+
+    void edgeCases_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("byBytes");
+
+        QTest::newRow("packages, stubs, nested ids, graphics") << model(Package) << true;
+        QTest::newRow("standard entities")
+            << model("<IClass><_id>GUID 1</_id><_name>A &amp; B &lt;x&gt; &quot;q&quot; &apos;s</_name></IClass>")
+            << true;
+        QTest::newRow("entities in attributes, single quotes")
+            << model("<IClass a='1 &amp; 2' b=\"x&lt;\"><_id>GUID 1</_id></IClass>") << true;
+        QTest::newRow("non-ASCII text before a stub")
+            << model("<IClass><_id>GUID 1</_id><_name>Gr\xc3\xb6\xc3\x9f" "e \xf0\x9f\x9a\x97</_name></IClass>"
+                     "<ISubsystem><_id>GUID 2</_id><_name>\xe2\x82\xac</_name><X>\xc3\xa9\xf0\x9f\x9a\x97</X><ISubsystem><fileName>F</fileName></ISubsystem></ISubsystem>")
+            << true;
+        QTest::newRow("empty and self-closing")
+            << model("<IClass/><IClass><_id/></IClass><IClass><_id></_id><_name>n</_name></IClass><IType><_id>GUID 3</_id><_name/></IType>")
+            << true;
+        QTest::newRow("last id wins, white space kept")
+            << model("<IClass><_id>GUID 1</_id><_id>\n  GUID 2 \n</_id><_name>  spaced\t</_name></IClass>") << true;
+        QTest::newRow("white space in end tags") << model("<IClass ><_id>GUID 1</_id ></IClass\n>") << true;
+        QTest::newRow("one-letter tag is a container")
+            << model("<I><IClass><_id>GUID 1</_id></IClass></I>") << true;
+        QTest::newRow("root is a model element")
+            << QByteArray("<IProject><_id>GUID 1</_id><_name>P</_name><IClass><_id>GUID 2</_id></IClass></IProject>")
+            << true;
+        QTest::newRow("declaration with standalone")
+            << QByteArray("<?xml version='1.0' encoding='utf-8' standalone='yes'?><M><IClass><_id>1</_id></IClass></M>")
+            << true;
+        QTest::newRow("named stub is no stub")
+            << model("<ISubsystem><_id>GUID 1</_id><_name>P</_name><ISubsystem><_name>N</_name><fileName>F</fileName></ISubsystem><fileName>G</fileName></ISubsystem>")
+            << true;
+        QTest::newRow("fileName of a class is no stub")
+            << model("<IClass><_id>GUID 1</_id><fileName>F</fileName><ISubsystem><fileName>G</fileName></ISubsystem></IClass>")
+            << true;
+
+        QTest::newRow("numeric character reference")
+            << model("<IClass><_id>GUID 1</_id><_name>&#65;&#x42;</_name></IClass>") << false;
+        QTest::newRow("unknown entity") << model("<IClass><_id>GUID 1</_id><_name>&nbsp;</_name></IClass>") << false;
+        QTest::newRow("CDATA") << model("<IClass><_id>GUID 1</_id><_name><![CDATA[a<b]]></_name></IClass>") << false;
+        QTest::newRow("comment") << model("<!-- note --><IClass><_id>GUID 1</_id></IClass>") << false;
+        QTest::newRow("processing instruction") << model("<?pi x?><IClass><_id>GUID 1</_id></IClass>") << false;
+        QTest::newRow("DOCTYPE")
+            << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE M [<!ENTITY e \"GUID 9\">]>\n<M><IClass><_id>&e;</_id></IClass></M>")
+            << false;
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf") + model("<IClass><_id>GUID 1</_id></IClass>") << false;
+        QTest::newRow("Latin-1")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><M><IClass><_id>GUID 1</_id><_name>Gr\xf6\xdf" "e</_name></IClass></M>")
+            << false;
+        QTest::newRow("UTF-16")
+            << QByteArray("\xff\xfe<\0M\0>\0<\0/\0M\0>\0", 18) << false;
+        QTest::newRow("CR LF")
+            << model("<IClass>\r\n<_id>GUID 1</_id>\r\n<_name>a\r\nb</_name></IClass>\r\n<ISubsystem><ISubsystem><fileName>F</fileName></ISubsystem></ISubsystem>")
+            << false;
+        QTest::newRow("markup inside a value")
+            << model("<IClass><_id>GUID 1</_id><_name>a<b/>c</_name></IClass>") << false;
+        QTest::newRow("body inside a value")
+            << model("<IClass><_id>GUID 1</_id><_name><x><_body>B</_body></x></_name></IClass>") << false;
+        QTest::newRow("prefixed name") << model("<q:IClass xmlns:q=\"u\"><_id>GUID 1</_id></q:IClass>") << false;
+        QTest::newRow("namespace declaration") << model("<IClass xmlns=\"u\"><_id>GUID 1</_id></IClass>") << false;
+        QTest::newRow("mismatched tag")
+            << model("<IClass><_id>GUID 1</_id></IClass><IType><_id>GUID 2</_id></IClass>") << false;
+        QTest::newRow("truncated") << model(Package).left(400) << false;
+        QTest::newRow("duplicate attribute") << model("<IClass a=\"1\" a=\"2\"><_id>GUID 1</_id></IClass>") << false;
+        QTest::newRow("text after the root") << model("<IClass><_id>GUID 1</_id></IClass>") + "x" << false;
+        QTest::newRow("two roots") << QByteArray("<M><IClass><_id>1</_id></IClass></M><N/>") << false;
+        QTest::newRow("]]> in text") << model("<IClass><_id>GUID 1</_id><_name>a]]>b</_name></IClass>") << false;
+        QTest::newRow("control character") << model("<IClass><_id>GUID 1</_id><_name>a\x01</_name></IClass>") << false;
+        QTest::newRow("invalid UTF-8") << model("<IClass><_id>GUID 1</_id><_name>a\xc3(</_name></IClass>") << false;
+        QTest::newRow("lone '<' in text") << model("<IClass><_id>GUID 1</_id><_name>a < b</_name></IClass>") << false;
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("not XML") << QByteArray("I-Logix-RPY-Archive version 8.0.1\n") << false;
+    }
+
+    void edgeCases()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, byBytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Case.sbsx"));
+        QVERIFY(writeFile(path, content));
+        RhapsodyXmlParser parser;
+        const GuidScan fast = parser.collectGuids(path);
+        const GuidScan tokens = parser.collectGuidsByTokens(path);
+        QCOMPARE(fast.byBytes, byBytes);
+        QVERIFY(!tokens.byBytes);
+        const QStringList a = describe(fast);
+        const QStringList b = describe(tokens);
+        for (int i = 0; i < qMin(a.size(), b.size()); ++i)
+            QCOMPARE(a.at(i), b.at(i));
+        QCOMPARE(a.size(), b.size());
+        QCOMPARE(fast.result.errorMessage, tokens.result.errorMessage);
+    }
+
+    // Token and byte pre-scans give the same load: index, model, exports, messages, progress.
+    void loadsEqual_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::newRow("example") << QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx");
+        QTest::newRow("generated 10 MB") << generated();
+        QTest::newRow("duplicate GUIDs across files") << duplicates();
+    }
+
+    void loadsEqual()
+    {
+        QFETCH(QString, project);
+        QVERIFY2(!project.isEmpty(), "fixture could not be made");
+        // The fast path is taken on these files; otherwise the comparison proves nothing.
+        RhapsodyXmlParser parser;
+        QDirIterator it(QFileInfo(project).absolutePath(), {"*.sbsx", "*.rpyx"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            QVERIFY2(parser.collectGuids(file).byBytes, qPrintable(file));
+        }
+
+        const Snapshot tokens = load(project, false);
+        const Snapshot bytes = load(project, true);
+        QVERIFY(!tokens.index.isEmpty());
+        QCOMPARE(bytes.ok, tokens.ok);
+        QCOMPARE(bytes.errors, tokens.errors);
+        QCOMPARE(bytes.warnings, tokens.warnings);
+        QCOMPARE(bytes.progress, tokens.progress);
+        QCOMPARE(bytes.index.size(), tokens.index.size());
+        for (int i = 0; i < tokens.index.size(); ++i)
+            QCOMPARE(bytes.index.at(i), tokens.index.at(i));
+        QVERIFY(!tokens.json.isEmpty());
+        QVERIFY(bytes.json == tokens.json);
+        QVERIFY(!tokens.idl.isEmpty());
+        QVERIFY(bytes.idl == tokens.idl);
+    }
+
+    // A malformed package file the byte scan cannot see through keeps the token result.
+    void malformedPackageKeepsTokenResult()
+    {
+        QTemporaryDir dir;
+        QVERIFY(copyTree(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM"), dir.path()));
+        const QString sensors = dir.filePath(QStringLiteral("VehicleLDM_rpy/Sensors.sbsx"));
+        const QByteArray data = readFile(sensors);
+        QVERIFY(writeFile(sensors, data.left(data.size() * 2 / 3)));
+        const QString project = dir.filePath(QStringLiteral("VehicleLDM.rpyx"));
+        const Snapshot tokens = load(project, false);
+        const Snapshot bytes = load(project, true);
+        QVERIFY(!tokens.warnings.filter(QStringLiteral("Failed to scan")).isEmpty());
+        QCOMPARE(bytes.warnings, tokens.warnings);
+        QCOMPARE(bytes.index, tokens.index);
+        QVERIFY(bytes.json == tokens.json);
+    }
+
+private:
+    // The generator's 10 MB project, made once in the build folder.
+    QString generated()
+    {
+        const QString out = QStringLiteral(QUILLMAR_BINARY_DIR "/test-data/genmodel-10mb");
+        const QString project = out + QStringLiteral("/BenchModel.rpyx");
+        if (QFileInfo::exists(out + QStringLiteral("/BenchModel.stats.json")))
+            return project;
+        QString python = QStandardPaths::findExecutable(QStringLiteral("python3"),
+                                                        {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+        if (python.isEmpty())
+            python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        QDir(out).removeRecursively();
+        QProcess p;
+        p.start(python, {QStringLiteral(QUILLMAR_SOURCE_DIR "/tools/genmodel/genmodel.py"),
+                         QStringLiteral("--out"), out, QStringLiteral("--size-mb"), QStringLiteral("10")});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0)
+            return QString();
+        return project;
+    }
+
+    // The example with the first package file made much larger and a later, small file
+    // holding elements under GUIDs of the first one.
+    QString duplicates()
+    {
+        const QString dir = m_fixtures.path() + QStringLiteral("/duplicates");
+        if (!copyTree(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM"), dir))
+            return QString();
+        const QString first = dir + QStringLiteral("/VehicleLDM_rpy/LDM_Primitive.sbsx");
+        const QString later = dir + QStringLiteral("/VehicleLDM_rpy/Vehicle_Build_Set.sbsx");
+        QByteArray big = readFile(first);
+        const int typeStart = int(big.indexOf("\t\t<IType>"));
+        const int typeEnd = int(big.indexOf("</IType>", typeStart)) + 8;
+        const QByteArray type = big.mid(typeStart, typeEnd - typeStart);
+        QByteArray padding;
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray copy = type;
+            copy.replace("70058347-b2de-52e8-a6dd-3557226aefb1",
+                         QByteArray("70058347-b2de-52e8-a6dd-") + QByteArray::number(i).rightJustified(12, '0'));
+            copy.replace("T_Boolean", "T_Pad" + QByteArray::number(i));
+            padding += copy + '\n';
+        }
+        big.insert(typeEnd + 1, padding);
+
+        static const QRegularExpression id(QStringLiteral("<_id>(GUID [0-9a-f-]+)</_id>"));
+        QStringList firstIds;
+        for (auto m = id.globalMatch(QString::fromUtf8(big)); m.hasNext();)
+            firstIds << m.next().captured(1);
+        QString small = QString::fromUtf8(readFile(later));
+        QStringList laterIds;
+        for (auto m = id.globalMatch(small); m.hasNext();)
+            laterIds << m.next().captured(1);
+        if (firstIds.size() < 4 || laterIds.size() < 4)
+            return QString();
+        // The package's own id stays; the next three take ids of the first file.
+        for (int i = 1; i < 4; ++i)
+            small.replace(laterIds.at(i), firstIds.at(i));
+        if (!writeFile(first, big) || !writeFile(later, small.toUtf8()))
+            return QString();
+        return dir + QStringLiteral("/VehicleLDM.rpyx");
+    }
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_fixtures;
+};
+
+QTEST_MAIN(TstGuidPrescan)
+#include "tst_guidprescan.moc"

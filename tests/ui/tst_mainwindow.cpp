@@ -7,6 +7,8 @@
 #include "model/JsonExporter.h"
 #include "model/JsonImporter.h"
 #include "model/RhapsodyClass.h"
+#include "model/RhapsodyStatechart.h"
+#include "model/RhapsodyUseCase.h"
 #include "model/RhapsodyProject.h"
 #include "parser/GuidIndex.h"
 #include "parser/ProjectLoader.h"
@@ -15,6 +17,10 @@
 #include "model/RhapsodyDiagram.h"
 #include "model/VirtualFolder.h"
 #include "view/BlockItem.h"
+#include "view/LifelineItem.h"
+#include "view/PackageItem.h"
+#include "view/StateItem.h"
+#include "view/UseCaseItem.h"
 #include "view/DiagramScene.h"
 #include "view/DiagramView.h"
 #include "view/RhapsodyTreeModel.h"
@@ -38,6 +44,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace quillmar;
@@ -152,6 +159,32 @@ class TestMainWindow : public QObject
                 found << block;
         }
         return found;
+    }
+    template <typename Item>
+    static int countItems(MainWindow& window)
+    {
+        int n = 0;
+        for (QGraphicsItem* item : scene(window)->items())
+            n += dynamic_cast<Item*>(item) != nullptr;
+        return n;
+    }
+    // Depth-first over the tree's model: the first element the predicate accepts.
+    static RhapsodyElement::Ptr findInTree(MainWindow& window,
+                                           const std::function<bool(const RhapsodyElement::Ptr&)>& accept,
+                                           const QModelIndex& parent = QModelIndex())
+    {
+        RhapsodyTreeModel* model = treeModel(window);
+        if (model->canFetchMore(parent))
+            model->fetchMore(parent);
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            const RhapsodyElement::Ptr element = model->elementForIndex(index);
+            if (element && accept(element))
+                return element;
+            if (auto found = findInTree(window, accept, index))
+                return found;
+        }
+        return nullptr;
     }
     static RhapsodySubsystem::Ptr package(MainWindow& window, const QString& name)
     {
@@ -851,6 +884,71 @@ private slots:
         emit scene(window)->elementClicked(stranger);
         QCOMPARE(currentTreeElement(window), RhapsodyElement::Ptr(vehicle));
         QCOMPARE(panel(window)->findChild<QLabel*>(QStringLiteral("nameLabel"))->text(), QStringLiteral("Stranger"));
+    }
+
+    // Behaviour elements and their folders pick their display modes.
+    void behaviourSelection_data()
+    {
+        QTest::addColumn<QString>("pick");
+        QTest::newRow("statechart") << "statechart";
+        QTest::newRow("state diagram") << "state diagram";
+        QTest::newRow("sequence diagram") << "sequence diagram";
+        QTest::newRow("use case") << "use case";
+        QTest::newRow("Use Cases folder") << "Use Cases folder";
+        QTest::newRow("State Charts folder") << "State Charts folder";
+    }
+
+    void behaviourSelection()
+    {
+        QFETCH(QString, pick);
+        MainWindow window;
+        window.show();
+        QVERIFY(window.loadProjectAsync(exampleProject));
+        QVERIFY(waitForImport(window));
+        QTRY_VERIFY(window.currentProject());
+
+        const auto folderNamed = [](const QString& name) {
+            return [name](const RhapsodyElement::Ptr& e) {
+                return std::dynamic_pointer_cast<VirtualFolder>(e) && e->name == name;
+            };
+        };
+        const auto diagramOf = [](DiagramType type) {
+            return [type](const RhapsodyElement::Ptr& e) {
+                auto d = std::dynamic_pointer_cast<RhapsodyDiagram>(e);
+                return d && d->diagramType == type;
+            };
+        };
+        RhapsodyElement::Ptr element;
+        if (pick == QLatin1String("statechart"))
+            element = findInTree(window, [](const RhapsodyElement::Ptr& e) { return bool(std::dynamic_pointer_cast<RhapsodyStatechart>(e)); });
+        else if (pick == QLatin1String("state diagram"))
+            element = findInTree(window, diagramOf(DiagramType::State));
+        else if (pick == QLatin1String("sequence diagram"))
+            element = findInTree(window, diagramOf(DiagramType::Sequence));
+        else if (pick == QLatin1String("use case"))
+            element = findInTree(window, [](const RhapsodyElement::Ptr& e) { return bool(std::dynamic_pointer_cast<RhapsodyUseCase>(e)); });
+        else if (pick == QLatin1String("Use Cases folder"))
+            element = findInTree(window, folderNamed(QStringLiteral("Use Cases")));
+        else
+            element = findInTree(window, folderNamed(QStringLiteral("State Charts")));
+        QVERIFY2(element, qPrintable(pick));
+        select(window, element);
+
+        if (pick.startsWith(QLatin1String("state")) || pick == QLatin1String("State Charts folder"))
+            QVERIFY(countItems<StateItem>(window) > 0);
+        else if (pick == QLatin1String("sequence diagram"))
+            QVERIFY(countItems<LifelineItem>(window) > 0);
+        else
+            QVERIFY(countItems<UseCaseItem>(window) > 0);
+    }
+
+    void domainViewDrawsPackages()
+    {
+        MainWindow window;
+        window.show();
+        window.openProject(m_jsonProject);
+        menuActions(window).value(QStringLiteral("&View/&Domain Dependencies"))->trigger();
+        QVERIFY(countItems<PackageItem>(window) > 0);
     }
 
     void viewCommandsKeepZoom_data()

@@ -703,8 +703,6 @@ void MainWindow::onTreeSelectionChanged(QModelIndex current, QModelIndex previou
     if (!element)
         return;
 
-    // Display modes marked "not built yet" leave the view empty until their scene part lands;
-    // then the call named beside them goes in.
     if (auto package = std::dynamic_pointer_cast<RhapsodySubsystem>(element)) {
         m_scene->displayPackage(package);
         fitDiagram();
@@ -712,23 +710,38 @@ void MainWindow::onTreeSelectionChanged(QModelIndex current, QModelIndex previou
         m_scene->showClass(cls);
         fitDiagram();
     } else if (std::dynamic_pointer_cast<RhapsodyUseCase>(element)) {
-        if (findEnclosingSubsystem(current))
-            emptyDiagram(); // not built yet: m_scene->displayUseCases(package), then fit
-    } else if (std::dynamic_pointer_cast<RhapsodyStatechart>(element)) {
-        emptyDiagram(); // not built yet: m_scene->displayStatechart(statechart), then fit
+        if (auto package = findEnclosingSubsystem(current)) {
+            m_scene->displayUseCases(package);
+            fitDiagram();
+        }
+    } else if (auto statechart = std::dynamic_pointer_cast<RhapsodyStatechart>(element)) {
+        m_scene->displayStatechart(statechart);
+        fitDiagram();
     } else if (auto diagram = std::dynamic_pointer_cast<RhapsodyDiagram>(element)) {
         if (diagram->diagramType == DiagramType::State) {
-            // not built yet: the package's first statechart (displayStatechart), else the
-            // diagram's own states (displayStateDiagram), then fit
-            emptyDiagram();
+            const auto package = findEnclosingSubsystem(current);
+            if (package && !package->statecharts.isEmpty())
+                m_scene->displayStatechart(package->statecharts.first());
+            else
+                m_scene->displayStateDiagram(diagram);
+            fitDiagram();
         } else if (diagram->diagramType == DiagramType::Sequence) {
-            emptyDiagram(); // not built yet: m_scene->displaySequenceDiagram(diagram), then fit
+            m_scene->displaySequenceDiagram(diagram);
+            fitDiagram();
         }
         // Diagrams of other types leave the shown diagram alone.
     } else if (std::dynamic_pointer_cast<VirtualFolder>(element)) {
-        // "Use Cases" (displayUseCases) and "State Charts" (displayStateMachine) of the
-        // enclosing package are not built yet; every folder empties the view meanwhile.
-        emptyDiagram();
+        // Folder names are compared exactly, case included.
+        const auto package = findEnclosingSubsystem(current);
+        if (package && element->name == QLatin1String("Use Cases")) {
+            m_scene->displayUseCases(package);
+            fitDiagram();
+        } else if (package && element->name == QLatin1String("State Charts")) {
+            m_scene->displayStateMachine(package);
+            fitDiagram();
+        } else {
+            emptyDiagram();
+        }
     } else {
         emptyDiagram();
     }
@@ -775,19 +788,19 @@ void MainWindow::showProjectDiagram(const std::function<void()>& draw, const QSt
 
 void MainWindow::showDomainDependencies()
 {
-    showProjectDiagram([] { /* not built yet: m_scene->displayDomainDependencies() */ },
+    showProjectDiagram([this] { m_scene->displayDomainDependencies(); },
                        tr("Displaying domain dependency diagram"));
 }
 
 void MainWindow::showTypeHierarchy()
 {
-    showProjectDiagram([] { /* not built yet: m_scene->displayTypeHierarchy() */ },
+    showProjectDiagram([this] { m_scene->displayTypeHierarchy(); },
                        tr("Displaying type hierarchy diagram"));
 }
 
 void MainWindow::showBuildSets()
 {
-    showProjectDiagram([] { /* not built yet: m_scene->displayBuildSets(&m_patternDetector) */ },
+    showProjectDiagram([this] { m_scene->displayBuildSets(&m_patternDetector); },
                        tr("Displaying build sets diagram"));
 }
 

@@ -1,5 +1,6 @@
 #include "view/DiagramScene.h"
 
+#include "ScenePicture.h"
 #include "TestSupport.h"
 #include "model/LdmPatternDetector.h"
 #include "model/RhapsodyAttribute.h"
@@ -104,19 +105,6 @@ QStringList arrowPairs(const DiagramScene &scene)
     for (const DomainConnection &c : scene.m_domainConnections)
         pairs.append(c.source + QStringLiteral("->") + c.target);
     return pairs;
-}
-
-void savePicture(QGraphicsScene &scene, const QString &name)
-{
-    const QRectF bounds = scene.itemsBoundingRect().adjusted(-20, -20, 20, 20);
-    QImage image((bounds.size() * 1.5).toSize(), QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    scene.render(&painter, QRectF(), bounds);
-    painter.end();
-    const QString dir = QStringLiteral(QUILLMAR_BINARY_DIR "/test-pngs");
-    QVERIFY(QDir().mkpath(dir));
-    QVERIFY(image.save(dir + QLatin1Char('/') + name));
 }
 
 } // namespace
@@ -426,9 +414,9 @@ void TestOverviews::examplePicture()
     scene.setProject(loader.project());
     scene.displayDomainDependencies();
     QVERIFY(!scene.m_packageItems.isEmpty());
-    savePicture(scene, QStringLiteral("domain-overview.png"));
+    QVERIFY(test::saveScenePicture(scene, QStringLiteral("domain-overview.png")));
     scene.displayTypeHierarchy();
-    savePicture(scene, QStringLiteral("type-hierarchy.png"));
+    QVERIFY(test::saveScenePicture(scene, QStringLiteral("type-hierarchy.png")));
 }
 
 void TestOverviews::typeHierarchyBoxes()

@@ -7,7 +7,11 @@ list(APPEND QUILLMAR_IMPORT_SOURCES
     src/qt6/quillmar/parser/RhapsodyXmlParserResolve.cpp
     src/qt6/quillmar/parser/RhapsodyXmlParserPackageFile.cpp
     src/qt6/quillmar/parser/GuidByteScanner.h
-    src/qt6/quillmar/parser/GuidByteScanner.cpp)
+    src/qt6/quillmar/parser/GuidByteScanner.cpp
+    src/qt6/quillmar/parser/PackageReadLog.h
+    src/qt6/quillmar/parser/PackageReadLog.cpp
+    src/qt6/quillmar/parser/ParallelPackageReader.h
+    src/qt6/quillmar/parser/ParallelPackageReader.cpp)
 
 quillmar_test(tst_rhapsodyxmlparser
     SOURCES tests/parser/tst_rhapsodyxmlparser.cpp

@@ -12,3 +12,6 @@ add_dependencies(tst_e2e_roundtrip quillmar)
 
 # The GUID pre-scan from bytes against the token scan: edge cases and whole loads.
 quillmar_test(tst_guidprescan SOURCES tests/parser/tst_guidprescan.cpp LIBS quillmar_import quillmar_analysis)
+
+# Package files read on several threads against one thread: the same load, every time.
+quillmar_test(tst_parallelload SOURCES tests/parser/tst_parallelload.cpp LIBS quillmar_import quillmar_analysis)

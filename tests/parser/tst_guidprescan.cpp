@@ -1,17 +1,13 @@
 // The GUID pre-scan reads plain files from their bytes; it must enter exactly what the token
 // scan enters, and hand every file it does not fully understand to the token scan.
 
+#include "LoadComparison.h"
 #include "TestSupport.h"
-#include "model/IdlExporter.h"
-#include "model/JsonExporter.h"
 #include "parser/GuidIndex.h"
 #include "parser/ProjectLoader.h"
 #include "parser/RhapsodyXmlParser.h"
 
 #include <QDirIterator>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QtTest>
 
 using namespace quillmar;
@@ -57,102 +53,14 @@ QStringList describe(const GuidScan &scan)
     return lines;
 }
 
-QByteArray readTree(const QString &dir)
+test::LoadSnapshot load(const QString &projectFile, bool byteScan)
 {
-    QStringList files;
-    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    files.sort();
-    QByteArray all;
-    static const QRegularExpression stamp(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d"));
-    for (const QString &path : files) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        // The JSON export stamps the time of writing.
-        all += "== " + QDir(dir).relativeFilePath(path).toUtf8() + "\n"
-            + QString::fromUtf8(f.readAll()).replace(stamp, QStringLiteral("<time>")).toUtf8();
-    }
-    return all;
+    return test::loadSnapshot(projectFile, [&](ProjectLoader &loader) { loader.setByteScan(byteScan); });
 }
 
-// Everything a load produces that a user or a later step can see.
-struct Snapshot
-{
-    bool ok = false;
-    QStringList index;
-    QStringList progress;
-    QStringList warnings;
-    QStringList errors;
-    QByteArray json;
-    QByteArray idl;
-};
-
-Snapshot load(const QString &projectFile, bool byteScan)
-{
-    test::resetProcessState();
-    Snapshot s;
-    ProjectLoader loader;
-    loader.setByteScan(byteScan);
-    loader.setProgressCallback([&](const LoadStatus &st) {
-        s.progress << QStringLiteral("%1/%2 %3 e%4 w%5 x%6")
-                          .arg(st.processedFiles)
-                          .arg(st.totalFiles)
-                          .arg(st.currentFile)
-                          .arg(st.elementCount)
-                          .arg(st.warnings.size())
-                          .arg(st.errors.size());
-    });
-    s.ok = loader.loadProject(projectFile);
-    const GuidIndex &index = GuidIndex::instance();
-    for (const QString &guid : index.allGuids()) {
-        const GuidEntry e = index.entry(guid);
-        const auto element = index.element(guid);
-        s.index << QStringList{guid, e.elementType, e.name, e.filePath,
-                               element ? elementTypeToString(element->elementType) + QLatin1Char(' ')
-                                       + element->name
-                                       : QStringLiteral("-")}
-                       .join(QLatin1Char('|'));
-    }
-    s.warnings = loader.status().warnings;
-    s.errors = loader.status().errors;
-    if (const auto project = loader.project()) {
-        QTemporaryDir json;
-        JsonExporter writer;
-        writer.exportProject(project, QDir(json.path()));
-        s.json = readTree(json.path());
-        QTemporaryDir idl;
-        IdlExporter exporter;
-        exporter.exportAll(project->subsystems, QDir(idl.path()));
-        s.idl = readTree(idl.path());
-    }
-    return s;
-}
-
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(path, target))
-            return false;
-    }
-    return true;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
+using test::copyTree;
+using test::readFile;
+using test::writeFile;
 
 } // namespace
 
@@ -263,8 +171,9 @@ private slots:
     {
         QTest::addColumn<QString>("project");
         QTest::newRow("example") << QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx");
-        QTest::newRow("generated 10 MB") << generated();
-        QTest::newRow("duplicate GUIDs across files") << duplicates();
+        QTest::newRow("generated 10 MB") << test::generatedProject();
+        QTest::newRow("duplicate GUIDs across files")
+            << test::duplicateGuidProject(m_fixtures.path() + QStringLiteral("/duplicates"));
     }
 
     void loadsEqual()
@@ -280,8 +189,8 @@ private slots:
             QVERIFY2(parser.collectGuids(file).byBytes, qPrintable(file));
         }
 
-        const Snapshot tokens = load(project, false);
-        const Snapshot bytes = load(project, true);
+        const test::LoadSnapshot tokens = load(project, false);
+        const test::LoadSnapshot bytes = load(project, true);
         QVERIFY(!tokens.index.isEmpty());
         QCOMPARE(bytes.ok, tokens.ok);
         QCOMPARE(bytes.errors, tokens.errors);
@@ -305,8 +214,8 @@ private slots:
         const QByteArray data = readFile(sensors);
         QVERIFY(writeFile(sensors, data.left(data.size() * 2 / 3)));
         const QString project = dir.filePath(QStringLiteral("VehicleLDM.rpyx"));
-        const Snapshot tokens = load(project, false);
-        const Snapshot bytes = load(project, true);
+        const test::LoadSnapshot tokens = load(project, false);
+        const test::LoadSnapshot bytes = load(project, true);
         QVERIFY(!tokens.warnings.filter(QStringLiteral("Failed to scan")).isEmpty());
         QCOMPARE(bytes.warnings, tokens.warnings);
         QCOMPARE(bytes.index, tokens.index);
@@ -314,67 +223,6 @@ private slots:
     }
 
 private:
-    // The generator's 10 MB project, made once in the build folder.
-    QString generated()
-    {
-        const QString out = QStringLiteral(QUILLMAR_BINARY_DIR "/test-data/genmodel-10mb");
-        const QString project = out + QStringLiteral("/BenchModel.rpyx");
-        if (QFileInfo::exists(out + QStringLiteral("/BenchModel.stats.json")))
-            return project;
-        QString python = QStandardPaths::findExecutable(QStringLiteral("python3"),
-                                                        {QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
-        if (python.isEmpty())
-            python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        QDir(out).removeRecursively();
-        QProcess p;
-        p.start(python, {QStringLiteral(QUILLMAR_SOURCE_DIR "/tools/genmodel/genmodel.py"),
-                         QStringLiteral("--out"), out, QStringLiteral("--size-mb"), QStringLiteral("10")});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0)
-            return QString();
-        return project;
-    }
-
-    // The example with the first package file made much larger and a later, small file
-    // holding elements under GUIDs of the first one.
-    QString duplicates()
-    {
-        const QString dir = m_fixtures.path() + QStringLiteral("/duplicates");
-        if (!copyTree(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM"), dir))
-            return QString();
-        const QString first = dir + QStringLiteral("/VehicleLDM_rpy/LDM_Primitive.sbsx");
-        const QString later = dir + QStringLiteral("/VehicleLDM_rpy/Vehicle_Build_Set.sbsx");
-        QByteArray big = readFile(first);
-        const int typeStart = int(big.indexOf("\t\t<IType>"));
-        const int typeEnd = int(big.indexOf("</IType>", typeStart)) + 8;
-        const QByteArray type = big.mid(typeStart, typeEnd - typeStart);
-        QByteArray padding;
-        for (int i = 0; i < 3000; ++i) {
-            QByteArray copy = type;
-            copy.replace("70058347-b2de-52e8-a6dd-3557226aefb1",
-                         QByteArray("70058347-b2de-52e8-a6dd-") + QByteArray::number(i).rightJustified(12, '0'));
-            copy.replace("T_Boolean", "T_Pad" + QByteArray::number(i));
-            padding += copy + '\n';
-        }
-        big.insert(typeEnd + 1, padding);
-
-        static const QRegularExpression id(QStringLiteral("<_id>(GUID [0-9a-f-]+)</_id>"));
-        QStringList firstIds;
-        for (auto m = id.globalMatch(QString::fromUtf8(big)); m.hasNext();)
-            firstIds << m.next().captured(1);
-        QString small = QString::fromUtf8(readFile(later));
-        QStringList laterIds;
-        for (auto m = id.globalMatch(small); m.hasNext();)
-            laterIds << m.next().captured(1);
-        if (firstIds.size() < 4 || laterIds.size() < 4)
-            return QString();
-        // The package's own id stays; the next three take ids of the first file.
-        for (int i = 1; i < 4; ++i)
-            small.replace(laterIds.at(i), firstIds.at(i));
-        if (!writeFile(first, big) || !writeFile(later, small.toUtf8()))
-            return QString();
-        return dir + QStringLiteral("/VehicleLDM.rpyx");
-    }
-
     QTemporaryDir m_home;
     QTemporaryDir m_fixtures;
 };

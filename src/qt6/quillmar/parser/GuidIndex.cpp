@@ -103,6 +103,17 @@ QString GuidIndex::elementName(const QString &guid) const
     return entry(guid).name;
 }
 
+bool GuidIndex::findName(const QString &guid, QString *name) const
+{
+    const QString key = normalizeGuid(guid);
+    const std::lock_guard<std::mutex> locker(m_mutex);
+    const auto it = m_entries.constFind(key);
+    if (it == m_entries.cend())
+        return false;
+    *name = it.value().name;
+    return true;
+}
+
 RhapsodyElement::Ptr GuidIndex::element(const QString &guid) const
 {
     const QString key = normalizeGuid(guid);
@@ -158,6 +169,26 @@ void GuidIndex::registerElement(const QString &guid, const RhapsodyElement::Ptr 
     entry.name = name;
     entry.element = element;
     m_entries.insert(key, entry);
+}
+
+void GuidIndex::registerElements(const QList<GuidRegistration> &registrations)
+{
+    const std::lock_guard<std::mutex> locker(m_mutex);
+    for (const GuidRegistration &r : registrations) {
+        if (!r.element)
+            continue;
+        auto it = m_entries.find(r.key);
+        if (it != m_entries.end()) {
+            it.value().element = r.element;
+            continue;
+        }
+        GuidEntry entry;
+        entry.guid = r.key;
+        entry.elementType = r.elementType;
+        entry.name = r.name;
+        entry.element = r.element;
+        m_entries.insert(r.key, entry);
+    }
 }
 
 QList<GuidEntry> GuidIndex::findByType(const QString &elementType) const

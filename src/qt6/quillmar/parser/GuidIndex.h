@@ -24,6 +24,16 @@ struct GuidEntry
     std::weak_ptr<RhapsodyElement> element;
 };
 
+// One registerElement call kept for later: the key is already normalised, and the element's
+// type text and name are those it had when the call was made.
+struct GuidRegistration
+{
+    QString key;
+    QString elementType;
+    QString name;
+    RhapsodyElement::Ptr element;
+};
+
 // Process-wide registry of the GUIDs the last Rhapsody import found. Every operation locks;
 // results are copies. It never owns elements.
 class GuidIndex
@@ -39,12 +49,17 @@ public:
     GuidEntry entry(const QString &guid) const;
     QString filePath(const QString &guid) const;
     QString elementName(const QString &guid) const;
+    // The entry's name in *name; false when the GUID has no entry (elementName cannot tell
+    // an absent entry from a nameless one).
+    bool findName(const QString &guid, QString *name) const;
     RhapsodyElement::Ptr element(const QString &guid) const;
 
     void addEntry(const GuidEntry &entry);
     void addEntry(const QString &guid, const QString &elementType, const QString &name,
                   const QString &filePath);
     void registerElement(const QString &guid, const RhapsodyElement::Ptr &element);
+    // Applies kept registrations in their order under one lock, each as registerElement does.
+    void registerElements(const QList<GuidRegistration> &registrations);
 
     QList<GuidEntry> findByType(const QString &elementType) const;
     QList<GuidEntry> findByName(const QString &name) const;

@@ -1,6 +1,7 @@
 #include "parser/ProjectLoader.h"
 
 #include "parser/GuidIndex.h"
+#include "parser/ParallelPackageReader.h"
 
 #include <QDebug>
 #include <QDir>
@@ -8,6 +9,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
 
 
 namespace quillmar {
@@ -78,6 +83,7 @@ void ProjectLoader::resetForLoad()
     m_fileByName.clear();
     m_fileByGuid.clear();
     m_byteScanned.clear();
+    m_filesReadAgain = 0;
     m_parser.elementCount = 0;
     GuidIndex::instance().clear();
 }
@@ -95,6 +101,31 @@ bool ProjectLoader::loadDirectory(const QString &directoryPath)
 void ProjectLoader::setByteScan(bool enabled)
 {
     m_parser.byteScan = enabled;
+}
+
+void ProjectLoader::setLoadThreads(int threads)
+{
+    m_loadThreads = std::max(0, threads);
+}
+
+int ProjectLoader::loadThreads() const
+{
+    if (m_loadThreads > 0)
+        return m_loadThreads;
+    const QByteArray setting = qgetenv("QUILLMAR_LOAD_THREADS").trimmed();
+    if (!setting.isEmpty()) {
+        bool ok = false;
+        const int threads = setting.toInt(&ok);
+        if (ok && threads > 0)
+            return threads;
+        qWarning() << "Ignored QUILLMAR_LOAD_THREADS:" << setting << "is not a positive number";
+    }
+    return std::max(1, QThread::idealThreadCount());
+}
+
+int ProjectLoader::filesReadAgain() const
+{
+    return m_filesReadAgain;
 }
 
 bool ProjectLoader::loadWithRescan(const std::function<bool()> &load)
@@ -382,7 +413,16 @@ bool ProjectLoader::loadSubsystems()
 {
     m_project->clearSubsystems();
 
-    // Each file is read on its own; the packages are put together afterwards.
+    // Each file is read on its own; the packages are put together afterwards. With several
+    // threads, workers read the files and this thread takes their results in file order,
+    // replaying what each read did to the GUID index, so the load is that of one thread.
+    const int threads = loadThreads();
+    std::unique_ptr<ParallelPackageReader> workers;
+    if (threads > 1 && m_packageFiles.size() > 1) {
+        workers = std::make_unique<ParallelPackageReader>(m_packageFiles, m_byteScanned,
+                                                          m_parser.byteScan, threads);
+    }
+    GuidIndex &index = GuidIndex::instance();
     QList<ReadPackageFile> read;
     read.reserve(m_packageFiles.size());
     for (int i = 0; i < m_packageFiles.size(); ++i) {
@@ -391,9 +431,21 @@ bool ProjectLoader::loadSubsystems()
         reportProgress(QStringLiteral("Loading %1...").arg(m_status.currentFile));
 
         ReadPackageFile file;
-        const ParseResult result = m_parser.parsePackageFile(path, file.package);
-        if (!result.success && result.errorLine > 0 && m_byteScanned.value(i))
-            rescanIfDifferent(m_parser.collectGuids(path), path);
+        ParseResult result;
+        const auto parallel = workers ? workers->take(i) : nullptr;
+        if (parallel && parallel->log.answersHold(index)) {
+            parallel->log.replay(index);
+            result = parallel->result;
+            file.package = parallel->package;
+            m_parser.elementCount += parallel->elementCount;
+            if (parallel->scanDiffers)
+                m_rescanByTokens = true;
+        } else {
+            // A look-up on the worker missed what an earlier file registers: read it here,
+            // where the index stands as the serial load has it.
+            m_filesReadAgain += parallel ? 1 : 0;
+            result = readPackageFile(i, file.package);
+        }
         for (const QString &warning : result.warnings)
             addWarning(warning);
         if (!result.success || !file.package) {
@@ -406,6 +458,7 @@ bool ProjectLoader::loadSubsystems()
         read.append(file);
         ++m_status.processedFiles;
     }
+    workers.reset();
 
     assemblePackages(read);
     m_status.elementCount = m_parser.elementCount;
@@ -434,6 +487,15 @@ bool ProjectLoader::loadSubsystems()
         }
     }
     return true;
+}
+
+ParseResult ProjectLoader::readPackageFile(int index, RhapsodySubsystem::Ptr &package)
+{
+    const QString &path = m_packageFiles.at(index);
+    const ParseResult result = m_parser.parsePackageFile(path, package);
+    if (!result.success && result.errorLine > 0 && m_byteScanned.value(index))
+        rescanIfDifferent(m_parser.collectGuids(path), path);
+    return result;
 }
 
 void ProjectLoader::assemblePackages(const QList<ReadPackageFile> &read)

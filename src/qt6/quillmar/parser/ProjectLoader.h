@@ -40,6 +40,15 @@ public:
     // The GUID pre-scan reads plain files from their bytes (on by default); off, every file
     // is tokenised. Both give the same load.
     void setByteScan(bool enabled);
+    // Threads that read the package files. 1 reads them one after the other on the loading
+    // thread; 0 (the default) takes QUILLMAR_LOAD_THREADS, or the machine's cores when that is
+    // not set. Every count gives the same load.
+    void setLoadThreads(int threads);
+    // The count the next load uses (before it is bounded by the number of files).
+    int loadThreads() const;
+    // Files of the last load whose parallel read had to be repeated in order on the loading
+    // thread, because a look-up in the GUID index depended on a file read before them.
+    int filesReadAgain() const;
 
     RhapsodyProject::Ptr project() const;
     QString lastError() const;
@@ -79,6 +88,8 @@ private:
     bool scanProjectStructure(const QString &projectFilePath);
     bool buildGuidIndex();
     bool loadSubsystems();
+    // Reads one package file on the loading thread, with the parser writing the GUID index.
+    ParseResult readPackageFile(int index, RhapsodySubsystem::Ptr &package);
     bool resolveReferences();
     QString resolvePackagePath(const QString &persistedName, const QString &baseFolder) const;
     void reportProgress(const QString &message);
@@ -118,6 +129,8 @@ private:
     // Parallel to m_packageFiles: whether the pre-scan read the file from its bytes.
     QList<bool> m_byteScanned;
     bool m_rescanByTokens = false;
+    int m_loadThreads = 0;
+    int m_filesReadAgain = 0;
 };
 
 } // namespace quillmar

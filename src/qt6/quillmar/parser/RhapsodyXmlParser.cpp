@@ -2,6 +2,7 @@
 
 #include "parser/GuidByteScanner.h"
 #include "parser/GuidIndex.h"
+#include "parser/PackageReadLog.h"
 
 #include <QDebug>
 #include <QFile>
@@ -97,6 +98,26 @@ QString RhapsodyXmlParser::readDescription(QXmlStreamReader &xml)
             break;
     }
     return text;
+}
+
+void RhapsodyXmlParser::registerInIndex(const QString &guid, const RhapsodyElement::Ptr &element)
+{
+    if (readLog)
+        readLog->registerElement(guid, element);
+    else
+        GuidIndex::instance().registerElement(guid, element);
+}
+
+QString RhapsodyXmlParser::indexedName(const QString &guid)
+{
+    return readLog ? readLog->elementName(guid) : GuidIndex::instance().elementName(guid);
+}
+
+QDebug RhapsodyXmlParser::debugLine(const char *file, int line, const char *function)
+{
+    if (readLog)
+        return readLog->debug(file, line, function);
+    return QMessageLogger(file, line, function).debug();
 }
 
 QString RhapsodyXmlParser::location(const QXmlStreamReader &xml) const

@@ -22,10 +22,16 @@
 
 #include <functional>
 
+class QDebug;
 class QFile;
 class QXmlStreamReader;
 
+// A debug line of the readers: written at once, or kept with the file's read log.
+#define QUILLMAR_PARSER_DEBUG debugLine(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC)
+
 namespace quillmar {
+
+class PackageReadLog;
 
 // A package that a model file names but does not hold: a stub that gives the package's file
 // (`fileName`, or `_persistAs` in the project file), or, in a project file, a package held
@@ -317,6 +323,9 @@ public:
     int elementCount = 0;
     // The pre-scan reads a file's bytes directly where it can; off, every file is tokenised.
     bool byteScan = true;
+    // Set while a file is read on a worker of a parallel load: the readers' GUID index
+    // operations and debug lines go into it instead of the process-wide index and log.
+    PackageReadLog *readLog = nullptr;
 
 private:
     enum class ItemKind { BasicClass, Class, Annotation, FreeText, Box, State };
@@ -338,6 +347,10 @@ private:
     // consumed a start element as a value.
     static void walkSubtree(QXmlStreamReader &xml,
                             const std::function<bool(QStringView)> &handler);
+    // The readers' only ways to the GUID index and the debug log (see readLog).
+    void registerInIndex(const QString &guid, const RhapsodyElement::Ptr &element);
+    QString indexedName(const QString &guid);
+    QDebug debugLine(const char *file, int line, const char *function);
     // "file:line:column" of the reader's position in the current file.
     QString location(const QXmlStreamReader &xml) const;
     void addFileWarning(const QXmlStreamReader &xml, const QString &message);

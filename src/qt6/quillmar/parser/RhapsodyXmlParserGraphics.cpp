@@ -1,8 +1,6 @@
 // Diagram graphics and sequence diagram readers of RhapsodyXmlParser.
 #include "parser/RhapsodyXmlParser.h"
 
-#include "parser/GuidIndex.h"
-
 #include <QDebug>
 #include <QRegularExpression>
 #include <QUrl>
@@ -526,10 +524,10 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
         diagram->addConnection(message);
     if (diagram->name.isEmpty())
         diagram->name = QStringLiteral("Sequence Diagram (%1 lifelines)").arg(lifelines.size());
-    qDebug() << "Parsed IMSC:" << diagram->name << "with" << lifelines.size() << "lifelines,"
+    QUILLMAR_PARSER_DEBUG << "Parsed IMSC:" << diagram->name << "with" << lifelines.size() << "lifelines,"
              << messages.size() << "messages";
     if (!diagram->guid.isEmpty())
-        GuidIndex::instance().registerElement(diagram->guid, diagram);
+        registerInIndex(diagram->guid, diagram);
     return diagram;
 }
 

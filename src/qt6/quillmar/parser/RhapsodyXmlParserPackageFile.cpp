@@ -2,8 +2,6 @@
 // placement, resolution, statecharts, diagrams.
 #include "parser/RhapsodyXmlParser.h"
 
-#include "parser/GuidIndex.h"
-
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -235,7 +233,7 @@ void RhapsodyXmlParser::readModelElement(QXmlStreamReader &xml, PackageFileConte
                 content.statechartDiagrams.insert(chart->guid, diagramId);
             if (!list.isEmpty())
                 content.statechartAggregates.insert(chart->guid, list);
-            GuidIndex::instance().registerElement(chart->guid, chart);
+            registerInIndex(chart->guid, chart);
             keep(chart);
         }
     } else if (tag == u"ILabel") {
@@ -751,7 +749,7 @@ void RhapsodyXmlParser::fillStatecharts(const RhapsodySubsystem::Ptr &package,
             chart->states.append(package->states.at(i));
         for (const qsizetype i : listedPositions(list, transitionsByGuid))
             chart->transitions.append(package->transitions.at(i));
-        qDebug() << "Statechart" << chart->name << "populated with" << chart->states.size()
+        QUILLMAR_PARSER_DEBUG << "Statechart" << chart->name << "populated with" << chart->states.size()
                  << "states," << chart->transitions.size() << "transitions";
     }
 }
@@ -765,7 +763,7 @@ void RhapsodyXmlParser::assembleDiagrams(const RhapsodySubsystem::Ptr &package,
     if (!package || (content.diagramItems.isEmpty() && content.diagramConnections.isEmpty()))
         return;
     const auto &connections = content.diagramConnections;
-    qDebug() << "Package" << package->name << "has" << content.diagramItems.size()
+    QUILLMAR_PARSER_DEBUG << "Package" << package->name << "has" << content.diagramItems.size()
              << "graphical items," << connections.size() << "connections,"
              << content.chartByDiagram.size() << "diagram-chart mappings";
     // A connection belongs to a diagram when the chart lists its id or its source item,

@@ -2,8 +2,6 @@
 // behaviour elements.
 #include "parser/RhapsodyXmlParser.h"
 
-#include "parser/GuidIndex.h"
-
 #include <QXmlStreamReader>
 
 namespace quillmar {
@@ -20,12 +18,6 @@ void setBehaviourText(QString &field, const QString &text)
 {
     if (!text.isEmpty() && text != u"NULL")
         field = text;
-}
-
-void registerIfIdentified(const RhapsodyElement::Ptr &element)
-{
-    if (!element->guid.isEmpty())
-        GuidIndex::instance().registerElement(element->guid, element);
 }
 
 } // namespace
@@ -123,7 +115,7 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml
         *stubFileName = fileName;
         return package;
     }
-    registerIfIdentified(package);
+    registerInIndex(package->guid, package);
     if (!generalizationBases.isEmpty())
         resolveClassGeneralizations(package, generalizationBases);
     if (!associationEnds.isEmpty()) {
@@ -164,7 +156,7 @@ RhapsodyClass::Ptr RhapsodyXmlParser::parseClass(QXmlStreamReader &xml)
             skipElement(xml);
         }
     }
-    registerIfIdentified(block);
+    registerInIndex(block->guid, block);
     return block;
 }
 
@@ -199,7 +191,7 @@ RhapsodyAttribute::Ptr RhapsodyXmlParser::parseAttribute(QXmlStreamReader &xml)
         else
             skipElement(xml);
     }
-    registerIfIdentified(attribute);
+    registerInIndex(attribute->guid, attribute);
     return attribute;
 }
 
@@ -283,7 +275,7 @@ RhapsodyType::Ptr RhapsodyXmlParser::parseType(QXmlStreamReader &xml)
                     ? handleName
                     : handlePackage + QStringLiteral("::") + handleName;
             } else if (!handleId.isEmpty()) {
-                const QString known = GuidIndex::instance().elementName(handleId);
+                const QString known = indexedName(handleId);
                 if (!known.isEmpty())
                     type->baseType = known;
             }
@@ -293,7 +285,7 @@ RhapsodyType::Ptr RhapsodyXmlParser::parseType(QXmlStreamReader &xml)
             skipElement(xml);
         }
     }
-    registerIfIdentified(type);
+    registerInIndex(type->guid, type);
     return type;
 }
 
@@ -346,7 +338,7 @@ RhapsodyStereotype::Ptr RhapsodyXmlParser::parseStereotype(QXmlStreamReader &xml
         else
             skipElement(xml);
     }
-    registerIfIdentified(stereotype);
+    registerInIndex(stereotype->guid, stereotype);
     return stereotype;
 }
 
@@ -537,7 +529,7 @@ RhapsodyUseCase::Ptr RhapsodyXmlParser::parseUseCase(QXmlStreamReader &xml)
             skipElement(xml);
         }
     }
-    registerIfIdentified(useCase);
+    registerInIndex(useCase->guid, useCase);
     return useCase;
 }
 
@@ -566,7 +558,7 @@ RhapsodyActor::Ptr RhapsodyXmlParser::parseActor(QXmlStreamReader &xml)
             skipElement(xml);
         }
     }
-    registerIfIdentified(actor);
+    registerInIndex(actor->guid, actor);
     return actor;
 }
 
@@ -606,7 +598,7 @@ RhapsodyState::Ptr RhapsodyXmlParser::parseState(QXmlStreamReader &xml)
         && state->parentId.isEmpty() && !state->defaultTransitionId.isEmpty()) {
         state->stateType = RhapsodyState::Composite;
     }
-    registerIfIdentified(state);
+    registerInIndex(state->guid, state);
     return state;
 }
 
@@ -656,7 +648,7 @@ RhapsodyTransition::Ptr RhapsodyXmlParser::parseTransition(QXmlStreamReader &xml
             skipElement(xml);
         }
     }
-    registerIfIdentified(transition);
+    registerInIndex(transition->guid, transition);
     return transition;
 }
 
@@ -686,7 +678,7 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseDiagram(QXmlStreamReader &xml,
         else
             skipElement(xml);
     }
-    registerIfIdentified(diagram);
+    registerInIndex(diagram->guid, diagram);
     return diagram;
 }
 

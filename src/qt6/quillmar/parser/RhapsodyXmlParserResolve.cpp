@@ -62,7 +62,7 @@ void RhapsodyXmlParser::resolveUnionCaseAttributes(
         }
     }
     if (count > 0)
-        qDebug() << "Resolved" << count << "union case attributes in" << package->name;
+        QUILLMAR_PARSER_DEBUG << "Resolved" << count << "union case attributes in" << package->name;
 }
 
 void RhapsodyXmlParser::resolveClassGeneralizations(
@@ -81,7 +81,7 @@ void RhapsodyXmlParser::resolveClassGeneralizations(
         }
     }
     if (count > 0)
-        qDebug() << "Resolved" << count << "generalizations in" << package->name;
+        QUILLMAR_PARSER_DEBUG << "Resolved" << count << "generalizations in" << package->name;
 }
 
 void RhapsodyXmlParser::resolveSubsystemAssociations(const RhapsodySubsystem::Ptr &package,
@@ -112,7 +112,7 @@ void RhapsodyXmlParser::resolveSubsystemAssociations(const RhapsodySubsystem::Pt
         ++count;
     }
     if (count > 0)
-        qDebug() << "Resolved" << count << "association ends in" << package->name;
+        QUILLMAR_PARSER_DEBUG << "Resolved" << count << "association ends in" << package->name;
 }
 
 void RhapsodyXmlParser::resolveActorUseCaseAssociations(const RhapsodySubsystem::Ptr &package,
@@ -148,7 +148,7 @@ void RhapsodyXmlParser::resolveActorUseCaseAssociations(const RhapsodySubsystem:
         }
     }
     if (count > 0)
-        qDebug() << "Resolved" << count << "actor-use case associations in" << package->name;
+        QUILLMAR_PARSER_DEBUG << "Resolved" << count << "actor-use case associations in" << package->name;
 }
 
 void RhapsodyXmlParser::resolveEnumLiterals(
@@ -170,7 +170,7 @@ void RhapsodyXmlParser::resolveEnumLiterals(
         }
     }
     if (count > 0)
-        qDebug() << "Resolved" << count << "enumeration literals in" << package->name;
+        QUILLMAR_PARSER_DEBUG << "Resolved" << count << "enumeration literals in" << package->name;
 }
 
 } // namespace quillmar

@@ -30,11 +30,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace quillmar;
 
@@ -181,7 +185,7 @@ void printFigure(const char *name, double seconds, qint64 bytes, const QString &
 
 void printRatio(const char *name, double value, const QString &extra)
 {
-    std::printf("%-12s %9.2f x   %s\n", name, value, qPrintable(extra));
+    std::printf("%-18s %6.2f x   %s\n", name, value, qPrintable(extra));
     std::fflush(stdout);
 }
 
@@ -515,7 +519,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption onlyOpt(QStringLiteral("only"),
                                      QStringLiteral("Run just one figure (floor or load) or group (scene, or chat without a project), for profiling."),
                                      QStringLiteral("figure"));
-    cli.addOptions({repeatOpt, keepOpt, expectOpt, noLogOpt, onlyOpt});
+    const QCommandLineOption threadsOpt(QStringLiteral("threads"),
+                                        QStringLiteral("Threads of the parallel load (default: QUILLMAR_LOAD_THREADS, "
+                                                       "or the machine's cores)."),
+                                        QStringLiteral("N"));
+    cli.addOptions({repeatOpt, keepOpt, expectOpt, noLogOpt, onlyOpt, threadsOpt});
     cli.process(app);
 #ifdef QUILLMAR_BENCH_CHAT
     if (cli.value(onlyOpt) == QLatin1String("chat")) {
@@ -563,31 +571,59 @@ int main(int argc, char *argv[])
     double bestPhases[3] = {-1, -1, -1};
     Figure loadTokens;
     loadTokens.seconds = -1;
+    Figure loadParallel;
+    loadParallel.seconds = -1;
+    int loadThreads = 1; // of the next loadOnce
+    const int parallelThreads = cli.isSet(threadsOpt) ? std::max(1, cli.value(threadsOpt).toInt())
+                                                      : ProjectLoader().loadThreads();
     Figure scanTokens;
     Figure scanBytes;
     scanTokens.seconds = scanBytes.seconds = -1;
     int scanEntries[2] = {0, 0};
     int filesByBytes = 0;
     bool tokenPrescan = false;
+    // Peak resident memory of each kind of load (serial, parallel), measured in a load of its
+    // own that starts with the previous model's memory given back, and the resident size it
+    // started from.
+    qint64 loadPeak[2] = {-1, -1};
+    qint64 loadBase[2] = {-1, -1};
+    bool peakReset = true;
+    bool measureMemory = false;
     auto loadOnce = [&] {
         project.reset();
+        const int kind = loadThreads > 1 ? 1 : 0;
+        qint64 base = -1;
+        if (measureMemory) {
+            // The index's weak references keep the elements' memory until it is cleared.
+            GuidIndex::instance().clear();
+#ifdef __GLIBC__
+            malloc_trim(0);
+#endif
+            peakReset = resetPeakRss() && peakReset;
+            base = procStatusBytes("VmRSS");
+        }
         reportTimes.clear();
         QElapsedTimer clock;
         clock.start();
         ProjectLoader loader;
         loader.setByteScan(!tokenPrescan);
+        loader.setLoadThreads(loadThreads);
         loader.setProgressCallback([&](const LoadStatus &s) {
             reportTimes.append(clock.nsecsElapsed());
             lastStatus = s;
         });
         loaded = loader.loadProject(projectPath);
         project = loader.project();
+        if (measureMemory) {
+            loadPeak[kind] = procStatusBytes("VmHWM");
+            loadBase[kind] = base;
+        }
         if (!loaded)
             std::fprintf(stderr, "load failed: %s\n", qPrintable(loader.lastError()));
         // Reports come in a fixed order: structure, index, one scan per package file,
         // packages, one read per package file, resolve, complete. Their times split the load.
         const int n = lastStatus.totalFiles - 1;
-        if (n >= 0 && reportTimes.size() == 2 * n + 5) {
+        if (loadThreads == 1 && n >= 0 && reportTimes.size() == 2 * n + 5) {
             const double phases[3] = {(reportTimes[1] - reportTimes[0]) / 1e9,
                                       (reportTimes[n + 2] - reportTimes[1]) / 1e9,
                                       (reportTimes[2 * n + 3] - reportTimes[n + 2]) / 1e9};
@@ -596,8 +632,6 @@ int main(int argc, char *argv[])
                     bestPhases[i] = phases[i];
         }
     };
-    const qint64 rssBefore = procStatusBytes("VmRSS");
-    const bool peakReset = resetPeakRss();
     for (int i = 0; i < repeat; ++i) {
         if (runFloor) {
             const Figure f = timeBest(1, [&] { tokens = tokenPass(files, &floorOk); });
@@ -605,9 +639,16 @@ int main(int argc, char *argv[])
                 floor = f;
         }
         if (runLoad) {
-            const Figure f = timeBest(1, loadOnce);
+            Figure f = timeBest(1, loadOnce);
             if (load.seconds < 0 || f.seconds < load.seconds)
                 load = f;
+            if (only.isEmpty()) {
+                loadThreads = parallelThreads;
+                f = timeBest(1, loadOnce);
+                loadThreads = 1;
+                if (loadParallel.seconds < 0 || f.seconds < loadParallel.seconds)
+                    loadParallel = f;
+            }
         }
         if (only.isEmpty()) {
             int unused = 0;
@@ -620,6 +661,17 @@ int main(int argc, char *argv[])
         }
     }
     const qint64 peak = procStatusBytes("VmHWM");
+    if (runLoad) {
+        measureMemory = true;
+        // The parallel one first, so the model kept for the figures below is the serial one.
+        if (parallelThreads > 1 && only.isEmpty()) {
+            loadThreads = parallelThreads;
+            loadOnce();
+        }
+        loadThreads = 1;
+        loadOnce();
+        measureMemory = false;
+    }
     // The load as it was before the byte pre-scan, for comparison; run last so that the
     // figures of the default load (phases, memory, model) are those printed below.
     if (only.isEmpty()) {
@@ -645,6 +697,10 @@ int main(int argc, char *argv[])
                 QStringLiteral("%1 packages, %2 elements, %3 warnings, %4 errors")
                     .arg(counts.packages).arg(lastStatus.elementCount)
                     .arg(lastStatus.warnings.size()).arg(lastStatus.errors.size()));
+    if (loadParallel.seconds > 0)
+        printFigure("load-par", loadParallel.seconds, inputBytes,
+                    QStringLiteral("package files read on %1 threads (%2 cores)")
+                        .arg(parallelThreads).arg(QThread::idealThreadCount()));
     if (bestPhases[0] >= 0)
         std::printf("%-12s %9.3f s  project file, %.3f s GUID pre-scan, %.3f s package files\n",
                     "load-phases", bestPhases[0], bestPhases[1], bestPhases[2]);
@@ -660,6 +716,9 @@ int main(int argc, char *argv[])
     }
     if (runFloor && floor.seconds > 0) {
         printRatio("load/floor", load.seconds / floor.seconds, QStringLiteral("serial, target <= 1.4"));
+        if (loadParallel.seconds > 0)
+            printRatio("load-par/floor", loadParallel.seconds / floor.seconds,
+                       QStringLiteral("%1 threads, target <= 0.4 on 8 cores").arg(parallelThreads));
         if (loadTokens.seconds > 0)
             printRatio("load-tok/floor", loadTokens.seconds / floor.seconds, QString());
         if (scanTokens.seconds > 0) {
@@ -667,13 +726,17 @@ int main(int argc, char *argv[])
             printRatio("prescan-byte/floor", scanBytes.seconds / floor.seconds, QString());
         }
     }
-    if (peak > 0) {
-        printRatio("peak-rss", double(peak) / inputBytes,
-                   QStringLiteral("of input (target <= 6): peak %1 MB%2, before load %3 MB, growth %4 x")
-                       .arg(mb(peak), 0, 'f', 1)
+    for (int kind = 0; kind < 2; ++kind) {
+        if (loadPeak[kind] <= 0)
+            continue;
+        printRatio(kind ? "peak-rss-par" : "peak-rss", double(loadPeak[kind]) / inputBytes,
+                   QStringLiteral("of input, %1 load (target <= 1.4): peak %2 MB%3, before the load %4 MB, "
+                                  "growth %5 x")
+                       .arg(kind ? QStringLiteral("parallel") : QStringLiteral("serial"))
+                       .arg(mb(loadPeak[kind]), 0, 'f', 1)
                        .arg(peakReset ? QString() : QStringLiteral(" (process peak)"))
-                       .arg(mb(rssBefore), 0, 'f', 1)
-                       .arg(double(peak - rssBefore) / inputBytes, 0, 'f', 2));
+                       .arg(mb(loadBase[kind]), 0, 'f', 1)
+                       .arg(double(loadPeak[kind] - loadBase[kind]) / inputBytes, 0, 'f', 2));
     }
 
     QString statsPath = cli.value(expectOpt);

@@ -589,13 +589,14 @@ int main(int argc, char *argv[])
     qint64 loadBase[2] = {-1, -1};
     bool peakReset = true;
     bool measureMemory = false;
-    auto loadOnce = [&] {
+    // One load; returns its time. The previous model is freed before the clock starts (the
+    // index's weak references keep the elements' memory until it is cleared).
+    auto loadOnce = [&]() -> Figure {
         project.reset();
+        GuidIndex::instance().clear();
         const int kind = loadThreads > 1 ? 1 : 0;
         qint64 base = -1;
         if (measureMemory) {
-            // The index's weak references keep the elements' memory until it is cleared.
-            GuidIndex::instance().clear();
 #ifdef __GLIBC__
             malloc_trim(0);
 #endif
@@ -613,6 +614,8 @@ int main(int argc, char *argv[])
             lastStatus = s;
         });
         loaded = loader.loadProject(projectPath);
+        Figure timed;
+        timed.seconds = clock.nsecsElapsed() / 1e9;
         project = loader.project();
         if (measureMemory) {
             loadPeak[kind] = procStatusBytes("VmHWM");
@@ -631,6 +634,7 @@ int main(int argc, char *argv[])
                 if (bestPhases[i] < 0 || phases[i] < bestPhases[i])
                     bestPhases[i] = phases[i];
         }
+        return timed;
     };
     for (int i = 0; i < repeat; ++i) {
         if (runFloor) {
@@ -639,12 +643,12 @@ int main(int argc, char *argv[])
                 floor = f;
         }
         if (runLoad) {
-            Figure f = timeBest(1, loadOnce);
+            Figure f = loadOnce();
             if (load.seconds < 0 || f.seconds < load.seconds)
                 load = f;
             if (only.isEmpty()) {
                 loadThreads = parallelThreads;
-                f = timeBest(1, loadOnce);
+                f = loadOnce();
                 loadThreads = 1;
                 if (loadParallel.seconds < 0 || f.seconds < loadParallel.seconds)
                     loadParallel = f;
@@ -679,7 +683,7 @@ int main(int argc, char *argv[])
         const LoadStatus keptStatus = lastStatus;
         tokenPrescan = true;
         for (int i = 0; i < repeat; ++i) {
-            const Figure f = timeBest(1, loadOnce);
+            const Figure f = loadOnce();
             if (loadTokens.seconds < 0 || f.seconds < loadTokens.seconds)
                 loadTokens = f;
         }

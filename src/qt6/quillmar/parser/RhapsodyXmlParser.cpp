@@ -47,7 +47,7 @@ QString RhapsodyXmlParser::readText(QXmlStreamReader &xml)
 {
     // Real files write some fields (a state's entry action, for one) as a nested element
     // whose `_body` holds the text. Anything else nested is passed over, never fatal.
-    const QString ownTag = xml.name().toString();
+    const OwnTag ownTag(xml.name());
     QString text;
     QString body;
     bool hasBody = false;
@@ -66,7 +66,7 @@ QString RhapsodyXmlParser::readText(QXmlStreamReader &xml)
             }
             if (depth == 1 && skipped.isEmpty()) {
                 skipped = location(xml) + QStringLiteral(": Skipped element <%1> inside <%2>")
-                                              .arg(xml.name().toString(), ownTag);
+                                              .arg(xml.name().toString(), ownTag.toString());
             }
             ++depth;
         } else if (xml.isEndElement()) {
@@ -167,7 +167,7 @@ void RhapsodyXmlParser::walkSubtree(QXmlStreamReader &xml,
 
 bool RhapsodyXmlParser::readHandleChild(QXmlStreamReader &xml, HandleTexts &texts)
 {
-    const QString ownTag = xml.name().toString();
+    const OwnTag ownTag(xml.name());
     bool found = false;
     while (running(xml)) {
         xml.readNext();
@@ -226,7 +226,7 @@ void RhapsodyXmlParser::skipElement(QXmlStreamReader &xml)
 void RhapsodyXmlParser::parseHandle(QXmlStreamReader &xml, QString &metaclass, QString &name,
                                     QString &id, QString &packageName, QString &fileName)
 {
-    const QString ownTag = xml.name().toString();
+    const OwnTag ownTag(xml.name());
     while (running(xml)) {
         xml.readNext();
         if (xml.isStartElement()) {

@@ -19,6 +19,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <functional>
 
@@ -329,6 +330,19 @@ public:
 
 private:
     enum class ItemKind { BasicClass, Class, Annotation, FreeText, Box, State };
+    // The tag of the element a reader stands on, kept without a heap allocation (every value
+    // read takes one; the reader's own view of the name ends with the next token).
+    class OwnTag
+    {
+    public:
+        explicit OwnTag(QStringView name) : m_chars(name.begin(), name.end()) {}
+        QStringView view() const { return QStringView(m_chars.constData(), m_chars.size()); }
+        QString toString() const { return view().toString(); }
+        friend bool operator==(QStringView name, const OwnTag &tag) { return name == tag.view(); }
+
+    private:
+        QVarLengthArray<QChar, 40> m_chars;
+    };
     struct HandleTexts
     {
         QString metaclass;

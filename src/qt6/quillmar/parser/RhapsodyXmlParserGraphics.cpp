@@ -190,7 +190,7 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
     case ItemKind::State: item.type = QStringLiteral("CGIState"); item.kind = 6; break;
     }
 
-    const QString ownTag = xml.name().toString();
+    const OwnTag ownTag(xml.name());
     QString transform;
     QString outline;
     QString pointsText;
@@ -325,7 +325,7 @@ DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool 
     DiagramConnection connection;
     if (defaultStyle)
         connection.lineStyle = QStringLiteral("straight_arrows");
-    const QString ownTag = xml.name().toString();
+    const OwnTag ownTag(xml.name());
     QString sourcePort;
     QString targetPort;
     while (running(xml)) {

@@ -366,7 +366,7 @@ RhapsodyXmlParser::LabelInfo RhapsodyXmlParser::readLabel(QXmlStreamReader &xml)
 void RhapsodyXmlParser::readComment(QXmlStreamReader &xml, QString &id, QString &text)
 {
     // Unhandled children are entered, not skipped: the text may sit at any depth.
-    const QString ownTag = xml.name().toString();
+    const OwnTag ownTag(xml.name());
     while (running(xml)) {
         xml.readNext();
         if (xml.isStartElement()) {
@@ -392,7 +392,7 @@ void RhapsodyXmlParser::readComment(QXmlStreamReader &xml, QString &id, QString 
 void RhapsodyXmlParser::readChart(QXmlStreamReader &xml, QString &chartId, QString &modelId,
                                   QStringList &list)
 {
-    const QString ownTag = xml.name().toString();
+    const OwnTag ownTag(xml.name());
     while (running(xml)) {
         xml.readNext();
         if (xml.isStartElement()) {

@@ -350,7 +350,7 @@ RhapsodyClass::AssociationInfo RhapsodyXmlParser::parseAssociationEnd(QXmlStream
     RhapsodyClass::AssociationInfo end;
     // The id may sit inside wrappers of any kind, so they are entered, not skipped.
     auto readIdLoop = [this, &xml](QString &field) {
-        const QString ownTag = xml.name().toString();
+        const OwnTag ownTag(xml.name());
         while (running(xml)) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == u"_hid")

@@ -10,8 +10,7 @@ list(APPEND QUILLMAR_IMPORT_SOURCES
     src/qt6/quillmar/parser/GuidByteScanner.cpp
     src/qt6/quillmar/parser/PackageReadLog.h
     src/qt6/quillmar/parser/PackageReadLog.cpp
-    src/qt6/quillmar/parser/ParallelPackageReader.h
-    src/qt6/quillmar/parser/ParallelPackageReader.cpp)
+    src/qt6/quillmar/parser/OrderedFileQueue.h)
 
 quillmar_test(tst_rhapsodyxmlparser
     SOURCES tests/parser/tst_rhapsodyxmlparser.cpp

@@ -1,7 +1,8 @@
 #include "parser/ProjectLoader.h"
 
 #include "parser/GuidIndex.h"
-#include "parser/ParallelPackageReader.h"
+#include "parser/OrderedFileQueue.h"
+#include "parser/PackageReadLog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -34,6 +35,31 @@ QString withPosition(const QString &path, const ParseResult &result)
     if (result.errorLine <= 0)
         return path;
     return QStringLiteral("%1:%2:%3").arg(path).arg(result.errorLine).arg(result.errorColumn);
+}
+
+// What reading one package file on a worker gave.
+struct FileRead
+{
+    ParseResult result;
+    RhapsodySubsystem::Ptr package;
+    // Elements the parser accepted from this file.
+    int elementCount = 0;
+    // A malformed file whose byte pre-scan differs from its token scan.
+    bool scanDiffers = false;
+    PackageReadLog log;
+};
+
+void readOnWorker(RhapsodyXmlParser &parser, const QString &path, bool byteScanned, FileRead &read)
+{
+    parser.elementCount = 0;
+    parser.readLog = &read.log;
+    read.result = parser.parsePackageFile(path, read.package);
+    parser.readLog = nullptr;
+    read.elementCount = parser.elementCount;
+    if (!read.result.success && read.result.errorLine > 0 && byteScanned) {
+        const GuidScan byBytes = parser.collectGuids(path);
+        read.scanDiffers = byBytes.byBytes && !sameGuidScan(parser.collectGuidsByTokens(path), byBytes);
+    }
 }
 
 void registerLoadStatusType()
@@ -381,13 +407,27 @@ bool ProjectLoader::buildGuidIndex()
     // The project file was scanned before it was read.
     const bool projectLoad = m_project && !m_project->sourceFile.isEmpty();
 
+    // With several threads, workers scan the files and this thread enters their results in
+    // file order.
+    std::unique_ptr<OrderedFileQueue<GuidScan>> workers;
+    if (loadThreads() > 1 && !m_packageFiles.isEmpty()) {
+        const bool byteScan = m_parser.byteScan;
+        workers = std::make_unique<OrderedFileQueue<GuidScan>>(
+            loadThreads(), [byteScan](RhapsodyXmlParser &parser) { parser.byteScan = byteScan; },
+            [](RhapsodyXmlParser &parser, int, const QString &path, GuidScan &scan) {
+                scan = parser.collectGuids(path);
+            });
+        workers->add(m_packageFiles);
+    }
+    qsizetype queued = m_packageFiles.size();
+
     // The list grows while it is scanned: a package file's stubs name the files of its
     // nested packages, which are scanned (and read) after it.
     for (int i = 0; i < m_packageFiles.size(); ++i) {
         const QString path = m_packageFiles.at(i);
         m_status.currentFile = QFileInfo(path).fileName();
         reportProgress(QStringLiteral("Scanning %1...").arg(m_status.currentFile));
-        const GuidScan scan = m_parser.collectGuids(path);
+        const GuidScan scan = workers ? std::move(*workers->take(i)) : m_parser.collectGuids(path);
         addScanEntries(scan, path);
         m_byteScanned.append(scan.byBytes);
         const ParseResult &result = scan.result;
@@ -403,6 +443,8 @@ bool ProjectLoader::buildGuidIndex()
             source.stubId = stub.id;
             appendPackageFile(locateReference(stub, path), source);
         }
+        for (; workers && queued < m_packageFiles.size(); ++queued)
+            workers->add(m_packageFiles.at(queued));
     }
 
     qInfo() << "GUID index contains" << index.entryCount() << "entries";
@@ -416,11 +458,17 @@ bool ProjectLoader::loadSubsystems()
     // Each file is read on its own; the packages are put together afterwards. With several
     // threads, workers read the files and this thread takes their results in file order,
     // replaying what each read did to the GUID index, so the load is that of one thread.
-    const int threads = loadThreads();
-    std::unique_ptr<ParallelPackageReader> workers;
-    if (threads > 1 && m_packageFiles.size() > 1) {
-        workers = std::make_unique<ParallelPackageReader>(m_packageFiles, m_byteScanned,
-                                                          m_parser.byteScan, threads);
+    const int threads = std::min(loadThreads(), int(m_packageFiles.size()));
+    std::unique_ptr<OrderedFileQueue<FileRead>> workers;
+    if (threads > 1) {
+        const bool byteScan = m_parser.byteScan;
+        const QList<bool> byteScanned = m_byteScanned;
+        workers = std::make_unique<OrderedFileQueue<FileRead>>(
+            threads, [byteScan](RhapsodyXmlParser &parser) { parser.byteScan = byteScan; },
+            [byteScanned](RhapsodyXmlParser &parser, int index, const QString &path, FileRead &read) {
+                readOnWorker(parser, path, byteScanned.value(index), read);
+            });
+        workers->add(m_packageFiles);
     }
     GuidIndex &index = GuidIndex::instance();
     QList<ReadPackageFile> read;

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "parser/RhapsodyXmlParser.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quillmar {
+
+// Works on the files of a load on worker threads, each worker with its own parser, each file
+// into its own result; the loading thread takes the results in file order. Files may be added
+// while the workers run (the pre-scan finds nested packages' files as it goes). The work
+// function must touch nothing shared but what it only reads.
+template <typename Result>
+class OrderedFileQueue
+{
+public:
+    using Work = std::function<void(RhapsodyXmlParser &parser, int index, const QString &path,
+                                    Result &result)>;
+
+    // Starts `threads` workers (at least one), each with a parser set up by `setUp`.
+    OrderedFileQueue(int threads, const std::function<void(RhapsodyXmlParser &)> &setUp, Work work)
+        : m_work(std::move(work))
+    {
+        for (int i = 0; i < std::max(1, threads); ++i)
+            m_threads.emplace_back([this, setUp] {
+                RhapsodyXmlParser parser;
+                setUp(parser);
+                run(parser);
+            });
+    }
+
+    // Stops handing out files and waits for the workers.
+    ~OrderedFileQueue()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+    // Files are worked on in the order they are added; the first gets index 0.
+    void add(const QString &path)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_paths.append(path);
+            m_results.emplace_back();
+        }
+        m_wake.notify_one();
+    }
+    void add(const QStringList &paths)
+    {
+        for (const QString &path : paths)
+            add(path);
+    }
+
+    // Waits for the file's result; each is taken once.
+    std::unique_ptr<Result> take(int index)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [&] { return m_results.at(size_t(index)) != nullptr; });
+        return std::move(m_results.at(size_t(index)));
+    }
+
+private:
+    void run(RhapsodyXmlParser &parser)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stop || m_next < m_paths.size(); });
+            if (m_stop)
+                return;
+            const int index = int(m_next++);
+            const QString path = m_paths.at(index);
+            lock.unlock();
+            auto result = std::make_unique<Result>();
+            m_work(parser, index, path, *result);
+            lock.lock();
+            m_results.at(size_t(index)) = std::move(result);
+            m_done.notify_all();
+        }
+    }
+
+    const Work m_work;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    QStringList m_paths;
+    qsizetype m_next = 0;
+    // Indexed like m_paths; a deque, so adding never moves a result being written.
+    std::deque<std::unique_ptr<Result>> m_results;
+    bool m_stop = false;
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace quillmar

@@ -12,3 +12,6 @@ list(APPEND QUILLMAR_AGENT_LIBS Qt6::Network)
 quillmar_test(tst_domainmodule
     SOURCES tests/agent/tst_domainmodule.cpp tests/agent/DomainModuleText.h
     LIBS quillmar_agent)
+quillmar_test(tst_domainauthor
+    SOURCES tests/agent/tst_domainauthor.cpp tests/agent/DomainModuleText.h
+    LIBS quillmar_agent)

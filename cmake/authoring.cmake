@@ -15,3 +15,6 @@ quillmar_test(tst_domainmodule
 quillmar_test(tst_domainauthor
     SOURCES tests/agent/tst_domainauthor.cpp tests/agent/DomainModuleText.h
     LIBS quillmar_agent)
+quillmar_test(tst_domainmodulefiles
+    SOURCES tests/agent/tst_domainmodulefiles.cpp
+    LIBS quillmar_agent)

@@ -653,6 +653,11 @@ QString DomainAuthor::generatePsmIdl(const DomainModule &module) const
 {
     const QString guard = module.name.toUpper() + QStringLiteral("_PSM__IDL");
     const QString quote = QStringLiteral("\"");
+    // A documentation comment whose opening line stands at `indent`, its lines one further in.
+    const auto docBlock = [](const QString &text, int indent) {
+        const QString opening(indent, QLatin1Char(' '));
+        return opening + QStringLiteral("/**\n") + formatDocComment(text, indent) + opening + QStringLiteral(" */\n");
+    };
     QString idl;
     idl += QStringLiteral("#ifndef ") + guard + QLatin1Char('\n');
     idl += QStringLiteral("#define ") + guard + QStringLiteral("\n\n");
@@ -668,7 +673,7 @@ QString DomainAuthor::generatePsmIdl(const DomainModule &module) const
     if (!module.typedefs.isEmpty()) {
         idl += QStringLiteral("   // Type Definitions\n\n");
         for (const DomainModule::Typedef &typedefRecord : module.typedefs) {
-            idl += QStringLiteral("   /**\n") + formatDocComment(typedefRecord.description, 3) + QStringLiteral("    */\n");
+            idl += docBlock(typedefRecord.description, 3);
             idl += QStringLiteral("   typedef ") + typedefRecord.baseType + QLatin1Char(' ') + typedefRecord.name + QStringLiteral(";\n\n");
         }
     }
@@ -676,12 +681,12 @@ QString DomainAuthor::generatePsmIdl(const DomainModule &module) const
     if (!module.enumerations.isEmpty()) {
         idl += QStringLiteral("   // Enumerations\n\n");
         for (const DomainModule::Enumeration &enumeration : module.enumerations) {
-            idl += QStringLiteral("   /**\n") + formatDocComment(enumeration.description, 3) + QStringLiteral("    */\n");
+            idl += docBlock(enumeration.description, 3);
             idl += QStringLiteral("   @appendable\n   enum ") + enumeration.name + QStringLiteral("\n   {\n");
             for (int i = 0; i < enumeration.values.size(); ++i) {
                 const DomainModule::EnumerationValue &value = enumeration.values.at(i);
                 if (!value.description.isEmpty())
-                    idl += QStringLiteral("      /**\n") + formatDocComment(value.description, 6) + QStringLiteral("       */\n");
+                    idl += docBlock(value.description, 6);
                 idl += QStringLiteral("      ") + value.name;
                 if (i + 1 < enumeration.values.size())
                     idl += QLatin1Char(',');
@@ -694,14 +699,14 @@ QString DomainAuthor::generatePsmIdl(const DomainModule &module) const
     if (!module.structures.isEmpty()) {
         idl += QStringLiteral("   // Structures\n\n");
         for (const DomainModule::Structure &structure : module.structures) {
-            idl += QStringLiteral("   /**\n") + formatDocComment(structure.description, 3) + QStringLiteral("    */\n");
+            idl += docBlock(structure.description, 3);
             idl += QStringLiteral("   @appendable\n   struct ") + structure.name;
             if (!structure.baseType.isEmpty())
                 idl += QStringLiteral(" : ") + structure.baseType;
             idl += QStringLiteral("\n   {\n");
             for (const DomainModule::Attribute &attribute : structure.attributes) {
                 if (!attribute.description.isEmpty())
-                    idl += QStringLiteral("      /**\n") + formatDocComment(attribute.description, 6) + QStringLiteral("       */\n");
+                    idl += docBlock(attribute.description, 6);
                 if (attribute.key)
                     idl += QStringLiteral("      @key\n");
                 if (attribute.optional)

@@ -568,7 +568,7 @@ int main(int argc, char *argv[])
     bool loaded = false;
     RhapsodyProject::Ptr project;
     QList<qint64> reportTimes; // ns since the start of the load, one per progress report
-    double bestPhases[3] = {-1, -1, -1};
+    double bestPhases[2][3] = {{-1, -1, -1}, {-1, -1, -1}}; // serial, parallel
     Figure loadTokens;
     loadTokens.seconds = -1;
     Figure loadParallel;
@@ -626,13 +626,13 @@ int main(int argc, char *argv[])
         // Reports come in a fixed order: structure, index, one scan per package file,
         // packages, one read per package file, resolve, complete. Their times split the load.
         const int n = lastStatus.totalFiles - 1;
-        if (loadThreads == 1 && n >= 0 && reportTimes.size() == 2 * n + 5) {
+        if (!tokenPrescan && n >= 0 && reportTimes.size() == 2 * n + 5) {
             const double phases[3] = {(reportTimes[1] - reportTimes[0]) / 1e9,
                                       (reportTimes[n + 2] - reportTimes[1]) / 1e9,
                                       (reportTimes[2 * n + 3] - reportTimes[n + 2]) / 1e9};
             for (int i = 0; i < 3; ++i)
-                if (bestPhases[i] < 0 || phases[i] < bestPhases[i])
-                    bestPhases[i] = phases[i];
+                if (bestPhases[kind][i] < 0 || phases[i] < bestPhases[kind][i])
+                    bestPhases[kind][i] = phases[i];
         }
         return timed;
     };
@@ -705,9 +705,12 @@ int main(int argc, char *argv[])
         printFigure("load-par", loadParallel.seconds, inputBytes,
                     QStringLiteral("package files read on %1 threads (%2 cores)")
                         .arg(parallelThreads).arg(QThread::idealThreadCount()));
-    if (bestPhases[0] >= 0)
-        std::printf("%-12s %9.3f s  project file, %.3f s GUID pre-scan, %.3f s package files\n",
-                    "load-phases", bestPhases[0], bestPhases[1], bestPhases[2]);
+    for (int kind = 0; kind < 2; ++kind) {
+        if (bestPhases[kind][0] >= 0)
+            std::printf("%-12s %9.3f s  project file, %.3f s GUID pre-scan, %.3f s package files\n",
+                        kind ? "phases-par" : "load-phases", bestPhases[kind][0], bestPhases[kind][1],
+                        bestPhases[kind][2]);
+    }
     if (loadTokens.seconds > 0)
         printFigure("load-tok", loadTokens.seconds, inputBytes,
                     QStringLiteral("the same load with the GUID pre-scan by tokens"));

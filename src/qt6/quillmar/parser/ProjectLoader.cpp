@@ -232,6 +232,7 @@ bool ProjectLoader::loadDirectoryOnce(const QString &directoryPath)
 
 void ProjectLoader::finishLoad()
 {
+    m_threads = loadThreads();
     reportProgress(QStringLiteral("Building GUID index..."));
     buildGuidIndex();
     reportProgress(QStringLiteral("Loading packages..."));
@@ -410,10 +411,10 @@ bool ProjectLoader::buildGuidIndex()
     // With several threads, workers scan the files and this thread enters their results in
     // file order.
     std::unique_ptr<OrderedFileQueue<GuidScan>> workers;
-    if (loadThreads() > 1 && !m_packageFiles.isEmpty()) {
+    if (m_threads > 1 && !m_packageFiles.isEmpty()) {
         const bool byteScan = m_parser.byteScan;
         workers = std::make_unique<OrderedFileQueue<GuidScan>>(
-            loadThreads(), [byteScan](RhapsodyXmlParser &parser) { parser.byteScan = byteScan; },
+            m_threads, [byteScan](RhapsodyXmlParser &parser) { parser.byteScan = byteScan; },
             [](RhapsodyXmlParser &parser, int, const QString &path, GuidScan &scan) {
                 scan = parser.collectGuids(path);
             });
@@ -458,7 +459,7 @@ bool ProjectLoader::loadSubsystems()
     // Each file is read on its own; the packages are put together afterwards. With several
     // threads, workers read the files and this thread takes their results in file order,
     // replaying what each read did to the GUID index, so the load is that of one thread.
-    const int threads = std::min(loadThreads(), int(m_packageFiles.size()));
+    const int threads = std::min(m_threads, int(m_packageFiles.size()));
     std::unique_ptr<OrderedFileQueue<FileRead>> workers;
     if (threads > 1) {
         const bool byteScan = m_parser.byteScan;

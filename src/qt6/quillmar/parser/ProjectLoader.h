@@ -40,9 +40,9 @@ public:
     // The GUID pre-scan reads plain files from their bytes (on by default); off, every file
     // is tokenised. Both give the same load.
     void setByteScan(bool enabled);
-    // Threads that read the package files. 1 reads them one after the other on the loading
-    // thread; 0 (the default) takes QUILLMAR_LOAD_THREADS, or the machine's cores when that is
-    // not set. Every count gives the same load.
+    // Threads that pre-scan and read the package files. 1 does both one file after the other
+    // on the loading thread; 0 (the default) takes QUILLMAR_LOAD_THREADS, or the machine's
+    // cores when that is not set. Every count gives the same load.
     void setLoadThreads(int threads);
     // The count the next load uses (before it is bounded by the number of files).
     int loadThreads() const;
@@ -130,6 +130,8 @@ private:
     QList<bool> m_byteScanned;
     bool m_rescanByTokens = false;
     int m_loadThreads = 0;
+    // The count of the running load.
+    int m_threads = 1;
     int m_filesReadAgain = 0;
 };
 

@@ -175,8 +175,6 @@ void GuidIndex::registerElements(const QList<GuidRegistration> &registrations)
 {
     const std::lock_guard<std::mutex> locker(m_mutex);
     for (const GuidRegistration &r : registrations) {
-        if (!r.element)
-            continue;
         auto it = m_entries.find(r.key);
         if (it != m_entries.end()) {
             it.value().element = r.element;

@@ -25,13 +25,14 @@ struct GuidEntry
 };
 
 // One registerElement call kept for later: the key is already normalised, and the element's
-// type text and name are those it had when the call was made.
+// type text and name are those it had when the call was made. The reference is weak, as the
+// index's own: an element dropped meanwhile is entered as it would have been, no longer live.
 struct GuidRegistration
 {
     QString key;
     QString elementType;
     QString name;
-    RhapsodyElement::Ptr element;
+    std::weak_ptr<RhapsodyElement> element;
 };
 
 // Process-wide registry of the GUIDs the last Rhapsody import found. Every operation locks;

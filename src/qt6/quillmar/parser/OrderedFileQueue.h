@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -26,16 +27,23 @@ public:
     using Work = std::function<void(RhapsodyXmlParser &parser, int index, const QString &path,
                                     Result &result)>;
 
-    // Starts `threads` workers (at least one), each with a parser set up by `setUp`.
+    // Starts `threads` workers (at least one), each with a parser set up by `setUp`. Where the
+    // system refuses a thread, the ones started do the work; with none, take() does it.
     OrderedFileQueue(int threads, const std::function<void(RhapsodyXmlParser &)> &setUp, Work work)
         : m_work(std::move(work))
     {
-        for (int i = 0; i < std::max(1, threads); ++i)
-            m_threads.emplace_back([this, setUp] {
-                RhapsodyXmlParser parser;
-                setUp(parser);
-                run(parser);
-            });
+        setUp(m_ownParser);
+        for (int i = 0; i < std::max(1, threads); ++i) {
+            try {
+                m_threads.emplace_back([this, setUp] {
+                    RhapsodyXmlParser parser;
+                    setUp(parser);
+                    run(parser);
+                });
+            } catch (const std::system_error &) {
+                break;
+            }
+        }
     }
 
     // Stops handing out files and waits for the workers.
@@ -69,6 +77,13 @@ public:
     // Waits for the file's result; each is taken once.
     std::unique_ptr<Result> take(int index)
     {
+        if (m_threads.empty()) {
+            for (; m_next <= index; ++m_next) {
+                auto result = std::make_unique<Result>();
+                m_work(m_ownParser, int(m_next), m_paths.at(m_next), *result);
+                m_results.at(size_t(m_next)) = std::move(result);
+            }
+        }
         std::unique_lock<std::mutex> lock(m_mutex);
         m_done.wait(lock, [&] { return m_results.at(size_t(index)) != nullptr; });
         return std::move(m_results.at(size_t(index)));
@@ -102,6 +117,7 @@ private:
     // Indexed like m_paths; a deque, so adding never moves a result being written.
     std::deque<std::unique_ptr<Result>> m_results;
     bool m_stop = false;
+    RhapsodyXmlParser m_ownParser;
     std::vector<std::thread> m_threads;
 };
 

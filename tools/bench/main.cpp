@@ -643,16 +643,9 @@ int main(int argc, char *argv[])
                 floor = f;
         }
         if (runLoad) {
-            Figure f = loadOnce();
+            const Figure f = loadOnce();
             if (load.seconds < 0 || f.seconds < load.seconds)
                 load = f;
-            if (only.isEmpty()) {
-                loadThreads = parallelThreads;
-                f = loadOnce();
-                loadThreads = 1;
-                if (loadParallel.seconds < 0 || f.seconds < loadParallel.seconds)
-                    loadParallel = f;
-            }
         }
         if (only.isEmpty()) {
             int unused = 0;
@@ -665,6 +658,17 @@ int main(int argc, char *argv[])
         }
     }
     const qint64 peak = procStatusBytes("VmHWM");
+    // The parallel loads after the serial ones: each kind then reuses the memory that the
+    // same kind of load freed before it (workers allocate in their own heap arenas).
+    if (runLoad && only.isEmpty() && parallelThreads > 1) {
+        loadThreads = parallelThreads;
+        for (int i = 0; i < repeat; ++i) {
+            const Figure f = loadOnce();
+            if (loadParallel.seconds < 0 || f.seconds < loadParallel.seconds)
+                loadParallel = f;
+        }
+        loadThreads = 1;
+    }
     if (runLoad) {
         measureMemory = true;
         // The parallel one first, so the model kept for the figures below is the serial one.

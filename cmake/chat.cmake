@@ -25,6 +25,9 @@ quillmar_test(tst_markdown
 quillmar_test(tst_aichatdock
     SOURCES tests/widgets/tst_aichatdock.cpp tests/agent/AiTestSupport.h
     LIBS quillmar_widgets quillmar_fakes)
+quillmar_test(tst_agentactions
+    SOURCES tests/widgets/tst_agentactions.cpp tests/agent/AiTestSupport.h
+    LIBS quillmar_widgets)
 
 # The benchmark program times the rendering of a long streamed answer.
 if(TARGET quillmar-bench)

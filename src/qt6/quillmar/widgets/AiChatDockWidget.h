@@ -8,6 +8,7 @@
 
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QString>
 #include <QTimer>
 
@@ -29,6 +30,7 @@ class AiChatDockWidget : public QDockWidget
 {
     Q_OBJECT
     friend class TestAiChatDockWidget;
+    friend class TestAgentActions;
 
 public:
     explicit AiChatDockWidget(QWidget *parent = nullptr);
@@ -83,8 +85,12 @@ private:
     void renderStream();
     void setRequestRunning(bool running);
 
-    // Agent mode: the actions in a finished reply (the domain authoring fills this in).
+    // Agent mode: the JSON objects of a finished reply, each applied as one authoring step.
     bool extractAndProcessDomainJson(const QString &response);
+    bool processIncrementalAction(const QJsonObject &action);
+    bool processDomainModuleJson(const QJsonObject &module);
+    // The candidate object texts of a reply: fenced blocks first, then bare action objects.
+    static QStringList jsonCandidates(const QString &response);
 
     QWidget *contentWidget = nullptr;
     QToolBar *toolbar = nullptr;

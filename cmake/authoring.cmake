@@ -1,0 +1,10 @@
+# Domain authoring in Agent mode: the domain module record, the domain author with its module
+# files, and the web page fetch.
+find_package(Qt6 REQUIRED COMPONENTS Network)
+
+list(APPEND QUILLMAR_AGENT_SOURCES
+    src/qt6/quillmar/agent/DomainModule.h
+    src/qt6/quillmar/agent/DomainModule.cpp
+    src/qt6/quillmar/agent/DomainAuthor.h
+    src/qt6/quillmar/agent/DomainAuthor.cpp)
+list(APPEND QUILLMAR_AGENT_LIBS Qt6::Network)

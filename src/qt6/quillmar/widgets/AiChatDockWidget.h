@@ -6,11 +6,14 @@
 #include "model/RhapsodyProject.h"
 #include "model/RhapsodySubsystem.h"
 
+#include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QString>
 #include <QTimer>
+
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -22,6 +25,7 @@ class QToolBar;
 namespace quillmar {
 
 class AnthropicClient;
+class DomainAuthor;
 class LdmPatternDetector;
 
 // The assistant's dock: chat view, input line, mode and model selectors, and the label naming
@@ -89,6 +93,9 @@ private:
     bool extractAndProcessDomainJson(const QString &response);
     bool processIncrementalAction(const QJsonObject &action);
     bool processDomainModuleJson(const QJsonObject &module);
+    bool createDomain(const QJsonObject &action);
+    QString finalizeSummary() const;
+    QDir domainOutputDir() const;
     // The candidate object texts of a reply: fenced blocks first, then bare action objects.
     static QStringList jsonCandidates(const QString &response);
 
@@ -102,6 +109,7 @@ private:
     QComboBox *modeCombo = nullptr;
     QComboBox *modelCombo = nullptr;
     AnthropicClient *client = nullptr;
+    DomainAuthor *domainAuthor = nullptr;
     AiConversation::Ptr conversation;
     ModelContextBuilder contextBuilder;
     RhapsodyElement::Ptr contextElement;
@@ -117,6 +125,8 @@ private:
     int useCaseCount = 0;
     int interactionCount = 0;
     int relationshipCount = 0;
+    // Set while the objects of one reply are applied.
+    std::optional<QDir> agentOutputDir;
 
     // Intermediate renders of a streamed reply are spaced by a multiple of what the last one
     // cost, so a long reply does not spend the GUI thread re-rendering on every chunk.

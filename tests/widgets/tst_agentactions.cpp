@@ -75,6 +75,11 @@ class TestAgentActions : public QObject
                 QStringLiteral("\U0001F3D7\uFE0F Creating %1 domain: **%2**").arg(kind, name)};
     }
 
+    static QString detected(const QString &name)
+    {
+        return QStringLiteral("\U0001F4E6 Domain module **%1** detected. Processing...").arg(name);
+    }
+
     static QString error(const QString &text) { return QStringLiteral("\u26A0\uFE0F ") + text; }
 
 private slots:
@@ -88,6 +93,7 @@ private slots:
     {
         test::resetProcessState();
         test::resetAiSettings();
+        QDir(home() + QStringLiteral("/ldm-domains")).removeRecursively();
         m_dock = std::make_unique<AiChatDockWidget>();
     }
 
@@ -171,11 +177,17 @@ private slots:
                                                    << QStringList{error("Domain creation requires a name")} << none
                                                    << false;
         QTest::newRow("create, path in the name") << R"({"action":"create_domain","name":"../../etc"})"
-                                                  << QStringList{error("Invalid module name: ../../etc")} << none << false;
+                                                  << QStringList{error("Domain authoring error: Invalid module name: ../../etc")} << none << false;
         QTest::newRow("create, leading digit") << R"({"action":"create_domain","name":"9Nav"})"
-                                               << QStringList{error("Invalid module name: 9Nav")} << none << false;
+                                               << QStringList{error("Domain authoring error: Invalid module name: 9Nav")} << none << false;
         QTest::newRow("create, blank inside") << R"({"action":"create_domain","name":"Nav Data"})"
-                                              << QStringList{error("Invalid module name: Nav Data")} << none << false;
+                                              << QStringList{error("Domain authoring error: Invalid module name: Nav Data")} << none << false;
+        QTest::newRow("refused name ends the run")
+            << create + R"( {"action":"create_domain","name":"Nav/x"} {"action":"add_topic","name":"KC_A"})"
+            << createdLines("Nav", "PSM")
+                   + QStringList{error("Domain authoring error: Invalid module name: Nav/x"),
+                                 error("No active domain - create one first")}
+            << none << true;
         QTest::newRow("add without a domain") << R"({"action":"add_structure","name":"S"})"
                                               << QStringList{error("No active domain - create one first")} << none
                                               << false;
@@ -290,7 +302,6 @@ private slots:
         // The run is over: the next addition needs a new domain.
         QVERIFY(!apply(QStringLiteral(R"({"action":"add_topic","name":"KC_B"})")));
         QCOMPARE(lines().last(), error("No active domain - create one first"));
-        QDir(home() + QStringLiteral("/ldm-domains")).removeRecursively();
     }
 
     // A folder that cannot be made: the author's error, no success line, the run still open.
@@ -330,7 +341,6 @@ private slots:
                                              : home() + QStringLiteral("/ldm-domains");
         QVERIFY(apply(QStringLiteral(R"({"action":"create_domain","name":"Nav"} {"action":"finalize_domain"})")));
         QVERIFY(QFileInfo::exists(expected + QStringLiteral("/Nav/IDL/Nav_PSM.idl")));
-        QDir(home() + QStringLiteral("/ldm-domains")).removeRecursively();
     }
 
     // Whole modules: detected, written at once, reported with their counts; the counters of
@@ -384,9 +394,11 @@ private slots:
         QTest::newRow("name not a string") << R"({"name":null,"structures":[]})"
                                            << QStringList{error("Domain module has no name")};
         QTest::newRow("path as name") << R"({"name":"../Alarms","structures":[]})"
-                                      << QStringList{error("Invalid module name: ../Alarms")};
+                                      << QStringList{detected("../Alarms"),
+                                                     error("Domain authoring error: Invalid module name: ../Alarms")};
         QTest::newRow("absolute path as name") << R"({"name":"/tmp/Alarms","structures":[]})"
-                                               << QStringList{error("Invalid module name: /tmp/Alarms")};
+                                               << QStringList{detected("/tmp/Alarms"),
+                                                              error("Domain authoring error: Invalid module name: /tmp/Alarms")};
     }
 
     void wholeModuleRefused()
@@ -413,7 +425,6 @@ private slots:
         QVERIFY(apply(QStringLiteral("```json\n{\"name\":\"Nav\",\"structures\":[{\"name\":\"C_X\"}]}\n```")));
         QCOMPARE(created.count(), 1);
         QVERIFY(lines().last().startsWith(QStringLiteral("Output: ")));
-        QDir(home() + QStringLiteral("/ldm-domains")).removeRecursively();
     }
 
     // A package of a name the project holds is reported, never announced as created.
@@ -426,18 +437,13 @@ private slots:
         project->addSubsystem(existing);
         dock().setProject(project);
         QSignalSpy created(&dock(), &AiChatDockWidget::domainSubsystemCreated);
-        QVERIFY(!apply(QStringLiteral(R"({"action":"create_domain","name":"Nav"})")));
-        QCOMPARE(created.count(), 0);
-        QCOMPARE(lines().size(), 1);
-        QVERIFY2(lines().first().startsWith(error("Domain authoring error: ")), qPrintable(lines().first()));
-        QVERIFY(!lines().first().contains(QStringLiteral("Creating")));
-        QVERIFY(!apply(QStringLiteral(R"({"action":"add_topic","name":"KC_A"})")));
-        QCOMPARE(lines().last(), error("No active domain - create one first"));
-
+        const QString taken = error("Domain authoring error: Package already exists in the project: Nav");
+        QVERIFY(!apply(QStringLiteral(R"({"action":"create_domain","name":"Nav"} {"action":"add_topic","name":"KC_A"})")));
+        QCOMPARE(lines(), (QStringList{taken, error("No active domain - create one first")}));
         QVERIFY(!apply(QStringLiteral("```json\n{\"name\":\"Nav\",\"structures\":[]}\n```")));
+        QCOMPARE(lines().mid(2), (QStringList{detected("Nav"), taken}));
         QCOMPARE(created.count(), 0);
-        for (const QString &line : lines())
-            QVERIFY2(!line.startsWith(QStringLiteral("\u2705")), qPrintable(line));
+        QVERIFY(!QFileInfo::exists(m_tmp.filePath(QStringLiteral("taken/ldm"))));
         QCOMPARE(project->subsystems, (QList<RhapsodySubsystem::Ptr>{existing}));
     }
 

@@ -176,14 +176,6 @@ DomainModule::Relationship readRelationship(const QJsonObject &action)
     return relationship;
 }
 
-// Module names become folder names and the IDL module name: a plain identifier only, so a
-// name steered by text in a model or a fetched page cannot leave the output folder.
-bool isModuleName(const QString &name)
-{
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
-    return identifier.match(name).hasMatch();
-}
-
 } // namespace
 
 QStringList AiChatDockWidget::jsonCandidates(const QString &response)
@@ -310,17 +302,14 @@ bool AiChatDockWidget::createDomain(const QJsonObject &action)
         appendMessage(QStringLiteral("error"), tr("Domain creation requires a name"));
         return false;
     }
-    if (!isModuleName(name)) {
-        appendMessage(QStringLiteral("error"), tr("Invalid module name: %1").arg(name));
-        return false;
-    }
     const RhapsodySubsystem::Ptr active = domainAuthor->activeSubsystem();
     if (active && active->name == name) {
         qDebug() << "Skipping duplicate create_domain for:" << name;
         return true;
     }
-    // A refused package (the project holds one of that name) has been reported by the author;
-    // it is not announced as being created.
+    // The author refuses a name that is no identifier (it names folders and the IDL module) or
+    // that the project already holds, reports why, and ends the run in progress, so the
+    // additions meant for the refused package fail instead of landing in the previous one.
     if (!domainAuthor->createSkeletonSubsystem(name, description, isPim))
         return false;
     enumerationCount = structureCount = topicCount = useCaseCount = interactionCount = relationshipCount = 0;
@@ -350,10 +339,6 @@ bool AiChatDockWidget::processDomainModuleJson(const QJsonObject &object)
     const DomainModule module = DomainModule::fromJson(object);
     if (module.name.isEmpty()) {
         appendMessage(QStringLiteral("error"), tr("Domain module has no name"));
-        return false;
-    }
-    if (!isModuleName(module.name)) {
-        appendMessage(QStringLiteral("error"), tr("Invalid module name: %1").arg(module.name));
         return false;
     }
     const QDir outputDir = domainOutputDir();

@@ -18,3 +18,6 @@ quillmar_test(tst_domainauthor
 quillmar_test(tst_domainmodulefiles
     SOURCES tests/agent/tst_domainmodulefiles.cpp
     LIBS quillmar_agent)
+quillmar_test(tst_webpagefetch
+    SOURCES tests/agent/tst_webpagefetch.cpp
+    LIBS quillmar_agent quillmar_fakes)

@@ -25,6 +25,7 @@ class DomainAuthor : public QObject
 {
     Q_OBJECT
     friend class TestDomainAuthor;
+    friend class TestWebPageFetch;
 
 public:
     explicit DomainAuthor(QObject *parent = nullptr);

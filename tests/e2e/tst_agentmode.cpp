@@ -126,6 +126,10 @@ private slots:
 
         auto *input = dock->findChild<QLineEdit *>();
         QVERIFY(input);
+        // The input stays closed while the reply's actions are applied.
+        QList<bool> inputOpenWhileApplying;
+        connect(dock, &AiChatDockWidget::domainElementAdded, this,
+                [&] { inputOpenWhileApplying << input->isEnabled(); });
         input->setText(QStringLiteral("Create a climate domain"));
         QPushButton *send = childWithText<QPushButton>(dock, QStringLiteral("Send"));
         QVERIFY(send);
@@ -139,6 +143,7 @@ private slots:
         QVERIFY2(chat->toPlainText().contains(QStringLiteral("\u2705 Domain **Climate_PSM** created: 1 enums, 1 structs, 1 topics")),
                  qPrintable(chat->toPlainText()));
         QVERIFY(!chat->toPlainText().contains(QStringLiteral("\u26A0")));
+        QCOMPARE(inputOpenWhileApplying, (QList<bool>{false, false, false}));
 
         // The package joined the project and the tree, under the PSM folder, and is selected.
         RhapsodyProject::Ptr project = window.currentProject();

@@ -155,6 +155,18 @@ private slots:
         QCOMPARE(AiChatDockWidget::jsonCandidates(reply), candidates);
     }
 
+    // The author's reports reach the chat through the dock's slots.
+    void authorReportsReachTheChat()
+    {
+        emit dock().domainAuthor->fetchComplete(QStringLiteral("page text"));
+        emit dock().domainAuthor->errorOccurred(QStringLiteral("broken"));
+        emit dock().domainAuthor->moduleSaved(QStringLiteral("/m/Nav"));
+        QCOMPARE(lines(), (QStringList{QStringLiteral("\U0001F4E5 Fetched 9 characters of content"),
+                                       error("Domain authoring error: broken"),
+                                       QStringLiteral("\U0001F4BE Domain module saved to: /m/Nav")}));
+        QCOMPARE(dock().conversation->messages.size(), 1);
+    }
+
     void actions_data()
     {
         QTest::addColumn<QString>("reply");

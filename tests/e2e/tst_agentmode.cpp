@@ -77,10 +77,20 @@ private slots:
     {
         test::resetProcessState();
         test::resetAiSettings();
+        QDir(m_projectFolder + QStringLiteral("/ldm")).removeRecursively();
+    }
+
+    void replyCreatesPackageAndFiles_data()
+    {
+        QTest::addColumn<bool>("agent");
+        QTest::newRow("agent mode") << true;
+        // The same reply in Ask mode is only shown.
+        QTest::newRow("ask mode") << false;
     }
 
     void replyCreatesPackageAndFiles()
     {
+        QFETCH(bool, agent);
         FakeMessagesServer server;
         QVERIFY(server.listen());
         AiSettings &settings = AiSettings::instance();
@@ -101,7 +111,8 @@ private slots:
         dock->show();
         QComboBox *mode = childWithText<QComboBox>(dock, QStringLiteral("Agent (can modify)"));
         QVERIFY(mode);
-        mode->setCurrentIndex(mode->findText(QStringLiteral("Agent (can modify)")));
+        if (agent)
+            mode->setCurrentIndex(mode->findText(QStringLiteral("Agent (can modify)")));
 
         // The reply arrives in pieces that cut through the objects.
         const QString reply = QStringLiteral(
@@ -137,9 +148,14 @@ private slots:
 
         const QString moduleFolder = m_projectFolder + QStringLiteral("/ldm/custom/Climate_PSM");
         auto *chat = dock->findChild<QTextEdit *>();
-        QVERIFY(test::waitUntil([&] {
-            return input->isEnabled() && chat->toPlainText().contains(QStringLiteral("\u2705 Domain **Climate_PSM**"));
-        }));
+        QVERIFY(test::waitUntil([&] { return input->isEnabled() && chat->toPlainText().contains(QStringLiteral("Done.")); }));
+        if (!agent) {
+            QCOMPARE(int(window.currentProject()->subsystems.size()), packagesBefore);
+            QVERIFY(!QFileInfo::exists(m_projectFolder + QStringLiteral("/ldm")));
+            QVERIFY(inputOpenWhileApplying.isEmpty());
+            QVERIFY(!chat->toPlainText().contains(QStringLiteral("Climate_PSM**")));
+            return;
+        }
         QVERIFY2(chat->toPlainText().contains(QStringLiteral("\u2705 Domain **Climate_PSM** created: 1 enums, 1 structs, 1 topics")),
                  qPrintable(chat->toPlainText()));
         QVERIFY(!chat->toPlainText().contains(QStringLiteral("\u26A0")));

@@ -255,6 +255,13 @@ void DomainAuthor::setProject(const RhapsodyProject::Ptr &newProject)
     project = newProject;
 }
 
+bool DomainAuthor::canAdd(const QString &problem)
+{
+    if (!m_activeSubsystem)
+        return fail(QStringLiteral("No active subsystem - call createSkeletonSubsystem first"));
+    return problem.isEmpty() || fail(problem);
+}
+
 bool DomainAuthor::fail(const QString &error)
 {
     m_lastError = error;
@@ -386,11 +393,8 @@ RhapsodySubsystem::Ptr DomainAuthor::createSkeletonSubsystem(const QString &name
 
 bool DomainAuthor::addEnumeration(const DomainModule::Enumeration &enumeration)
 {
-    if (!m_activeSubsystem)
-        return fail(QStringLiteral("No active subsystem - call createSkeletonSubsystem first"));
-    const QString problem = enumerationProblem(enumeration);
-    if (!problem.isEmpty())
-        return fail(problem);
+    if (!canAdd(enumerationProblem(enumeration)))
+        return false;
     m_activeSubsystem->addType(createEnumerationType(enumeration));
     m_currentModule.enumerations.append(enumeration);
     qDebug() << "DomainAuthor: Added enumeration:" << enumeration.name << "with" << enumeration.values.size() << "values";
@@ -400,11 +404,8 @@ bool DomainAuthor::addEnumeration(const DomainModule::Enumeration &enumeration)
 
 bool DomainAuthor::addStructure(const DomainModule::Structure &structure)
 {
-    if (!m_activeSubsystem)
-        return fail(QStringLiteral("No active subsystem - call createSkeletonSubsystem first"));
-    const QString problem = structureProblem(structure);
-    if (!problem.isEmpty())
-        return fail(problem);
+    if (!canAdd(structureProblem(structure)))
+        return false;
     m_activeSubsystem->addClass(createStructureClass(structure));
     m_currentModule.structures.append(structure);
     qDebug() << "DomainAuthor: Added structure:" << structure.name << "with" << structure.attributes.size() << "attributes";
@@ -414,11 +415,8 @@ bool DomainAuthor::addStructure(const DomainModule::Structure &structure)
 
 bool DomainAuthor::addTopic(const DomainModule::Topic &topic)
 {
-    if (!m_activeSubsystem)
-        return fail(QStringLiteral("No active subsystem - call createSkeletonSubsystem first"));
-    const QString problem = topicProblem(topic);
-    if (!problem.isEmpty())
-        return fail(problem);
+    if (!canAdd(topicProblem(topic)))
+        return false;
     m_currentModule.topics.append(topic);
     qDebug() << "DomainAuthor: Added topic:" << topic.name << "(" << topic.pattern << ") -> " << topic.structType;
     emit elementAdded(m_activeSubsystem, QStringLiteral("topic"), topic.name);
@@ -427,8 +425,8 @@ bool DomainAuthor::addTopic(const DomainModule::Topic &topic)
 
 bool DomainAuthor::addUseCase(const DomainModule::UseCase &record)
 {
-    if (!m_activeSubsystem)
-        return fail(QStringLiteral("No active subsystem - call createSkeletonSubsystem first"));
+    if (!canAdd(QString()))
+        return false;
 
     QMap<QString, QString> actorGuids;
     for (const RhapsodyActor::Ptr &actor : m_activeSubsystem->actors) {
@@ -456,8 +454,8 @@ bool DomainAuthor::addUseCase(const DomainModule::UseCase &record)
 
 bool DomainAuthor::addInteraction(const DomainModule::Interaction &record)
 {
-    if (!m_activeSubsystem)
-        return fail(QStringLiteral("No active subsystem - call createSkeletonSubsystem first"));
+    if (!canAdd(QString()))
+        return false;
 
     auto interaction = std::make_shared<RhapsodyInteraction>();
     interaction->name = record.name;
@@ -501,8 +499,8 @@ bool DomainAuthor::addInteraction(const DomainModule::Interaction &record)
 
 bool DomainAuthor::addRelationship(const DomainModule::Relationship &relationship)
 {
-    if (!m_activeSubsystem)
-        return fail(QStringLiteral("No active subsystem - call createSkeletonSubsystem first"));
+    if (!canAdd(QString()))
+        return false;
     const RhapsodyClass::Ptr source = lastClassNamed(m_activeSubsystem, relationship.source);
     const RhapsodyClass::Ptr target = lastClassNamed(m_activeSubsystem, relationship.target);
     if (!source)
@@ -655,6 +653,11 @@ QString DomainAuthor::generatePsmIdl(const DomainModule &module) const
 {
     const QString guard = module.name.toUpper() + QStringLiteral("_PSM__IDL");
     const QString quote = QStringLiteral("\"");
+    // A documentation comment whose opening line stands at `indent`, its lines one further in.
+    const auto docBlock = [](const QString &text, int indent) {
+        const QString opening(indent, QLatin1Char(' '));
+        return opening + QStringLiteral("/**\n") + formatDocComment(text, indent) + opening + QStringLiteral(" */\n");
+    };
     QString idl;
     idl += QStringLiteral("#ifndef ") + guard + QLatin1Char('\n');
     idl += QStringLiteral("#define ") + guard + QStringLiteral("\n\n");
@@ -670,7 +673,7 @@ QString DomainAuthor::generatePsmIdl(const DomainModule &module) const
     if (!module.typedefs.isEmpty()) {
         idl += QStringLiteral("   // Type Definitions\n\n");
         for (const DomainModule::Typedef &typedefRecord : module.typedefs) {
-            idl += QStringLiteral("   /**\n") + formatDocComment(typedefRecord.description, 3) + QStringLiteral("    */\n");
+            idl += docBlock(typedefRecord.description, 3);
             idl += QStringLiteral("   typedef ") + typedefRecord.baseType + QLatin1Char(' ') + typedefRecord.name + QStringLiteral(";\n\n");
         }
     }
@@ -678,12 +681,12 @@ QString DomainAuthor::generatePsmIdl(const DomainModule &module) const
     if (!module.enumerations.isEmpty()) {
         idl += QStringLiteral("   // Enumerations\n\n");
         for (const DomainModule::Enumeration &enumeration : module.enumerations) {
-            idl += QStringLiteral("   /**\n") + formatDocComment(enumeration.description, 3) + QStringLiteral("    */\n");
+            idl += docBlock(enumeration.description, 3);
             idl += QStringLiteral("   @appendable\n   enum ") + enumeration.name + QStringLiteral("\n   {\n");
             for (int i = 0; i < enumeration.values.size(); ++i) {
                 const DomainModule::EnumerationValue &value = enumeration.values.at(i);
                 if (!value.description.isEmpty())
-                    idl += QStringLiteral("      /**\n") + formatDocComment(value.description, 6) + QStringLiteral("       */\n");
+                    idl += docBlock(value.description, 6);
                 idl += QStringLiteral("      ") + value.name;
                 if (i + 1 < enumeration.values.size())
                     idl += QLatin1Char(',');
@@ -696,14 +699,14 @@ QString DomainAuthor::generatePsmIdl(const DomainModule &module) const
     if (!module.structures.isEmpty()) {
         idl += QStringLiteral("   // Structures\n\n");
         for (const DomainModule::Structure &structure : module.structures) {
-            idl += QStringLiteral("   /**\n") + formatDocComment(structure.description, 3) + QStringLiteral("    */\n");
+            idl += docBlock(structure.description, 3);
             idl += QStringLiteral("   @appendable\n   struct ") + structure.name;
             if (!structure.baseType.isEmpty())
                 idl += QStringLiteral(" : ") + structure.baseType;
             idl += QStringLiteral("\n   {\n");
             for (const DomainModule::Attribute &attribute : structure.attributes) {
                 if (!attribute.description.isEmpty())
-                    idl += QStringLiteral("      /**\n") + formatDocComment(attribute.description, 6) + QStringLiteral("       */\n");
+                    idl += docBlock(attribute.description, 6);
                 if (attribute.key)
                     idl += QStringLiteral("      @key\n");
                 if (attribute.optional)

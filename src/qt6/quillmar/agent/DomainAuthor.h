@@ -87,6 +87,8 @@ private slots:
 
 private:
     bool fail(const QString &error);
+    // The shared guard of the add operations: an active package and no problem with the record.
+    bool canAdd(const QString &problem);
 
     QNetworkAccessManager *networkManager = nullptr;
     QNetworkReply *currentReply = nullptr;

@@ -14,6 +14,6 @@ quillmar_test(tst_pdfmodelexporter
     LIBS quillmar_export quillmar_import quillmar_fakes)
 
 quillmar_test(tst_documentcommands
-    SOURCES tests/ui/tst_documentcommands.cpp tests/export/PdfText.h tests/widgets/ScriptedDialogs.h
+    SOURCES tests/ui/tst_documentcommands.cpp tests/ui/WindowFixtures.h tests/export/PdfText.h tests/widgets/ScriptedDialogs.h
         tests/agent/AiTestSupport.h
     LIBS quillmar_ui quillmar_fakes)

@@ -177,13 +177,17 @@ class TestPdfModelExporter : public QObject
 
     QString outPath(const QString& name) const { return m_tmp.filePath(name); }
 
-    // Runs the export to its end; the completion reports are left in the spy.
-    static void runExport(PdfModelExporter& exporter, const QString& path, QSignalSpy& done)
+    // Runs the export to its end; the completion reports are left in the spy. After a summary
+    // chain a second completion would come from its timer, so that case waits for it.
+    static void runExport(PdfModelExporter& exporter, const QString& path, QSignalSpy& done,
+                          bool summarised = false)
     {
         exporter.exportToFile(path);
         QVERIFY(test::waitUntil([&] { return done.count() > 0; }));
-        // A second completion would arrive from the event loop.
-        test::runEventsFor(2 * PdfModelExporter::summaryPauseMs);
+        if (summarised)
+            test::runEventsFor(PdfModelExporter::summaryPauseMs + 100);
+        else
+            QCoreApplication::processEvents();
         QCOMPARE(done.count(), 1);
     }
 
@@ -201,14 +205,6 @@ class TestPdfModelExporter : public QObject
         alpha->comments.insert(QStringLiteral("c2"), QStringLiteral("Second note"));
         alpha->comments.insert(QStringLiteral("c1"), QStringLiteral("First note"));
         return project;
-    }
-
-    void useServer()
-    {
-        AiSettings& settings = AiSettings::instance();
-        settings.setEndpoint(m_server->endpoint());
-        settings.setApiKey(QStringLiteral("sk-test-pdf"));
-        settings.setEnabled(true);
     }
 
 private slots:
@@ -511,7 +507,7 @@ private slots:
             }
             exporter.exportToFile(path);
         }
-        test::runEventsFor(2 * PdfModelExporter::summaryPauseMs);
+        QCoreApplication::processEvents();
         QCOMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toBool(), false);
         QCOMPARE(done.at(0).at(1).toString(), path);
@@ -539,7 +535,7 @@ private slots:
 
     void summaries()
     {
-        useServer();
+        test::useLocalService(m_server->endpoint());
         for (const QString& text : {QStringLiteral("Alpha keeps state."), QStringLiteral("Beta counts kinds."),
                                     QStringLiteral("Gamma watches crews.")})
             m_server->enqueue(FakeMessagesServer::streamReply({text.left(6), text.mid(6)}, 100, 20));
@@ -550,7 +546,7 @@ private slots:
         ProgressLog progress(exporter);
         QSignalSpy done(&exporter, &PdfModelExporter::exportComplete);
         const QString path = outPath(QStringLiteral("summaries.pdf"));
-        runExport(exporter, path, done);
+        runExport(exporter, path, done, true);
         QVERIFY2(done.at(0).at(0).toBool(), qPrintable(exporter.lastError()));
 
         QCOMPARE(progress.lines,
@@ -598,7 +594,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("AI summary failed for.*Busy")));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("AI summary failed for.*Busy")));
         done.clear();
-        runExport(exporter, path, done);
+        runExport(exporter, path, done, true);
         QVERIFY(done.at(0).at(0).toBool());
         QCOMPARE(m_server->requests().size(), 6);
         for (const QStringList& page : test::pdfPages(path))
@@ -618,7 +614,7 @@ private slots:
     {
         QFETCH(QString, failure);
         QFETCH(QString, warning);
-        useServer();
+        test::useLocalService(m_server->endpoint());
         m_server->enqueue(FakeMessagesServer::streamReply({QStringLiteral("About Alpha.")}, 10, 5));
         if (failure == QLatin1String("error")) {
             m_server->enqueue(FakeMessagesServer::errorReply(529, "Overloaded", "overloaded_error", "Overloaded now"));
@@ -633,12 +629,12 @@ private slots:
         PdfModelExporter exporter;
         exporter.setProject(threeDomainProject());
         exporter.setOptions(PdfModelExporter::Options());
-        exporter.setSummaryTimeout(500);
+        exporter.setSummaryTimeout(300);
         QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("PdfModelExporter: ") + warning
-                                                      + (failure == QLatin1String("stall") ? " after 500 ms" : "")));
+                                                      + (failure == QLatin1String("stall") ? " after 300 ms" : "")));
         QSignalSpy done(&exporter, &PdfModelExporter::exportComplete);
         const QString path = outPath(QStringLiteral("summary-failure.pdf"));
-        runExport(exporter, path, done);
+        runExport(exporter, path, done, true);
         QVERIFY(done.at(0).at(0).toBool());
         QCOMPARE(m_server->requests().size(), 3);
 
@@ -673,7 +669,7 @@ private slots:
     // once as cancelled, leaving the user's file as it was.
     void cancelDuringSummaryRequest()
     {
-        useServer();
+        test::useLocalService(m_server->endpoint());
         FakeMessagesServer::Reply stalled;
         stalled.close = false;
         m_server->enqueue(stalled);
@@ -686,7 +682,7 @@ private slots:
         ProgressLog progress(exporter);
         QSignalSpy done(&exporter, &PdfModelExporter::exportComplete);
         connect(m_server.get(), &FakeMessagesServer::requestReceived, &exporter, &PdfModelExporter::cancel);
-        runExport(exporter, path, done);
+        runExport(exporter, path, done, true);
 
         QCOMPARE(m_server->requests().size(), 1);
         QCOMPARE(done.at(0).at(0).toBool(), false);

@@ -4,6 +4,7 @@
 #include "agent/AiTestSupport.h"
 #include "export/PdfText.h"
 #include "fakes/FakeMessagesServer.h"
+#include "ui/WindowFixtures.h"
 #include "widgets/ScriptedDialogs.h"
 
 #include "agent/AiSettings.h"
@@ -22,49 +23,10 @@
 
 using namespace quillmar;
 using test::FakeMessagesServer;
+using test::makeProject;
+using test::readFile;
 
 namespace {
-
-// Top-level packages by name, each holding one block; "Parent/Child" nests Child.
-RhapsodyProject::Ptr makeProject(const QString& name, const QStringList& packages)
-{
-    auto project = std::make_shared<RhapsodyProject>();
-    project->name = name;
-    project->guid = QStringLiteral("GUID-project");
-    QHash<QString, RhapsodySubsystem::Ptr> byPath;
-    int serial = 0;
-    for (const QString& path : packages) {
-        auto package = std::make_shared<RhapsodySubsystem>();
-        package->name = path.section(QLatin1Char('/'), -1);
-        package->guid = QStringLiteral("GUID-package-%1").arg(++serial);
-        auto block = std::make_shared<RhapsodyClass>();
-        block->name = package->name + QStringLiteral("Status");
-        block->guid = QStringLiteral("GUID-class-%1").arg(serial);
-        package->addClass(block);
-        const QString parent = path.section(QLatin1Char('/'), 0, -2);
-        if (parent.isEmpty())
-            project->addSubsystem(package);
-        else
-            byPath.value(parent)->addSubsystem(package);
-        byPath.insert(path, package);
-    }
-    return project;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 const QString noProject = QStringLiteral("No project is currently loaded.\nPlease open a Rhapsody project first.");
 
@@ -76,31 +38,19 @@ class TestDocumentCommands : public QObject
 
     QTemporaryDir m_tmp;
     QString m_home;
-    UrlRecorder m_urls;
+    test::UrlRecorder m_urls;
     int m_serial = 0;
     std::unique_ptr<FakeMessagesServer> m_server;
 
     // Makes the project the window's current one through the JSON open road.
     void open(MainWindow& window, const RhapsodyProject::Ptr& project)
     {
-        const QString dir = m_tmp.filePath(QStringLiteral("models/%1").arg(++m_serial));
-        JsonExporter writer;
-        QVERIFY(writer.exportProject(project, QDir(dir)));
-        window.openProject(QDir(dir).filePath(QStringLiteral("project.json")));
-        QVERIFY(window.currentProject());
+        QVERIFY(test::openThroughJson(window, project, m_tmp.filePath(QStringLiteral("models/%1").arg(++m_serial))));
     }
 
     static QString status(MainWindow& window)
     {
         return window.findChild<QLabel*>(QStringLiteral("statusLabel"))->text();
-    }
-
-    void useServerWithKey()
-    {
-        AiSettings& settings = AiSettings::instance();
-        settings.setEndpoint(m_server->endpoint());
-        settings.setApiKey(QStringLiteral("sk-test-window"));
-        settings.setEnabled(true);
     }
 
 private slots:
@@ -280,7 +230,7 @@ private slots:
     void pdfDocumentWithKey()
     {
         QFETCH(bool, cancel);
-        useServerWithKey();
+        test::useLocalService(m_server->endpoint());
         if (cancel) {
             FakeMessagesServer::Reply stalled;
             stalled.close = false;

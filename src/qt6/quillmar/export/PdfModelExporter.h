@@ -59,7 +59,6 @@ public:
 
     void setProject(const RhapsodyProject::Ptr& project);
     void setOptions(const Options& options);
-    Options options() const { return m_options; }
     void setSummaryTimeout(int milliseconds);
 
     // Starts the export; returns at once when summaries are requested, else after rendering.

@@ -5,8 +5,8 @@ list(APPEND QUILLMAR_ANALYSIS_SOURCES
 
 find_package(Qt6 REQUIRED COMPONENTS Widgets WebEngineWidgets Network)
 list(APPEND QUILLMAR_WIDGETS_SOURCES
-    src/qt6/quillmar/widgets/ModalDialogs.h
-    src/qt6/quillmar/widgets/ModalDialogs.cpp
+    src/qt6/quillmar/widgets/UserDialogs.h
+    src/qt6/quillmar/widgets/UserDialogs.cpp
     src/qt6/quillmar/widgets/MermaidPreviewWidget.h
     src/qt6/quillmar/widgets/MermaidPreviewWidget.cpp)
 list(APPEND QUILLMAR_WIDGETS_LIBS Qt6::WebEngineWidgets)

@@ -1,9 +1,7 @@
-# Main window: window, project loading, selection, property panel and the dialog seam.
+# Main window: window, project loading, selection, property panel (the dialog seam comes with the Mermaid preview, its first user).
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 list(APPEND QUILLMAR_WIDGETS_SOURCES
-    src/qt6/quillmar/widgets/UserDialogs.h
-    src/qt6/quillmar/widgets/UserDialogs.cpp
     src/qt6/quillmar/widgets/PropertiesWidget.h
     src/qt6/quillmar/widgets/PropertiesWidget.cpp)
 # The panel reads the model and the pattern detector directly.

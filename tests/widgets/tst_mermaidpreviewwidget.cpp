@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "fakes/MermaidServer.h"
 #include "widgets/MermaidPreviewWidget.h"
-#include "widgets/ModalDialogs.h"
+#include "widgets/UserDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,21 +23,25 @@ const QString kDiagram = QStringLiteral("stateDiagram-v2\n    [*] --> Idle\n    
 const QString kBroken = QStringLiteral("flowchart LR\n    end --> x\n");
 
 // Answers the file dialogs from a list and records every box.
-class ScriptedDialogs : public ModalDialogs
+class ScriptedDialogs : public UserDialogs
 {
 public:
-    QMessageBox::StandardButton showMessage(QWidget *, QMessageBox::Icon icon, const QString &title,
-                                            const QString &text,
-                                            QMessageBox::StandardButtons) override
+    DialogAnswer ask(QWidget *, const DialogRequest &request) override
     {
-        messages << QStringLiteral("%1|%2|%3").arg(int(icon)).arg(title, text);
-        return QMessageBox::Ok;
-    }
-    QString getSaveFileName(QWidget *, const QString &caption, const QString &directory,
-                            const QString &filter) override
-    {
-        dialogs << caption + QLatin1Char('|') + directory + QLatin1Char('|') + filter;
-        return answers.isEmpty() ? QString() : answers.takeFirst();
+        DialogAnswer answer;
+        if (request.kind == DialogRequest::SaveFile) {
+            dialogs << request.title + QLatin1Char('|') + request.directory + QLatin1Char('|')
+                    + request.text;
+            if (!answers.isEmpty())
+                answer.path = answers.takeFirst();
+            return answer;
+        }
+        const QMessageBox::Icon icon = request.kind == DialogRequest::Warning ? QMessageBox::Warning
+            : request.kind == DialogRequest::Critical                       ? QMessageBox::Critical
+                                                                             : QMessageBox::Information;
+        messages << QStringLiteral("%1|%2|%3").arg(int(icon)).arg(request.title, request.text);
+        answer.button = QMessageBox::Ok;
+        return answer;
     }
     QStringList messages;
     QStringList dialogs;
@@ -126,7 +130,7 @@ private slots:
         test::resetProcessState();
         qputenv("QUILLMAR_MERMAID_URL", m_server->moduleUrl().toUtf8());
         m_dialogs = new ScriptedDialogs;
-        ModalDialogs::install(m_dialogs);
+        UserDialogs::setInstance(m_dialogs);
         m_widget = std::make_unique<MermaidPreviewWidget>();
         m_widget->resize(900, 700);
         m_widget->show();
@@ -135,7 +139,7 @@ private slots:
     void cleanup()
     {
         m_widget.reset();
-        ModalDialogs::install(nullptr);
+        UserDialogs::setInstance(nullptr);
         delete m_dialogs;
     }
 

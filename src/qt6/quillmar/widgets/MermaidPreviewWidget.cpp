@@ -1,7 +1,7 @@
 #include "widgets/MermaidPreviewWidget.h"
 
 #include "model/FileReplacer.h"
-#include "widgets/ModalDialogs.h"
+#include "widgets/UserDialogs.h"
 
 #include <QAction>
 #include <QDebug>
@@ -259,7 +259,7 @@ QString MermaidPreviewWidget::askPath(const QString &given, const QString &capti
 {
     QString path = given;
     if (path.isEmpty())
-        path = ModalDialogs::current().getSaveFileName(this, caption, QString(), filter);
+        path = UserDialogs::saveFileName(this, caption, QString(), filter);
     if (path.isEmpty())
         return {};
     if (!path.endsWith(suffix, Qt::CaseInsensitive))
@@ -273,8 +273,8 @@ void MermaidPreviewWidget::reportSuccess(const QString &status, const QString &l
     m_statusLabel->setText(status);
     qInfo() << logText << filePath;
     emit exportCompleted(filePath);
-    ModalDialogs::current().showMessage(this, QMessageBox::Information, tr("Export Complete"),
-                                        tr("Diagram exported to:\n%1").arg(filePath));
+    UserDialogs::information(this, tr("Export Complete"),
+                             tr("Diagram exported to:\n%1").arg(filePath));
 }
 
 void MermaidPreviewWidget::reportFailure(const QString &status, const QString &message)
@@ -284,7 +284,7 @@ void MermaidPreviewWidget::reportFailure(const QString &status, const QString &m
         qWarning() << message;
     }
     emit errorOccurred(message);
-    ModalDialogs::current().showMessage(this, QMessageBox::Critical, tr("Export Error"), message);
+    UserDialogs::critical(this, tr("Export Error"), message);
 }
 
 void MermaidPreviewWidget::exportToPdf()
@@ -295,8 +295,8 @@ void MermaidPreviewWidget::exportToPdf()
 void MermaidPreviewWidget::exportToPdf(const QString &filePath)
 {
     if (!m_loaded) {
-        ModalDialogs::current().showMessage(this, QMessageBox::Warning, tr("Export Error"),
-                                            tr("No diagram loaded to export."));
+        UserDialogs::warning(this, tr("Export Error"),
+                             tr("No diagram loaded to export."));
         return;
     }
     const QString path = askPath(filePath, tr("Export to PDF"), tr("PDF Files (*.pdf)"),
@@ -343,8 +343,8 @@ void MermaidPreviewWidget::exportToHtml()
 void MermaidPreviewWidget::exportToHtml(const QString &filePath)
 {
     if (m_mermaidCode.isEmpty()) {
-        ModalDialogs::current().showMessage(this, QMessageBox::Warning, tr("Export Error"),
-                                            tr("No diagram code to export."));
+        UserDialogs::warning(this, tr("Export Error"),
+                             tr("No diagram code to export."));
         return;
     }
     const QString path = askPath(filePath, tr("Export to HTML"), tr("HTML Files (*.html)"),
@@ -369,8 +369,8 @@ void MermaidPreviewWidget::exportToPng()
 void MermaidPreviewWidget::exportToPng(const QString &filePath)
 {
     if (!m_loaded) {
-        ModalDialogs::current().showMessage(this, QMessageBox::Warning, tr("Export Error"),
-                                            tr("No diagram loaded to export."));
+        UserDialogs::warning(this, tr("Export Error"),
+                             tr("No diagram loaded to export."));
         return;
     }
     const QString path = askPath(filePath, tr("Export to PNG"), tr("PNG Images (*.png)"),

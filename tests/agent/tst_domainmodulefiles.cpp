@@ -1,0 +1,367 @@
+// Domain module folders: the PSM IDL text and README against golden files, the folder layout,
+// failures, and the generated IDL through a real IDL compiler.
+#include "TestSupport.h"
+
+#include "agent/DomainAuthor.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace quillmar {
+
+namespace {
+
+// A small module touching every part of the IDL text and the README.
+DomainModule goldenModule()
+{
+    DomainModule module;
+    module.name = QStringLiteral("Alarms");
+    module.description = QStringLiteral("Alarm handling for the crew station.\n  Raised alarms stay until acknowledged.  ");
+    module.dependencies = {QStringLiteral("LDM_Common"), QStringLiteral("LDM_Primitive")};
+    module.typedefs = {{QStringLiteral("T_AlarmCount"), QStringLiteral("P_LDM_Primitive_PSM::T_UInt32"), QStringLiteral("Number of alarms")}};
+
+    module.enumerations = {{QStringLiteral("T_SeverityType"), QStringLiteral("How urgent an alarm is"),
+                            {{QStringLiteral("L_Advisory"), QStringLiteral("No action needed")},
+                             {QStringLiteral("L_Caution"), QString()},
+                             {QStringLiteral("L_Warning"), QStringLiteral("Act now\n\nwithout delay")}}},
+                           {QStringLiteral("T_StateType"), QString(), {{QStringLiteral("L_Raised"), QString()}}}};
+
+    DomainModule::Structure base;
+    base.name = QStringLiteral("C_Alarm_Base");
+    base.description = QStringLiteral("Common part of every alarm");
+    base.isAbstract = true;
+    base.attributes = {{QStringLiteral("alarmId"), QStringLiteral("P_LDM_Common_PSM::T_IdentifierType"), QStringLiteral("Identity"), false, true}};
+    DomainModule::Structure alarm;
+    alarm.name = QStringLiteral("C_Alarm");
+    alarm.description = QStringLiteral("One alarm as the crew sees it");
+    alarm.baseType = QStringLiteral("C_Alarm_Base");
+    alarm.attributes = {{QStringLiteral("severity"), QStringLiteral("T_SeverityType"), QString(), false, false},
+                        {QStringLiteral("text"), QStringLiteral("P_LDM_Primitive_PSM::T_MediumString"),
+                         QStringLiteral("Shown */ to the crew"), true, false},
+                        {QStringLiteral("raisedAt"), QStringLiteral("P_LDM_Common_PSM::T_DateTimeType"), QString(), false, false}};
+    DomainModule::Structure heartbeat;
+    heartbeat.name = QStringLiteral("C_Heartbeat");
+    module.structures = {base, alarm, heartbeat};
+
+    module.topics = {{QStringLiteral("KC_Alarm"), QStringLiteral("C_Alarm"), QStringLiteral("Alarm states"), QStringLiteral("Status")},
+                     {QStringLiteral("KC_Heartbeat"), QStringLiteral("C_Heartbeat"), QString(), QStringLiteral("Command")}};
+
+    DomainModule::UseCase acknowledge;
+    acknowledge.name = QStringLiteral("Acknowledge alarm");
+    acknowledge.description = QStringLiteral("The crew confirms an alarm.");
+    acknowledge.actors = {QStringLiteral("Crew"), QStringLiteral("Alarm Service")};
+    acknowledge.preconditions = {QStringLiteral("An alarm is raised")};
+    acknowledge.steps = {QStringLiteral("Select the alarm"), QStringLiteral("Press acknowledge")};
+    acknowledge.postconditions = {QStringLiteral("not in the README")};
+    DomainModule::UseCase review;
+    review.name = QStringLiteral("Review");
+    module.useCases = {acknowledge, review};
+
+    module.interactions = {{QStringLiteral("Flow"), QString(), {{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("m"), QString()}}}};
+    DomainModule::Relationship relationship;
+    relationship.source = QStringLiteral("C_Alarm");
+    relationship.target = QStringLiteral("C_Heartbeat");
+    module.relationships = {relationship};
+    return module;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The README without its time stamp line, which is checked for its form instead.
+QByteArray withoutTimeStamp(const QByteArray &readme)
+{
+    QList<QByteArray> lines = readme.split('\n');
+    const QRegularExpression stamp(QStringLiteral("^Generated: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d"));
+    for (QByteArray &line : lines) {
+        if (stamp.match(QString::fromUtf8(line)).hasMatch())
+            line = "Generated: <time stamp>";
+    }
+    return lines.join('\n');
+}
+
+void writeRegularFile(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("in the way\n");
+}
+
+} // namespace
+
+class TestDomainModuleFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void goldenFiles();
+    void idlText_data();
+    void idlText();
+    void docComment_data();
+    void docComment();
+    void folderLayoutAndRewrite();
+    void packageAnnouncedBetweenTheFiles();
+    void failures_data();
+    void failures();
+    void readmeFailureIsReported();
+    void generatedIdlCompiles();
+
+private:
+    QTemporaryDir m_tmp;
+};
+
+void TestDomainModuleFiles::initTestCase()
+{
+    QVERIFY(test::isolateEnvironment(m_tmp));
+}
+
+void TestDomainModuleFiles::init()
+{
+    test::resetProcessState();
+}
+
+void TestDomainModuleFiles::goldenFiles()
+{
+    QTemporaryDir out;
+    DomainAuthor author;
+    QVERIFY(author.writeModuleFiles(goldenModule(), QDir(out.path())));
+
+    const QByteArray idl = readFile(out.filePath(QStringLiteral("Alarms/IDL/Alarms_PSM.idl")));
+    const QByteArray readme = readFile(out.filePath(QStringLiteral("Alarms/README.md")));
+    QCOMPARE(idl, readFile(test::fixturePath(QStringLiteral("authoring/Alarms_PSM.idl"))));
+    QVERIFY2(readme.contains("\n\nGenerated: "), readme.constData());
+    QCOMPARE(withoutTimeStamp(readme), readFile(test::fixturePath(QStringLiteral("authoring/Alarms_README.md"))));
+    QVERIFY(!idl.startsWith("\xEF\xBB\xBF"));
+}
+
+void TestDomainModuleFiles::idlText_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("key optional member") << "keyOptional"
+                                         << "      @key\n      @optional\n      long id;\n\n";
+    QTest::newRow("structure without attributes") << "emptyStruct" << "   struct C_Empty\n   {\n   };\n\n";
+    QTest::newRow("single value has no comma") << "singleValue" << "   {\n      L_Only\n   };\n";
+    QTest::newRow("dependency repeating a fixed include")
+        << "dependency"
+        << "#include \"LDM_Primitive_PSM.idl\"\n#include \"LDM_Common_PSM.idl\"\n#include \"LDM_Common_PSM.idl\"\n\n";
+    QTest::newRow("topic constant") << "topic" << "   const string KC_Alarm = \"Alarms/C_Alarm\";\n";
+    QTest::newRow("comment end in a pattern") << "pattern" << "    * Pattern: Status * / x\n    */\n";
+    QTest::newRow("nothing optional") << "bare"
+                                      << "#ifndef ALARMS_PSM__IDL\n#define ALARMS_PSM__IDL\n\n"
+                                         "#include \"LDM_Primitive_PSM.idl\"\n#include \"LDM_Common_PSM.idl\"\n\n"
+                                         "/**\n * IDL, Version 4.2\n * DDS-XTypes, Version 1.3\n */\n\n"
+                                         "/**\n   * \n */\nmodule P_Alarms_PSM\n{\n};\n\n#endif // ALARMS_PSM__IDL\n";
+}
+
+void TestDomainModuleFiles::idlText()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, expected);
+
+    DomainModule module;
+    module.name = QStringLiteral("Alarms");
+    if (what == QLatin1String("keyOptional")) {
+        DomainModule::Structure structure;
+        structure.name = QStringLiteral("C_Alarm");
+        structure.attributes = {{QStringLiteral("id"), QStringLiteral("long"), QString(), true, true}};
+        module.structures = {structure};
+    } else if (what == QLatin1String("emptyStruct")) {
+        DomainModule::Structure structure;
+        structure.name = QStringLiteral("C_Empty");
+        module.structures = {structure};
+    } else if (what == QLatin1String("singleValue")) {
+        module.enumerations = {{QStringLiteral("T_One"), QString(), {{QStringLiteral("L_Only"), QString()}}}};
+    } else if (what == QLatin1String("dependency")) {
+        module.dependencies = {QStringLiteral("LDM_Common")};
+    } else if (what == QLatin1String("topic") || what == QLatin1String("pattern")) {
+        module.topics = {{QStringLiteral("KC_Alarm"), QStringLiteral("C_Alarm"), QString(), QStringLiteral("Status */ x")}};
+    }
+
+    DomainAuthor author;
+    const QString idl = author.generatePsmIdl(module);
+    if (what == QLatin1String("bare"))
+        QCOMPARE(idl, expected);
+    else
+        QVERIFY2(idl.contains(expected), qPrintable(idl));
+    QCOMPARE(idl.count(QStringLiteral("*/")), idl.count(QStringLiteral("/**")));
+}
+
+void TestDomainModuleFiles::docComment_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("indent");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << "" << 3 << "   * \n";
+    QTest::newRow("two lines, trimmed") << "  First \nSecond\t" << 3 << "   * First\n   * Second\n";
+    QTest::newRow("empty middle line") << "a\n\nb" << 6 << "      * a\n      * \n      * b\n";
+    QTest::newRow("comment end") << "ends */ early, **/ too" << 0 << "* ends * / early, ** / too\n";
+}
+
+void TestDomainModuleFiles::docComment()
+{
+    QFETCH(QString, text);
+    QFETCH(int, indent);
+    QFETCH(QString, expected);
+    QCOMPARE(DomainAuthor::formatDocComment(text, indent), expected);
+}
+
+void TestDomainModuleFiles::folderLayoutAndRewrite()
+{
+    QTemporaryDir root;
+    // The output folder and its parents are created as needed.
+    const QDir out(root.filePath(QStringLiteral("project/ldm/custom")));
+    DomainAuthor author;
+    QSignalSpy saved(&author, &DomainAuthor::moduleSaved);
+    DomainModule module = goldenModule();
+    QVERIFY(author.writeModuleFiles(module, out));
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.at(0).at(0).toString(), root.filePath(QStringLiteral("project/ldm/custom/Alarms")));
+
+    QDir moduleDir(out.filePath(QStringLiteral("Alarms")));
+    QCOMPARE(moduleDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+             (QStringList{QStringLiteral("IDL"), QStringLiteral("README.md")}));
+    QCOMPARE(QDir(moduleDir.filePath(QStringLiteral("IDL"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Alarms_PSM.idl")});
+
+    // Writing again replaces both files.
+    module.description = QStringLiteral("Second version");
+    module.structures.clear();
+    module.topics.clear();
+    QVERIFY(author.writeModuleFiles(module, out));
+    const QByteArray idl = readFile(moduleDir.filePath(QStringLiteral("IDL/Alarms_PSM.idl")));
+    QVERIFY(idl.contains("Second version") && !idl.contains("C_Alarm"));
+    QVERIFY(readFile(moduleDir.filePath(QStringLiteral("README.md"))).startsWith("# Alarms Domain Module\n\nSecond version\n\n"));
+    QCOMPARE(saved.size(), 2);
+}
+
+void TestDomainModuleFiles::packageAnnouncedBetweenTheFiles()
+{
+    QTemporaryDir out;
+    DomainAuthor author;
+    QStringList seen;
+    connect(&author, &DomainAuthor::subsystemCreated, this, [&](RhapsodySubsystem::Ptr package) {
+        seen << QStringLiteral("created:%1 idl=%2 readme=%3")
+                    .arg(package->name)
+                    .arg(QFileInfo::exists(out.filePath(QStringLiteral("Alarms/IDL/Alarms_PSM.idl"))))
+                    .arg(QFileInfo::exists(out.filePath(QStringLiteral("Alarms/README.md"))));
+    });
+    connect(&author, &DomainAuthor::moduleSaved, this, [&](QString) { seen << QStringLiteral("saved"); });
+
+    // The module of the run in progress builds no second package.
+    author.createSkeletonSubsystem(QStringLiteral("Alarms"), QString(), false);
+    DomainModule module;
+    module.name = QStringLiteral("Alarms");
+    QVERIFY(author.writeModuleFiles(module, QDir(out.path())));
+    QCOMPARE(seen, (QStringList{QStringLiteral("created:Alarms idl=0 readme=0"), QStringLiteral("saved")}));
+
+    // Any other name: announced after the IDL file, before the README.
+    seen.clear();
+    QVERIFY(QDir(out.path()).removeRecursively() && QDir().mkpath(out.path()));
+    author.createSkeletonSubsystem(QStringLiteral("Other"), QString(), false);
+    seen.clear();
+    QVERIFY(author.writeModuleFiles(module, QDir(out.path())));
+    QCOMPARE(seen, (QStringList{QStringLiteral("created:Alarms idl=1 readme=0"), QStringLiteral("saved")}));
+    QCOMPARE(author.activeSubsystem()->name, QStringLiteral("Other"));
+}
+
+void TestDomainModuleFiles::failures_data()
+{
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("path");
+    // A regular file where a folder or the IDL file's folder is expected.
+    QTest::newRow("output folder is a file") << "out" << "Failed to create directory: " << "out/Alarms";
+    QTest::newRow("module folder is a file") << "out/Alarms" << "Failed to create directory: " << "out/Alarms";
+    QTest::newRow("IDL folder is a file") << "out/Alarms/IDL" << "Failed to create IDL directory: " << "out/Alarms/IDL";
+    QTest::newRow("IDL file is a folder") << "out/Alarms/IDL/Alarms_PSM.idl/" << "Failed to open file for writing: "
+                                          << "out/Alarms/IDL/Alarms_PSM.idl";
+}
+
+void TestDomainModuleFiles::failures()
+{
+    QFETCH(QString, blocked);
+    QFETCH(QString, message);
+    QFETCH(QString, path);
+
+    QTemporaryDir root;
+    if (blocked.endsWith(QLatin1Char('/'))) {
+        QVERIFY(QDir().mkpath(root.filePath(blocked)));
+    } else {
+        QVERIFY(QDir().mkpath(QFileInfo(root.filePath(blocked)).absolutePath()));
+        writeRegularFile(root.filePath(blocked));
+    }
+
+    DomainAuthor author;
+    QSignalSpy errors(&author, &DomainAuthor::errorOccurred);
+    QSignalSpy created(&author, &DomainAuthor::subsystemCreated);
+    QSignalSpy saved(&author, &DomainAuthor::moduleSaved);
+    DomainModule module;
+    module.name = QStringLiteral("Alarms");
+    QVERIFY(!author.writeModuleFiles(module, QDir(root.filePath(QStringLiteral("out")))));
+
+    const QString expected = message + root.filePath(path);
+    QCOMPARE(author.lastError(), expected);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), expected);
+    QCOMPARE(created.size(), 0);
+    QCOMPARE(saved.size(), 0);
+    QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("out/Alarms/README.md"))));
+}
+
+void TestDomainModuleFiles::readmeFailureIsReported()
+{
+    QTemporaryDir root;
+    // A folder where the README should go.
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("Alarms/README.md"))));
+    DomainAuthor author;
+    QStringList seen;
+    connect(&author, &DomainAuthor::errorOccurred, this, [&](QString error) { seen << QStringLiteral("error:") + error; });
+    connect(&author, &DomainAuthor::moduleSaved, this, [&](QString) { seen << QStringLiteral("saved"); });
+
+    DomainModule module;
+    module.name = QStringLiteral("Alarms");
+    QVERIFY(author.writeModuleFiles(module, QDir(root.path())));
+    QCOMPARE(seen, (QStringList{QStringLiteral("error:Failed to open file for writing: ") + root.filePath(QStringLiteral("Alarms/README.md")),
+                                QStringLiteral("saved")}));
+    QVERIFY(QFileInfo::exists(root.filePath(QStringLiteral("Alarms/IDL/Alarms_PSM.idl"))));
+}
+
+void TestDomainModuleFiles::generatedIdlCompiles()
+{
+    const QString idlc = QStandardPaths::findExecutable(QStringLiteral("idlc"));
+    QVERIFY2(!idlc.isEmpty(), "idlc not found (Debian package cyclonedds-tools)");
+
+    QTemporaryDir out;
+    QTemporaryDir generated;
+    DomainAuthor author;
+    QVERIFY(author.writeModuleFiles(goldenModule(), QDir(out.path())));
+    // The shared modules' stand-ins sit beside the generated file, as they would in ldm/.
+    const QString idlFolder = out.filePath(QStringLiteral("Alarms/IDL"));
+    for (const QString &name : {QStringLiteral("LDM_Primitive_PSM.idl"), QStringLiteral("LDM_Common_PSM.idl")})
+        QVERIFY(QFile::copy(test::fixturePath(QStringLiteral("authoring/") + name), idlFolder + QLatin1Char('/') + name));
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(idlc, {QStringLiteral("-l"), QStringLiteral("c"), QStringLiteral("-o"), generated.path(), QStringLiteral("-I"), idlFolder,
+                         idlFolder + QStringLiteral("/Alarms_PSM.idl")});
+    QVERIFY(process.waitForFinished(-1));
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
+    QVERIFY(QFileInfo::exists(generated.filePath(QStringLiteral("Alarms_PSM.h"))));
+}
+
+} // namespace quillmar
+
+QTEST_MAIN(quillmar::TestDomainModuleFiles)
+#include "tst_domainmodulefiles.moc"

@@ -20,6 +20,15 @@ inline void resetAiSettings()
     store->sync();
 }
 
+// The assistant enabled, with a key, talking to the local server at the endpoint.
+inline void useLocalService(const QString& endpoint, const QString& key = QStringLiteral("sk-test-local"))
+{
+    AiSettings& settings = AiSettings::instance();
+    settings.setEndpoint(endpoint);
+    settings.setApiKey(key);
+    settings.setEnabled(true);
+}
+
 inline bool isStoredAiSetting(const QString& key)
 {
     return AiSettings::openStore()->contains(key);

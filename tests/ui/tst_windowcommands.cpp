@@ -1,6 +1,7 @@
 // The window's file commands: JSON save, IDL export and Build IDL, with the generator and
 // the terminal replaced by the stand-ins in tests/fakes/bin.
 #include "TestSupport.h"
+#include "ui/WindowFixtures.h"
 #include "widgets/ScriptedDialogs.h"
 
 #include "model/JsonExporter.h"
@@ -18,56 +19,19 @@
 #include <csignal>
 
 using namespace quillmar;
+using test::makeProject;
+using test::readFile;
 
 namespace {
 
 const QString fakesBin = QStringLiteral(QUILLMAR_FAKES_BIN);
 const QString goldenDir = QStringLiteral(QUILLMAR_SOURCE_DIR "/tests/fixtures/commands");
 
-// A package per "path" entry; "Parent/Child" nests Child in Parent. Each holds one class.
-RhapsodyProject::Ptr makeProject(const QString& name, const QStringList& packages,
-                                 const QString& sourceFile = QString(), const QString& version = QString())
-{
-    auto project = std::make_shared<RhapsodyProject>();
-    project->name = name;
-    project->guid = QStringLiteral("GUID-project");
-    project->sourceFile = sourceFile;
-    project->rhapsodyVersion = version;
-    QHash<QString, RhapsodySubsystem::Ptr> byPath;
-    int serial = 0;
-    for (const QString& path : packages) {
-        auto package = std::make_shared<RhapsodySubsystem>();
-        package->name = path.section(QLatin1Char('/'), -1);
-        package->guid = QStringLiteral("GUID-package-%1").arg(++serial);
-        if (!path.endsWith(QLatin1String("!empty"))) {
-            auto cls = std::make_shared<RhapsodyClass>();
-            cls->name = package->name + QStringLiteral("Status");
-            cls->guid = QStringLiteral("GUID-class-%1").arg(serial);
-            package->addClass(cls);
-        } else {
-            package->name.chop(6);
-        }
-        const QString parent = path.section(QLatin1Char('/'), 0, -2);
-        if (parent.isEmpty())
-            project->addSubsystem(package);
-        else
-            byPath.value(parent)->addSubsystem(package);
-        byPath.insert(path, package);
-    }
-    return project;
-}
-
 bool writeFile(const QString& path, const QByteArray& bytes = QByteArray("module M {};\n"))
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 QStringList filesUnder(const QString& folder)
@@ -80,15 +44,6 @@ QStringList filesUnder(const QString& folder)
     return files;
 }
 
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 } // namespace
 
 class TestWindowCommands : public QObject
@@ -98,7 +53,7 @@ class TestWindowCommands : public QObject
     QTemporaryDir m_tmp;
     QString m_home;
     QByteArray m_path;
-    UrlRecorder m_urls;
+    test::UrlRecorder m_urls;
     int m_serial = 0;
 
     QString idlFolder() const { return m_home + QStringLiteral("/idl-export/v10.0.0/IDL"); }
@@ -109,10 +64,7 @@ class TestWindowCommands : public QObject
     void open(MainWindow& window, const RhapsodyProject::Ptr& project, const QString& folder = QString())
     {
         const QString dir = folder.isEmpty() ? m_tmp.filePath(QStringLiteral("models/%1").arg(++m_serial)) : folder;
-        JsonExporter writer;
-        QVERIFY(writer.exportProject(project, QDir(dir)));
-        window.openProject(QDir(dir).filePath(QStringLiteral("project.json")));
-        QVERIFY(window.currentProject());
+        QVERIFY(test::openThroughJson(window, project, dir));
     }
 
     QString status(MainWindow& window) const

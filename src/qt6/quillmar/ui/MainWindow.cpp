@@ -488,10 +488,8 @@ void MainWindow::toggleAutoLayout()
         m_scene->m_autoLayout = action->isChecked();
 }
 
-// The document export commands are built with their own component; saveAsJson, exportIdl
-// and buildIdlCpp live in MainWindowCommands.cpp.
-void MainWindow::exportPsmDocument() {}
-void MainWindow::exportPdfDocument() {}
+// saveAsJson, exportIdl and buildIdlCpp live in MainWindowCommands.cpp, the document
+// exports in MainWindowDocuments.cpp.
 
 // --- Project loading ---------------------------------------------------------------------
 

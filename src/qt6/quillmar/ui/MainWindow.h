@@ -4,6 +4,7 @@
 #include "model/JsonExporter.h"
 #include "model/JsonImporter.h"
 #include "model/LdmPatternDetector.h"
+#include "model/MermaidExporter.h"
 #include "model/RhapsodyElement.h"
 #include "model/RhapsodyProject.h"
 #include "model/RhapsodySubsystem.h"
@@ -128,7 +129,7 @@ private:
     DiagramScene* m_scene = nullptr;
     LdmPatternDetector m_patternDetector;
     IdlExporter m_idlExporter;
-    // MermaidExporter joins here with the document export commands.
+    MermaidExporter m_mermaidExporter;
     JsonExporter m_jsonExporter;
     JsonImporter m_jsonImporter;
     QSplitter* m_mainSplitter = nullptr;

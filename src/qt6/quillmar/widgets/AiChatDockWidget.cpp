@@ -2,6 +2,7 @@
 
 #include "agent/AiSettings.h"
 #include "agent/AnthropicClient.h"
+#include "agent/DomainAuthor.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -41,7 +42,12 @@ AiChatDockWidget::AiChatDockWidget(QWidget *parent)
 {
     setObjectName(QStringLiteral("aiChatDock"));
     client = new AnthropicClient(this);
-    // The domain author (agent mode) is created and connected here by the domain authoring.
+    domainAuthor = new DomainAuthor(this);
+    connect(domainAuthor, &DomainAuthor::fetchComplete, this, &AiChatDockWidget::onFetchComplete);
+    connect(domainAuthor, &DomainAuthor::subsystemCreated, this, &AiChatDockWidget::onSubsystemCreated);
+    connect(domainAuthor, &DomainAuthor::elementAdded, this, &AiChatDockWidget::onElementAdded);
+    connect(domainAuthor, &DomainAuthor::moduleSaved, this, &AiChatDockWidget::onDomainModuleSaved);
+    connect(domainAuthor, &DomainAuthor::errorOccurred, this, &AiChatDockWidget::onDomainAuthorError);
 
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
     setMinimumWidth(300);
@@ -229,6 +235,7 @@ void AiChatDockWidget::setContextElement(const RhapsodyElement::Ptr &element)
 void AiChatDockWidget::setProject(const RhapsodyProject::Ptr &newProject)
 {
     project = newProject;
+    domainAuthor->setProject(newProject);
     updateContextLabel();
 }
 

@@ -6,10 +6,14 @@
 #include "model/RhapsodyProject.h"
 #include "model/RhapsodySubsystem.h"
 
+#include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QString>
 #include <QTimer>
+
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -21,6 +25,7 @@ class QToolBar;
 namespace quillmar {
 
 class AnthropicClient;
+class DomainAuthor;
 class LdmPatternDetector;
 
 // The assistant's dock: chat view, input line, mode and model selectors, and the label naming
@@ -29,6 +34,7 @@ class AiChatDockWidget : public QDockWidget
 {
     Q_OBJECT
     friend class TestAiChatDockWidget;
+    friend class TestAgentActions;
 
 public:
     explicit AiChatDockWidget(QWidget *parent = nullptr);
@@ -83,8 +89,15 @@ private:
     void renderStream();
     void setRequestRunning(bool running);
 
-    // Agent mode: the actions in a finished reply (the domain authoring fills this in).
+    // Agent mode: the JSON objects of a finished reply, each applied as one authoring step.
     bool extractAndProcessDomainJson(const QString &response);
+    bool processIncrementalAction(const QJsonObject &action);
+    bool processDomainModuleJson(const QJsonObject &module);
+    bool createDomain(const QJsonObject &action);
+    QString finalizeSummary() const;
+    QDir domainOutputDir() const;
+    // The candidate object texts of a reply: fenced blocks first, then bare action objects.
+    static QStringList jsonCandidates(const QString &response);
 
     QWidget *contentWidget = nullptr;
     QToolBar *toolbar = nullptr;
@@ -96,6 +109,7 @@ private:
     QComboBox *modeCombo = nullptr;
     QComboBox *modelCombo = nullptr;
     AnthropicClient *client = nullptr;
+    DomainAuthor *domainAuthor = nullptr;
     AiConversation::Ptr conversation;
     ModelContextBuilder contextBuilder;
     RhapsodyElement::Ptr contextElement;
@@ -111,6 +125,8 @@ private:
     int useCaseCount = 0;
     int interactionCount = 0;
     int relationshipCount = 0;
+    // Set while the objects of one reply are applied.
+    std::optional<QDir> agentOutputDir;
 
     // Intermediate renders of a streamed reply are spaced by a multiple of what the last one
     // cost, so a long reply does not spend the GUI thread re-rendering on every chunk.

@@ -589,6 +589,7 @@ int main(int argc, char *argv[])
     qint64 loadBase[2] = {-1, -1};
     bool peakReset = true;
     bool measureMemory = false;
+    int filesReadAgain = 0; // most of any parallel load
     // One load; returns its time. The previous model is freed before the clock starts (the
     // index's weak references keep the elements' memory until it is cleared).
     auto loadOnce = [&]() -> Figure {
@@ -616,6 +617,8 @@ int main(int argc, char *argv[])
         loaded = loader.loadProject(projectPath);
         Figure timed;
         timed.seconds = clock.nsecsElapsed() / 1e9;
+        if (kind == 1)
+            filesReadAgain = std::max(filesReadAgain, loader.filesReadAgain());
         project = loader.project();
         if (measureMemory) {
             loadPeak[kind] = procStatusBytes("VmHWM");
@@ -707,8 +710,8 @@ int main(int argc, char *argv[])
                     .arg(lastStatus.warnings.size()).arg(lastStatus.errors.size()));
     if (loadParallel.seconds > 0)
         printFigure("load-par", loadParallel.seconds, inputBytes,
-                    QStringLiteral("package files read on %1 threads (%2 cores)")
-                        .arg(parallelThreads).arg(QThread::idealThreadCount()));
+                    QStringLiteral("package files read on %1 threads (%2 cores), %3 read again in order")
+                        .arg(parallelThreads).arg(QThread::idealThreadCount()).arg(filesReadAgain));
     for (int kind = 0; kind < 2; ++kind) {
         if (bestPhases[kind][0] >= 0)
             std::printf("%-12s %9.3f s  project file, %.3f s GUID pre-scan, %.3f s package files\n",

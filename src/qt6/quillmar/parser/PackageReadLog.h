@@ -29,8 +29,6 @@ public:
     bool answersHold(const GuidIndex &index) const;
     // Writes the debug lines, then applies the registrations in their order.
     void replay(GuidIndex &index) const;
-    int registrationCount() const { return int(m_registrations.size()); }
-    int lookupCount() const { return int(m_lookups.size()); }
 
 private:
     struct Lookup

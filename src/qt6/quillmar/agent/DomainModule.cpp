@@ -45,6 +45,82 @@ QStringList strings(const QJsonObject &object, const QString &key)
 
 } // namespace
 
+DomainModule::Enumeration DomainModule::enumerationFromJson(const QJsonObject &object)
+{
+    Enumeration record;
+    record.name = text(object, QStringLiteral("name"));
+    record.description = text(object, QStringLiteral("description"));
+    for (const QJsonObject &valueObject : objects(object, QStringLiteral("values"))) {
+        EnumerationValue value;
+        value.name = text(valueObject, QStringLiteral("name"));
+        value.description = text(valueObject, QStringLiteral("description"));
+        record.values.append(value);
+    }
+    return record;
+}
+
+DomainModule::Structure DomainModule::structureFromJson(const QJsonObject &object,
+                                                        const QString &abstractKey)
+{
+    Structure record;
+    record.name = text(object, QStringLiteral("name"));
+    record.description = text(object, QStringLiteral("description"));
+    record.baseType = text(object, QStringLiteral("baseType"));
+    record.isAbstract = flag(object, abstractKey);
+    for (const QJsonObject &attributeObject : objects(object, QStringLiteral("attributes"))) {
+        Attribute attribute;
+        attribute.name = text(attributeObject, QStringLiteral("name"));
+        attribute.type = text(attributeObject, QStringLiteral("type"));
+        attribute.description = text(attributeObject, QStringLiteral("description"));
+        attribute.optional = flag(attributeObject, QStringLiteral("optional"));
+        attribute.key = flag(attributeObject, QStringLiteral("key"));
+        record.attributes.append(attribute);
+    }
+    return record;
+}
+
+DomainModule::Topic DomainModule::topicFromJson(const QJsonObject &object,
+                                                const QString &defaultPattern)
+{
+    Topic record;
+    record.name = text(object, QStringLiteral("name"));
+    record.structType = text(object, QStringLiteral("structType"));
+    record.description = text(object, QStringLiteral("description"));
+    record.pattern = text(object, QStringLiteral("pattern"), defaultPattern);
+    return record;
+}
+
+DomainModule::Interaction DomainModule::interactionFromJson(const QJsonObject &object)
+{
+    Interaction record;
+    record.name = text(object, QStringLiteral("name"));
+    record.description = text(object, QStringLiteral("description"));
+    for (const QJsonObject &messageObject : objects(object, QStringLiteral("messages"))) {
+        Message message;
+        message.from = text(messageObject, QStringLiteral("from"));
+        message.to = text(messageObject, QStringLiteral("to"));
+        message.message = text(messageObject, QStringLiteral("message"));
+        message.topic = text(messageObject, QStringLiteral("topic"));
+        record.messages.append(message);
+    }
+    return record;
+}
+
+DomainModule::Relationship DomainModule::relationshipFromJson(const QJsonObject &object,
+                                                              const QString &defaultType)
+{
+    Relationship record;
+    record.source = text(object, QStringLiteral("source"));
+    record.target = text(object, QStringLiteral("target"));
+    record.sourceRole = text(object, QStringLiteral("sourceRole"));
+    record.targetRole = text(object, QStringLiteral("targetRole"));
+    record.sourceMultiplicity = text(object, QStringLiteral("sourceMultiplicity"));
+    record.targetMultiplicity = text(object, QStringLiteral("targetMultiplicity"));
+    record.type = text(object, QStringLiteral("type"), defaultType);
+    record.description = text(object, QStringLiteral("description"));
+    return record;
+}
+
 DomainModule DomainModule::fromJson(const QJsonObject &object)
 {
     DomainModule module;
@@ -59,46 +135,12 @@ DomainModule DomainModule::fromJson(const QJsonObject &object)
         record.description = text(element, QStringLiteral("description"));
         module.typedefs.append(record);
     }
-
-    for (const QJsonObject &element : objects(object, QStringLiteral("enumerations"))) {
-        Enumeration record;
-        record.name = text(element, QStringLiteral("name"));
-        record.description = text(element, QStringLiteral("description"));
-        for (const QJsonObject &valueObject : objects(element, QStringLiteral("values"))) {
-            EnumerationValue value;
-            value.name = text(valueObject, QStringLiteral("name"));
-            value.description = text(valueObject, QStringLiteral("description"));
-            record.values.append(value);
-        }
-        module.enumerations.append(record);
-    }
-
-    for (const QJsonObject &element : objects(object, QStringLiteral("structures"))) {
-        Structure record;
-        record.name = text(element, QStringLiteral("name"));
-        record.description = text(element, QStringLiteral("description"));
-        record.baseType = text(element, QStringLiteral("baseType"));
-        record.isAbstract = flag(element, QStringLiteral("isAbstract"));
-        for (const QJsonObject &attributeObject : objects(element, QStringLiteral("attributes"))) {
-            Attribute attribute;
-            attribute.name = text(attributeObject, QStringLiteral("name"));
-            attribute.type = text(attributeObject, QStringLiteral("type"));
-            attribute.description = text(attributeObject, QStringLiteral("description"));
-            attribute.optional = flag(attributeObject, QStringLiteral("optional"));
-            attribute.key = flag(attributeObject, QStringLiteral("key"));
-            record.attributes.append(attribute);
-        }
-        module.structures.append(record);
-    }
-
-    for (const QJsonObject &element : objects(object, QStringLiteral("topics"))) {
-        Topic record;
-        record.name = text(element, QStringLiteral("name"));
-        record.structType = text(element, QStringLiteral("structType"));
-        record.description = text(element, QStringLiteral("description"));
-        record.pattern = text(element, QStringLiteral("pattern"), QStringLiteral("Status"));
-        module.topics.append(record);
-    }
+    for (const QJsonObject &element : objects(object, QStringLiteral("enumerations")))
+        module.enumerations.append(enumerationFromJson(element));
+    for (const QJsonObject &element : objects(object, QStringLiteral("structures")))
+        module.structures.append(structureFromJson(element));
+    for (const QJsonObject &element : objects(object, QStringLiteral("topics")))
+        module.topics.append(topicFromJson(element));
 
     for (const QJsonObject &element : objects(object, QStringLiteral("useCases"))) {
         UseCase record;
@@ -111,33 +153,10 @@ DomainModule DomainModule::fromJson(const QJsonObject &object)
         module.useCases.append(record);
     }
 
-    for (const QJsonObject &element : objects(object, QStringLiteral("interactions"))) {
-        Interaction record;
-        record.name = text(element, QStringLiteral("name"));
-        record.description = text(element, QStringLiteral("description"));
-        for (const QJsonObject &messageObject : objects(element, QStringLiteral("messages"))) {
-            Message message;
-            message.from = text(messageObject, QStringLiteral("from"));
-            message.to = text(messageObject, QStringLiteral("to"));
-            message.message = text(messageObject, QStringLiteral("message"));
-            message.topic = text(messageObject, QStringLiteral("topic"));
-            record.messages.append(message);
-        }
-        module.interactions.append(record);
-    }
-
-    for (const QJsonObject &element : objects(object, QStringLiteral("relationships"))) {
-        Relationship record;
-        record.source = text(element, QStringLiteral("source"));
-        record.target = text(element, QStringLiteral("target"));
-        record.sourceRole = text(element, QStringLiteral("sourceRole"));
-        record.targetRole = text(element, QStringLiteral("targetRole"));
-        record.sourceMultiplicity = text(element, QStringLiteral("sourceMultiplicity"));
-        record.targetMultiplicity = text(element, QStringLiteral("targetMultiplicity"));
-        record.type = text(element, QStringLiteral("type"), QStringLiteral("association"));
-        record.description = text(element, QStringLiteral("description"));
-        module.relationships.append(record);
-    }
+    for (const QJsonObject &element : objects(object, QStringLiteral("interactions")))
+        module.interactions.append(interactionFromJson(element));
+    for (const QJsonObject &element : objects(object, QStringLiteral("relationships")))
+        module.relationships.append(relationshipFromJson(element));
     return module;
 }
 

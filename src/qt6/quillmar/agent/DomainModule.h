@@ -97,6 +97,17 @@ struct DomainModule
     // Never fails: missing or mistyped members read as empty (or their documented default).
     static DomainModule fromJson(const QJsonObject &object);
 
+    // One record each, read as fromJson reads it. Agent actions carry the same records with
+    // another flag name and without defaults, hence the parameters.
+    static Enumeration enumerationFromJson(const QJsonObject &object);
+    static Structure structureFromJson(const QJsonObject &object,
+                                       const QString &abstractKey = QStringLiteral("isAbstract"));
+    static Topic topicFromJson(const QJsonObject &object,
+                               const QString &defaultPattern = QStringLiteral("Status"));
+    static Interaction interactionFromJson(const QJsonObject &object);
+    static Relationship relationshipFromJson(const QJsonObject &object,
+                                             const QString &defaultType = QStringLiteral("association"));
+
     QString name;
     QString description;
     QStringList dependencies;

@@ -69,15 +69,10 @@ int fencesBefore(const QString &text, int pos)
     return count;
 }
 
-// Action members: a missing or mistyped member reads as empty, false or an empty list.
+// Action members: a missing or mistyped member reads as empty or an empty list.
 QString text(const QJsonObject &object, const char *key)
 {
     return object.value(QLatin1String(key)).toString();
-}
-
-bool flag(const QJsonObject &object, const char *key)
-{
-    return object.value(QLatin1String(key)).toBool(false);
 }
 
 QJsonArray list(const QJsonObject &object, const char *key)
@@ -93,48 +88,6 @@ QStringList texts(const QJsonObject &object, const char *key)
     return result;
 }
 
-DomainModule::Enumeration readEnumeration(const QJsonObject &action)
-{
-    DomainModule::Enumeration enumeration;
-    enumeration.name = text(action, "name");
-    enumeration.description = text(action, "description");
-    for (const QJsonValue &value : list(action, "values")) {
-        const QJsonObject object = value.toObject();
-        enumeration.values.append({text(object, "name"), text(object, "description")});
-    }
-    return enumeration;
-}
-
-DomainModule::Structure readStructure(const QJsonObject &action)
-{
-    DomainModule::Structure structure;
-    structure.name = text(action, "name");
-    structure.description = text(action, "description");
-    structure.baseType = text(action, "baseType");
-    structure.isAbstract = flag(action, "abstract");
-    for (const QJsonValue &value : list(action, "attributes")) {
-        const QJsonObject object = value.toObject();
-        DomainModule::Attribute attribute;
-        attribute.name = text(object, "name");
-        attribute.type = text(object, "type");
-        attribute.description = text(object, "description");
-        attribute.optional = flag(object, "optional");
-        attribute.key = flag(object, "key");
-        structure.attributes.append(attribute);
-    }
-    return structure;
-}
-
-DomainModule::Topic readTopic(const QJsonObject &action)
-{
-    DomainModule::Topic topic;
-    topic.name = text(action, "name");
-    topic.structType = text(action, "structType");
-    topic.description = text(action, "description");
-    topic.pattern = text(action, "pattern");
-    return topic;
-}
-
 DomainModule::UseCase readUseCase(const QJsonObject &action)
 {
     DomainModule::UseCase useCase;
@@ -143,37 +96,6 @@ DomainModule::UseCase readUseCase(const QJsonObject &action)
     useCase.actors = texts(action, "actors");
     useCase.steps = texts(action, "steps");
     return useCase;
-}
-
-DomainModule::Interaction readInteraction(const QJsonObject &action)
-{
-    DomainModule::Interaction interaction;
-    interaction.name = text(action, "name");
-    interaction.description = text(action, "description");
-    for (const QJsonValue &value : list(action, "messages")) {
-        const QJsonObject object = value.toObject();
-        DomainModule::Message message;
-        message.from = text(object, "from");
-        message.to = text(object, "to");
-        message.message = text(object, "message");
-        message.topic = text(object, "topic");
-        interaction.messages.append(message);
-    }
-    return interaction;
-}
-
-DomainModule::Relationship readRelationship(const QJsonObject &action)
-{
-    DomainModule::Relationship relationship;
-    relationship.source = text(action, "source");
-    relationship.target = text(action, "target");
-    relationship.sourceRole = text(action, "sourceRole");
-    relationship.targetRole = text(action, "targetRole");
-    relationship.sourceMultiplicity = text(action, "sourceMultiplicity");
-    relationship.targetMultiplicity = text(action, "targetMultiplicity");
-    relationship.type = text(action, "type");
-    relationship.description = text(action, "description");
-    return relationship;
 }
 
 } // namespace
@@ -270,22 +192,22 @@ bool AiChatDockWidget::processIncrementalAction(const QJsonObject &action)
     bool accepted = false;
     int *counter = nullptr;
     if (name == QLatin1String("add_enumeration")) {
-        accepted = domainAuthor->addEnumeration(readEnumeration(action));
+        accepted = domainAuthor->addEnumeration(DomainModule::enumerationFromJson(action));
         counter = &enumerationCount;
     } else if (name == QLatin1String("add_structure")) {
-        accepted = domainAuthor->addStructure(readStructure(action));
+        accepted = domainAuthor->addStructure(DomainModule::structureFromJson(action, QStringLiteral("abstract")));
         counter = &structureCount;
     } else if (name == QLatin1String("add_topic")) {
-        accepted = domainAuthor->addTopic(readTopic(action));
+        accepted = domainAuthor->addTopic(DomainModule::topicFromJson(action, QString()));
         counter = &topicCount;
     } else if (name == QLatin1String("add_use_case")) {
         accepted = domainAuthor->addUseCase(readUseCase(action));
         counter = &useCaseCount;
     } else if (name == QLatin1String("add_interaction")) {
-        accepted = domainAuthor->addInteraction(readInteraction(action));
+        accepted = domainAuthor->addInteraction(DomainModule::interactionFromJson(action));
         counter = &interactionCount;
     } else {
-        accepted = domainAuthor->addRelationship(readRelationship(action));
+        accepted = domainAuthor->addRelationship(DomainModule::relationshipFromJson(action, QString()));
         counter = &relationshipCount;
     }
     if (accepted)

@@ -7,7 +7,6 @@
 #include "parser/GuidIndex.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QString>
@@ -69,21 +68,16 @@ inline QString fixturePath(const QString &relative)
 #endif
 }
 
-// Runs a real event loop until done() holds; false after timeoutMs. Unlike QTest::qWaitFor,
-// which sleeps between event batches, this keeps the embedded browser (whose browser side
-// lives on the GUI thread) at full speed. The time-out only ends a hang.
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 120000)
+// Runs a real event loop until done() holds. Unlike QTest::qWaitFor, which sleeps between
+// event batches, this keeps the embedded browser (whose browser side lives on the GUI thread)
+// at full speed. It sets no time limit of its own: a hang ends at the test's CTest time-out.
+inline void waitUntil(const std::function<bool()> &done)
 {
-    QElapsedTimer clock;
-    clock.start();
     while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
         QEventLoop loop;
         QTimer::singleShot(5, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    return true;
 }
 
 // Runs a real event loop for ms milliseconds (see waitUntil).

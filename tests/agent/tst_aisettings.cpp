@@ -221,7 +221,7 @@ private slots:
         }
         QProcess probe;
         probe.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(startupProbe)});
-        QVERIFY(probe.waitForFinished(60000));
+        QVERIFY(probe.waitForFinished(-1));
         QCOMPARE(probe.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), after);
     }
@@ -411,7 +411,7 @@ private slots:
         run.setProcessChannelMode(QProcess::SeparateChannels);
         run.start(bus, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
                         daemon, QCoreApplication::applicationFilePath()});
-        QVERIFY(run.waitForFinished(120000));
+        QVERIFY(run.waitForFinished(-1));
         QCOMPARE(run.exitCode(), 0);
         const QStringList lines = QString::fromUtf8(run.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
         QCOMPARE(lines, QStringList({

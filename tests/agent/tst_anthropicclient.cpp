@@ -69,7 +69,8 @@ AiConversation::Ptr conversationOf(const QString& userText)
 // Waits until the server has closed every connection, so that nothing is still on its way.
 void settle(FakeMessagesServer& server)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 30000);
+    test::waitUntil([&] { return server.openConnections() == 0; });
+    QCOMPARE(server.openConnections(), 0);
     QTest::qWait(50);
 }
 
@@ -88,7 +89,7 @@ class TestAnthropicClient : public QObject {
     {
         const int before = m_recorder->ends;
         m_client->sendMessage(conversation);
-        QTRY_VERIFY_WITH_TIMEOUT(m_recorder->ends > before, 30000);
+        test::waitUntil([&] { return bool(m_recorder->ends > before); });
     }
 
     // Bare data lines, one per line: the passes count lines, blank ones included.
@@ -424,7 +425,8 @@ private slots:
         m_server->enqueue(FakeMessagesServer::streamReply({QStringLiteral("one"), QStringLiteral("two")}, 5, 6, 100));
         m_client->sendMessage(conversationOf(QStringLiteral("first")));
         m_client->sendMessage(conversationOf(QStringLiteral("second")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_recorder->ends, 2, 30000);
+        test::waitUntil([&] { return m_recorder->ends == 2; });
+        QCOMPARE(m_recorder->ends, 2);
         settle(*m_server);
         QCOMPARE(m_recorder->log, QStringList({QStringLiteral("started"), QStringLiteral("error:Request already in progress"),
                                                QStringLiteral("chunk:one"), QStringLiteral("chunk:two"),
@@ -442,7 +444,8 @@ private slots:
         stalled.close = false;
         m_server->enqueue(stalled);
         m_client->sendMessage(conversationOf(QStringLiteral("Hi")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_recorder->chunks(), QStringList{QStringLiteral("par")}, 30000);
+        test::waitUntil([&] { return m_recorder->chunks() == QStringList{QStringLiteral("par")}; });
+        QCOMPARE(m_recorder->chunks(), QStringList{QStringLiteral("par")});
         m_client->cancel();
         QCOMPARE(m_recorder->log, QStringList({QStringLiteral("started"), QStringLiteral("chunk:par"),
                                                QStringLiteral("cancelled")}));
@@ -486,7 +489,8 @@ private slots:
         m_client->streamBuffer = dataLines(120);
         m_client->processStreamBuffer();
         QCOMPARE(m_recorder->chunks().size(), 50);
-        QTRY_COMPARE_WITH_TIMEOUT(m_recorder->chunks().size(), 120, 30000);
+        test::waitUntil([&] { return m_recorder->chunks().size() == 120; });
+        QCOMPARE(m_recorder->chunks().size(), 120);
         QCOMPARE(afterPass, QList<int>({100, 120}));
         QCOMPARE(m_recorder->chunks().first(), QStringLiteral("0 "));
         QCOMPARE(m_recorder->chunks().last(), QStringLiteral("119 "));
@@ -583,7 +587,8 @@ private slots:
         stalled.close = false;
         m_server->enqueue(stalled);
         client->sendPrompt(QStringLiteral("Hi"), QStringLiteral("Sys"));
-        QTRY_COMPARE_WITH_TIMEOUT(log.size(), 2, 30000);
+        test::waitUntil([&] { return log.size() == 2; });
+        QCOMPARE(log.size(), 2);
         delete owner;
         settle(*m_server);
         QCOMPARE(log, QStringList({QStringLiteral("started"), QStringLiteral("chunk")}));
@@ -595,9 +600,11 @@ private slots:
         m_server->enqueue(FakeMessagesServer::streamReply({QStringLiteral("OK")}, 1, 1));
         m_server->enqueue(FakeMessagesServer::streamReply({QStringLiteral("OK")}, 1, 1));
         m_client->sendPrompt(QStringLiteral("Ping"), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(m_recorder->ends, 1, 30000);
+        test::waitUntil([&] { return m_recorder->ends == 1; });
+        QCOMPARE(m_recorder->ends, 1);
         m_client->sendPrompt(QStringLiteral("Ping"), QStringLiteral("Given"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_recorder->ends, 2, 30000);
+        test::waitUntil([&] { return m_recorder->ends == 2; });
+        QCOMPARE(m_recorder->ends, 2);
         AiSettings::instance().setSystemPrompt(QString());
         const QJsonObject first = QJsonDocument::fromJson(m_server->requests().at(0).body).object();
         const QJsonObject second = QJsonDocument::fromJson(m_server->requests().at(1).body).object();

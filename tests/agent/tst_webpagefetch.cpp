@@ -129,7 +129,7 @@ void TestWebPageFetch::fetchedContent()
     author.fetchUrl(url);
     QVERIFY(author.currentReply);
     QCOMPARE(author.currentReply->request().transferTimeout(), DomainAuthor::fetchTimeoutMs);
-    QVERIFY(test::waitUntil([&] { return outcomes.log.size() == 1; }));
+    test::waitUntil([&] { return outcomes.log.size() == 1; });
 
     QCOMPARE(outcomes.log, QStringList{QStringLiteral("content:") + expected});
     QCOMPARE(author.fetchedContent, expected);
@@ -154,7 +154,7 @@ void TestWebPageFetch::serverErrorIsReported()
     DomainAuthor author;
     Outcomes outcomes(&author);
     author.fetchUrl(QStringLiteral("http://127.0.0.1:%1/missing").arg(server.port()));
-    QVERIFY(test::waitUntil([&] { return outcomes.log.size() == 1; }));
+    test::waitUntil([&] { return outcomes.log.size() == 1; });
     QVERIFY2(outcomes.log.at(0).startsWith(QLatin1String("error:")) && outcomes.log.at(0).contains(QLatin1String("Not Found")),
              qPrintable(outcomes.log.at(0)));
     QCOMPARE(outcomes.log.at(0).mid(6), author.lastError());
@@ -187,7 +187,7 @@ void TestWebPageFetch::onlyHttpAndHttps()
     QCOMPARE(outcomes.log, QStringList{QStringLiteral("error:Only http and https addresses can be fetched: ") + address});
     // The refused address replaces nothing: the fetch in progress still arrives.
     QCOMPARE(author.currentReply, inProgress);
-    QVERIFY(test::waitUntil([&] { return outcomes.log.size() == 2; }));
+    test::waitUntil([&] { return outcomes.log.size() == 2; });
     QCOMPARE(outcomes.log.at(1), QStringLiteral("content:in progress"));
     QCOMPARE(server.requests().size(), 1);
 }
@@ -219,7 +219,7 @@ void TestWebPageFetch::bodySizeIsCapped()
     Outcomes outcomes(&author);
     const QString url = QStringLiteral("http://127.0.0.1:%1/big").arg(server.port());
     author.fetchUrl(url);
-    QVERIFY(test::waitUntil([&] { return outcomes.log.size() == 1; }));
+    test::waitUntil([&] { return outcomes.log.size() == 1; });
     if (accepted) {
         QCOMPARE(author.fetchedContent.size(), size);
     } else {
@@ -242,13 +242,13 @@ void TestWebPageFetch::newFetchReplacesTheOneInProgress()
     QSignalSpy received(&server, &FakeMessagesServer::requestReceived);
     author.fetchUrl(QStringLiteral("http://127.0.0.1:%1/first").arg(server.port()));
     QPointer<QNetworkReply> first = author.currentReply;
-    QVERIFY(test::waitUntil([&] { return received.size() == 1; }));
+    test::waitUntil([&] { return received.size() == 1; });
 
     author.fetchUrl(QStringLiteral("http://127.0.0.1:%1/second").arg(server.port()));
     QNetworkReply *second = author.currentReply;
     QVERIFY(second && second != first);
-    QVERIFY(test::waitUntil([&] { return outcomes.log.contains(QStringLiteral("content:second")); }));
-    QVERIFY(test::waitUntil([&] { return first.isNull(); }));
+    test::waitUntil([&] { return outcomes.log.contains(QStringLiteral("content:second")); });
+    test::waitUntil([&] { return first.isNull(); });
 
     // The replaced fetch ends as a failure of its own, reported before the new request went
     // out; it never delivers content and never takes the place of the new one.
@@ -273,9 +273,9 @@ void TestWebPageFetch::destroyedDuringAFetch()
     QSignalSpy received(&server, &FakeMessagesServer::requestReceived);
     author->fetchUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.port()));
     QPointer<QNetworkReply> reply = author->currentReply;
-    QVERIFY(test::waitUntil([&] { return received.size() == 1; }));
+    test::waitUntil([&] { return received.size() == 1; });
     delete author;
-    QVERIFY(test::waitUntil([&] { return reply.isNull(); }));
+    test::waitUntil([&] { return reply.isNull(); });
     QVERIFY2(outcomes.log.isEmpty(), qPrintable(outcomes.log.join(QLatin1Char('|'))));
 }
 

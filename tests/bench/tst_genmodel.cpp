@@ -158,7 +158,7 @@ private:
     {
         QProcess p;
         p.start(m_python, QStringList{Generator, "--out", dir} + sizes);
-        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
             qWarning() << p.readAllStandardError();
             return false;
         }

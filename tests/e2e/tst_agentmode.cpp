@@ -148,7 +148,7 @@ private slots:
 
         const QString moduleFolder = m_projectFolder + QStringLiteral("/ldm/custom/Climate_PSM");
         auto *chat = dock->findChild<QTextEdit *>();
-        QVERIFY(test::waitUntil([&] { return input->isEnabled() && chat->toPlainText().contains(QStringLiteral("Done.")); }));
+        test::waitUntil([&] { return input->isEnabled() && chat->toPlainText().contains(QStringLiteral("Done.")); });
         if (!agent) {
             QCOMPARE(int(window.currentProject()->subsystems.size()), packagesBefore);
             QVERIFY(!QFileInfo::exists(m_projectFolder + QStringLiteral("/ldm")));

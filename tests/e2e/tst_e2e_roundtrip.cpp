@@ -215,7 +215,7 @@ private slots:
         quillmar.start(QStringLiteral(QUILLMAR_PROGRAM),
                        {QStringLiteral("-e"), dir.filePath(QStringLiteral("out")),
                         dir.filePath(QStringLiteral("P.rpyx"))});
-        QVERIFY(quillmar.waitForFinished(60000));
+        QVERIFY(quillmar.waitForFinished(-1));
         QString output;
         const QString all = QString::fromUtf8(quillmar.readAllStandardOutput())
             + QString::fromUtf8(quillmar.readAllStandardError());

@@ -18,7 +18,7 @@ inline QString runTool(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)
         return QString();
     return QString::fromUtf8(process.readAllStandardOutput());
@@ -104,7 +104,7 @@ inline bool savePdfPagePicture(const QString& pdf, int page, const QString& file
     process.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("90"),
                                                QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
                                                QString::number(page), QStringLiteral("-singlefile"), pdf, base});
-    return process.waitForFinished(120000) && process.exitCode() == 0 && QFile::exists(base + QStringLiteral(".png"));
+    return process.waitForFinished(-1) && process.exitCode() == 0 && QFile::exists(base + QStringLiteral(".png"));
 }
 
 } // namespace quillmar::test

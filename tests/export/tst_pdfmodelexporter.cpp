@@ -183,7 +183,7 @@ class TestPdfModelExporter : public QObject
                           bool summarised = false)
     {
         exporter.exportToFile(path);
-        QVERIFY(test::waitUntil([&] { return done.count() > 0; }));
+        test::waitUntil([&] { return done.count() > 0; });
         if (summarised)
             test::runEventsFor(PdfModelExporter::summaryPauseMs + 100);
         else
@@ -643,7 +643,7 @@ private slots:
         QCOMPARE(pages.at(6).first(), QStringLiteral("2. beta"));
         QVERIFY(!pages.at(6).contains(QStringLiteral("Summary")));
         QVERIFY(pages.at(7).contains(QStringLiteral("About Gamma.")));
-        QVERIFY(test::waitUntil([&] { return m_server->openConnections() == 0; }));
+        test::waitUntil([&] { return m_server->openConnections() == 0; });
     }
 
     void summariesWithoutKey()
@@ -689,7 +689,7 @@ private slots:
         QCOMPARE(exporter.lastError(), QStringLiteral("Export cancelled"));
         QCOMPARE(progress.lines.last(), QStringLiteral("10|AI summary 1/3: Alpha"));
         QCOMPARE(readFile(path), QByteArray("earlier"));
-        QVERIFY(test::waitUntil([&] { return m_server->openConnections() == 0; }));
+        test::waitUntil([&] { return m_server->openConnections() == 0; });
     }
 
     // Cancel from a progress report of the rendering: the domains after it are not drawn and

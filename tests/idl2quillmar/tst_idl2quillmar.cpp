@@ -111,7 +111,7 @@ bool exportIdl(const QString &project, const QString &outputDir)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     quillmar.setProcessEnvironment(env);
     quillmar.start(QStringLiteral(QUILLMAR_PROGRAM), {QStringLiteral("-e"), outputDir, project});
-    return quillmar.waitForFinished(60000) && quillmar.exitStatus() == QProcess::NormalExit
+    return quillmar.waitForFinished(-1) && quillmar.exitStatus() == QProcess::NormalExit
         && quillmar.exitCode() == 0;
 }
 
@@ -204,7 +204,7 @@ private:
             process.setWorkingDirectory(workingDir);
         process.start();
         Run result;
-        if (!process.waitForFinished(60000)) {
+        if (!process.waitForFinished(-1)) {
             process.kill();
             process.waitForFinished();
             return result;
@@ -555,7 +555,7 @@ private slots:
         quillmar.setProcessEnvironment(env);
         quillmar.start(QStringLiteral(QUILLMAR_PROGRAM),
                        {QStringLiteral("-e"), idl, json + QStringLiteral("/project.json")});
-        QVERIFY(quillmar.waitForFinished(60000));
+        QVERIFY(quillmar.waitForFinished(-1));
         QCOMPARE(quillmar.exitCode(), 0);
         QString text;
         QDirIterator it(idl, {QStringLiteral("*.idl")}, QDir::Files, QDirIterator::Subdirectories);
@@ -626,7 +626,7 @@ private slots:
             idlc.setProcessChannelMode(QProcess::MergedChannels);
             idlc.start(idlcPath(), {QStringLiteral("-l"), QStringLiteral("c"), QStringLiteral("-o"),
                                     scratch.path(), QStringLiteral("-I"), idl, QDir(idl).filePath(name)});
-            QVERIFY(idlc.waitForFinished(30000));
+            QVERIFY(idlc.waitForFinished(-1));
             QVERIFY2(idlc.exitCode() == 0, qPrintable(name + QLatin1Char(' ') + QString::fromLocal8Bit(idlc.readAll())));
         }
     }

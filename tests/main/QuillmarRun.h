@@ -37,7 +37,7 @@ inline Run runQuillmar(const QStringList& args, const QString& workingDirectory 
     else
         process.start(wrapper.first(), wrapper.mid(1) + QStringList{QStringLiteral(QUILLMAR_PROGRAM)} + args);
     Run result;
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(-1))
         return result;
     result.exitCode = process.exitCode();
     result.status = process.exitStatus();

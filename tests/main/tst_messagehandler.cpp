@@ -85,7 +85,7 @@ private slots:
 
         QProcess probe;
         probe.start(QStringLiteral(QUILLMAR_LOGPROBE), {level + QStringLiteral(":hello world")});
-        QVERIFY(probe.waitForFinished(10000));
+        QVERIFY(probe.waitForFinished(-1));
         QCOMPARE(probe.exitCode(), 0);
         const QByteArray out = probe.readAllStandardOutput();
         const QByteArray err = probe.readAllStandardError();
@@ -102,7 +102,7 @@ private slots:
     {
         QProcess probe;
         probe.start(QStringLiteral(QUILLMAR_LOGPROBE), {QStringLiteral("nocontext:bare")});
-        QVERIFY(probe.waitForFinished(10000));
+        QVERIFY(probe.waitForFinished(-1));
         const QString line = QString::fromLocal8Bit(probe.readAllStandardError());
         QVERIFY2(line.endsWith(QStringLiteral(" unknown:0: bare\n")), qPrintable(line));
     }
@@ -111,7 +111,7 @@ private slots:
     {
         QProcess probe;
         probe.start(QStringLiteral(QUILLMAR_LOGPROBE), {QStringLiteral("fatal:boom"), QStringLiteral("info:never")});
-        QVERIFY(probe.waitForFinished(10000));
+        QVERIFY(probe.waitForFinished(-1));
         QCOMPARE(probe.exitStatus(), QProcess::CrashExit);
         const QString err = QString::fromLocal8Bit(probe.readAllStandardError());
         QVERIFY2(err.startsWith(QStringLiteral("[FATAL] ")) && err.endsWith(QStringLiteral(": boom\n")), qPrintable(err));

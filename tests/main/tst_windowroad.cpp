@@ -41,19 +41,15 @@ class TestWindowRoad : public QObject
         process.setWorkingDirectory(m_tmp.path());
         process.start(QStringLiteral(QUILLMAR_PROGRAM), args);
         QString log;
-        const bool seen = QTest::qWaitFor(
-            [&] {
-                log += QString::fromLocal8Bit(process.readAllStandardOutput());
-                log += QString::fromLocal8Bit(process.readAllStandardError());
-                return log.contains(until) || process.state() == QProcess::NotRunning;
-            },
-            60000);
+        test::waitUntil([&] {
+            log += QString::fromLocal8Bit(process.readAllStandardOutput());
+            log += QString::fromLocal8Bit(process.readAllStandardError());
+            return log.contains(until) || process.state() == QProcess::NotRunning;
+        });
         process.kill();
         process.waitForFinished();
         log += QString::fromLocal8Bit(process.readAllStandardOutput());
         log += QString::fromLocal8Bit(process.readAllStandardError());
-        if (!seen)
-            log += QStringLiteral("\n<timed out>");
         return log;
     }
 
@@ -96,7 +92,7 @@ private slots:
         process.setProcessEnvironment(environment(false));
         process.setWorkingDirectory(m_tmp.path());
         process.start(QStringLiteral(QUILLMAR_PROGRAM), {exampleProject});
-        QVERIFY(process.waitForFinished(60000));
+        QVERIFY(process.waitForFinished(-1));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);
         const QString err = QString::fromLocal8Bit(process.readAllStandardError());

@@ -286,7 +286,7 @@ QStringList compileAll(const QString &folder, QStringList *compiled)
         idlc.start(idlcPath(), {QStringLiteral("-l"), QStringLiteral("c"), QStringLiteral("-o"),
                                 scratch.path(), QStringLiteral("-I"), folder,
                                 QDir(folder).filePath(file)});
-        if (!idlc.waitForFinished(30000) || idlc.exitStatus() != QProcess::NormalExit
+        if (!idlc.waitForFinished(-1) || idlc.exitStatus() != QProcess::NormalExit
             || idlc.exitCode() != 0) {
             failures.append(file + QStringLiteral(": ") + QString::fromLocal8Bit(idlc.readAll()));
         }

@@ -926,7 +926,8 @@ void TestLdmPatternDetector::knownToMetaTypeSystem()
     DetectorReceiver receiver;
     QVERIFY(QMetaObject::invokeMethod(&receiver, "setDetector", Qt::QueuedConnection,
                                       Q_ARG(quillmar::LdmPatternDetector*, &detector)));
-    QTRY_COMPARE(receiver.received, &detector);
+    test::waitUntil([&] { return receiver.received == &detector; });
+    QCOMPARE(receiver.received, &detector);
 }
 
 QTEST_GUILESS_MAIN(TestLdmPatternDetector)

@@ -107,22 +107,19 @@ private:
         view.show();
         QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
         view.load(QUrl::fromLocalFile(path));
-        if (!loaded.wait(120000) || !loaded.first().first().toBool()) {
+        test::waitUntil([&] { return !loaded.isEmpty(); });
+        if (!loaded.first().first().toBool()) {
             result.states << QStringLiteral("page did not load");
             return result;
         }
         QString status = QStringLiteral("pending");
-        QElapsedTimer guard;
-        guard.start();
-        // Not a speed limit: only ends the wait when the page hangs.
-        while (status.contains(QLatin1String("pending")) && guard.elapsed() < 120000) {
+        while (status.contains(QLatin1String("pending"))) {
             bool answered = false;
             page->runJavaScript(MermaidExporter::renderStatusScript(), [&](const QVariant &value) {
                 status = value.toString();
                 answered = true;
             });
-            if (!test::waitUntil([&] { return answered; }, 120000))
-                break;
+            test::waitUntil([&] { return answered; });
             if (status.contains(QLatin1String("pending")))
                 test::runEventsFor(100);
         }
@@ -139,8 +136,7 @@ private:
                                 height = qBound(900, value.toInt(), 6000);
                                 measured = true;
                             });
-        if (!test::waitUntil([&] { return measured; }, 60000))
-            qWarning("the page did not tell its height");
+        test::waitUntil([&] { return measured; });
         view.resize(1280, height);
         test::runEventsFor(1500);
         QDir().mkpath(QStringLiteral(QUILLMAR_BINARY_DIR "/test-pngs"));

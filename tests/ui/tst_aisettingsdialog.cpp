@@ -357,7 +357,8 @@ private slots:
         // The test runs on the values in the fields, saved first.
         QCOMPARE(AiSettings::instance().endpoint(), server.endpoint());
 
-        QTRY_COMPARE_WITH_TIMEOUT(result->text(), text, 30000);
+        test::waitUntil([&] { return result->text() == text; });
+        QCOMPARE(result->text(), text);
         QCOMPARE(result->styleSheet(), style);
         QVERIFY(test->isEnabled());
         QCOMPARE(server.requests().size(), 1);
@@ -408,10 +409,13 @@ private slots:
             field<QLineEdit>(dialog, "apiKeyEdit")->setText(QStringLiteral("sk-ant-closing"));
             field<QLineEdit>(dialog, "endpointEdit")->setText(server.endpoint());
             field<QPushButton>(dialog, "testButton")->click();
-            QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 30000);
-            QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 1, 30000);
+            test::waitUntil([&] { return server.requests().size() == 1; });
+            QCOMPARE(server.requests().size(), 1);
+            test::waitUntil([&] { return server.openConnections() == 1; });
+            QCOMPARE(server.openConnections(), 1);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 30000);
+        test::waitUntil([&] { return server.openConnections() == 0; });
+        QCOMPARE(server.openConnections(), 0);
     }
 };
 

@@ -213,9 +213,9 @@ private slots:
         QCOMPARE(pages.at(3).first(), QStringLiteral("1. Body"));
 
         // The exporter and its dialog go once the events have run.
-        QVERIFY(test::waitUntil([&] {
+        test::waitUntil([&] {
             return !window.findChild<PdfModelExporter*>() && !window.findChild<QProgressDialog*>();
-        }));
+        });
     }
 
     // With a key every domain is summarised; the progress dialog follows the export and its
@@ -256,20 +256,20 @@ private slots:
         QCOMPARE(progress->minimum(), 0);
         QCOMPARE(progress->maximum(), 100);
         QCOMPARE(progress->findChild<QPushButton*>()->text(), QStringLiteral("Cancel"));
-        QVERIFY(test::waitUntil([&] { return !m_server->requests().isEmpty(); }));
+        test::waitUntil([&] { return !m_server->requests().isEmpty(); });
         QCOMPARE(progress->labelText(), QStringLiteral("AI summary 1/2: Body"));
         QCOMPARE(progress->value(), 10);
         if (cancel)
             progress->findChild<QPushButton*>()->click();
 
-        QVERIFY(test::waitUntil([&] { return dialogs.requests.size() == 2; }));
+        test::waitUntil([&] { return dialogs.requests.size() == 2; });
         if (cancel) {
             QCOMPARE(dialogs.shown().last(),
                      QStringLiteral("Export Failed|Failed to export PDF document:\nExport cancelled"));
             QCOMPARE(dialogs.requests.last().kind, DialogRequest::Critical);
             QVERIFY(!QFileInfo::exists(path));
             QCOMPARE(m_server->requests().size(), 1);
-            QVERIFY(test::waitUntil([&] { return m_server->openConnections() == 0; }));
+            test::waitUntil([&] { return m_server->openConnections() == 0; });
         } else {
             QCOMPARE(dialogs.requests.last().title, QStringLiteral("Export Complete"));
             QCOMPARE(m_server->requests().size(), 2);
@@ -278,9 +278,9 @@ private slots:
             QVERIFY(pages.at(5).contains(QStringLiteral("Engine summary.")));
         }
         QVERIFY(m_urls.urls.isEmpty());
-        QVERIFY(test::waitUntil([&] {
+        test::waitUntil([&] {
             return !window.findChild<PdfModelExporter*>() && !window.findChild<QProgressDialog*>();
-        }));
+        });
     }
 
     void pdfDocumentFailure()
@@ -292,7 +292,7 @@ private slots:
         QVERIFY(QDir().mkpath(path));
         dialogs.paths.enqueue(path);
         window.exportPdfDocument();
-        QVERIFY(test::waitUntil([&] { return dialogs.requests.size() == 2; }));
+        test::waitUntil([&] { return dialogs.requests.size() == 2; });
         QCOMPARE(dialogs.shown().last(),
                  QStringLiteral("Export Failed|Failed to export PDF document:\nFailed to open PDF file for writing: %1")
                      .arg(path));

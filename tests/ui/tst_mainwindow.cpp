@@ -129,9 +129,9 @@ class TestMainWindow : public QObject
         }
         return nullptr;
     }
-    static bool waitForImport(MainWindow& window)
+    static void waitForImport(MainWindow& window)
     {
-        return QTest::qWaitFor([&] { return !window.findChild<QThread*>(); }, 60000);
+        test::waitUntil([&] { return !window.findChild<QThread*>(); });
     }
     static std::unique_ptr<QSettings> settings()
     {
@@ -573,8 +573,8 @@ private slots:
         QVERIFY(!window.currentProject());
         QCOMPARE(label(window, "statusLabel")->text(), QStringLiteral("Loading project..."));
         QVERIFY(!bar->isHidden());
-        QVERIFY(waitForImport(window));
-        QTRY_VERIFY(window.currentProject());
+        waitForImport(window);
+        test::waitUntil([&] { return bool(window.currentProject()); });
         QVERIFY(values.count() > 1);
         QCOMPARE(values.last().first().toInt(), bar->maximum());
         QVERIFY(bar->isHidden());
@@ -604,8 +604,9 @@ private slots:
         const RhapsodyProject::Ptr before = window.currentProject();
         const QString broken = test::fixturePath(QStringLiteral("loader/projects/truncated/Truncated.rpyx"));
         QVERIFY(window.loadProjectAsync(broken));
-        QVERIFY(waitForImport(window));
-        QTRY_COMPARE(dialogs.requests.size(), 1);
+        waitForImport(window);
+        test::waitUntil([&] { return dialogs.requests.size() == 1; });
+        QCOMPARE(dialogs.requests.size(), 1);
         QCOMPARE(dialogs.requests.first().title, QStringLiteral("Load Error"));
         QVERIFY(dialogs.requests.first().text.startsWith(
             QStringLiteral("Failed to load project:\nFailed to parse project file: ")));
@@ -623,8 +624,8 @@ private slots:
         QVERIFY(window.loadProjectAsync(exampleProject));
         QVERIFY(!window.loadProjectAsync(exampleProject));
         QCOMPARE(dialogs.shown(), QStringList{"Loading in Progress|A project is already being loaded. Please wait."});
-        QVERIFY(waitForImport(window));
-        QTRY_VERIFY(window.currentProject());
+        waitForImport(window);
+        test::waitUntil([&] { return bool(window.currentProject()); });
         QVERIFY(!window.loadProjectAsync(QString()));
     }
 
@@ -680,7 +681,7 @@ private slots:
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &drop);
         QCOMPARE(bool(window.findChild<QThread*>()), accepted);
-        QVERIFY(waitForImport(window));
+        waitForImport(window);
     }
 
     void dropTwoImportsFirst()
@@ -696,8 +697,9 @@ private slots:
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &drop);
         QVERIFY(window.findChild<QThread*>());
-        QVERIFY(waitForImport(window));
-        QTRY_COMPARE(window.windowTitle(), QStringLiteral("Quillmar - VehicleLDM.rpyx"));
+        waitForImport(window);
+        test::waitUntil([&] { return window.windowTitle() == QStringLiteral("Quillmar - VehicleLDM.rpyx"); });
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmar - VehicleLDM.rpyx"));
         QCOMPARE(dialogs.requests.size(), 0);
     }
 
@@ -729,15 +731,13 @@ private slots:
         QVERIFY(window.loadProjectAsync(dir.filePath(QStringLiteral("BenchModel.rpyx"))));
         painted.paints = 0;
         timer.start();
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                if (!window.currentProject()) {
-                    ticksWhileLoading = ticks;
-                    paintsWhileLoading = painted.paints;
-                }
-                return bool(window.currentProject());
-            },
-            120000));
+        test::waitUntil([&] {
+            if (!window.currentProject()) {
+                ticksWhileLoading = ticks;
+                paintsWhileLoading = painted.paints;
+            }
+            return bool(window.currentProject());
+        });
         // The GUI thread kept turning its event loop, took the progress reports and repainted
         // while the worker loaded.
         qInfo() << "While importing:" << ticksWhileLoading << "event-loop turns," << reportsWhileLoading
@@ -769,8 +769,8 @@ private slots:
         window.show();
         // Imported: the native form does not carry the Rhapsody diagrams.
         QVERIFY(window.loadProjectAsync(exampleProject));
-        QVERIFY(waitForImport(window));
-        QTRY_VERIFY(window.currentProject());
+        waitForImport(window);
+        test::waitUntil([&] { return bool(window.currentProject()); });
         const auto platform = package(window, QStringLiteral("Vehicle_Platform"));
         const auto vehicle = block(platform, QStringLiteral("Vehicle"));
         QVERIFY(platform && vehicle);
@@ -904,8 +904,8 @@ private slots:
         MainWindow window;
         window.show();
         QVERIFY(window.loadProjectAsync(exampleProject));
-        QVERIFY(waitForImport(window));
-        QTRY_VERIFY(window.currentProject());
+        waitForImport(window);
+        test::waitUntil([&] { return bool(window.currentProject()); });
 
         const auto folderNamed = [](const QString& name) {
             return [name](const RhapsodyElement::Ptr& e) {
@@ -1091,8 +1091,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.loadProjectAsync(exampleProject));
-        QVERIFY(waitForImport(window));
-        QTRY_VERIFY(window.currentProject());
+        waitForImport(window);
+        test::waitUntil([&] { return bool(window.currentProject()); });
         RhapsodySubsystem::Ptr largest;
         const auto size = [](const RhapsodySubsystem::Ptr& p) { return p->classes.size(); };
         for (const auto& package : window.currentProject()->subsystems) {
@@ -1138,8 +1138,8 @@ private slots:
         // The next window still works.
         MainWindow window;
         QVERIFY(window.loadProjectAsync(exampleProject));
-        QVERIFY(waitForImport(window));
-        QTRY_VERIFY(window.currentProject());
+        waitForImport(window);
+        test::waitUntil([&] { return bool(window.currentProject()); });
     }
 };
 

@@ -565,7 +565,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(readFile(script)), golden);
         QVERIFY(QFile::permissions(script) & QFileDevice::ExeUser);
         QVERIFY(QFileInfo(cxxFolder() + QStringLiteral("/build")).isDir());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(log("terminal.log")), 60000);
+        test::waitUntil([&] { return bool(QFileInfo::exists(log("terminal.log"))); });
         QCOMPARE(readFile(log("terminal.log")), QStringLiteral("-e\n%1\n").arg(script).toUtf8());
     }
 

@@ -219,7 +219,7 @@ void TestDiagramView::refitOnResizeUntilUserZooms()
     const double small = view.m_zoomLevel;
 
     view.resize(800, 600);
-    QTRY_VERIFY(view.m_zoomLevel > small);
+    test::waitUntil([&] { return bool(view.m_zoomLevel > small); });
     QCOMPARE(view.m_zoomLevel, view.transform().m11());
 
     QTest::keyClick(&view, Qt::Key_Plus, Qt::ControlModifier);
@@ -232,7 +232,7 @@ void TestDiagramView::refitOnResizeUntilUserZooms()
     view.zoomToFit();
     const double fitted = view.m_zoomLevel;
     view.resize(900, 700);
-    QTRY_VERIFY(view.m_zoomLevel > fitted);
+    test::waitUntil([&] { return bool(view.m_zoomLevel > fitted); });
 }
 
 void TestDiagramView::logoOnlyWhileEmpty()

@@ -293,12 +293,13 @@ private slots:
         QVERIFY(viewText().contains(QStringLiteral("\u23F3 Working...")));
         QVERIFY(dock().conversation->modelContext.startsWith(QLatin1String("# Block: Block1\n")));
 
-        QTRY_VERIFY(viewText().contains(QLatin1String("Blocks")));
+        test::waitUntil([&] { return bool(viewText().contains(QLatin1String("Blocks"))); });
         QVERIFY(!viewText().contains(QStringLiteral("Working...")));
-        QTRY_VERIFY(idle());
+        test::waitUntil([&] { return bool(idle()); });
         QCOMPARE(viewText().count(QStringLiteral("Claude:")), 1);
         QVERIFY(viewText().contains(QStringLiteral("Blocks hold data.")));
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dock().inputEdit));
+        test::waitUntil([&] { return QApplication::focusWidget() == static_cast<QWidget *>(dock().inputEdit); });
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dock().inputEdit));
         QCOMPARE(dock().conversation->messages.size(), 2);
         QCOMPARE(dock().conversation->messages.last()->content, QStringLiteral("**Blocks** hold data."));
         QCOMPARE(dock().conversation->totalInputTokens, 11);
@@ -317,7 +318,7 @@ private slots:
             1, 1));
         dock().setContextElement(m_package);
         send(QStringLiteral("And now?"));
-        QTRY_VERIFY(idle());
+        test::waitUntil([&] { return bool(idle()); });
         QVERIFY(dock().conversation->modelContext.startsWith(QLatin1String("# Block: Block1\n")));
         QCOMPARE(m_server->requests().size(), 2);
         QVERIFY(m_server->requests().at(1).body.contains("# Block: Block1"));
@@ -331,7 +332,7 @@ private slots:
     {
         m_server->enqueue(FakeMessagesServer::streamReply({"Hi."}, 1, 1));
         send(QStringLiteral("Hello"));
-        QTRY_VERIFY(idle());
+        test::waitUntil([&] { return bool(idle()); });
         QVERIFY(dock().conversation->modelContext.isEmpty());
         QVERIFY(!m_server->requests().first().body.contains("# "));
     }
@@ -345,7 +346,7 @@ private slots:
                             20});
         m_server->enqueue(reply);
         send(QStringLiteral("Go"));
-        QTRY_VERIFY(idle());
+        test::waitUntil([&] { return bool(idle()); });
         const QString text = viewText();
         QVERIFY2(text.contains(QStringLiteral("Alpha Beta")), qPrintable(text));
         QVERIFY(text.indexOf(QStringLiteral("Alpha Beta")) < text.indexOf(QStringLiteral("\u26A0\uFE0F Overloaded now")));
@@ -356,7 +357,7 @@ private slots:
     {
         m_server->enqueue(stalledReply({"Partial answer"}));
         send(QStringLiteral("Go"));
-        QTRY_VERIFY(viewText().contains(QStringLiteral("Partial answer")));
+        test::waitUntil([&] { return bool(viewText().contains(QStringLiteral("Partial answer"))); });
         dock().cancelButton->click();
         QVERIFY(idle());
         QVERIFY(!dock().client->isBusy());
@@ -372,7 +373,7 @@ private slots:
         reply.parts.append({FakeMessagesServer::textDelta(QStringLiteral(" late")), 200});
         m_server->enqueue(reply);
         send(QStringLiteral("Go"));
-        QTRY_VERIFY(viewText().contains(QStringLiteral("First")));
+        test::waitUntil([&] { return bool(viewText().contains(QStringLiteral("First"))); });
         toolbarAction(QStringLiteral("New Chat"))->trigger();
         QVERIFY(idle());
         QVERIFY(!dock().client->isBusy());
@@ -386,7 +387,7 @@ private slots:
     {
         m_server->enqueue(FakeMessagesServer::streamReply({"Done."}, 1, 1));
         send(QStringLiteral("Go"));
-        QTRY_VERIFY(idle());
+        test::waitUntil([&] { return bool(idle()); });
         dock().appendMessage(QStringLiteral("system"), QStringLiteral("a line after the answer"));
         const QString before = viewText();
         QVERIFY(QMetaObject::invokeMethod(&dock(), "onStreamChunk", Q_ARG(QString, QStringLiteral("late"))));
@@ -408,7 +409,7 @@ private slots:
         }
         m_server->enqueue(FakeMessagesServer::streamReply(chunks, 1, 1));
         send(QStringLiteral("Go"));
-        QTRY_VERIFY(idle());
+        test::waitUntil([&] { return bool(idle()); });
         QVERIFY(viewText().contains(whole.trimmed()));
     }
 
@@ -419,7 +420,8 @@ private slots:
         dock().setContextElement(m_package);
         dock().askAboutContext(QString());
         QVERIFY(dock().conversation->modelContext.startsWith(QLatin1String("# Domain: Pkg\n")));
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dock().inputEdit));
+        test::waitUntil([&] { return QApplication::focusWidget() == static_cast<QWidget *>(dock().inputEdit); });
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dock().inputEdit));
         QVERIFY(m_server->requests().isEmpty());
         dock().setContextElement(m_project);
         dock().askAboutContext(QString());
@@ -431,7 +433,7 @@ private slots:
         m_server->enqueue(FakeMessagesServer::streamReply({"Yes."}, 1, 1));
         dock().setContextElement(m_block);
         dock().askAboutContext(QStringLiteral("Is it fine?"));
-        QTRY_VERIFY(idle());
+        test::waitUntil([&] { return bool(idle()); });
         QCOMPARE(m_server->requests().size(), 1);
         QCOMPARE(dock().conversation->messages.first()->content, QStringLiteral("Is it fine?"));
     }

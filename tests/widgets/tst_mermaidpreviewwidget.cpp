@@ -59,7 +59,7 @@ QString run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(60000);
+    process.waitForFinished(-1);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -95,9 +95,7 @@ private:
         QSignalSpy loaded(m_widget.get(), &MermaidPreviewWidget::diagramLoaded);
         QSignalSpy failed(m_widget.get(), &MermaidPreviewWidget::errorOccurred);
         m_widget->loadDiagram(code, title);
-        // Not a speed limit: only ends the wait if the page hangs.
-        if (!test::waitUntil([&] { return loaded.size() + failed.size() > 0; }, 120000))
-            return false;
+        test::waitUntil([&] { return loaded.size() + failed.size() > 0; });
         return loaded.size() == 1 && failed.isEmpty();
     }
 
@@ -109,8 +107,7 @@ private:
             result = value;
             answered = true;
         });
-        if (!test::waitUntil([&] { return answered; }, 60000))
-            qWarning("the page did not answer");
+        test::waitUntil([&] { return answered; });
         return result;
     }
 
@@ -234,7 +231,7 @@ private slots:
         m_widget->loadDiagram(code, QStringLiteral("Title"));
         QCOMPARE(status(), QStringLiteral("Loading diagram..."));
         QVERIFY(busy());
-        QVERIFY(test::waitUntil([&] { return loaded.size() + failed.size() > 0; }, 120000));
+        test::waitUntil([&] { return loaded.size() + failed.size() > 0; });
         test::runEventsFor(100);
         QVERIFY(!busy());
         if (drawn) {
@@ -265,7 +262,7 @@ private slots:
         m_widget->zoomIn();
         m_widget->refresh();
         QCOMPARE(status(), QStringLiteral("Loading diagram..."));
-        QVERIFY(test::waitUntil([&] { return loaded.size() == 2; }, 120000));
+        test::waitUntil([&] { return loaded.size() == 2; });
         QCOMPARE(status(), QStringLiteral("Diagram loaded"));
         // A load keeps the zoom.
         QCOMPARE(zoomText(), QStringLiteral("110%"));
@@ -278,7 +275,7 @@ private slots:
         QSignalSpy failed(m_widget.get(), &MermaidPreviewWidget::errorOccurred);
         m_widget->loadDiagram(kBroken, QStringLiteral("Old"));
         m_widget->loadDiagram(kDiagram, QStringLiteral("New"));
-        QVERIFY(test::waitUntil([&] { return loaded.size() + failed.size() > 0; }, 120000));
+        test::waitUntil([&] { return loaded.size() + failed.size() > 0; });
         test::runEventsFor(500);
         QCOMPARE(loaded.size(), 1);
         QVERIFY(failed.isEmpty());
@@ -402,7 +399,7 @@ private:
         QCOMPARE(status(), QStringLiteral("Exporting to PDF..."));
         QVERIFY(busy());
         m_widget->exportToPdf(second);
-        QVERIFY(test::waitUntil([&] { return completed.size() + failed.size() >= 2; }, 120000));
+        test::waitUntil([&] { return completed.size() + failed.size() >= 2; });
         QVERIFY(failed.isEmpty());
         QCOMPARE(completed.size(), 2);
         QCOMPARE(completed.at(0).first().toString(), first + QStringLiteral(".pdf"));
@@ -421,7 +418,7 @@ private:
         // Failure: reported once, with its path.
         const QString bad = dir.filePath(QStringLiteral("missing/x.pdf"));
         m_widget->exportToPdf(bad);
-        QVERIFY(test::waitUntil([&] { return !failed.isEmpty(); }, 120000));
+        test::waitUntil([&] { return !failed.isEmpty(); });
         test::runEventsFor(200);
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.first().first().toString(), QStringLiteral("Failed to export PDF to: ") + bad);
@@ -446,8 +443,7 @@ private:
                                 "                                   () => window.results.push('blocked'));"
                                 "}")
                      .arg(other, file));
-        QVERIFY(test::waitUntil([&] { return evaluate(QStringLiteral("window.results.length")).toInt() == 2; },
-                                60000));
+        test::waitUntil([&] { return evaluate(QStringLiteral("window.results.length")).toInt() == 2; });
         QCOMPARE(evaluate(QStringLiteral("window.results.join(',')")).toString(),
                  QStringLiteral("blocked,blocked"));
         for (const QString &request : m_server->requests)

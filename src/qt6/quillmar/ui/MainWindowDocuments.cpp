@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QUrl>
@@ -33,18 +32,6 @@ bool askYesNo(QWidget* parent, const QString& title, const QString& text)
     request.buttons = QMessageBox::Yes | QMessageBox::No;
     request.defaultButton = QMessageBox::Yes;
     return UserDialogs::instance()->ask(parent, request).button == QMessageBox::Yes;
-}
-
-bool writeUtf8(const QString& path, const QString& text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    // A short write (a full disk) is a failure too, not a document cut off without a word.
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
 }
 
 } // namespace
@@ -78,7 +65,8 @@ void MainWindow::exportPsmDocument()
     QApplication::processEvents();
 
     const QString document = m_mermaidExporter.generatePsmDocument(packages, project->name);
-    if (!writeUtf8(path, document)) {
+    // Replaced as a whole: a failed write (a full disk) keeps the old file and is reported.
+    if (!m_mermaidExporter.exportToFile(document, path)) {
         UserDialogs::critical(this, tr("Export Failed"), tr("Failed to write PSM document to:\n%1").arg(path));
         return;
     }

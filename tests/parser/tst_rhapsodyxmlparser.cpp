@@ -917,7 +917,7 @@ void TestRhapsodyXmlParser::diagramHeaderType_data()
     QTest::addColumn<QString>("tag");
     QTest::addColumn<int>("type");
     QTest::newRow("IDiagram") << "IDiagram" << 2;
-    QTest::newRow("IActivityDiagram") << "IActivityDiagram" << 2;
+    QTest::newRow("IActivityDiagram") << "IActivityDiagram" << 6;
     QTest::newRow("IUCDiagram") << "IUCDiagram" << 3;
     QTest::newRow("IStateChartDiagram") << "IStateChartDiagram" << 5;
     QTest::newRow("IStructureDiagram") << "IStructureDiagram" << 7;

@@ -187,6 +187,10 @@ void TestRhapsodyXmlParserGraphics::itemGeometry_data()
     QTest::newRow("outline before transform")
         << QByteArray("<m_polygon>4 0 0  0 1130  1133 1130  1133 0 </m_polygon><m_transform>0.13 0 0 0.13 100 200</m_transform>")
         << QRectF(100, 200, 147.29, 146.9) << QPointF(100, 200);
+    // Real files keep the outline's origin away from (0, 0): it is scaled and shifted too.
+    QTest::newRow("outline origin mapped")
+        << QByteArray("<m_transform>0.5 0 0 0.25 100 200</m_transform><m_polygon>4 2 329 2 1451 1061 1451 1061 329 </m_polygon>")
+        << QRectF(101, 282.25, 529.5, 280.5) << QPointF(100, 200);
     QTest::newRow("no outline") << QByteArray("<m_transform>1 0 0 1 100 200</m_transform>") << QRectF()
                                 << QPointF(100, 200);
     QTest::newRow("no transform") << QByteArray("<m_polygon>2 10 20 30 50</m_polygon>") << QRectF(10, 20, 20, 30)

@@ -37,7 +37,9 @@ QString TypeReference::displayString() const
         if (text.isEmpty())
             return guid.left(8) + QStringLiteral("...");
     }
-    if (subsystem.isEmpty() || subsystem == text)
+    // Rhapsody's predefined types (PredefinedTypesCpp, PredefinedTypes, ...) are the
+    // language's own: "int", never "PredefinedTypesCpp::int".
+    if (subsystem.isEmpty() || subsystem == text || subsystem.startsWith(QLatin1String("PredefinedTypes")))
         return text;
     return subsystem + QStringLiteral("::") + text;
 }

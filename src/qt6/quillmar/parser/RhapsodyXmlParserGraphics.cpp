@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QTransform>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -281,9 +282,12 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
         QRectF box = polygonBoundingRect(outline);
         const QStringList t = splitBlanks(transform);
         if (!transform.isEmpty() && t.size() >= 6) {
-            box = QRectF(toDoubleOrZero(t.at(4)), toDoubleOrZero(t.at(5)),
-                         box.width() * toDoubleOrZero(t.at(0)),
-                         box.height() * toDoubleOrZero(t.at(3)));
+            // The outline's own origin is in the shape's local coordinates: it is scaled and
+            // shifted like every other point, never dropped in favour of the offset.
+            const QTransform toDiagram(toDoubleOrZero(t.at(0)), toDoubleOrZero(t.at(1)),
+                                       toDoubleOrZero(t.at(2)), toDoubleOrZero(t.at(3)),
+                                       toDoubleOrZero(t.at(4)), toDoubleOrZero(t.at(5)));
+            box = toDiagram.map(QPolygonF(box)).boundingRect();
         }
         item.rect = box;
     }
@@ -410,7 +414,13 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
             } else if (tag == u"m_eRoleType") {
                 roleType = readText(xml);
             } else if (tag == u"m_pBase") {
+                // Real files leave the role unnamed: the handle's name of the classifier is
+                // kept as the lifeline's fallback text, for a classifier the index lacks.
                 walkSubtree(xml, [&](QStringView name) {
+                    if (name == u"_hname") {
+                        item.text = readText(xml);
+                        return true;
+                    }
                     if (name != u"_hid")
                         return false;
                     baseId = stripGuidPrefix(readText(xml));

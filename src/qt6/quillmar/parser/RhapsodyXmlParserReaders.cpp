@@ -662,6 +662,8 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseDiagram(QXmlStreamReader &xml,
         diagram->diagramType = DiagramType::InternalBlock;
     else if (tagName == u"IStateChartDiagram")
         diagram->diagramType = DiagramType::State;
+    else if (tagName == u"IActivityDiagram")
+        diagram->diagramType = DiagramType::Activity;
     else
         diagram->diagramType = DiagramType::BlockDefinition;
 

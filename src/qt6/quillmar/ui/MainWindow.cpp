@@ -525,6 +525,7 @@ void MainWindow::openProject(QString filePath)
     // through them. A running import owns the index, and its project replaces this one anyway.
     if (!m_loaderThread)
         GuidIndex::instance().clear();
+    clearProjectViews();
     publishProject(project);
     m_currentFile = filePath;
     m_patternDetector.analyzeProject(m_currentProject);
@@ -598,6 +599,7 @@ void MainWindow::onLoadComplete(bool success)
 
     if (success) {
         m_currentFile = m_loadingFile;
+        clearProjectViews();
         publishProject(m_loader.project());
         updateWindowTitle();
         addRecentFile(m_loadingFile);
@@ -636,8 +638,25 @@ void MainWindow::publishProject(const RhapsodyProject::Ptr& project)
     m_scene->setProject(project);
 }
 
+void MainWindow::clearProjectViews()
+{
+    // Nothing of the project shown so far may stay on screen once another one shows.
+    m_scene->clearScene();
+    m_scene->setProject(nullptr);
+    m_diagramView->updateLogoVisibility();
+    m_propertiesWidget->clear();
+    m_loadTimeLabel->clear();
+    m_statisticsLabel->clear();
+    if (m_aiDock) {
+        m_aiDock->setContextElement(nullptr);
+        m_aiDock->setProject(nullptr);
+        m_aiDock->startNewConversation();
+    }
+}
+
 void MainWindow::closeProject()
 {
+    clearProjectViews();
     m_scene->clearScene();
     m_treeModel->clear();
     m_propertiesWidget->clear();
@@ -716,18 +735,7 @@ void MainWindow::onTreeSelectionChanged(QModelIndex current, QModelIndex previou
         m_scene->displayStatechart(statechart);
         fitDiagram();
     } else if (auto diagram = std::dynamic_pointer_cast<RhapsodyDiagram>(element)) {
-        if (diagram->diagramType == DiagramType::State) {
-            const auto package = findEnclosingSubsystem(current);
-            if (package && !package->statecharts.isEmpty())
-                m_scene->displayStatechart(package->statecharts.first());
-            else
-                m_scene->displayStateDiagram(diagram);
-            fitDiagram();
-        } else if (diagram->diagramType == DiagramType::Sequence) {
-            m_scene->displaySequenceDiagram(diagram);
-            fitDiagram();
-        }
-        // Diagrams of other types leave the shown diagram alone.
+        showDiagram(diagram, findEnclosingSubsystem(current));
     } else if (std::dynamic_pointer_cast<VirtualFolder>(element)) {
         // Folder names are compared exactly, case included.
         const auto package = findEnclosingSubsystem(current);
@@ -743,6 +751,44 @@ void MainWindow::onTreeSelectionChanged(QModelIndex current, QModelIndex previou
     } else {
         emptyDiagram();
     }
+}
+
+void MainWindow::showDiagram(const RhapsodyDiagram::Ptr& diagram, const RhapsodySubsystem::Ptr& package)
+{
+    // Every diagram replaces the picture: the scene never keeps what was selected before.
+    switch (diagram->diagramType) {
+    case DiagramType::Class:
+    case DiagramType::BlockDefinition:
+    case DiagramType::InternalBlock:
+        if (package) {
+            m_scene->displayPackage(package, diagram, true);
+            fitDiagram();
+            return;
+        }
+        break;
+    case DiagramType::UseCase:
+        if (package) {
+            m_scene->displayUseCases(package);
+            fitDiagram();
+            return;
+        }
+        break;
+    case DiagramType::State:
+        if (const auto statechart = DiagramScene::statechartOfDiagram(package, diagram))
+            m_scene->displayStatechart(statechart, diagram);
+        else
+            m_scene->displayStateDiagram(diagram);
+        fitDiagram();
+        return;
+    case DiagramType::Sequence:
+        m_scene->displaySequenceDiagram(diagram);
+        fitDiagram();
+        return;
+    default:
+        break;
+    }
+    emptyDiagram();
+    m_statusLabel->setText(tr("No view for %1 \"%2\"").arg(diagramTypeToString(diagram->diagramType), diagram->name));
 }
 
 void MainWindow::onElementClicked(RhapsodyElement::Ptr element)

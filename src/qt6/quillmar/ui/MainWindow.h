@@ -121,6 +121,9 @@ private:
     RhapsodySubsystem::Ptr findEnclosingSubsystem(const QModelIndex& index) const;
     void fitDiagram();
     void emptyDiagram();
+    void showDiagram(const RhapsodyDiagram::Ptr& diagram, const RhapsodySubsystem::Ptr& package);
+    // Empties the scene, property panel, status labels and the assistant's context.
+    void clearProjectViews();
     void publishProject(const RhapsodyProject::Ptr& project);
     void waitForLoaderThreads();
 

@@ -271,8 +271,14 @@ void MainWindow::saveAsJson()
         return;
     }
 
+    // The dialog cannot choose a folder that does not exist: start in the nearest one that does.
+    QString startFolder = QDir::homePath() + QStringLiteral("/json-export");
+    if (!QFileInfo(startFolder).isDir())
+        startFolder = QDir::homePath();
+    if (!QFileInfo(startFolder).isDir())
+        startFolder = QDir::rootPath();
     const QString chosen = UserDialogs::existingDirectory(this, tr("Select Output Directory for JSON Export"),
-                                                          QDir::homePath() + QStringLiteral("/json-export"));
+                                                          startFolder);
     if (chosen.isEmpty())
         return;
 

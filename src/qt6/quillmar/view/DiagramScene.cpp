@@ -11,6 +11,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <functional>
 
 namespace quillmar {
 
@@ -61,6 +62,12 @@ Ptr findByEitherKey(const QHash<QString, Ptr> &index, const QString &guid)
     return Ptr();
 }
 
+// One key for both GUID forms.
+QString normalizedKey(const QString &guid)
+{
+    return guid.startsWith(kGuidPrefix) ? guid.mid(kGuidPrefix.size()) : guid;
+}
+
 } // namespace
 
 DiagramScene::DiagramScene(QObject *parent)
@@ -89,6 +96,37 @@ void DiagramScene::setProject(const RhapsodyProject::Ptr &project)
     m_project = project;
     buildGlobalClassIndex();
     buildGlobalTypeIndex();
+    m_anyClassIndex.clear();
+    m_anyClassPackageNames.clear();
+    if (!project)
+        return;
+    // Depth first in model order; the first holder of a GUID wins.
+    std::function<void(const RhapsodySubsystem::Ptr &)> visit = [&](const RhapsodySubsystem::Ptr &pkg) {
+        if (!pkg)
+            return;
+        for (const RhapsodyClass::Ptr &cls : pkg->classes) {
+            if (!cls)
+                continue;
+            const QString bare = normalizedKey(cls->guid);
+            if (!m_anyClassIndex.contains(bare)) {
+                m_anyClassIndex.insert(bare, cls);
+                m_anyClassPackageNames.insert(bare, pkg->name);
+            }
+        }
+        for (const RhapsodySubsystem::Ptr &nested : pkg->subsystems)
+            visit(nested);
+    };
+    for (const RhapsodySubsystem::Ptr &pkg : project->subsystems)
+        visit(pkg);
+}
+
+RhapsodyClass::Ptr DiagramScene::findClassAnywhere(const QString &guid, QString *packageName) const
+{
+    const QString key = normalizedKey(guid);
+    const RhapsodyClass::Ptr cls = m_anyClassIndex.value(key);
+    if (cls && packageName)
+        *packageName = m_anyClassPackageNames.value(key);
+    return cls;
 }
 
 void DiagramScene::buildGlobalClassIndex()

@@ -71,6 +71,8 @@ public:
     void buildGlobalTypeIndex();
     RhapsodyClass::Ptr findGlobalClass(const QString &guid) const;
     RhapsodyType::Ptr findGlobalType(const QString &guid) const;
+    // A block of any package, nested ones included, with the name of the package holding it.
+    RhapsodyClass::Ptr findClassAnywhere(const QString &guid, QString *packageName) const;
     QString classPackageName(const RhapsodyClass::Ptr &cls) const;
     QString typePackageName(const RhapsodyType::Ptr &type) const;
 
@@ -87,6 +89,10 @@ public:
 
     // Package block diagram and block layouts (DiagramScenePackage.cpp).
     void displayPackage(const RhapsodySubsystem::Ptr &pkg);
+    // The package's blocks laid out by the given class diagram; with ownPositions the user's
+    // moves are kept for that diagram rather than for the package.
+    void displayPackage(const RhapsodySubsystem::Ptr &pkg, const RhapsodyDiagram::Ptr &classDiagram,
+                        bool ownPositions);
     void layoutGrid(const QList<BlockItem *> &blocks);
     void layoutForceDirected(const QList<BlockItem *> &blocks);
     void layoutAllBlocks();
@@ -127,6 +133,17 @@ public:
 
     // Statecharts, package state machines and Rhapsody state diagrams (DiagramSceneStates.cpp).
     void displayStatechart(const RhapsodyStatechart::Ptr &statechart);
+    // The statechart with its states where its diagram stores them (others laid out).
+    void displayStatechart(const RhapsodyStatechart::Ptr &statechart, const RhapsodyDiagram::Ptr &diagram);
+    // The statechart of the package that a state diagram draws; null when none can be told.
+    static RhapsodyStatechart::Ptr statechartOfDiagram(const RhapsodySubsystem::Ptr &package,
+                                                       const RhapsodyDiagram::Ptr &diagram);
+    // The initial dot a default transition without a source starts from; null when the
+    // transition is no state's default entry.
+    StateItem *defaultEntryDot(const RhapsodyStatechart::Ptr &statechart, const RhapsodyTransition::Ptr &transition,
+                               StateItem *target);
+    // Stores the user's later moves of the shown states.
+    void trackStateMoves();
     void displayStateMachine(const RhapsodySubsystem::Ptr &subsystem);
     void displayStateDiagram(const RhapsodyDiagram::Ptr &diagram);
     StateItem *createStateItem(const RhapsodyState::Ptr &state, const QPointF &pos);
@@ -137,6 +154,8 @@ public:
 
     // Sequence diagram (DiagramSceneSequence.cpp).
     void displaySequenceDiagram(const RhapsodyDiagram::Ptr &diagram);
+    // The role's own name, else its classifier's (class or actor), else the kind.
+    QString lifelineName(const DiagramItem &node) const;
     LifelineItem *createLifelineItem(const QString &name, const QString &id, const QPointF &pos);
     void layoutSequenceDiagram(const QList<LifelineItem *> &lifelines);
     void drawSequenceMessages(const RhapsodyDiagram::Ptr &diagram);
@@ -145,6 +164,8 @@ public:
     void displayDomainDependencies();
     void displayTypeHierarchy();
     void displayBuildSets(const LdmPatternDetector *detector);
+    // The domains a build set package brings together.
+    static int buildSetDomainCount(const RhapsodySubsystem::Ptr &pkg);
 
     // Hand-placed positions in the settings group "DiagramPositions".
     static void saveCustomPositions(QSettings &settings);
@@ -169,6 +190,8 @@ public:
     QHash<QString, RhapsodyType::Ptr> m_globalTypeIndex;
     QHash<QString, QString> m_classPackageNames;
     QHash<QString, QString> m_typePackageNames;
+    QHash<QString, RhapsodyClass::Ptr> m_anyClassIndex;
+    QHash<QString, QString> m_anyClassPackageNames;
     bool m_autoLayout = true;
     DiagramTool m_currentTool = Select;
     QList<DomainConnection> m_domainConnections;

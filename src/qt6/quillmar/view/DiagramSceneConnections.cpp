@@ -484,18 +484,25 @@ void DiagramScene::drawDiagramAnnotations(const RhapsodyDiagram::Ptr &diagram)
                 continue;
             const QColor fill = item.fillColor.isValid() ? item.fillColor : QColor(255, 255, 180);
             const QColor outline = item.lineColor.isValid() ? item.lineColor : QColor(180, 180, 0);
-            markAnnotation(addRect(r, QPen(outline), QBrush(fill)), 5);
+            QGraphicsRectItem *frame = markAnnotation(addRect(r, QPen(outline), QBrush(fill)), 5);
             QGraphicsTextItem *note = markAnnotation(addText(text), 6);
             note->setFont(annotationFont(item, annotationPointSize(item)));
             note->setDefaultTextColor(Qt::black);
-            note->setTextWidth(r.width() - 10);
+            note->setTextWidth(std::max(1.0, r.width() - 10));
             note->setPos(r.x() + 5, r.y() + 5);
+            // The text wraps at the note's width; a longer text grows the note, never runs out.
+            const QRectF needed(r.topLeft(), QSizeF(std::max(r.width(), note->boundingRect().width() + 10),
+                                                    std::max(r.height(), note->boundingRect().height() + 10)));
+            if (needed != r)
+                frame->setRect(needed);
             qDebug() << "  Drew annotation:" << text.left(50) << "at" << r;
         } else if (item.kind == kFreeTextKind) {
             if (!hasArea || item.text.isEmpty())
                 continue;
             QGraphicsTextItem *free = markAnnotation(addText(item.text), 1);
             free->setFont(annotationFont(item, annotationPointSize(item)));
+            // Wrapped at the width the file gives the text.
+            free->setTextWidth(r.width());
             if (item.lineColor.isValid())
                 free->setDefaultTextColor(item.lineColor);
             free->setPos(r.topLeft());

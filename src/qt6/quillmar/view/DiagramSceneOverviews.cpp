@@ -2,6 +2,8 @@
 
 #include "view/DiagramScene.h"
 
+#include "parser/GuidIndex.h"
+
 #include "model/LdmPatternDetector.h"
 #include "model/RhapsodyAttribute.h"
 #include "view/PackageItem.h"
@@ -344,6 +346,24 @@ void DiagramScene::displayTypeHierarchy()
     qDebug() << "Type hierarchy diagram complete with" << groups.size() << "packages";
 }
 
+int DiagramScene::buildSetDomainCount(const RhapsodySubsystem::Ptr &pkg)
+{
+    // A build set brings domains together through its dependencies (and may hold some
+    // itself); each domain counts once.
+    QSet<QString> domains;
+    for (const RhapsodySubsystem::DependencyInfo &dependency : pkg->dependencies) {
+        const QString key = !dependency.targetGuid.isEmpty() ? normalizeGuid(dependency.targetGuid)
+                                                             : QStringLiteral("name:") + dependency.targetName;
+        if (key != QLatin1String("name:") && normalizeGuid(pkg->guid) != key)
+            domains.insert(key);
+    }
+    for (const RhapsodySubsystem::Ptr &nested : pkg->subsystems) {
+        if (nested)
+            domains.insert(normalizeGuid(nested->guid));
+    }
+    return int(domains.size());
+}
+
 void DiagramScene::displayBuildSets(const LdmPatternDetector *detector)
 {
     clearScene();
@@ -386,7 +406,7 @@ void DiagramScene::displayBuildSets(const LdmPatternDetector *detector)
                 ++counterparts;
         }
         QGraphicsTextItem *counts = addText(
-            QStringLiteral("%1 domains, %2 counterparts").arg(pkg->subsystems.size()).arg(counterparts), countFont);
+            QStringLiteral("%1 domains, %2 counterparts").arg(buildSetDomainCount(pkg)).arg(counterparts), countFont);
         counts->setDefaultTextColor(Qt::darkGray);
         counts->setPos(x + 10, y + 75);
 

@@ -31,22 +31,31 @@ double length(const QPointF &p)
 
 void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg)
 {
+    RhapsodyDiagram::Ptr classDiagram;
+    if (pkg) {
+        for (const RhapsodyDiagram::Ptr &diagram : pkg->diagrams) {
+            if (diagram && !diagram->items.isEmpty()
+                && (diagram->diagramType == DiagramType::Class
+                    || diagram->diagramType == DiagramType::BlockDefinition)) {
+                classDiagram = diagram;
+                break;
+            }
+        }
+    }
+    displayPackage(pkg, classDiagram, false);
+}
+
+void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg, const RhapsodyDiagram::Ptr &classDiagram,
+                                  bool ownPositions)
+{
     clearScene();
     m_currentSubsystem = pkg;
     if (!pkg)
         return;
     qDebug() << "Displaying package:" << pkg->name << "with" << pkg->classes.size() << "classes,"
              << pkg->types.size() << "types";
-
-    RhapsodyDiagram::Ptr classDiagram;
-    for (const RhapsodyDiagram::Ptr &diagram : pkg->diagrams) {
-        if (diagram && !diagram->items.isEmpty()
-            && (diagram->diagramType == DiagramType::Class
-                || diagram->diagramType == DiagramType::BlockDefinition)) {
-            classDiagram = diagram;
-            break;
-        }
-    }
+    // Positions the user gives on one of several diagrams of a package stay with that diagram.
+    const QString keyOwner = ownPositions && classDiagram ? classDiagram->guid : pkg->guid;
     QHash<QString, QRectF> layout;
     if (classDiagram) {
         qDebug() << "  Found class diagram:" << classDiagram->name << "with" << classDiagram->items.size()
@@ -62,6 +71,8 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg)
 
     DiagramPositionCache &cache = DiagramPositionCache::instance();
     QList<BlockItem *> blocks;
+    QList<BlockItem *> unplaced;
+    QSet<QString> shownGuids;
     bool anyLinks = false;
     for (const RhapsodyClass::Ptr &cls : pkg->classes) {
         if (!drawsBlock(cls))
@@ -70,8 +81,9 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg)
         qDebug() << "  Class:" << cls->name << "has" << cls->attributes.size() << "attributes,"
                  << "baseClasses:" << cls->baseClassGuids.size() << "associations:"
                  << cls->associations.size() << "aggregates:" << cls->aggregates.size();
-        const QString key = pkg->guid + QLatin1Char(':') + cls->guid;
+        const QString key = keyOwner + QLatin1Char(':') + cls->guid;
         QPointF position;
+        bool placed = true;
         if (cache.hasPosition(key)) {
             position = cache.position(key);
             qDebug() << "    Using cached position:" << position;
@@ -80,22 +92,50 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg)
             qDebug() << "    Using layout position:" << position;
         } else if (!noGeometry) {
             continue; // the class diagram does not draw this class
+        } else {
+            placed = false;
         }
-        blocks.append(createBlockItem(cls, position));
+        BlockItem *block = createBlockItem(cls, position);
+        blocks.append(block);
+        shownGuids.insert(cls->guid);
+        shownGuids.insert(unprefixedGuid(cls->guid));
+        if (!placed)
+            unplaced.append(block);
     }
 
-    if (noGeometry && m_autoLayout && !blocks.isEmpty()) {
-        if (anyLinks && blocks.size() > 2)
-            layoutForceDirected(blocks);
+    // Blocks of other packages (nested ones or elsewhere) that the diagram places.
+    if (classDiagram) {
+        for (const DiagramItem &item : classDiagram->items) {
+            if (item.modelGuid.isEmpty() || item.rect.width() <= 0 || item.rect.height() <= 0)
+                continue;
+            if (shownGuids.contains(item.modelGuid) || shownGuids.contains(unprefixedGuid(item.modelGuid)))
+                continue;
+            QString packageName;
+            const RhapsodyClass::Ptr cls = findClassAnywhere(item.modelGuid, &packageName);
+            if (!cls || !drawsBlock(cls))
+                continue;
+            shownGuids.insert(cls->guid);
+            shownGuids.insert(item.modelGuid);
+            BlockItem *block = createExternalBlockItem(cls, packageName);
+            const QString key = keyOwner + QLatin1Char(':') + cls->guid;
+            block->setPos(cache.hasPosition(key) ? cache.position(key) : item.rect.topLeft());
+            blocks.append(block);
+        }
+    }
+
+    // Blocks without any stored place are laid out; with Auto Layout off they still get the
+    // grid, never a stack at the origin.
+    if (!unplaced.isEmpty()) {
+        if (m_autoLayout && anyLinks && unplaced.size() > 2 && unplaced.size() == blocks.size())
+            layoutForceDirected(unplaced);
         else
-            layoutGrid(blocks);
+            layoutGrid(unplaced);
     }
 
     // Installed after the layout, so only the user's own moves are stored and redrawn.
-    const RhapsodySubsystem::Ptr shown = pkg;
     for (BlockItem *block : std::as_const(blocks)) {
-        block->m_positionChangedCallback = [this, shown](BlockItem *moved, const QPointF &pos) {
-            DiagramPositionCache::instance().setPosition(shown->guid + QLatin1Char(':') + moved->m_guid, pos);
+        block->m_positionChangedCallback = [this, keyOwner](BlockItem *moved, const QPointF &pos) {
+            DiagramPositionCache::instance().setPosition(keyOwner + QLatin1Char(':') + moved->m_guid, pos);
             refreshConnections(moved);
         };
         block->setFlag(QGraphicsItem::ItemIsMovable, m_currentTool == Move);

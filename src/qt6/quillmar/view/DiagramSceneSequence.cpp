@@ -3,6 +3,7 @@
 
 #include "view/DiagramScene.h"
 
+#include "parser/GuidIndex.h"
 #include "view/DiagramSceneLookup.h"
 #include "view/LifelineItem.h"
 #include "view/MessageItem.h"
@@ -13,6 +14,23 @@
 #include <algorithm>
 
 namespace quillmar {
+
+QString DiagramScene::lifelineName(const DiagramItem &node) const
+{
+    if (!node.label.isEmpty())
+        return node.label;
+    // Real files name a role through its classifier (a class or an actor) only.
+    if (!node.modelGuid.isEmpty()) {
+        if (const RhapsodyClass::Ptr cls = findGlobalClass(node.modelGuid); cls && !cls->name.isEmpty())
+            return cls->name;
+        QString name;
+        if (GuidIndex::instance().findName(node.modelGuid, &name) && !name.isEmpty())
+            return name;
+    }
+    if (!node.text.isEmpty())
+        return node.text;
+    return node.kind == 2 ? QStringLiteral("Actor") : QStringLiteral("Object");
+}
 
 void DiagramScene::displaySequenceDiagram(const RhapsodyDiagram::Ptr &diagram)
 {
@@ -36,10 +54,8 @@ void DiagramScene::displaySequenceDiagram(const RhapsodyDiagram::Ptr &diagram)
             || node.type.contains(QLatin1String("ClassifierRole"), Qt::CaseInsensitive);
         if (!lifelineNode)
             continue;
-        const QString name = node.label.isEmpty() ? node.text : node.label;
-        if (name.isEmpty())
-            continue;
-        lifelines.append(createLifelineItem(name, node.id, nodePosition(node)));
+        // Every role stays, named or not: a dropped lifeline drops all of its messages.
+        lifelines.append(createLifelineItem(lifelineName(node), node.id, nodePosition(node)));
     }
     if (lifelines.isEmpty()) {
         qDebug() << "  No explicit lifelines found, checking class items";

@@ -4,6 +4,7 @@
 #include "view/DiagramScene.h"
 
 #include "model/DiagramPositionCache.h"
+#include "parser/GuidIndex.h"
 #include "view/DiagramSceneLookup.h"
 #include "view/StateItem.h"
 #include "view/TransitionItem.h"
@@ -18,6 +19,8 @@ namespace quillmar {
 namespace {
 
 const QString kStateKeyPrefix = QStringLiteral("state:");
+// Item data: the state has a place of its own (the user's or the diagram's); layouts skip it.
+constexpr int kFixedPlaceKey = 0x5154;
 
 // Model lookup of a transition end: the GUID as written, then without its prefix.
 StateItem *findModelState(const QHash<QString, StateItem *> &map, const QString &guid)
@@ -38,7 +41,32 @@ void makeTransition(DiagramScene *scene, StateItem *source, StateItem *target, c
     // The label is part of the bounds: recomputed with the texts in place.
     transition->updatePosition();
     transition->update();
-    transition->setZValue(-1);
+    // Above the states, so no label is hidden under a state box.
+    transition->setZValue(1);
+    // Transitions already joining the same two states push this one aside.
+    int between = 0;
+    int sameWay = 0;
+    for (const TransitionItem *other : std::as_const(scene->m_transitionItems)) {
+        if (source == target)
+            break;
+        if (other->m_source == source && other->m_target == target)
+            ++sameWay;
+        if ((other->m_source == source && other->m_target == target)
+            || (other->m_source == target && other->m_target == source))
+            ++between;
+    }
+    if (between > 0) {
+        for (TransitionItem *other : std::as_const(scene->m_transitionItems)) {
+            if (((other->m_source == source && other->m_target == target)
+                 || (other->m_source == target && other->m_target == source))
+                && other->m_offset == 0) {
+                other->m_offset = 12;
+                other->updatePosition();
+            }
+        }
+        transition->m_offset = 12.0 + 16.0 * sameWay;
+        transition->updatePosition();
+    }
     scene->addItem(transition);
     scene->m_transitionItems.append(transition);
     source->addTransition(transition);
@@ -92,7 +120,11 @@ StateItem *DiagramScene::createStateItem(const RhapsodyState::Ptr &state, const 
 {
     if (!state)
         return nullptr;
-    if (state->stateType == RhapsodyState::Composite && state->name.isEmpty()) {
+    // Rhapsody's top state is a container, named "ROOT" or not: it shows only as the
+    // initial dot of its default entry.
+    const bool topState = (state->stateType == RhapsodyState::Composite && state->name.isEmpty())
+        || (state->parentId.isEmpty() && state->name == QLatin1String("ROOT"));
+    if (topState) {
         qDebug() << "  Skipping root composite state (container):" << state->guid;
         if (state->defaultTransitionId.isEmpty())
             return nullptr;
@@ -116,12 +148,11 @@ StateItem *DiagramScene::createStateItem(const RhapsodyState::Ptr &state, const 
         : RhapsodyState::Normal;
     auto *item = new StateItem(state->name, type);
     item->m_guid = state->guid;
-    item->m_positionChangedCallback = [](StateItem *moved, const QPointF &newPos) {
-        DiagramPositionCache::instance().setPosition(kStateKeyPrefix + moved->m_guid, newPos);
-    };
     const QString key = kStateKeyPrefix + state->guid;
     DiagramPositionCache &cache = DiagramPositionCache::instance();
     item->setPos(cache.hasPosition(key) ? cache.position(key) : pos);
+    // A state the user placed keeps its place through every layout.
+    item->setData(kFixedPlaceKey, cache.hasPosition(key));
     item->setFlag(QGraphicsItem::ItemIsMovable, m_currentTool == Move);
     if (!state->entryAction.isEmpty()) {
         item->m_entryAction = state->entryAction;
@@ -148,6 +179,8 @@ void DiagramScene::layoutStateItems(const QList<StateItem *> &items)
     QList<StateItem *> final;
     QList<StateItem *> others;
     for (StateItem *item : items) {
+        if (item->data(kFixedPlaceKey).toBool())
+            continue;
         if (item->m_stateType == RhapsodyState::Initial)
             initial.append(item);
         else if (item->m_stateType == RhapsodyState::Final)
@@ -182,19 +215,89 @@ void DiagramScene::layoutStateItems(const QList<StateItem *> &items)
 
 void DiagramScene::displayStatechart(const RhapsodyStatechart::Ptr &statechart)
 {
+    displayStatechart(statechart, nullptr);
+}
+
+void DiagramScene::displayStatechart(const RhapsodyStatechart::Ptr &statechart, const RhapsodyDiagram::Ptr &diagram)
+{
     clearScene();
     if (!statechart)
         return;
     qDebug() << "Displaying statechart:" << statechart->name << "with" << statechart->states.size() << "states,"
              << statechart->transitions.size() << "transitions";
+    // The places the chart's own diagram stores, by model state.
+    QHash<QString, QRectF> layout;
+    if (diagram) {
+        for (const DiagramItem &node : diagram->items) {
+            if (node.kind == 6 && !node.modelGuid.isEmpty() && node.rect.width() > 0 && node.rect.height() > 0)
+                layout.insert(node.modelGuid, node.rect);
+        }
+    }
     QList<StateItem *> items;
     for (const RhapsodyState::Ptr &state : statechart->states) {
-        if (StateItem *item = createStateItem(state, QPointF(0, 0)))
-            items.append(item);
+        StateItem *item = createStateItem(state, QPointF(0, 0));
+        if (!item)
+            continue;
+        items.append(item);
+        const QRectF rect = lookupLayoutRect(layout, state->guid);
+        if (!rect.isEmpty() && !item->data(kFixedPlaceKey).toBool()) {
+            item->setPos(rect.topLeft());
+            item->setData(kFixedPlaceKey, true);
+        }
     }
     if (!items.isEmpty())
         layoutStateItems(items);
     drawStatechartTransitions(statechart);
+    trackStateMoves();
+}
+
+RhapsodyStatechart::Ptr DiagramScene::statechartOfDiagram(const RhapsodySubsystem::Ptr &package,
+                                                          const RhapsodyDiagram::Ptr &diagram)
+{
+    if (!package || !diagram || package->statecharts.isEmpty())
+        return nullptr;
+    // The chart whose states the diagram draws; then the one of the same name; a package with
+    // a single chart has no other to show.
+    QSet<QString> drawn;
+    for (const DiagramItem &node : diagram->items) {
+        if (!node.modelGuid.isEmpty())
+            drawn.insert(normalizeGuid(node.modelGuid));
+    }
+    RhapsodyStatechart::Ptr best;
+    int bestCount = 0;
+    for (const RhapsodyStatechart::Ptr &chart : package->statecharts) {
+        if (!chart)
+            continue;
+        int count = 0;
+        for (const RhapsodyState::Ptr &state : chart->states) {
+            if (state && drawn.contains(normalizeGuid(state->guid)))
+                ++count;
+        }
+        if (count > bestCount) {
+            best = chart;
+            bestCount = count;
+        }
+    }
+    if (best)
+        return best;
+    for (const RhapsodyStatechart::Ptr &chart : package->statecharts) {
+        if (chart && !diagram->name.isEmpty() && chart->name == diagram->name)
+            return chart;
+    }
+    return package->statecharts.size() == 1 ? package->statecharts.first() : nullptr;
+}
+
+void DiagramScene::trackStateMoves()
+{
+    // Installed once the layout has run: only the user's own moves are stored.
+    for (auto it = m_stateItems.cbegin(); it != m_stateItems.cend(); ++it) {
+        StateItem *item = it.value();
+        if (!item || item->m_guid.isEmpty() || item->m_positionChangedCallback)
+            continue;
+        item->m_positionChangedCallback = [](StateItem *moved, const QPointF &newPos) {
+            DiagramPositionCache::instance().setPosition(kStateKeyPrefix + moved->m_guid, newPos);
+        };
+    }
 }
 
 void DiagramScene::drawStatechartTransitions(const RhapsodyStatechart::Ptr &statechart)
@@ -207,6 +310,8 @@ void DiagramScene::drawStatechartTransitions(const RhapsodyStatechart::Ptr &stat
             continue;
         StateItem *source = findModelState(m_stateItems, transition->sourceState);
         StateItem *target = findModelState(m_stateItems, transition->targetState);
+        if (!source && target)
+            source = defaultEntryDot(statechart, transition, target);
         if (!source || !target) {
             qDebug() << "  Missing state for transition:" << transition->label() << "source:"
                      << (source ? "found" : "missing") << "target:" << (target ? "found" : "missing");
@@ -214,6 +319,31 @@ void DiagramScene::drawStatechartTransitions(const RhapsodyStatechart::Ptr &stat
         }
         makeTransition(this, source, target, transition->trigger, transition->guard, transition->action);
     }
+}
+
+StateItem *DiagramScene::defaultEntryDot(const RhapsodyStatechart::Ptr &statechart,
+                                         const RhapsodyTransition::Ptr &transition, StateItem *target)
+{
+    // A default transition starts at the initial connector, which real files do not name as
+    // its source: the state that owns the transition gives the dot.
+    RhapsodyState::Ptr owner;
+    const QString id = normalizeGuid(transition->guid);
+    for (const RhapsodyState::Ptr &state : statechart->states) {
+        if (state && !state->defaultTransitionId.isEmpty() && normalizeGuid(state->defaultTransitionId) == id) {
+            owner = state;
+            break;
+        }
+    }
+    if (!owner)
+        return nullptr;
+    StateItem *ownerItem = findModelState(m_stateItems, owner->guid);
+    if (ownerItem && ownerItem->m_stateType == RhapsodyState::Initial)
+        return ownerItem;
+    // A composite state drawn as a box gets its own dot beside the default state.
+    auto *dot = new StateItem(QString(), RhapsodyState::Initial);
+    dot->setPos(target->pos() - QPointF(60, 0));
+    addItem(dot);
+    return dot;
 }
 
 void DiagramScene::displayStateMachine(const RhapsodySubsystem::Ptr &subsystem)
@@ -232,6 +362,7 @@ void DiagramScene::displayStateMachine(const RhapsodySubsystem::Ptr &subsystem)
     if (!items.isEmpty())
         layoutStateItems(items);
     drawStateMachineTransitions(subsystem);
+    trackStateMoves();
 }
 
 void DiagramScene::drawStateMachineTransitions(const RhapsodySubsystem::Ptr &subsystem)
@@ -285,8 +416,12 @@ void DiagramScene::displayStateDiagram(const RhapsodyDiagram::Ptr &diagram)
                     state->exitAction = action;
             }
         }
-        if (StateItem *item = createStateItem(state, nodePosition(node)))
+        if (StateItem *item = createStateItem(state, nodePosition(node))) {
             items.append(item);
+            // The file's own place is kept by the layout.
+            if (!nodePosition(node).isNull())
+                item->setData(kFixedPlaceKey, true);
+        }
     }
     for (const DiagramItem &node : diagram->items) {
         auto state = std::make_shared<RhapsodyState>();
@@ -308,6 +443,7 @@ void DiagramScene::displayStateDiagram(const RhapsodyDiagram::Ptr &diagram)
     if (m_autoLayout && !items.isEmpty())
         layoutStateItems(items);
     drawStateDiagramTransitions(diagram);
+    trackStateMoves();
 }
 
 void DiagramScene::drawStateDiagramTransitions(const RhapsodyDiagram::Ptr &diagram)

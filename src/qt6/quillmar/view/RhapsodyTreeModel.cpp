@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFont>
+#include <QSet>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
@@ -60,6 +61,19 @@ void addDiagramsOfType(TreeItem *parent, const RhapsodySubsystem &package, Diagr
         if (diagram && diagram->diagramType == type)
             addNode(parent, diagram, true);
     }
+}
+
+// A state without a name shows its kind, so no row of the tree is blank.
+QString unnamedStateText(const RhapsodyState &state)
+{
+    if (state.parentId.isEmpty() && state.stateType == RhapsodyState::Composite)
+        return QStringLiteral("ROOT");
+    switch (state.stateType) {
+    case RhapsodyState::Initial: return QStringLiteral("Initial");
+    case RhapsodyState::Final: return QStringLiteral("Final");
+    default: break;
+    }
+    return state.parentId.isEmpty() ? QStringLiteral("ROOT") : QStringLiteral("State");
 }
 
 bool hasDiagramOfType(const RhapsodySubsystem &package, DiagramType type)
@@ -168,8 +182,18 @@ void RhapsodyTreeModel::populateSubsystem(TreeItem *item, const RhapsodySubsyste
                 addWithMembers(folder, chart, chart->states);
         }
         addDiagramsOfType(folder, p, DiagramType::State);
-        for (const RhapsodyState::Ptr &state : p.states)
-            addNode(folder, state, true);
+        // A state already listed under its statechart is not listed again beside it.
+        QSet<const RhapsodyState *> charted;
+        for (const RhapsodyStatechart::Ptr &chart : p.statecharts) {
+            if (chart) {
+                for (const RhapsodyState::Ptr &state : chart->states)
+                    charted.insert(state.get());
+            }
+        }
+        for (const RhapsodyState::Ptr &state : p.states) {
+            if (!charted.contains(state.get()))
+                addNode(folder, state, true);
+        }
         folder->sortChildren();
     }
 
@@ -360,6 +384,10 @@ QVariant RhapsodyTreeModel::data(const QModelIndex &index, int role) const
         if (const auto *project = dynamic_cast<const RhapsodyProject *>(&element)) {
             if (!project->rhapsodyVersion.isEmpty())
                 return QStringLiteral("%1 (%2)").arg(element.name, project->rhapsodyVersion);
+        }
+        if (role == Qt::DisplayRole && element.name.isEmpty()) {
+            if (const auto *state = dynamic_cast<const RhapsodyState *>(&element))
+                return unnamedStateText(*state);
         }
         return element.name;
     case Qt::DecorationRole:

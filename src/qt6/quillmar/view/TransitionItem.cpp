@@ -76,6 +76,10 @@ void TransitionItem::updatePosition()
     const QPointF cs = m_source->mapToScene(m_source->boundingRect().center());
     const QPointF ct = m_target->mapToScene(m_target->boundingRect().center());
     m_line = QLineF(edgePoint(m_source, ct), edgePoint(m_target, cs));
+    if (m_offset != 0) {
+        const QPointF u = unitVector(m_line.p1(), m_line.p2());
+        m_line.translate(m_offset * QPointF(-u.y(), u.x()));
+    }
 }
 
 QString TransitionItem::displayText() const
@@ -126,6 +130,12 @@ void TransitionItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
     if (text.isEmpty())
         return;
     painter->setFont(m_font);
+    // A light backing keeps the label readable where it crosses a line or a state.
+    const QRectF textBox = QFontMetricsF(m_font).boundingRect(text).translated(labelBaseline());
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(255, 255, 255, 200));
+    painter->drawRect(textBox);
+    painter->setPen(Qt::black);
     painter->drawText(labelBaseline(), text);
 }
 

@@ -36,6 +36,9 @@ public:
     QString m_guard;
     QString m_action;
     QFont m_font;
+    // Sideways shift of the line, along its left-hand normal; keeps transitions between the
+    // same two states apart.
+    double m_offset = 0;
 
 private:
     QPointF labelBaseline() const;

@@ -1,0 +1,275 @@
+// The window on a project in Rhapsody's own file layout: each selected diagram shows itself,
+// and opening or closing a project leaves nothing of the one before on screen.
+
+#include "TestSupport.h"
+#include "ui/WindowFixtures.h"
+#include "widgets/ScriptedDialogs.h"
+
+#include "model/RhapsodyDiagram.h"
+#include "model/RhapsodyStatechart.h"
+#include "ui/MainWindow.h"
+#include "view/BlockItem.h"
+#include "view/DiagramScene.h"
+#include "view/DiagramView.h"
+#include "view/LifelineItem.h"
+#include "view/RhapsodyTreeModel.h"
+#include "view/StateItem.h"
+#include "widgets/AiChatDockWidget.h"
+#include "widgets/PropertiesWidget.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QTextBrowser>
+#include <QThread>
+#include <QTreeView>
+#include <QtTest>
+
+#include <functional>
+
+using namespace quillmar;
+
+namespace {
+
+const QString plantProject = test::fixturePath(QStringLiteral("window/realview/Plant.rpyx"));
+
+QTreeView *tree(MainWindow &window)
+{
+    return window.findChild<QTreeView *>(QStringLiteral("projectTree"));
+}
+
+RhapsodyTreeModel *treeModel(MainWindow &window)
+{
+    return qobject_cast<RhapsodyTreeModel *>(tree(window)->model());
+}
+
+DiagramScene *scene(MainWindow &window)
+{
+    return qobject_cast<DiagramScene *>(window.findChild<DiagramView *>(QStringLiteral("diagramView"))->scene());
+}
+
+QString labelText(MainWindow &window, const QString &name)
+{
+    return window.findChild<QLabel *>(name)->text();
+}
+
+QString panelName(MainWindow &window)
+{
+    return window.findChild<PropertiesWidget *>(QStringLiteral("propertiesWidget"))
+        ->findChild<QLabel *>(QStringLiteral("nameLabel"))
+        ->text();
+}
+
+RhapsodyElement::Ptr findInTree(MainWindow &window, const std::function<bool(const RhapsodyElement::Ptr &)> &accept,
+                                const QModelIndex &parent = QModelIndex())
+{
+    RhapsodyTreeModel *model = treeModel(window);
+    while (model->canFetchMore(parent))
+        model->fetchMore(parent);
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        const RhapsodyElement::Ptr element = model->elementForIndex(index);
+        if (element && accept(element))
+            return element;
+        if (auto found = findInTree(window, accept, index))
+            return found;
+    }
+    return nullptr;
+}
+
+RhapsodyElement::Ptr diagramInTree(MainWindow &window, const QString &name, DiagramType type)
+{
+    return findInTree(window, [&](const RhapsodyElement::Ptr &e) {
+        auto diagram = std::dynamic_pointer_cast<RhapsodyDiagram>(e);
+        return diagram && diagram->name == name && diagram->diagramType == type;
+    });
+}
+
+void select(MainWindow &window, const RhapsodyElement::Ptr &element)
+{
+    const QModelIndex index = treeModel(window)->indexForElement(element);
+    QVERIFY(index.isValid());
+    tree(window)->setCurrentIndex(index);
+}
+
+template <typename Item>
+QStringList namesOf(MainWindow &window)
+{
+    QStringList names;
+    for (QGraphicsItem *item : scene(window)->items()) {
+        if (auto *shown = dynamic_cast<Item *>(item); shown && !shown->m_name.isEmpty())
+            names.append(shown->m_name);
+    }
+    names.sort();
+    return names;
+}
+
+void importInto(MainWindow &window, const QString &path)
+{
+    QVERIFY(window.loadProjectAsync(path));
+    test::waitUntil([&] { return !window.findChild<QThread *>(); });
+    QVERIFY(window.currentProject());
+}
+
+} // namespace
+
+class TestRealProjectWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void eachDiagramShowsItself_data();
+    void eachDiagramShowsItself();
+    void diagramWithoutViewClearsTheScene();
+    void nothingOfThePreviousProjectStays_data();
+    void nothingOfThePreviousProjectStays();
+    void saveAsJsonStartsInAnExistingFolder();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TestRealProjectWindow::initTestCase()
+{
+    QVERIFY(test::isolateEnvironment(m_home));
+    test::isolateAssistantEnvironment();
+}
+
+void TestRealProjectWindow::init()
+{
+    test::resetProcessState();
+}
+
+void TestRealProjectWindow::eachDiagramShowsItself_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("blocks");
+    QTest::addColumn<QStringList>("states");
+    QTest::addColumn<QStringList>("lifelines");
+    const QStringList none;
+    QTest::newRow("first class diagram") << "Plant Overview" << int(DiagramType::BlockDefinition)
+                                         << QStringList{"Pump", "Tank", "Valve"} << none << none;
+    QTest::newRow("second class diagram") << "Plant Parts View" << int(DiagramType::BlockDefinition)
+                                          << QStringList{"Casing", "Impeller", "Motor", "Pump", "Seal"} << none << none;
+    QTest::newRow("first statechart") << "PumpLife" << int(DiagramType::State) << none << QStringList{"Off", "On"}
+                                      << none;
+    QTest::newRow("second statechart") << "ValveLife" << int(DiagramType::State) << none
+                                       << QStringList{"Closed", "Opened"} << none;
+    QTest::newRow("sequence") << "Start Pump" << int(DiagramType::Sequence) << none << none
+                              << QStringList{"Operator", "Pump", "Valve"};
+}
+
+void TestRealProjectWindow::eachDiagramShowsItself()
+{
+    QFETCH(QString, name);
+    QFETCH(int, type);
+    QFETCH(QStringList, blocks);
+    QFETCH(QStringList, states);
+    QFETCH(QStringList, lifelines);
+    MainWindow window;
+    window.show();
+    importInto(window, plantProject);
+    // Every row starts from another picture, which must not stay.
+    const RhapsodyElement::Ptr other = name == QLatin1String("ValveLife")
+        ? diagramInTree(window, QStringLiteral("PumpLife"), DiagramType::State)
+        : diagramInTree(window, QStringLiteral("ValveLife"), DiagramType::State);
+    select(window, other);
+    QVERIFY(!namesOf<StateItem>(window).isEmpty());
+
+    const RhapsodyElement::Ptr element = diagramInTree(window, name, DiagramType(type));
+    QVERIFY2(element, qPrintable(name));
+    select(window, element);
+    QCOMPARE(panelName(window), name);
+    QCOMPARE(namesOf<BlockItem>(window), blocks);
+    QCOMPARE(namesOf<StateItem>(window), states);
+    QCOMPARE(namesOf<LifelineItem>(window), lifelines);
+}
+
+void TestRealProjectWindow::diagramWithoutViewClearsTheScene()
+{
+    MainWindow window;
+    window.show();
+    importInto(window, plantProject);
+    select(window, diagramInTree(window, QStringLiteral("Plant Overview"), DiagramType::BlockDefinition));
+    QVERIFY(!scene(window)->items().isEmpty());
+    select(window, diagramInTree(window, QStringLiteral("Fill Flow"), DiagramType::Activity));
+    QVERIFY(scene(window)->items().isEmpty());
+    QCOMPARE(panelName(window), QStringLiteral("Fill Flow"));
+    QCOMPARE(labelText(window, QStringLiteral("statusLabel")), QStringLiteral("No view for Activity Diagram \"Fill Flow\""));
+}
+
+void TestRealProjectWindow::nothingOfThePreviousProjectStays_data()
+{
+    QTest::addColumn<QString>("next");
+    QTest::newRow("import another") << "import";
+    QTest::newRow("open a JSON project") << "json";
+    QTest::newRow("close") << "close";
+}
+
+void TestRealProjectWindow::nothingOfThePreviousProjectStays()
+{
+    QFETCH(QString, next);
+    test::ScriptedDialogs dialogs;
+    MainWindow window;
+    window.show();
+    importInto(window, plantProject);
+    const RhapsodyProject::Ptr first = window.currentProject();
+    select(window, diagramInTree(window, QStringLiteral("Plant Overview"), DiagramType::BlockDefinition));
+    QVERIFY(!namesOf<BlockItem>(window).isEmpty());
+    QVERIFY(!labelText(window, QStringLiteral("loadTimeLabel")).isEmpty());
+    auto *dock = window.findChild<AiChatDockWidget *>();
+    QVERIFY(dock);
+    dock->appendMessage(QStringLiteral("user"), QStringLiteral("What does the Pump do?"));
+    auto *chat = dock->findChild<QTextBrowser *>();
+    QVERIFY(chat);
+    QVERIFY(chat->toPlainText().contains(QLatin1String("Pump")));
+
+    // What the window shows the moment the next project is published.
+    QStringList seenAtPublish;
+    QObject::connect(treeModel(window), &QAbstractItemModel::modelReset, &window, [&] {
+        seenAtPublish = namesOf<BlockItem>(window);
+        seenAtPublish += panelName(window);
+    });
+    if (next == QLatin1String("import")) {
+        importInto(window, QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx"));
+    } else if (next == QLatin1String("json")) {
+        QTemporaryDir folder;
+        QVERIFY(test::openThroughJson(window, test::makeProject(QStringLiteral("Other"), {QStringLiteral("Solo")}),
+                                      folder.path()));
+    } else {
+        QVERIFY(QMetaObject::invokeMethod(&window, "closeProject"));
+    }
+    QVERIFY(window.currentProject() != first);
+    QVERIFY(namesOf<BlockItem>(window).isEmpty());
+    QVERIFY(scene(window)->items().isEmpty());
+    QCOMPARE(panelName(window), QString());
+    QVERIFY(!chat->toPlainText().contains(QLatin1String("Pump")));
+    QVERIFY(seenAtPublish.join(QString()).isEmpty());
+    if (next == QLatin1String("import"))
+        QVERIFY(labelText(window, QStringLiteral("loadTimeLabel")).startsWith(QLatin1String(" Loaded in")));
+    else
+        QCOMPARE(labelText(window, QStringLiteral("loadTimeLabel")), QString());
+}
+
+void TestRealProjectWindow::saveAsJsonStartsInAnExistingFolder()
+{
+    test::ScriptedDialogs dialogs;
+    MainWindow window;
+    window.show();
+    importInto(window, plantProject);
+    QVERIFY(!QFileInfo::exists(QDir::homePath() + QStringLiteral("/json-export")));
+    QVERIFY(QMetaObject::invokeMethod(&window, "saveAsJson"));
+    QCOMPARE(dialogs.requests.size(), 1);
+    QCOMPARE(dialogs.requests.first().kind, DialogRequest::ExistingDirectory);
+    QVERIFY(QFileInfo(dialogs.requests.first().directory).isDir());
+
+    QVERIFY(QDir().mkpath(QDir::homePath() + QStringLiteral("/json-export")));
+    QVERIFY(QMetaObject::invokeMethod(&window, "saveAsJson"));
+    QCOMPARE(dialogs.requests.last().directory, QDir::homePath() + QStringLiteral("/json-export"));
+}
+
+QTEST_MAIN(TestRealProjectWindow)
+#include "tst_realprojectwindow.moc"

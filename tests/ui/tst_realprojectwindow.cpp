@@ -19,7 +19,7 @@
 
 #include <QLabel>
 #include <QMenuBar>
-#include <QTextBrowser>
+#include <QTextEdit>
 #include <QThread>
 #include <QTreeView>
 #include <QtTest>
@@ -223,7 +223,11 @@ void TestRealProjectWindow::nothingOfThePreviousProjectStays()
     auto *dock = window.findChild<AiChatDockWidget *>();
     QVERIFY(dock);
     dock->appendMessage(QStringLiteral("user"), QStringLiteral("What does the Pump do?"));
-    auto *chat = dock->findChild<QTextBrowser *>();
+    QTextEdit *chat = nullptr;
+    for (QTextEdit *edit : dock->findChildren<QTextEdit *>()) {
+        if (edit->isReadOnly())
+            chat = edit;
+    }
     QVERIFY(chat);
     QVERIFY(chat->toPlainText().contains(QLatin1String("Pump")));
 

@@ -10,6 +10,8 @@
 #include "model/RhapsodyType.h"
 #include "widgets/PropertiesWidget.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -141,6 +143,32 @@ private slots:
         panel.setElement(nullptr);
         QVERIFY(!panel.isEnabled());
         QCOMPARE(child<QLabel>(panel, "nameLabel")->text(), QString());
+    }
+
+    // Long names and stereotype lists wrap over the panel's width and show every line.
+    void longTextsShownWhole()
+    {
+        PropertiesWidget panel;
+        panel.resize(320, 600);
+        // The offscreen platform says so once per shown top-level window and its tab page.
+        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
+        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        auto cls = block(QStringLiteral("Power Distribution Unit Controller Assembly Of The Rear Hull"));
+        cls->guid = QStringLiteral("GUID long-name");
+        for (int i = 0; i < 6; ++i)
+            cls->addStereotype(QStringLiteral("stereotype_%1").arg(i));
+        panel.setElement(cls);
+        QApplication::processEvents();
+        for (const char* name : {"nameLabel", "stereotypesLabel"}) {
+            auto* label = child<QLabel>(panel, name);
+            const double oneLine = QFontMetricsF(label->font()).horizontalAdvance(label->text());
+            QVERIFY2(oneLine > 200, name); // more than the narrow wrap guess holds on one line
+            QVERIFY2(label->width() > panel.width() / 2, qPrintable(QString::number(label->width())));
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                     qPrintable(QStringLiteral("%1 < %2").arg(label->height()).arg(label->heightForWidth(label->width()))));
+        }
     }
 
     void tagsInNameOrder()

@@ -180,9 +180,14 @@ void PropertiesWidget::setupUi()
     m_guidLabel = makeLabel(m_propertiesPage, QStringLiteral("guidLabel"));
     m_sourceLabel = makeLabel(m_propertiesPage, QStringLiteral("sourceLabel"));
     m_stereotypesLabel = makeLabel(m_propertiesPage, QStringLiteral("stereotypesLabel"));
-    m_nameLabel->setWordWrap(true);
-    m_stereotypesLabel->setWordWrap(true);
-    m_sourceLabel->setWordWrap(true);
+    // Wrapping labels take the whole field width; a label of preferred width stays at the
+    // narrow width its wrap guess gives and the form cuts the lines below the first.
+    QSizePolicy wrapping(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    wrapping.setHeightForWidth(true);
+    for (QLabel* label : {m_nameLabel, m_stereotypesLabel, m_sourceLabel}) {
+        label->setWordWrap(true);
+        label->setSizePolicy(wrapping);
+    }
     m_guidLabel->setStyleSheet(QStringLiteral("font-family: monospace; font-size: 10px;"));
     m_sourceLabel->setStyleSheet(QStringLiteral("font-size: 10px;"));
     m_descriptionEdit = new QTextEdit(m_propertiesPage);

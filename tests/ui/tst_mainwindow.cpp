@@ -756,7 +756,7 @@ private slots:
         QTest::newRow("block") << "block" << "single block";
         QTest::newRow("attribute") << "attribute" << "empty";
         QTest::newRow("type") << "type" << "empty";
-        QTest::newRow("class diagram") << "class diagram" << "unchanged";
+        QTest::newRow("class diagram") << "class diagram" << "diagram blocks";
         QTest::newRow("PIM folder") << "PIM folder" << "empty";
         QTest::newRow("project") << "project" << "empty";
     }
@@ -789,7 +789,7 @@ private slots:
             element = platform->types.first();
         } else if (pick == QLatin1String("class diagram")) {
             for (const auto& d : platform->diagrams) {
-                if (d->diagramType != DiagramType::State && d->diagramType != DiagramType::Sequence)
+                if (d->diagramType == DiagramType::Class || d->diagramType == DiagramType::BlockDefinition)
                     element = d;
             }
         } else if (pick == QLatin1String("PIM folder")) {
@@ -814,8 +814,11 @@ private slots:
         } else if (diagram == QLatin1String("single block")) {
             QCOMPARE(shown.size(), 1);
             QCOMPARE(shown.first()->rhapsodyClass(), vehicle);
-        } else if (diagram == QLatin1String("unchanged")) {
+        } else if (diagram == QLatin1String("diagram blocks")) {
+            // The package's blocks as the selected class diagram places them.
             QCOMPARE(shown.size(), platformBlocks);
+            for (BlockItem* b : shown)
+                QVERIFY(platform->classes.contains(b->rhapsodyClass()));
         } else {
             QVERIFY(scene(window)->items().isEmpty());
         }

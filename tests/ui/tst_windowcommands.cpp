@@ -127,7 +127,8 @@ private slots:
         QCOMPARE(dialogs.requests.size(), 2);
         QCOMPARE(dialogs.requests.at(0).kind, DialogRequest::ExistingDirectory);
         QCOMPARE(dialogs.requests.at(0).title, QStringLiteral("Select Output Directory for JSON Export"));
-        QCOMPARE(dialogs.requests.at(0).directory, m_home + QStringLiteral("/json-export"));
+        // The proposed folder does not exist yet: the dialog starts in the home folder.
+        QCOMPARE(dialogs.requests.at(0).directory, m_home);
         const QString target = QDir(chosen).filePath(subfolder);
         QVERIFY2(QFileInfo::exists(target + QStringLiteral("/project.json")), qPrintable(filesUnder(chosen).join(',')));
         QCOMPARE(filesUnder(chosen).size(), 3);

@@ -591,7 +591,8 @@ void TestDiagramScene::positionPrecedence()
     other->addDiagram(empty);
     scene.m_autoLayout = false;
     scene.displayPackage(other);
-    QCOMPARE(blocksOf(scene).first()->pos(), QPointF(0, 0));
+    // Without a class diagram the block gets the grid, also with Auto Layout off.
+    QCOMPARE(blocksOf(scene).first()->pos(), QPointF(50, 50));
 }
 
 void TestDiagramScene::topLevelHasNoBlock()
@@ -751,15 +752,18 @@ void TestDiagramScene::autoLayoutOff()
     DiagramScene scene;
     scene.m_autoLayout = false;
     scene.displayPackage(pkg);
-    QCOMPARE(scene.m_blockItems.value(pkg->classes.at(0)->guid)->pos(), QPointF(0, 0));
+    // Blocks without a place get the grid, never a stack at the origin; the user's stays.
+    BlockItem *a = scene.m_blockItems.value(pkg->classes.at(0)->guid);
+    BlockItem *c = scene.m_blockItems.value(pkg->classes.at(2)->guid);
+    QCOMPARE(a->pos(), QPointF(50, 50));
+    QCOMPARE(c->pos(), QPointF(50 + a->boundingRect().width() + 50, 50));
     QCOMPARE(scene.m_blockItems.value(pkg->classes.at(1)->guid)->pos(), QPointF(640, 480));
-    QCOMPARE(scene.m_blockItems.value(pkg->classes.at(2)->guid)->pos(), QPointF(0, 0));
 
-    // With Auto Layout on, the layout moves the cached block too.
+    // With Auto Layout on, the same: the layout places only blocks without a place.
     scene.m_autoLayout = true;
     scene.displayPackage(pkg);
     QCOMPARE(scene.m_blockItems.value(pkg->classes.at(0)->guid)->pos(), QPointF(50, 50));
-    QVERIFY(scene.m_blockItems.value(pkg->classes.at(1)->guid)->pos() != QPointF(640, 480));
+    QCOMPARE(scene.m_blockItems.value(pkg->classes.at(1)->guid)->pos(), QPointF(640, 480));
 }
 
 void TestDiagramScene::layoutMovesNotStoredButDragIs()

@@ -123,8 +123,8 @@ void TestSequenceDiagram::lifelinePositions_data()
 {
     QTest::addColumn<bool>("autoLayout");
     QTest::addColumn<QList<QPointF>>("positions");
-    QTest::newRow("auto layout") << true << QList<QPointF>{{100, 50}, {300, 50}, {500, 50}};
-    QTest::newRow("diagram positions") << false << QList<QPointF>{{40, 10}, {420, 15}, {0, 0}};
+    QTest::newRow("auto layout") << true << QList<QPointF>{{100, 50}, {300, 50}, {500, 50}, {700, 50}};
+    QTest::newRow("diagram positions") << false << QList<QPointF>{{40, 10}, {420, 15}, {0, 0}, {0, 0}};
 }
 
 void TestSequenceDiagram::lifelinePositions()
@@ -132,19 +132,21 @@ void TestSequenceDiagram::lifelinePositions()
     QFETCH(bool, autoLayout);
     QFETCH(QList<QPointF>, positions);
     auto diagram = threeLifelines();
-    diagram->addItem(lifelineNode(QStringLiteral("d"), QString())); // no name: not shown
+    // No name and no classifier: still shown, so its messages have their ends.
+    diagram->addItem(lifelineNode(QStringLiteral("d"), QString()));
     DiagramScene scene;
     scene.m_autoLayout = autoLayout;
     scene.displaySequenceDiagram(diagram);
     QCOMPARE(scene.m_currentDiagram, diagram);
     const QList<LifelineItem *> lifelines = itemsOf<LifelineItem>(scene);
-    QCOMPARE(lifelines.size(), 3);
-    for (int i = 0; i < 3; ++i) {
+    QCOMPARE(lifelines.size(), 4);
+    for (int i = 0; i < 4; ++i) {
         QCOMPARE(lifelines.at(i)->pos(), positions.at(i));
         QCOMPARE(lifelines.at(i)->zValue(), 1.0);
     }
     QCOMPARE(scene.m_lifelineItems.value(QStringLiteral("b"))->m_name, QStringLiteral("Vehicle"));
-    QCOMPARE(scene.m_lifelineItems.size(), 3);
+    QCOMPARE(scene.m_lifelineItems.value(QStringLiteral("d"))->m_name, QStringLiteral("Object"));
+    QCOMPARE(scene.m_lifelineItems.size(), 4);
 }
 
 void TestSequenceDiagram::stackedMessages()

@@ -117,7 +117,7 @@ private slots:
     void skippedAndShownStates_data();
     void skippedAndShownStates();
     void rootContainers();
-    void storedPositionOverridden();
+    void storedPositionKept();
     void statechartTransitions();
     void stateMachineOfPackage();
     void invalidInputs();
@@ -249,7 +249,7 @@ void TestStateDiagram::rootContainers()
     QCOMPARE(DiagramPositionCache::instance().position(QStringLiteral("state:GUID root")), QPointF(500, 500));
 }
 
-void TestStateDiagram::storedPositionOverridden()
+void TestStateDiagram::storedPositionKept()
 {
     auto chart = makeChart(0, 1, 0);
     const QString key = QStringLiteral("state:GUID n0");
@@ -258,9 +258,10 @@ void TestStateDiagram::storedPositionOverridden()
     StateItem *placed = scene.createStateItem(chart->states.first(), QPointF(0, 0));
     QCOMPARE(placed->pos(), QPointF(700, 700));
 
+    // The layout places the other states around it and leaves the user's place as it is.
     scene.displayStatechart(chart);
-    QCOMPARE(scene.m_stateItems.value(QStringLiteral("n0"))->pos(), QPointF(50, 100));
-    QCOMPARE(DiagramPositionCache::instance().position(key), QPointF(50, 100));
+    QCOMPARE(scene.m_stateItems.value(QStringLiteral("n0"))->pos(), QPointF(700, 700));
+    QCOMPARE(DiagramPositionCache::instance().position(key), QPointF(700, 700));
 }
 
 void TestStateDiagram::statechartTransitions()
@@ -280,7 +281,8 @@ void TestStateDiagram::statechartTransitions()
     QCOMPARE(scene.m_transitionItems.size(), 3);
     TransitionItem *t = scene.m_transitionItems.at(1);
     QCOMPARE(t->displayText(), QStringLiteral("evGo[ready] / run()"));
-    QCOMPARE(t->zValue(), -1.0);
+    // Above the states, so its label is never hidden under a state box.
+    QCOMPARE(t->zValue(), 1.0);
     QVERIFY(!(t->flags() & QGraphicsItem::ItemIsSelectable));
     StateItem *n1 = scene.m_stateItems.value(QStringLiteral("n1"));
     QCOMPARE(n1->m_transitions.size(), 2); // the self-transition is registered once
@@ -351,18 +353,17 @@ void TestStateDiagram::rhapsodyDiagramPositions()
     StateItem *s1 = scene.m_stateItems.value(QStringLiteral("s1"));
     StateItem *s2 = scene.m_stateItems.value(QStringLiteral("s2"));
     StateItem *s3 = scene.m_stateItems.value(QStringLiteral("s3"));
-    if (autoLayout) {
-        QCOMPARE(s1->pos(), QPointF(50, 100));
-        QCOMPARE(s2->pos().y(), 100.0);
-        QCOMPARE(s3->pos().y(), 100.0);
+    // The file's places and the user's stay with either setting: the layout has nothing to
+    // place here.
+    QCOMPARE(s1->pos(), QPointF(300, 200));
+    QCOMPARE(s2->pos(), QPointF(600, 40));
+    QCOMPARE(s3->pos(), QPointF(800, 400));
+    if (autoLayout)
         QCOMPARE(scene.sceneRect(), scene.itemsBoundingRect().adjusted(-30, -30, 30, 30));
-    } else {
-        QCOMPARE(s1->pos(), QPointF(300, 200));
-        QCOMPARE(s2->pos(), QPointF(600, 40));
-        QCOMPARE(s3->pos(), QPointF(800, 400));
-    }
-    // Keyed by the node's id.
-    QCOMPARE(DiagramPositionCache::instance().position(QStringLiteral("state:s1")), s1->pos());
+    // Shown places are not stored as the user's; a drag is, keyed by the node's id.
+    QVERIFY(!DiagramPositionCache::instance().hasPosition(QStringLiteral("state:s1")));
+    s1->setPos(310, 210);
+    QCOMPARE(DiagramPositionCache::instance().position(QStringLiteral("state:s1")), QPointF(310, 210));
 }
 
 void TestStateDiagram::pseudoStateNodes()

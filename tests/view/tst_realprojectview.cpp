@@ -6,6 +6,7 @@
 #include "ScenePicture.h"
 
 #include "model/DiagramPositionCache.h"
+#include "model/JsonExporter.h"
 #include "model/RhapsodyAttribute.h"
 #include "parser/ProjectLoader.h"
 #include "view/BlockItem.h"
@@ -16,7 +17,12 @@
 #include "view/StateItem.h"
 #include "view/TransitionItem.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QGraphicsRectItem>
 #include <QGraphicsTextItem>
 #include <QTemporaryDir>
@@ -102,6 +108,7 @@ private slots:
     void blocksOfNestedPackagesShownExternal();
     void autoLayoutOffGivesGrid();
     void layoutPositionsAreNotStored();
+    void positionsStayInTheirOwnFile();
     void lifelinesNamedByClassifier();
     void stateDiagramShowsItsOwnStatechart_data();
     void stateDiagramShowsItsOwnStatechart();
@@ -246,6 +253,30 @@ void TestRealProjectView::layoutPositionsAreNotStored()
     QCOMPARE(blocksByName(scene).value(QStringLiteral("Pump"))->pos(), QPointF(900, 900));
     scene.displayPackage(m_plant, diagramNamed(m_plant, QStringLiteral("Plant Parts View")), true);
     QCOMPARE(blocksByName(scene).value(QStringLiteral("Pump"))->pos(), QPointF(702, 80));
+}
+
+void TestRealProjectView::positionsStayInTheirOwnFile()
+{
+    DiagramPositionCache &cache = DiagramPositionCache::instance();
+    const RhapsodyClass::Ptr pump = m_plant->findClass(QStringLiteral("Pump"));
+    cache.setPosition(m_plant->guid + QLatin1Char(':') + pump->guid, QPointF(1, 2));
+    // Left in the cache by a project opened before this one.
+    cache.setPosition(QStringLiteral("GUID elsewhere:GUID block"), QPointF(3, 4));
+    cache.setPosition(QStringLiteral("state:GUID elsewhere-state"), QPointF(5, 6));
+
+    QTemporaryDir out;
+    JsonExporter writer;
+    QVERIFY(writer.exportProject(m_project, QDir(out.path())));
+    QStringList written;
+    for (const QString &name : QDir(out.path()).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        QFile file(QDir(out.path()).filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        for (const QJsonValue &entry : root.value(QStringLiteral("diagramPositions")).toArray())
+            written.append(root.value(QStringLiteral("name")).toString() + QLatin1Char('|')
+                           + entry.toObject().value(QStringLiteral("key")).toString());
+    }
+    QCOMPARE(written, QStringList{QStringLiteral("Plant|") + m_plant->guid + QLatin1Char(':') + pump->guid});
 }
 
 void TestRealProjectView::lifelinesNamedByClassifier()

@@ -450,8 +450,28 @@ QJsonObject JsonExporter::serializeSubsystem(const RhapsodySubsystem::Ptr &subsy
 
     // The cache is a hash; sort by key so the same positions always give the same file.
     const QHash<QString, QPointF> positions = DiagramPositionCache::instance().positions();
+    // The cache holds every project the user has worked on: a file takes only the positions
+    // of its own package, its diagrams and its states.
+    QStringList owners{subsystem->guid + QLatin1Char(':')};
+    for (const RhapsodyDiagram::Ptr &diagram : subsystem->diagrams) {
+        if (diagram && !diagram->guid.isEmpty())
+            owners.append(diagram->guid + QLatin1Char(':'));
+    }
+    for (const RhapsodyState::Ptr &state : subsystem->states) {
+        if (state)
+            owners.append(QStringLiteral("state:") + state->guid);
+    }
+    auto ownKey = [&owners](const QString &key) {
+        return std::any_of(owners.cbegin(), owners.cend(), [&key](const QString &owner) {
+            return owner.endsWith(QLatin1Char(':')) ? key.startsWith(owner) : key == owner;
+        });
+    };
     if (!positions.isEmpty()) {
-        QStringList keys = positions.keys();
+        QStringList keys;
+        for (auto it = positions.cbegin(); it != positions.cend(); ++it) {
+            if (ownKey(it.key()))
+                keys.append(it.key());
+        }
         std::sort(keys.begin(), keys.end());
         QJsonArray array;
         for (const QString &key : keys) {
@@ -459,7 +479,8 @@ QJsonObject JsonExporter::serializeSubsystem(const RhapsodySubsystem::Ptr &subsy
             entry.insert(QStringLiteral("key"), key);
             array.append(entry);
         }
-        object.insert(QStringLiteral("diagramPositions"), array);
+        if (!array.isEmpty())
+            object.insert(QStringLiteral("diagramPositions"), array);
     }
 
     if (!subsystem->subsystems.isEmpty()) {

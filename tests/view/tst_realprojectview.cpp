@@ -276,7 +276,8 @@ void TestRealProjectView::positionsStayInTheirOwnFile()
             written.append(root.value(QStringLiteral("name")).toString() + QLatin1Char('|')
                            + entry.toObject().value(QStringLiteral("key")).toString());
     }
-    QCOMPARE(written, QStringList{QStringLiteral("Plant|") + m_plant->guid + QLatin1Char(':') + pump->guid});
+    QVERIFY(written.contains(QStringLiteral("Plant|") + m_plant->guid + QLatin1Char(':') + pump->guid));
+    QVERIFY2(!written.join(QLatin1Char(',')).contains(QLatin1String("elsewhere")), qPrintable(written.join(',')));
 }
 
 void TestRealProjectView::lifelinesNamedByClassifier()

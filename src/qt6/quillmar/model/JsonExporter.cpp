@@ -451,20 +451,28 @@ QJsonObject JsonExporter::serializeSubsystem(const RhapsodySubsystem::Ptr &subsy
     // The cache is a hash; sort by key so the same positions always give the same file.
     const QHash<QString, QPointF> positions = DiagramPositionCache::instance().positions();
     // The cache holds every project the user has worked on: a file takes only the positions
-    // of its own package, its diagrams and its states.
-    QStringList owners{subsystem->guid + QLatin1Char(':')};
-    for (const RhapsodyDiagram::Ptr &diagram : subsystem->diagrams) {
-        if (diagram && !diagram->guid.isEmpty())
-            owners.append(diagram->guid + QLatin1Char(':'));
-    }
-    for (const RhapsodyState::Ptr &state : subsystem->states) {
-        if (state)
-            owners.append(QStringLiteral("state:") + state->guid);
-    }
-    auto ownKey = [&owners](const QString &key) {
-        return std::any_of(owners.cbegin(), owners.cend(), [&key](const QString &owner) {
-            return owner.endsWith(QLatin1Char(':')) ? key.startsWith(owner) : key == owner;
-        });
+    // of the packages, diagrams and states being exported with it.
+    QSet<QString> ownerPrefixes;
+    QSet<QString> stateKeys;
+    auto noteOwner = [&](const RhapsodySubsystem *package) {
+        ownerPrefixes.insert(package->guid + QLatin1Char(':'));
+        for (const RhapsodyDiagram::Ptr &diagram : package->diagrams) {
+            if (diagram && !diagram->guid.isEmpty())
+                ownerPrefixes.insert(diagram->guid + QLatin1Char(':'));
+        }
+        for (const RhapsodyState::Ptr &state : package->states) {
+            if (state)
+                stateKeys.insert(QStringLiteral("state:") + state->guid);
+        }
+    };
+    noteOwner(subsystem.get());
+    for (auto it = m_fileNames.cbegin(); it != m_fileNames.cend(); ++it)
+        noteOwner(it.key());
+    auto ownKey = [&](const QString &key) {
+        if (stateKeys.contains(key))
+            return true;
+        const qsizetype colon = key.indexOf(QLatin1Char(':'));
+        return colon > 0 && ownerPrefixes.contains(key.left(colon + 1));
     };
     if (!positions.isEmpty()) {
         QStringList keys;

@@ -100,7 +100,21 @@ QString TransitionItem::displayText() const
 QPointF TransitionItem::labelBaseline() const
 {
     const QPointF u = unitVector(m_line.p1(), m_line.p2());
-    return m_line.center() + 10 * QPointF(-u.y(), u.x());
+    const QPointF normal(-u.y(), u.x());
+    QPointF baseline = m_line.center() + 10 * normal;
+    // The label lies wholly on the normal's side of its line, so two transitions drawn apart
+    // between the same states keep their labels apart too.
+    const QFontMetricsF metrics(m_font);
+    const double width = metrics.horizontalAdvance(displayText());
+    if (normal.x() < -0.3)
+        baseline.rx() -= width;
+    else if (normal.x() <= 0.3)
+        baseline.rx() -= width / 2;
+    if (normal.y() > 0.3)
+        baseline.ry() += metrics.ascent();
+    else if (normal.y() >= -0.3)
+        baseline.ry() += (metrics.ascent() - metrics.descent()) / 2;
+    return baseline;
 }
 
 QRectF TransitionItem::boundingRect() const

@@ -7,6 +7,7 @@
 
 #include "model/DiagramPositionCache.h"
 #include "model/JsonExporter.h"
+#include "model/LdmPatternDetector.h"
 #include "model/RhapsodyAttribute.h"
 #include "parser/ProjectLoader.h"
 #include "view/BlockItem.h"
@@ -397,6 +398,17 @@ void TestRealProjectView::noteGrowsToHoldItsText()
     QVERIFY(QFontMetricsF(text->font()).horizontalAdvance(text->toPlainText()) > 3 * 110);
     QCOMPARE(frame->rect().width(), 120.0);
     QVERIFY(frame->rect().contains(text->sceneBoundingRect()));
+
+    // A free text wraps at the width its points give it (600 .. 760).
+    QGraphicsTextItem *free = nullptr;
+    for (QGraphicsItem *item : scene.items()) {
+        if (auto *t = dynamic_cast<QGraphicsTextItem *>(item); t && t->toPlainText().startsWith(QLatin1String("Flow limits")))
+            free = t;
+    }
+    QVERIFY(free);
+    QVERIFY(QFontMetricsF(free->font()).horizontalAdvance(free->toPlainText()) > 160);
+    QCOMPARE(free->pos(), QPointF(600, 400));
+    QVERIFY(free->sceneBoundingRect().right() <= 760 + 1e-6);
 }
 
 void TestRealProjectView::buildSetCountsItsDomains()
@@ -404,6 +416,18 @@ void TestRealProjectView::buildSetCountsItsDomains()
     const RhapsodySubsystem::Ptr control = packageNamed(m_project->subsystems, QStringLiteral("Control"));
     QVERIFY(control);
     QCOMPARE(DiagramScene::buildSetDomainCount(control), 3);
+    LdmPatternDetector detector;
+    detector.analyzeProject(m_project);
+    QVERIFY(detector.buildSetPackages.contains(control));
+    DiagramScene scene;
+    scene.setProject(m_project);
+    scene.displayBuildSets(&detector);
+    QStringList texts;
+    for (QGraphicsItem *item : scene.items()) {
+        if (auto *t = dynamic_cast<QGraphicsTextItem *>(item))
+            texts.append(t->toPlainText());
+    }
+    QVERIFY2(texts.contains(QStringLiteral("3 domains, 0 counterparts")), qPrintable(texts.join('|')));
 }
 
 void TestRealProjectView::treeNamesUnnamedStatesOnce()

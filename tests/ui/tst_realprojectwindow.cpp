@@ -14,6 +14,7 @@
 #include "view/LifelineItem.h"
 #include "view/RhapsodyTreeModel.h"
 #include "view/StateItem.h"
+#include "view/UseCaseItem.h"
 #include "widgets/AiChatDockWidget.h"
 #include "widgets/PropertiesWidget.h"
 
@@ -149,17 +150,21 @@ void TestRealProjectWindow::eachDiagramShowsItself_data()
     QTest::addColumn<QStringList>("blocks");
     QTest::addColumn<QStringList>("states");
     QTest::addColumn<QStringList>("lifelines");
+    QTest::addColumn<QStringList>("useCases");
     const QStringList none;
     QTest::newRow("first class diagram") << "Plant Overview" << int(DiagramType::BlockDefinition)
-                                         << QStringList{"Pump", "Tank", "Valve"} << none << none;
+                                         << QStringList{"Pump", "Tank", "Valve"} << none << none << none;
     QTest::newRow("second class diagram") << "Plant Parts View" << int(DiagramType::BlockDefinition)
-                                          << QStringList{"Casing", "Impeller", "Motor", "Pump", "Seal"} << none << none;
+                                          << QStringList{"Casing", "Impeller", "Motor", "Pump", "Seal"} << none << none
+                                          << none;
     QTest::newRow("first statechart") << "PumpLife" << int(DiagramType::State) << none << QStringList{"Off", "On"}
-                                      << none;
+                                      << none << none;
     QTest::newRow("second statechart") << "ValveLife" << int(DiagramType::State) << none
-                                       << QStringList{"Closed", "Opened"} << none;
+                                       << QStringList{"Closed", "Opened"} << none << none;
     QTest::newRow("sequence") << "Start Pump" << int(DiagramType::Sequence) << none << none
-                              << QStringList{"Operator", "Pump", "Valve"};
+                              << QStringList{"Operator", "Pump", "Valve"} << none;
+    QTest::newRow("use case diagram") << "Pump Use Cases" << int(DiagramType::UseCase) << none << none << none
+                                      << QStringList{"Start Pumping"};
 }
 
 void TestRealProjectWindow::eachDiagramShowsItself()
@@ -169,6 +174,7 @@ void TestRealProjectWindow::eachDiagramShowsItself()
     QFETCH(QStringList, blocks);
     QFETCH(QStringList, states);
     QFETCH(QStringList, lifelines);
+    QFETCH(QStringList, useCases);
     MainWindow window;
     window.show();
     importInto(window, plantProject);
@@ -186,6 +192,7 @@ void TestRealProjectWindow::eachDiagramShowsItself()
     QCOMPARE(namesOf<BlockItem>(window), blocks);
     QCOMPARE(namesOf<StateItem>(window), states);
     QCOMPARE(namesOf<LifelineItem>(window), lifelines);
+    QCOMPARE(namesOf<UseCaseItem>(window), useCases);
 }
 
 void TestRealProjectWindow::diagramWithoutViewClearsTheScene()

@@ -20,6 +20,7 @@
 
 #include <QLabel>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QThread>
 #include <QTreeView>
@@ -245,6 +246,8 @@ void TestRealProjectWindow::nothingOfThePreviousProjectStays()
         seenAtPublish += panelName(window);
     });
     if (next == QLatin1String("import")) {
+        // The example names a tool profile under $OMROOT, which the loader reports.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Package file not found: .*SysMLProfile")));
         importInto(window, QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx"));
     } else if (next == QLatin1String("json")) {
         QTemporaryDir folder;

@@ -21,7 +21,7 @@ QString DiagramScene::lifelineName(const DiagramItem &node) const
         return node.label;
     // Real files name a role through its classifier (a class or an actor) only.
     if (!node.modelGuid.isEmpty()) {
-        if (const RhapsodyClass::Ptr cls = findGlobalClass(node.modelGuid); cls && !cls->name.isEmpty())
+        if (const RhapsodyClass::Ptr cls = findClassAnywhere(node.modelGuid, nullptr); cls && !cls->name.isEmpty())
             return cls->name;
         QString name;
         if (GuidIndex::instance().findName(node.modelGuid, &name) && !name.isEmpty())

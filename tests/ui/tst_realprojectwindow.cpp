@@ -125,6 +125,7 @@ private slots:
     void eachDiagramShowsItself_data();
     void eachDiagramShowsItself();
     void diagramWithoutViewClearsTheScene();
+    void statechartTakesItsDiagramsPlaces();
     void nothingOfThePreviousProjectStays_data();
     void nothingOfThePreviousProjectStays();
     void saveAsJsonStartsInAnExistingFolder();
@@ -207,6 +208,23 @@ void TestRealProjectWindow::diagramWithoutViewClearsTheScene()
     QVERIFY(scene(window)->items().isEmpty());
     QCOMPARE(panelName(window), QStringLiteral("Fill Flow"));
     QCOMPARE(labelText(window, QStringLiteral("statusLabel")), QStringLiteral("No view for Activity Diagram \"Fill Flow\""));
+}
+
+void TestRealProjectWindow::statechartTakesItsDiagramsPlaces()
+{
+    MainWindow window;
+    window.show();
+    importInto(window, plantProject);
+    const RhapsodyElement::Ptr chart = findInTree(window, [](const RhapsodyElement::Ptr &e) {
+        return std::dynamic_pointer_cast<RhapsodyStatechart>(e) && e->name == QLatin1String("ValveLife");
+    });
+    QVERIFY(chart);
+    select(window, chart);
+    QCOMPARE(namesOf<StateItem>(window), (QStringList{QStringLiteral("Closed"), QStringLiteral("Opened")}));
+    for (QGraphicsItem *item : scene(window)->items()) {
+        if (auto *state = dynamic_cast<StateItem *>(item); state && state->m_name == QLatin1String("Opened"))
+            QCOMPARE(state->pos(), QPointF(510, 110));
+    }
 }
 
 void TestRealProjectWindow::nothingOfThePreviousProjectStays_data()

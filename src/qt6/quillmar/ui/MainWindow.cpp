@@ -732,7 +732,8 @@ void MainWindow::onTreeSelectionChanged(QModelIndex current, QModelIndex previou
             fitDiagram();
         }
     } else if (auto statechart = std::dynamic_pointer_cast<RhapsodyStatechart>(element)) {
-        m_scene->displayStatechart(statechart);
+        m_scene->displayStatechart(statechart,
+                                   DiagramScene::diagramOfStatechart(findEnclosingSubsystem(current), statechart));
         fitDiagram();
     } else if (auto diagram = std::dynamic_pointer_cast<RhapsodyDiagram>(element)) {
         showDiagram(diagram, findEnclosingSubsystem(current));

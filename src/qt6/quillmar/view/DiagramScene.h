@@ -142,6 +142,9 @@ public:
     // transition is no state's default entry.
     StateItem *defaultEntryDot(const RhapsodyStatechart::Ptr &statechart, const RhapsodyTransition::Ptr &transition,
                                StateItem *target);
+    // The state diagram of the package that draws the statechart; null when none does.
+    static RhapsodyDiagram::Ptr diagramOfStatechart(const RhapsodySubsystem::Ptr &package,
+                                                    const RhapsodyStatechart::Ptr &statechart);
     // Stores the user's later moves of the shown states.
     void trackStateMoves();
     void displayStateMachine(const RhapsodySubsystem::Ptr &subsystem);

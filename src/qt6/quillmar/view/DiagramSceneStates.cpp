@@ -287,6 +287,19 @@ RhapsodyStatechart::Ptr DiagramScene::statechartOfDiagram(const RhapsodySubsyste
     return package->statecharts.size() == 1 ? package->statecharts.first() : nullptr;
 }
 
+RhapsodyDiagram::Ptr DiagramScene::diagramOfStatechart(const RhapsodySubsystem::Ptr &package,
+                                                       const RhapsodyStatechart::Ptr &statechart)
+{
+    if (!package || !statechart)
+        return nullptr;
+    for (const RhapsodyDiagram::Ptr &diagram : package->diagrams) {
+        if (diagram && diagram->diagramType == DiagramType::State && !diagram->items.isEmpty()
+            && statechartOfDiagram(package, diagram) == statechart)
+            return diagram;
+    }
+    return nullptr;
+}
+
 void DiagramScene::trackStateMoves()
 {
     // Installed once the layout has run: only the user's own moves are stored.

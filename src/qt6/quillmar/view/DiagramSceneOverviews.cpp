@@ -2,10 +2,9 @@
 
 #include "view/DiagramScene.h"
 
-#include "parser/GuidIndex.h"
-
 #include "model/LdmPatternDetector.h"
 #include "model/RhapsodyAttribute.h"
+#include "parser/GuidIndex.h"
 #include "view/PackageItem.h"
 
 #include <QBrush>

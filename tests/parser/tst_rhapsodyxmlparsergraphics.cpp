@@ -69,6 +69,7 @@ private slots:
     void messageLabelsAndDrops();
     void sequenceDiagramInPackageFile();
     void sequenceDiagramXmlErrorStillCompletes();
+    void unnamedRoleKeepsItsClassifiersName();
 
 private:
     QTemporaryDir m_dir;
@@ -617,6 +618,24 @@ void TestRhapsodyXmlParserGraphics::sequenceDiagramXmlErrorStillCompletes()
     QVERIFY(diagram->connections.isEmpty());
     QCOMPARE(diagram->name, QString("Sequence Diagram (1 lifelines)"));
     QCOMPARE(GuidIndex::instance().element("broken"), RhapsodyElement::Ptr(diagram));
+}
+
+void TestRhapsodyXmlParserGraphics::unnamedRoleKeepsItsClassifiersName()
+{
+    // Real files name a role only through its classifier's handle.
+    Snippet s("<IMSC type=\"e\"><_id type=\"a\">GUID seq</_id><m_pICollaboration type=\"e\">"
+              "<ICollaboration type=\"e\"><IClassifierRole type=\"e\"><_id type=\"a\">GUID r1</_id>"
+              "<m_eRoleType type=\"a\">ACTOR</m_eRoleType><m_pBase type=\"r\"><IHandle type=\"e\">"
+              "<_hm2Class type=\"a\">IActor</_hm2Class><_hname type=\"a\">Driver</_hname>"
+              "<_hid type=\"a\">GUID actor-1</_hid></IHandle></m_pBase></IClassifierRole>"
+              "</ICollaboration></m_pICollaboration></IMSC>");
+    const auto diagram = m_parser.parseIMSC(s.xml);
+    QCOMPARE(diagram->items.size(), 1);
+    const DiagramItem &role = diagram->items.first();
+    QCOMPARE(role.label, QString());
+    QCOMPARE(role.text, QString("Driver"));
+    QCOMPARE(role.modelGuid, QString("actor-1"));
+    QCOMPARE(role.kind, 2);
 }
 
 QTEST_GUILESS_MAIN(TestRhapsodyXmlParserGraphics)

@@ -214,7 +214,8 @@ void runCrlfFigures(const QString &lfPath, const QString &crlfPath, int threads,
     const QStringList files = filesOfLoad(crlfPath);
     RhapsodyProject::Ptr project;
     double best[2][2] = {{-1, -1}, {-1, -1}}; // [serial, parallel][LF, CRLF]
-    for (int i = 0; i < repeat; ++i) {
+    // A ratio of two best times needs more runs than one figure on a busy machine.
+    for (int i = 0; i < std::max(repeat, 5); ++i) {
         for (int kind = 0; kind < (threads > 1 ? 2 : 1); ++kind) {
             for (int crlf = 0; crlf < 2; ++crlf) {
                 const double s = timedLoad(crlf ? crlfPath : lfPath, kind ? threads : 1, project);
@@ -486,6 +487,24 @@ void runSceneFigures(const RhapsodyProject::Ptr &project, int repeat)
 }
 
 
+// The PDF document of the loaded model, without summaries; scripts/bench compares two sizes.
+bool runPdfFigure(const RhapsodyProject::Ptr &project, qint64 inputBytes, const QString &path, int repeat)
+{
+    PdfModelExporter pdf;
+    PdfModelExporter::Options options;
+    options.includeAiSummaries = false;
+    pdf.setOptions(options);
+    pdf.setProject(project);
+    bool written = false;
+    QObject::connect(&pdf, &PdfModelExporter::exportComplete, [&](bool ok, const QString &) { written = ok; });
+    const Figure document = timeBest(repeat, [&] { pdf.exportToFile(path); });
+    printFigure("pdf-export", document.seconds, inputBytes,
+                written ? QStringLiteral("%1 domains, %2 MB document")
+                              .arg(pdf.tocEntries().size()).arg(mb(QFileInfo(path).size()), 0, 'f', 1)
+                        : QStringLiteral("FAILED: %1").arg(pdf.lastError()));
+    return written;
+}
+
 #ifdef QUILLMAR_BENCH_CHAT
 // --- Chat dock ---------------------------------------------------------------------------
 
@@ -597,8 +616,8 @@ int main(int argc, char *argv[])
                                       QStringLiteral("Drop the library's debug and info log lines."));
     const QCommandLineOption onlyOpt(QStringLiteral("only"),
                                      QStringLiteral("Run just one figure (floor or load) or group (loads: floor, serial and "
-                                                    "parallel loads, pre-scans and memory; scene; or chat without a "
-                                                    "project), for profiling."),
+                                                    "parallel loads, pre-scans and memory; scene; pdf; or chat without "
+                                                    "a project), for profiling."),
                                      QStringLiteral("figure"));
     const QCommandLineOption crlfOpt(QStringLiteral("crlf"),
                                      QStringLiteral("The same project written with Windows line ends: its loads are timed "
@@ -650,7 +669,8 @@ int main(int argc, char *argv[])
     // The floor and the load run alternately, so both see the same machine state; the best
     // run of each counts.
     const bool runFloor = loads || only == QLatin1String("floor");
-    const bool runLoad = loads || only == QLatin1String("load") || only == QLatin1String("scene");
+    const bool runLoad = loads || only == QLatin1String("load") || only == QLatin1String("scene")
+        || only == QLatin1String("pdf");
     qint64 tokens = 0;
     bool floorOk = true;
     Figure floor;
@@ -886,6 +906,12 @@ int main(int argc, char *argv[])
         runSceneFigures(project, repeat);
         return checksOk ? 0 : 2;
     }
+    if (only == QLatin1String("pdf")) {
+        QTemporaryDir pdfDir;
+        return runPdfFigure(project, inputBytes, pdfDir.filePath(QStringLiteral("document.pdf")), repeat) && checksOk
+            ? 0
+            : 2;
+    }
 
     // Project tree of the loaded model, every package expanded.
     {
@@ -951,23 +977,7 @@ int main(int argc, char *argv[])
                 QStringLiteral("%1 files, %2 MB, %3 structs").arg(idlFiles).arg(mb(idlBytes), 0, 'f', 1)
                     .arg(idl.exportedClassCount));
 
-    // The PDF document of the loaded model, without summaries; scripts/bench compares two sizes.
-    {
-        PdfModelExporter pdf;
-        PdfModelExporter::Options options;
-        options.includeAiSummaries = false;
-        pdf.setOptions(options);
-        pdf.setProject(project);
-        const QString pdfPath = outRoot + QStringLiteral("/document.pdf");
-        bool written = false;
-        QObject::connect(&pdf, &PdfModelExporter::exportComplete, [&](bool ok, const QString &) { written = ok; });
-        const Figure document = timeBest(repeat, [&] { pdf.exportToFile(pdfPath); });
-        printFigure("pdf-export", document.seconds, inputBytes,
-                    written ? QStringLiteral("%1 domains, %2 MB document")
-                                  .arg(pdf.tocEntries().size()).arg(mb(QFileInfo(pdfPath).size()), 0, 'f', 1)
-                            : QStringLiteral("FAILED: %1").arg(pdf.lastError()));
-        checksOk = written && checksOk;
-    }
+    checksOk = runPdfFigure(project, inputBytes, outRoot + QStringLiteral("/document.pdf"), repeat) && checksOk;
 
     printRatio("save/load", jsonSave.seconds / load.seconds, QStringLiteral("target < 1"));
     printRatio("open/load", jsonOpen.seconds / load.seconds, QStringLiteral("target < 1"));

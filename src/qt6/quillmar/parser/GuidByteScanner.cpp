@@ -1,6 +1,5 @@
 #include "parser/GuidByteScanner.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -628,6 +627,26 @@ private:
     QString m_reason;
 };
 
+// Removes every CR in place, moving the runs between them with memmove.
+void dropCarriageReturns(QByteArray &data)
+{
+    const qsizetype first = data.indexOf('\r');
+    if (first < 0)
+        return;
+    char *base = data.data(); // detaches only if shared
+    char *out = base + first;
+    const char *end = base + data.size();
+    const char *run = out + 1;
+    while (run < end) {
+        const char *next = static_cast<const char *>(std::memchr(run, '\r', size_t(end - run)));
+        const char *stop = next ? next : end;
+        std::memmove(out, run, size_t(stop - run));
+        out += stop - run;
+        run = stop + 1;
+    }
+    data.truncate(out - base);
+}
+
 } // namespace
 
 bool GuidByteScanner::scan(QByteArray data, const QString &path, GuidScan &scan)
@@ -635,8 +654,7 @@ bool GuidByteScanner::scan(QByteArray data, const QString &path, GuidScan &scan)
     scan = GuidScan();
     // The token reader sees the file in text mode, which drops every CR (Windows line ends,
     // and a CR anywhere else); so does this scan, in place.
-    if (data.contains('\r'))
-        data.truncate(std::remove(data.begin(), data.end(), '\r') - data.begin());
+    dropCarriageReturns(data);
     Scanner scanner(data, path, scan);
     if (scanner.run())
         return true;

@@ -135,6 +135,20 @@ private slots:
         QTest::newRow("byte-order mark without declaration")
             << QByteArray("\xef\xbb\xbf<M><IClass><_id>1</_id></IClass></M>") << true;
 
+        // Names outside ASCII are %XX escapes in the archive's code page, so the XML is ASCII.
+        QTest::newRow("Windows code page, ASCII only, CR LF")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<M>\r\n<IClass><_id>GUID 1</_id>"
+                          "<_name>%C4%EE%EC &#233;</_name></IClass>\r\n<ISubsystem><ISubsystem><fileName>F</fileName></ISubsystem></ISubsystem></M>\r\n")
+            << true;
+        QTest::newRow("ISO code page, ASCII only")
+            << QByteArray("<?xml version='1.0' encoding='iso-8859-1'?><M><IClass><_id>GUID 1</_id></IClass></M>") << true;
+        QTest::newRow("Windows code page with a byte outside ASCII")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><M><IClass><_id>GUID 1</_id><_name>Gr\xf6\xdf" "e</_name></IClass></M>")
+            << false;
+        QTest::newRow("unknown code page, ASCII only")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"x-no-such-page\"?><M><IClass><_id>GUID 1</_id></IClass></M>") << false;
+        QTest::newRow("multi-byte code page, ASCII only")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><M><IClass><_id>GUID 1</_id></IClass></M>") << false;
         QTest::newRow("character reference to NUL") << model("<IClass><_id>GUID &#0;</_id></IClass>") << false;
         QTest::newRow("character reference with capital X") << model("<IClass><_id>GUID &#X41;</_id></IClass>") << false;
         QTest::newRow("character reference without digits") << model("<IClass><_id>GUID &#;</_id></IClass>") << false;
@@ -210,7 +224,7 @@ private slots:
         QTest::newRow("CDATA") << model("<IClass>\n<_id><![CDATA[x]]></_id></IClass>") << "CDATA (line 5)";
         QTest::newRow("DOCTYPE") << QByteArray("<!DOCTYPE M>\n<M/>") << "a DOCTYPE or other declaration (line 1)";
         QTest::newRow("encoding")
-            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<M/>") << "an encoding other than UTF-8 (line 1)";
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<M>\xe9</M>") << "an encoding other than UTF-8 (line 1)";
         QTest::newRow("markup inside a value, CR LF counted as one line end")
             << model("<IClass>\r\n<_name>a<b/></_name></IClass>") << "markup inside a value (line 5)";
         QTest::newRow("unknown entity") << model("<IClass><_name>&nbsp;</_name></IClass>")

@@ -1,5 +1,7 @@
 #include "parser/GuidByteScanner.h"
 
+#include <QRegularExpression>
+
 #include <cstring>
 #include <vector>
 
@@ -146,7 +148,8 @@ private:
     bool declaration()
     {
         static const char bom[] = "\xef\xbb\xbf";
-        if (m_end - m_p >= 3 && std::memcmp(m_p, bom, 3) == 0)
+        const bool bomSeen = m_end - m_p >= 3 && std::memcmp(m_p, bom, 3) == 0;
+        if (bomSeen)
             m_p += 3; // a UTF-8 byte-order mark, as Windows editors write it
         static const char open[] = "<?xml";
         if (m_end - m_p < 6 || std::memcmp(m_p, open, 5) != 0 || !isSpace(m_p[5])) {
@@ -184,7 +187,10 @@ private:
                     return fail("an XML version other than 1.0");
                 versionSeen = true;
             } else if (next == 1) {
-                if (value.toUpper() != "UTF-8")
+                // A file in the archive's Windows or ISO code page that holds only ASCII (names
+                // outside it are written as %XX escapes) reads as it would in UTF-8.
+                if (value.toUpper() != "UTF-8"
+                    && (bomSeen || !asciiCodePage(value) || !asciiOnly()))
                     return fail("an encoding other than UTF-8");
             } else if (value != "yes" && value != "no") {
                 return fail("an XML declaration of another form");
@@ -199,6 +205,24 @@ private:
         if (m_p < m_end && *m_p == '<')
             return true;
         return fail("text before the root element");
+    }
+
+    // Windows and ISO single-byte code pages, and ASCII: each reads ASCII bytes as ASCII.
+    static bool asciiCodePage(const QByteArray &name)
+    {
+        static const QRegularExpression known(
+            QStringLiteral("^(windows-125[0-8]|cp125[0-8]|iso-8859-([1-9]|1[0-5])|latin1|us-ascii)$"),
+            QRegularExpression::CaseInsensitiveOption);
+        return known.match(QString::fromLatin1(name)).hasMatch();
+    }
+
+    bool asciiOnly() const
+    {
+        for (const char *q = m_begin; q < m_end; ++q) {
+            if (static_cast<unsigned char>(*q) >= 0x80)
+                return false;
+        }
+        return true;
     }
 
     // A comment, wherever it stands: read over, also inside a kept value (the token reader

@@ -1,5 +1,7 @@
 #include "IdlParser.h"
 
+#include "model/IdlBasicTypes.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -221,29 +223,10 @@ void IdlParser::addNote(const QString &text)
 
 QString IdlParser::mapPrimitiveType(const QString &idlType)
 {
-    static const QHash<QString, QString> table = {
-        {QStringLiteral("double"), QStringLiteral("T_Double")},
-        {QStringLiteral("float"), QStringLiteral("T_Float")},
-        {QStringLiteral("short"), QStringLiteral("T_Int16")},
-        {QStringLiteral("long"), QStringLiteral("T_Int32")},
-        {QStringLiteral("boolean"), QStringLiteral("T_Boolean")},
-        {QStringLiteral("char"), QStringLiteral("T_Char")},
-        {QStringLiteral("octet"), QStringLiteral("T_Octet")},
-        {QStringLiteral("string"), QStringLiteral("T_String")},
-        {QStringLiteral("unsigned long"), QStringLiteral("T_UInt32")},
-        {QStringLiteral("unsigned short"), QStringLiteral("T_UInt16")},
-        {QStringLiteral("long long"), QStringLiteral("T_Int64")},
-        {QStringLiteral("unsigned long long"), QStringLiteral("T_UInt64")},
-        {QStringLiteral("int8"), QStringLiteral("T_Int8")},
-        {QStringLiteral("uint8"), QStringLiteral("T_UInt8")},
-        {QStringLiteral("int16"), QStringLiteral("T_Int16")},
-        {QStringLiteral("uint16"), QStringLiteral("T_UInt16")},
-        {QStringLiteral("int32"), QStringLiteral("T_Int32")},
-        {QStringLiteral("uint32"), QStringLiteral("T_UInt32")},
-        {QStringLiteral("int64"), QStringLiteral("T_Int64")},
-        {QStringLiteral("uint64"), QStringLiteral("T_UInt64")},
-    };
-    return table.value(idlType, idlType);
+    // A basic type keeps the form the exporter writes it in, so that a converted member
+    // needs no declaration of its own (an LDM name such as T_Float would need one).
+    const QString written = IdlBasicTypes::writtenForm(idlType);
+    return written.isEmpty() ? idlType : written;
 }
 
 QStringList IdlParser::splitLogicalLines(const QString &input)
@@ -691,6 +674,12 @@ void IdlParser::openBrace(ParserState &state)
 {
     if (state.pendingModule.isEmpty()) {
         // The body of something the model does not hold (interface, bitmask, exception ...).
+        static const QRegularExpression typeHeaderRe(QStringLiteral(
+            "^(?:(?:abstract|local|custom)\\s+)?(?:bitmask|bitset|exception|interface|valuetype"
+            "|eventtype)\\s+(\\w+)"));
+        const QRegularExpressionMatch m = typeHeaderRe.match(m_lastUnknown);
+        if (m.hasMatch() && !state.scopes.isEmpty())
+            m_modules[state.scopes.last()].skippedTypes << m.captured(1);
         skipBlock(state, m_lastUnknown.isEmpty() ? QStringLiteral("block") : m_lastUnknown);
         m_lastUnknown.clear();
         return;

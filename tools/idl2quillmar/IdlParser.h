@@ -90,6 +90,9 @@ struct ParsedModule
     QList<ParsedEnum> enums;
     QList<ParsedStruct> structs;
     QList<ParsedUnion> unions;
+    // Types declared here whose bodies the model does not carry (bitmask, bitset, ...):
+    // a member of such a type has nothing to refer to.
+    QStringList skippedTypes;
 };
 
 // Reads one IDL file of the accepted subset into one ParsedModule per module it declares.

@@ -1,5 +1,6 @@
 #include "ModelBuilder.h"
 
+#include "model/IdlBasicTypes.h"
 #include "model/RhapsodyAttribute.h"
 
 #include <QDateTime>
@@ -49,6 +50,36 @@ int parseIntegerLiteral(const QString &text, bool *ok)
     return int(value);
 }
 
+// "sequence<E>" or "sequence<E, N>" split into E and N (E may be a template itself);
+// false for any other text.
+bool splitSequenceName(const QString &text, QString &element, QString &bound)
+{
+    const QLatin1String head("sequence<");
+    if (!text.startsWith(head) || !text.endsWith(QLatin1Char('>')))
+        return false;
+    const QString inner = text.mid(head.size(), text.size() - head.size() - 1);
+    int depth = 0;
+    int comma = -1;
+    for (int i = 0; i < inner.size(); ++i) {
+        const QChar c = inner.at(i);
+        if (c == QLatin1Char('<'))
+            ++depth;
+        else if (c == QLatin1Char('>'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0)
+            comma = i;
+    }
+    element = (comma < 0 ? inner : inner.left(comma)).trimmed();
+    bound = comma < 0 ? QString() : inner.mid(comma + 1).trimmed();
+    return !element.isEmpty();
+}
+
+QString sequenceName(const QString &element, const QString &bound)
+{
+    return bound.isEmpty() ? QStringLiteral("sequence<%1>").arg(element)
+                           : QStringLiteral("sequence<%1, %2>").arg(element, bound);
+}
+
 } // namespace
 
 ModelBuilder::ModelBuilder(const QUuid &uuidNamespace)
@@ -87,6 +118,9 @@ RhapsodyProject::Ptr ModelBuilder::build(const QList<ParsedModule> &modules,
     subsystemByModule.clear();
     moduleByIncludeFile.clear();
     guidByTypeName.clear();
+    moduleByGuid.clear();
+    skippedTypePaths.clear();
+    skippedTypeNames.clear();
     modulesByIncludeFile.clear();
     scopedByModule.clear();
     m_warnings.clear();
@@ -281,6 +315,7 @@ void ModelBuilder::registerType(const QString &moduleName, const QString &name,
 {
     checkIdentifier(name);
     guidByPath.insert(pathOf(moduleName, name), guid);
+    moduleByGuid.insert(guid, moduleName);
     if (!guidByTypeName.contains(name))
         guidByTypeName.insert(name, guid);
 }
@@ -473,27 +508,127 @@ void ModelBuilder::resolve(TypeReference &ref) const
         ref.name = declared;
 }
 
+void ModelBuilder::resolveSequence(TypeReference &ref) const
+{
+    // The element of a sequence resolves as a plain member's type does, so that an export
+    // names it as it declares it (C_Point, P_Other_PSM::T_Kind) and not as an identifier
+    // made from the whole sequence text.
+    QString element;
+    QString bound;
+    if (!splitSequenceName(ref.name, element, bound) || element.contains(QLatin1Char('<')))
+        return;
+    const QString basic = IdlBasicTypes::writtenForm(element);
+    if (!basic.isEmpty()) {
+        ref.name = sequenceName(basic, bound);
+        return;
+    }
+    TypeReference target;
+    target.name = element;
+    target.subsystem = ref.subsystem;
+    resolve(target);
+    if (!target.isResolved)
+        return;
+    ref.name = sequenceName(target.name, bound);
+    ref.guid = target.guid;
+    ref.metaclass = target.metaclass;
+    ref.isResolved = true;
+    ref.subsystem = moduleByGuid.value(target.guid, ref.subsystem);
+}
+
+void ModelBuilder::resolveTypedefBases(const ParsedModule &module,
+                                       const RhapsodySubsystem::Ptr &subsystem)
+{
+    // A typedef of a struct or enum names it as an export declares it, qualified with its
+    // module when that is another one.
+    QHash<QString, RhapsodyType::Ptr> typedefByGuid;
+    for (const RhapsodyType::Ptr &type : std::as_const(subsystem->types)) {
+        if (type && type->kind == TypeKind::Typedef)
+            typedefByGuid.insert(type->guid, type);
+    }
+    for (const ParsedTypedef &td : module.typedefs) {
+        const RhapsodyType::Ptr type = typedefByGuid.value(generateGuid(pathOf(module.name, td.name)));
+        // A typedef left out as a second declaration of its name does not change the first.
+        if (!type || type->baseType != (td.isSequence ? td.elementType : td.baseType))
+            continue;
+        TypeReference target;
+        if (td.isSequence) {
+            target.name = td.elementType;
+            target.subsystem = td.baseType.isEmpty() ? module.name : td.baseType;
+        } else {
+            const QStringList parts = td.baseType.split(QStringLiteral("::"));
+            target.name = parts.last();
+            target.subsystem = parts.size() > 1 ? parts.at(parts.size() - 2) : module.name;
+        }
+        if (target.name.isEmpty() || target.name.contains(QLatin1Char('<'))
+            || !IdlBasicTypes::writtenForm(target.name).isEmpty() || target.name == td.name)
+            continue;
+        resolve(target);
+        if (!target.isResolved)
+            continue;
+        const QString owner = moduleByGuid.value(target.guid);
+        const QString text = owner.isEmpty() || owner == module.name
+            ? target.name : owner + QStringLiteral("::") + target.name;
+        type->baseType = text;
+        if (td.isSequence)
+            type->declaration = sequenceName(text, td.isBounded ? td.bound : QString());
+    }
+}
+
+void ModelBuilder::dropUnkeptType(TypeReference &ref, const QString &owner, const QString &member)
+{
+    if (ref.isResolved || !ref.guid.isEmpty())
+        return;
+    QString name = ref.name;
+    QString element;
+    QString bound;
+    if (splitSequenceName(ref.name, element, bound))
+        name = element;
+    const bool skipped = skippedTypePaths.contains(pathOf(ref.subsystem, name))
+        || (skippedTypeNames.contains(name) && findTypeGuid(name, ref.subsystem).isEmpty());
+    if (!skipped)
+        return;
+    m_warnings << QStringLiteral("%1: member %2 has no type: %3 is not carried "
+                                 "(an export writes /* MISSING TYPE */)")
+                      .arg(owner, member, name);
+    ref.name.clear();
+}
+
 void ModelBuilder::resolveTypeReferences(const QList<ParsedModule> &modules)
 {
+    for (const ParsedModule &module : modules) {
+        for (const QString &name : module.skippedTypes) {
+            skippedTypePaths.insert(pathOf(module.name, name));
+            skippedTypeNames.insert(name);
+        }
+    }
     QSet<QString> done;
     for (const ParsedModule &module : modules) {
         const RhapsodySubsystem::Ptr subsystem = subsystemByModule.value(module.name);
-        if (!subsystem || done.contains(module.name))
+        if (!subsystem)
+            continue;
+        resolveTypedefBases(module, subsystem);
+        if (done.contains(module.name))
             continue;
         done.insert(module.name);
         for (const RhapsodyClass::Ptr &cls : std::as_const(subsystem->classes)) {
             for (const RhapsodyAttribute::Ptr &attribute : std::as_const(cls->attributes)) {
                 if (attribute->type.name.startsWith(QLatin1String("sequence<")))
-                    continue;
-                resolve(attribute->type);
+                    resolveSequence(attribute->type);
+                else
+                    resolve(attribute->type);
+                dropUnkeptType(attribute->type, QStringLiteral("struct ") + cls->name,
+                               attribute->name);
             }
         }
         for (const RhapsodyType::Ptr &type : std::as_const(subsystem->types)) {
             if (type->kind != TypeKind::Union)
                 continue;
             for (const RhapsodyElement::Ptr &child : std::as_const(type->children)) {
-                if (auto attribute = std::dynamic_pointer_cast<RhapsodyAttribute>(child))
+                if (auto attribute = std::dynamic_pointer_cast<RhapsodyAttribute>(child)) {
                     resolve(attribute->type);
+                    dropUnkeptType(attribute->type, QStringLiteral("union ") + type->name,
+                                   attribute->name);
+                }
             }
         }
     }

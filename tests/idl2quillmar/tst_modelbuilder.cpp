@@ -380,12 +380,13 @@ private slots:
                                            << "P_Alarms_PSM/C_Condition" << "1";
         QTest::newRow("unqualified from other module")
             << "A_status" << "T_Status" << "P_Alarms_PSM" << "P_Common_PSM/T_Status" << "1";
-        QTest::newRow("primitive stays unresolved") << "A_count" << "T_Int32" << "P_Alarms_PSM"
+        QTest::newRow("primitive stays unresolved") << "A_count" << "int32" << "P_Alarms_PSM"
                                                     << "" << "1";
+        // A sequence's element resolves like a plain type; the reference names its module.
         QTest::newRow("bounded sequence") << "A_items" << "sequence<C_Item, 10>" << "P_Common_PSM"
-                                          << "" << "10";
-        QTest::newRow("unbounded sequence") << "A_more" << "sequence<C_Item>" << "P_Alarms_PSM"
-                                            << "" << "*";
+                                          << "P_Common_PSM/C_Item" << "10";
+        QTest::newRow("unbounded sequence") << "A_more" << "sequence<C_Item>" << "P_Common_PSM"
+                                            << "P_Common_PSM/C_Item" << "*";
     }
 
     void typeReferences()

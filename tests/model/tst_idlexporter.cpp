@@ -210,8 +210,11 @@ void TestIdlExporter::construction()
     QCOMPARE(e.exportedFileCount + e.exportedClassCount + e.exportedTypeCount
                  + e.exportedEnumCount + e.exportedOperationCount,
              0);
-    QCOMPARE(e.typeMap.size(), 70);
+    // The 70 model names plus the IDL basic types wchar and long double.
+    QCOMPARE(e.typeMap.size(), 72);
     QCOMPARE(e.typeMap.value(QStringLiteral("unsigned long long")), QStringLiteral("uint64"));
+    QCOMPARE(e.typeMap.value(QStringLiteral("wchar")), QStringLiteral("wchar"));
+    QCOMPARE(e.typeMap.value(QStringLiteral("long double")), QStringLiteral("long double"));
     QCOMPARE(e.typeMap.value(QStringLiteral("T_CommandResponseType")),
              QStringLiteral("P_GVA_Common_PSM::T_CommandResponseType"));
     QVERIFY(!e.typeMap.contains(QStringLiteral("HealthType")));

@@ -80,6 +80,29 @@ QString sequenceName(const QString &element, const QString &bound)
                            : QStringLiteral("sequence<%1, %2>").arg(element, bound);
 }
 
+// The type name a member's GUID seed is made from: for a basic type the LDM name earlier
+// conversions gave it (T_Int32 for long), so that converting a project again keeps its
+// attribute GUIDs.
+QString seedTypeName(const QString &typeName)
+{
+    static const QHash<QString, QString> earlier{
+        {QStringLiteral("double"), QStringLiteral("T_Double")},
+        {QStringLiteral("float"), QStringLiteral("T_Float")},
+        {QStringLiteral("int16"), QStringLiteral("T_Int16")},
+        {QStringLiteral("int32"), QStringLiteral("T_Int32")},
+        {QStringLiteral("boolean"), QStringLiteral("T_Boolean")},
+        {QStringLiteral("char"), QStringLiteral("T_Char")},
+        {QStringLiteral("octet"), QStringLiteral("T_Octet")},
+        {QStringLiteral("string"), QStringLiteral("T_String")},
+        {QStringLiteral("uint32"), QStringLiteral("T_UInt32")},
+        {QStringLiteral("uint16"), QStringLiteral("T_UInt16")},
+        {QStringLiteral("int64"), QStringLiteral("T_Int64")},
+        {QStringLiteral("uint64"), QStringLiteral("T_UInt64")},
+        {QStringLiteral("int8"), QStringLiteral("T_Int8")},
+        {QStringLiteral("uint8"), QStringLiteral("T_UInt8")}};
+    return earlier.value(typeName, typeName);
+}
+
 } // namespace
 
 ModelBuilder::ModelBuilder(const QUuid &uuidNamespace)
@@ -413,7 +436,7 @@ RhapsodyAttribute::Ptr ModelBuilder::buildAttribute(const ParsedAttribute &membe
     checkIdentifier(member.name);
     // The struct name keeps equal members of two structs apart; the hash of name and type
     // uses the fixed seed 0, so it is the same in every run.
-    const QString nameAndType = member.name + member.typeName;
+    const QString nameAndType = member.name + seedTypeName(member.typeName);
     const size_t hash = qHash(QStringView(nameAndType), size_t(0));
     attribute->guid = generateGuid(moduleName + QLatin1Char('/') + structName + QLatin1Char('/')
                                    + member.name + QLatin1String("_in_")

@@ -491,9 +491,13 @@ QStringList ModelBuilder::modulesForInclude(const QString &fileName) const
 
 QString ModelBuilder::findTypeGuid(const QString &typeName, const QString &moduleName) const
 {
-    const auto it = guidByPath.constFind(pathOf(moduleName, typeName));
+    const QString path = pathOf(moduleName, typeName);
+    const auto it = guidByPath.constFind(path);
     if (it != guidByPath.constEnd())
         return it.value();
+    // The module's own bitmask or bitset of that name is meant, not another module's type.
+    if (skippedTypePaths.contains(path))
+        return QString();
     return guidByTypeName.value(typeName);
 }
 

@@ -108,6 +108,14 @@ QString predefinedTypeText(const QString &name, const QMap<QString, QString> &ty
     return predefinedTypeText(base, typeMap);
 }
 
+// "sequence<X>", with "> >" where X ends in a bracket: not every IDL compiler reads ">>" as
+// two closing brackets.
+QString sequenceOf(const QString &element)
+{
+    return QStringLiteral("sequence<") + element
+        + (element.endsWith(QLatin1Char('>')) ? QStringLiteral(" >") : QStringLiteral(">"));
+}
+
 bool isNumberText(const QString &text)
 {
     if (text.isEmpty())
@@ -1096,8 +1104,7 @@ QString IdlExporter::attributeTypeString(const QString &typeName,
                                          const QString &multiplicity) const
 {
     const QString mapped = mapType(typeName);
-    return isCollectionMultiplicity(multiplicity) ? QStringLiteral("sequence<%1>").arg(mapped)
-                                                  : mapped;
+    return isCollectionMultiplicity(multiplicity) ? sequenceOf(mapped) : mapped;
 }
 
 QString IdlExporter::resolveTypeReference(const TypeReference &ref,
@@ -1391,7 +1398,7 @@ QString IdlExporter::generateTypedef(const RhapsodyType::Ptr &type, int level) c
         out += in + QStringLiteral("typedef sequence<%1, %2> ").arg(x, boundedSequence.match(d).captured(1)) + t
             + QStringLiteral(";\n");
     else if (sequence)
-        out += in + QStringLiteral("typedef sequence<%1> ").arg(x) + t + QStringLiteral(";\n");
+        out += in + QStringLiteral("typedef ") + sequenceOf(x) + QLatin1Char(' ') + t + QStringLiteral(";\n");
     else
         out += in + QStringLiteral("typedef ") + x + QLatin1Char(' ') + t + QStringLiteral(";\n");
     out += QLatin1Char('\n');
@@ -1562,7 +1569,7 @@ QString IdlExporter::generateClassStruct(const RhapsodyClass::Ptr &cls, const QS
         // A sequence named by its type already carries the multiplicity.
         if (isCollectionMultiplicity(attr->multiplicity)
             && !attr->type.name.startsWith(QLatin1String("sequence<")))
-            memberType = QStringLiteral("sequence<%1>").arg(memberType);
+            memberType = sequenceOf(memberType);
         QString prefix = QStringLiteral("   ");
         if (useXTypesAnnotations && attr->multiplicity == QLatin1String("0..1"))
             prefix = QStringLiteral("   @optional ");

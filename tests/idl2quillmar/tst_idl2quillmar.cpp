@@ -104,15 +104,17 @@ QString exampleProject()
 }
 
 // Runs quillmar -e on a project; true when it exits 0.
-bool exportIdl(const QString &project, const QString &outputDir)
+bool exportIdl(const QString &project, const QString &outputDir, QString *errors = nullptr)
 {
     QProcess quillmar;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     quillmar.setProcessEnvironment(env);
     quillmar.start(QStringLiteral(QUILLMAR_PROGRAM), {QStringLiteral("-e"), outputDir, project});
-    return quillmar.waitForFinished(-1) && quillmar.exitStatus() == QProcess::NormalExit
-        && quillmar.exitCode() == 0;
+    const bool finished = quillmar.waitForFinished(-1);
+    if (errors)
+        *errors = QString::fromUtf8(quillmar.readAllStandardError());
+    return finished && quillmar.exitStatus() == QProcess::NormalExit && quillmar.exitCode() == 0;
 }
 
 // The names an IDL folder declares, by kind.
@@ -176,6 +178,27 @@ QString missing(const QSet<QString> &first, const QSet<QString> &second)
 QString idlcPath()
 {
     return QStandardPaths::findExecutable(QStringLiteral("idlc"));
+}
+
+struct Compiled
+{
+    int exitCode = -1;
+    QString output;
+};
+
+// Compiles one IDL file with idlc, the output folder of an export on the include path.
+Compiled compileIdl(const QString &file, const QString &includeDir, const QString &scratch)
+{
+    QProcess idlc;
+    idlc.setProcessChannelMode(QProcess::MergedChannels);
+    idlc.start(idlcPath(), {QStringLiteral("-l"), QStringLiteral("c"), QStringLiteral("-o"),
+                            scratch, QStringLiteral("-I"), includeDir, file});
+    Compiled result;
+    if (!idlc.waitForFinished(-1))
+        return result;
+    result.exitCode = idlc.exitStatus() == QProcess::NormalExit ? idlc.exitCode() : -2;
+    result.output = QString::fromLocal8Bit(idlc.readAll());
+    return result;
 }
 
 } // namespace
@@ -598,6 +621,131 @@ private slots:
         QVERIFY2(missing(a.keys, b.keys).isEmpty(), qPrintable(missing(a.keys, b.keys)));
         QVERIFY2(missing(a.enumerators, b.enumerators).isEmpty(),
                  qPrintable(missing(a.enumerators, b.enumerators)));
+
+        // The second export compiles as the first does.
+        if (idlcPath().isEmpty())
+            QSKIP("idlc not found (Debian package cyclonedds-tools)");
+        QTemporaryDir scratch;
+        const QStringList names = QDir(second).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
+        QCOMPARE(names.size(), files);
+        for (const QString &name : names) {
+            const Compiled c = compileIdl(QDir(second).filePath(name), second, scratch.path());
+            QVERIFY2(c.exitCode == 0, qPrintable(name + QLatin1Char(' ') + c.output));
+        }
+    }
+
+    void convertedFolderCompiles()
+    {
+        // A folder of IDL with every construct the converter reads, converted and exported
+        // again: types are written as IDL writes them, elements as their declarations are
+        // named, and every file compiles except for the members whose types the converter
+        // reported as not carried.
+        const QString input = quillmar::test::fixturePath(QStringLiteral("idl2quillmar/roundtrip"));
+        const QString json = newDir();
+        const Run r = run({QStringLiteral("-i"), input, QStringLiteral("-o"), json});
+        QCOMPARE(r.exitCode, 0);
+        for (const char *member : {"flags has no type: Flags", "packed has no type: Packed"}) {
+            const QString line = QStringLiteral("Warning: struct WithBits: member %1 is not carried "
+                                                "(an export writes /* MISSING TYPE */)\n")
+                                     .arg(QLatin1String(member));
+            QVERIFY2(r.err.contains(line), qPrintable(r.err));
+        }
+        const QString idl = newDir();
+        QString exportErrors;
+        QVERIFY(exportIdl(json + QStringLiteral("/project.json"), idl, &exportErrors));
+        QVERIFY2(exportErrors.contains(QStringLiteral("Bits_PSM.idl with 2 unresolved types (/* MISSING TYPE */), "
+                                                      "first: A_flags, A_packed")),
+                 qPrintable(exportErrors));
+
+        const QStringList names = QDir(idl).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
+        QCOMPARE(names.size(), 21);
+        QString all;
+        for (const QString &name : names)
+            all += QString::fromUtf8(readFile(QDir(idl).filePath(name)));
+        static const QRegularExpression made(QStringLiteral(
+            "\\bT_(?:string|wstring|sequence|map|long|unsigned|wchar|Float|Char|Octet|String|Double)\\w*"));
+        QVERIFY2(!made.match(all).hasMatch(), qPrintable(made.match(all).captured()));
+
+        const struct
+        {
+            const char *file;
+            const char *line;
+        } expected[] = {
+            {"Primitives_PSM.idl", "      uint64 A_an_unsigned_long_long;"},
+            {"Primitives_PSM.idl", "      int16 A_a_short;"},
+            {"Primitives_PSM.idl", "      float A_a_float;"},
+            {"Primitives_PSM.idl", "      int8 A_an_int8;"},
+            {"Primitives_PSM.idl", "      string A_a_string;"},
+            {"Primitives_PSM.idl", "   typedef uint64 T_Big;"},
+            {"Strings_PSM.idl", "      string<20> A_bounded;"},
+            {"Strings_PSM.idl", "      sequence<string<8> > A_short_texts;"},
+            {"Strings_PSM.idl", "   typedef string<16> T_Name;"},
+            {"Sequences_PSM.idl", "      sequence<int16> A_shorts;"},
+            {"Sequences_PSM.idl", "      sequence<int16, 5> A_bounded_shorts;"},
+            {"Sequences_PSM.idl", "      sequence<C_Element, 3> A_bounded_elements;"},
+            {"Sequences_PSM.idl", "      sequence<T_Color> A_colors;"},
+            {"Sequences_PSM.idl", "      sequence<sequence<int32> > A_nested;"},
+            {"Sequences_PSM.idl", "      sequence<uint64> A_bigs;"},
+            {"Sequences_PSM.idl", "   typedef sequence<C_Element, 4> T_Elements;"},
+            {"Idl4Types_PSM.idl", "      wchar A_a_wchar;"},
+            {"Idl4Types_PSM.idl", "      wstring A_a_wstring;"},
+            {"Idl4Types_PSM.idl", "      wstring<10> A_a_bounded_wstring;"},
+            {"Idl4Types_PSM.idl", "      long double A_a_long_double;"},
+            {"Idl4Types_PSM.idl", "      map<int16, int16> A_a_map;"},
+            {"Idl4Types_PSM.idl", "      map<string, int32, 4> A_a_bounded_map;"},
+            {"Early_PSM.idl", "      P_Late_PSM::C_Target A_target;"},
+            {"Early_PSM.idl", "      sequence<P_Late_PSM::C_Target> A_targets;"},
+            {"Early_PSM.idl", "      sequence<C_ModuledForwardStruct> A_forwards;"},
+            {"Early_PSM.idl", "#include \"Late_PSM.idl\""},
+            {"Across_PSM.idl", "      sequence<P_Zone_PSM::C_Area, 2> A_areas;"},
+            {"Across_PSM.idl", "      P_Zone_PSM::T_Level A_level;"},
+            {"Outer_PSM.idl", "      sequence<P_Inner_PSM::C_Deep, 2> A_deeps;"},
+            {"Aliases_PSM.idl", "   typedef P_Sequences_PSM::C_Element T_ElementAlias;"},
+            {"Aliases_PSM.idl", "   typedef P_Sequences_PSM::T_Color T_ColorAlias;"},
+            {"Keys_PSM.idl", "      @key string<32> A_name;"},
+            {"Optional_PSM.idl", "      @optional string<12> A_label;"},
+            {"Bits_PSM.idl", "      /* MISSING TYPE */ A_flags;"},
+        };
+        for (const auto &e : expected) {
+            const QString text = QString::fromUtf8(readFile(QDir(idl).filePath(QLatin1String(e.file))));
+            QVERIFY2(text.contains(QLatin1String(e.line) + QLatin1Char('\n')),
+                     qPrintable(QLatin1String(e.file) + QStringLiteral(": ") + QLatin1String(e.line)));
+        }
+
+        if (idlcPath().isEmpty())
+            QSKIP("idlc not found (Debian package cyclonedds-tools)");
+        QTemporaryDir scratch;
+        for (const QString &name : names) {
+            const QString path = QDir(idl).filePath(name);
+            QString file = path;
+            if (name == QLatin1String("Idl4Types_PSM.idl")) {
+                // Cyclone's idlc 0.10 reads none of wchar, wstring, long double and map
+                // (checked above as written): the rest of the file must compile.
+                static const QRegularExpression unread(
+                    QStringLiteral("^\\s*(?:wchar|wstring|long double|map<)[^\\n]*\\n"),
+                    QRegularExpression::MultilineOption);
+                QString text = QString::fromUtf8(readFile(path));
+                QCOMPARE(int(text.count(unread)), 6);
+                text.remove(unread);
+                file = scratch.filePath(name);
+                QVERIFY(writeFile(file, text.toUtf8()));
+            }
+            const Compiled c = compileIdl(file, idl, scratch.path());
+            if (name != QLatin1String("Bits_PSM.idl")) {
+                QVERIFY2(c.exitCode == 0, qPrintable(name + QLatin1Char(' ') + c.output));
+                continue;
+            }
+            // Only the members the converter reported fail.
+            QVERIFY(c.exitCode != 0);
+            const QStringList lines = QString::fromUtf8(readFile(path)).split(QLatin1Char('\n'));
+            static const QRegularExpression where(QStringLiteral("Bits_PSM\\.idl:(\\d+):"));
+            int errors = 0;
+            for (auto it = where.globalMatch(c.output); it.hasNext(); ++errors) {
+                const QString line = lines.value(it.next().captured(1).toInt() - 1);
+                QVERIFY2(line.contains(QLatin1String("/* MISSING TYPE */")), qPrintable(c.output));
+            }
+            QVERIFY2(errors > 0, qPrintable(c.output));
+        }
     }
 
     void reexportDeclaresWhatItRefersTo()

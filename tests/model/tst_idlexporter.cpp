@@ -400,6 +400,9 @@ void TestIdlExporter::mapType_data()
     QTest::newRow("sequence of strings") << "sequence<string<8>>" << "sequence<string<8> >";
     QTest::newRow("map") << "map<short, short>" << "map<int16, int16>";
     QTest::newRow("bounded map") << "map<string,unsigned long long,4>" << "map<string, uint64, 4>";
+    QTest::newRow("char pointer") << "const char*" << "string";
+    QTest::newRow("predefined char pointer") << "PredefinedTypesCpp::char *" << "string";
+    QTest::newRow("int pointer") << "int*" << "int32";
 }
 
 void TestIdlExporter::mapType()

@@ -1044,6 +1044,12 @@ QString IdlExporter::mapType(const QString &t) const
         templateTypeText(t, [this](const QString &argument, bool) { return mapType(argument); });
     if (!templated.isEmpty())
         return templated;
+    // A pointer or reference is never an identifier; it means what it points to.
+    if (t.contains(QLatin1Char('*')) || t.contains(QLatin1Char('&'))) {
+        const QString pointee = predefinedTypeText(t, typeMap);
+        if (!pointee.isEmpty())
+            return pointee;
+    }
 
     const int scope = t.lastIndexOf(QLatin1String("::"));
     if (scope >= 0) {

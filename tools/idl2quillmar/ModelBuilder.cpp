@@ -587,7 +587,8 @@ void ModelBuilder::resolveTypedefBases(const ParsedModule &module,
             target.subsystem = parts.size() > 1 ? parts.at(parts.size() - 2) : module.name;
         }
         if (target.name.isEmpty() || target.name.contains(QLatin1Char('<'))
-            || !IdlBasicTypes::writtenForm(target.name).isEmpty() || target.name == td.name)
+            || !IdlBasicTypes::writtenForm(target.name).isEmpty()
+            || (target.name == td.name && target.subsystem == module.name))
             continue;
         resolve(target);
         if (!target.isResolved)

@@ -650,6 +650,8 @@ private slots:
                                      .arg(QLatin1String(member));
             QVERIFY2(r.err.contains(line), qPrintable(r.err));
         }
+        QVERIFY2(r.err.contains(QStringLiteral("Strings.idl: struct Texts: bound MAX_TEXT of member limited not kept\n")),
+                 qPrintable(r.err));
         const QString idl = newDir();
         QString exportErrors;
         QVERIFY(exportIdl(json + QStringLiteral("/project.json"), idl, &exportErrors));
@@ -680,6 +682,7 @@ private slots:
             {"Strings_PSM.idl", "      string<20> A_bounded;"},
             {"Strings_PSM.idl", "      sequence<string<8> > A_short_texts;"},
             {"Strings_PSM.idl", "   typedef string<16> T_Name;"},
+            {"Strings_PSM.idl", "      string A_limited;"},
             {"Sequences_PSM.idl", "      sequence<int16> A_shorts;"},
             {"Sequences_PSM.idl", "      sequence<int16, 5> A_bounded_shorts;"},
             {"Sequences_PSM.idl", "      sequence<C_Element, 3> A_bounded_elements;"},

@@ -232,6 +232,14 @@ private slots:
 
         QTest::newRow("primitive") << "long count;" << "count" << "int32" << "" << "" << "" << ""
                                    << "";
+        // A bound named by a constant (which is not carried) leaves the string unbounded.
+        QTest::newRow("named string bound") << "string<MAX_NAME> A_n;" << "A_n" << "string" << ""
+                                            << "" << "" << "" << "";
+        QTest::newRow("named wstring bound") << "wstring < MAX > A_w;" << "A_w" << "wstring" << ""
+                                             << "" << "" << "" << "";
+        QTest::newRow("long double") << "long double A_d;" << "A_d" << "long double" << "" << ""
+                                     << "" << "" << "";
+        QTest::newRow("wchar") << "wchar A_c;" << "A_c" << "wchar" << "" << "" << "" << "" << "";
         QTest::newRow("qualified with comment")
             << "P_GVA_Common_PSM::T_IdentifierType A_sourceID; // From C_Base" << "A_sourceID"
             << "T_IdentifierType" << "P_GVA_Common_PSM" << "" << "" << "" << "From C_Base";

@@ -84,6 +84,18 @@ bool isNumber(const QString &text)
     return true;
 }
 
+// A string bound that is a constant's name ("string<MAX_NAME>"): the constant is not carried,
+// so the bound goes and the string is unbounded; bound receives the name.
+QString withoutNamedStringBound(const QString &type, QString &bound)
+{
+    static const QRegularExpression namedRe(QStringLiteral("^(w?string)<(\\w+)>$"));
+    const QRegularExpressionMatch m = namedRe.match(type);
+    if (!m.hasMatch() || isNumber(m.captured(2)))
+        return type;
+    bound = m.captured(2);
+    return m.captured(1);
+}
+
 // Element and bound text of a normalized "sequence<...>" whose element may itself be a
 // template (string<64>, sequence<long>): the bound is what follows the last comma outside
 // the element's own brackets. False when the text is no such sequence.
@@ -864,8 +876,11 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
     // A typedef keeps the IDL type it aliases: mapped to a model primitive name, typedef
     // int32 T_Int32 would alias itself.
     if ((m = simpleRe.match(line)).hasMatch()) {
-        td.baseType = m.captured(1).trimmed();
         td.name = m.captured(2).trimmed();
+        QString bound;
+        td.baseType = withoutNamedStringBound(m.captured(1).trimmed(), bound);
+        if (!bound.isEmpty())
+            addWarning(QStringLiteral("typedef %1: bound %2 not kept").arg(td.name, bound));
         module.typedefs << td;
         return;
     }
@@ -1337,6 +1352,7 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
                 }
             } else if (isReadableType(typeText)) {
                 QString type;
+                typeText = withoutNamedStringBound(typeText, namedBound);
                 parseQualifiedType(innermostQualified(typeText), type, proto.typeModule);
                 proto.typeName = mapPrimitiveType(type);
                 ok = true;

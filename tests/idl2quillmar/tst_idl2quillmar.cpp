@@ -245,7 +245,7 @@ private:
         writeFile(dir + QStringLiteral("/A.idl"), "module P_A_PSM { struct C_A { long A_x; }; };\n");
         writeFile(dir + QStringLiteral("/a.IDL"),
                   "module P_B_PSM {\n enum T_E { L_X };\n typedef long T_L;\n"
-                  " struct C_B { C_A A_a; double A_arr[2]; };\n};\n");
+                  " struct C_B { C_A A_a; double A_arr[N]; };\n};\n");
         writeFile(dir + QStringLiteral("/b.idl"), "module P_A_PSM { struct C_C { long A_c; }; };\n");
         writeFile(dir + QStringLiteral("/.hidden.idl"), "module P_Hidden { struct C_H { long x; }; };\n");
         writeFile(dir + QStringLiteral("/sub/c.idl"), "module P_Sub { struct C_S { long x; }; };\n");
@@ -362,7 +362,7 @@ private slots:
             "Found 3 IDL files in %1\n"
             "  Parsing: A.idl ... OK (0 typedefs, 0 enums, 1 structs)\n"
             "  Parsing: a.IDL ... OK (1 typedefs, 1 enums, 1 structs)\n"
-            "    Warning: struct C_B: array dimension [2] of member A_arr not kept\n"
+            "    Warning: struct C_B: array dimension [N] of member A_arr not kept\n"
             "  Parsing: b.idl ... OK (0 typedefs, 0 enums, 1 structs)\n"
             "\nBuilding Quillmar model \"Demo\" ...\n"
             "    Note: module P_A_PSM of b.idl merged into the package of an earlier file\n"
@@ -708,6 +708,9 @@ private slots:
             {"Keys_PSM.idl", "      @key string<32> A_name;"},
             {"Optional_PSM.idl", "      @optional string<12> A_label;"},
             {"Bits_PSM.idl", "      /* MISSING TYPE */ A_flags;"},
+            {"Arrays_PSM.idl", "      int32 A_cells[4];"},
+            {"Arrays_PSM.idl", "      C_Cell A_rows[2];"},
+            {"Arrays_PSM.idl", "   typedef int32 T_Matrix[3][3];"},
         };
         for (const auto &e : expected) {
             const QString text = QString::fromUtf8(readFile(QDir(idl).filePath(QLatin1String(e.file))));
@@ -840,7 +843,7 @@ private slots:
                           "module P_M_PSM {\n"
                           "  bitmask T_Flags { F_A, F_B };\n"
                           "  interface I_Service { void ping(); };\n"
-                          "  struct C_Arr { long A_v[3]; };\n"
+                          "  struct C_Arr { long A_v[MAX_N]; };\n"
                           "  struct C_Arr { long A_w; };\n"
                           "  struct C_Size { long A_gr\xc3\xb6\xc3\x9f" "e; };\n"
                           "  enum T_F { L_Gr\xc3\xbc\xc3\x9f" "e };\n"
@@ -857,7 +860,7 @@ private slots:
             QStringLiteral("Warning: ") + file + QStringLiteral("declarations at global scope go to package loose\n"),
             QStringLiteral("Warning: ") + file + QStringLiteral("bitmask T_Flags not carried\n"),
             QStringLiteral("Warning: ") + file + QStringLiteral("interface I_Service not carried\n"),
-            QStringLiteral("Warning: ") + file + QStringLiteral("struct C_Arr: array dimension [3] of member A_v not kept\n"),
+            QStringLiteral("Warning: ") + file + QStringLiteral("struct C_Arr: array dimension [MAX_N] of member A_v not kept\n"),
             QStringLiteral("Warning: ") + file + QStringLiteral("union T_U: discriminator long and case labels not kept (a re-export writes its own enumeration E_T_U)\n"),
             QStringLiteral("Warning: struct C_Arr of loose.idl left out: module P_M_PSM already declares C_Arr\n"),
             QStringLiteral("Warning: enum T_E: value 1 + 1 of literal L_A not kept\n"),

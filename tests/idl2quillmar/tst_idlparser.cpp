@@ -663,13 +663,10 @@ private slots:
         QCOMPARE(m.typedefs.at(0).baseType, QStringLiteral("unsigned long long"));
         QCOMPARE(m.typedefs.at(1).baseType, QStringLiteral("string<16>"));
         QCOMPARE(m.typedefs.at(2).name, QStringLiteral("T_Matrix"));
-        // What the model cannot hold is reported, not dropped silently.
-        const QStringList warnings = parser.warnings();
-        QCOMPARE(warnings.size(), 2);
-        QVERIFY(warnings.at(0).contains(QLatin1String("A_arr")));
-        QVERIFY(warnings.at(0).contains(QLatin1String("[3]")));
-        QVERIFY(warnings.at(1).contains(QLatin1String("T_Matrix")));
-        QVERIFY(warnings.at(1).contains(QLatin1String("[2][3]")));
+        // Fixed array dimensions are kept with the member and the typedef.
+        QCOMPARE(s.attributes.last().arrayDims, QStringLiteral("[3]"));
+        QCOMPARE(m.typedefs.at(2).arrayDims, QStringLiteral("[2][3]"));
+        QVERIFY2(parser.warnings().isEmpty(), qPrintable(parser.warnings().join(QLatin1Char('\n'))));
     }
 
     void helloWorldStyles()

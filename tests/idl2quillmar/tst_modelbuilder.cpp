@@ -820,7 +820,8 @@ private slots:
                                   " typedef B::Point Alias;\n typedef sequence<Point, 4> Points;\n"
                                   " typedef sequence<B::Kind> Kinds;\n"
                                   " struct U {\n sequence<S> s;\n sequence<B::Point, 3> p;\n"
-                                  " sequence<short> n;\n };\n struct S { long v; };\n};\n"
+                                  " sequence<short> n;\n B::Point grid[2][2];\n };\n"
+                                  " struct S { long v; };\n typedef Point Row[3];\n};\n"
                                   "module B {\n enum Kind { K1 };\n struct Point { long x; };\n};\n"}}),
             QStringLiteral("X"));
         const RhapsodySubsystem::Ptr a = package(project, QStringLiteral("A"));
@@ -833,6 +834,10 @@ private slots:
         QCOMPARE(u->attributes.at(1)->type.metaclass, QStringLiteral("IClass"));
         QCOMPARE(u->attributes.at(2)->type.name, QStringLiteral("sequence<int16>"));
         QVERIFY(u->attributes.at(2)->type.guid.isEmpty());
+        // A fixed array keeps its dimensions after the element's declared name.
+        QCOMPARE(u->attributes.at(3)->type.name, QStringLiteral("C_Point[2][2]"));
+        QCOMPARE(u->attributes.at(3)->type.guid, builder.generateGuid(QStringLiteral("B/Point")));
+        QCOMPARE(typeNamed(a, QStringLiteral("Row"))->declaration, QStringLiteral("B::C_Point[3]"));
         QCOMPARE(typeNamed(a, QStringLiteral("Alias"))->baseType, QStringLiteral("B::C_Point"));
         // "Point" alone is found in the other module too.
         QCOMPARE(typeNamed(a, QStringLiteral("Points"))->baseType, QStringLiteral("B::C_Point"));
@@ -845,6 +850,10 @@ private slots:
                  QStringLiteral("   typedef sequence<P_B_PSM::C_Point, 4> T_Points;\n\n"));
         QCOMPARE(exporter.generateTypedef(typeNamed(a, QStringLiteral("Kinds")), 1),
                  QStringLiteral("   typedef sequence<P_B_PSM::T_Kind> T_Kinds;\n\n"));
+        QCOMPARE(exporter.generateTypedef(typeNamed(a, QStringLiteral("Row")), 1),
+                 QStringLiteral("   typedef P_B_PSM::C_Point T_Row[3];\n\n"));
+        QCOMPARE(exporter.resolveTypeReference(u->attributes.at(3)->type, QStringLiteral("P_A_PSM")),
+                 QStringLiteral("P_B_PSM::C_Point[2][2]"));
     }
 
     void membersOfTypesNotCarried()

@@ -577,6 +577,8 @@ void TestIdlExporter::typedefs_data()
                                       << "4" << "   typedef sequence<C_Point, 4> T_Points;\n\n";
     QTest::newRow("bounded string base") << td << "Name" << "string<16>" << "" << ""
                                          << "   typedef string<16> T_Name;\n\n";
+    QTest::newRow("fixed array") << td << "Matrix" << "long" << "long[3][3]" << ""
+                                 << "   typedef int32 T_Matrix[3][3];\n\n";
     QTest::newRow("language char pointer") << lang << "Text" << "" << "const char*" << ""
                                            << "   typedef string T_Text;\n\n";
     QTest::newRow("multiplicity star") << td << "X" << "char" << "" << "*"
@@ -783,10 +785,15 @@ void TestIdlExporter::templateTypedMembers()
                                   QStringLiteral("S"), QStringLiteral("*")));
     c->addAttribute(makeAttribute(QStringLiteral("wide"), QStringLiteral("wchar"),
                                   QStringLiteral("S")));
+    c->addAttribute(makeAttribute(QStringLiteral("cells"), QStringLiteral("long[2][3]"),
+                                  QStringLiteral("S")));
+    c->addAttribute(makeAttribute(QStringLiteral("texts"), QStringLiteral("string<8>[4]"),
+                                  QStringLiteral("S")));
     const QString text = e.generateClassStruct(c, QStringLiteral("P_S_PSM"), 1);
     for (const char *line : {"      sequence<int16, 5> A_bounded;\n",
                              "      sequence<P_Zone_PSM::T_Level> A_all;\n",
-                             "      sequence<string<8> > A_names;\n", "      wchar A_wide;\n"})
+                             "      sequence<string<8> > A_names;\n", "      wchar A_wide;\n",
+                             "      int32 A_cells[2][3];\n", "      string<8> A_texts[4];\n"})
         QVERIFY2(text.contains(QLatin1String(line)), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("T_sequence")) && !text.contains(QLatin1String("T_string")),
              qPrintable(text));

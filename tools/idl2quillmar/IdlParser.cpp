@@ -96,6 +96,14 @@ QString withoutNamedStringBound(const QString &type, QString &bound)
     return m.captured(1);
 }
 
+// Array dimensions that are all numbers ("[2][3]", no blanks); a constant's name has no
+// value in the model.
+bool isFixedDimensions(const QString &dims)
+{
+    static const QRegularExpression fixedRe(QStringLiteral("^(?:\\[\\d+\\])+$"));
+    return fixedRe.match(dims).hasMatch();
+}
+
 // Element and bound text of a normalized "sequence<...>" whose element may itself be a
 // template (string<64>, sequence<long>): the bound is what follows the last comma outside
 // the element's own brackets. False when the text is no such sequence.
@@ -892,7 +900,9 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
             td.baseType = base;
             td.name = m.captured(2);
             const QString dims = m.captured(3).remove(QLatin1Char(' '));
-            if (!dims.isEmpty()) {
+            if (isFixedDimensions(dims)) {
+                td.arrayDims = dims;
+            } else if (!dims.isEmpty()) {
                 addWarning(QStringLiteral("typedef %1: array dimension %2 not kept")
                                .arg(td.name, dims));
             }
@@ -1138,7 +1148,7 @@ void IdlParser::parseUnion(ParserState &state, const QString &comment, ParsedMod
             continue;
         }
         for (const ParsedAttribute &member : std::as_const(members.attributes)) {
-            if (member.isSequence || m_warnings.size() > before) {
+            if (member.isSequence || !member.arrayDims.isEmpty() || m_warnings.size() > before) {
                 addWarning(QStringLiteral("union %1: case %2 not carried (a case holds one plain member)")
                                .arg(parsed.name, member.name));
                 continue;
@@ -1363,7 +1373,9 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
                     ParsedAttribute attr = proto;
                     attr.name = dm.captured(1);
                     const QString dims = dm.captured(2).remove(QLatin1Char(' '));
-                    if (!dims.isEmpty()) {
+                    if (isFixedDimensions(dims)) {
+                        attr.arrayDims = dims;
+                    } else if (!dims.isEmpty()) {
                         addWarning(QStringLiteral("struct %1: array dimension %2 of member %3 not kept")
                                        .arg(parsed.name, dims, attr.name));
                     }

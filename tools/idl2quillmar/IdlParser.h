@@ -19,6 +19,8 @@ struct ParsedTypedef
     bool isBounded = false;
     QString elementType;
     QString bound;
+    // Fixed array dimensions as written without blanks ("[2][3]"); empty for none.
+    QString arrayDims;
 };
 
 struct ParsedEnumLiteral
@@ -53,6 +55,8 @@ struct ParsedAttribute
     bool isKey = false;
     // Marked "@optional".
     bool isOptional = false;
+    // Fixed array dimensions as written without blanks ("[2][3]"); empty for none.
+    QString arrayDims;
 };
 
 struct ParsedStruct

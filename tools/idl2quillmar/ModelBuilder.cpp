@@ -74,6 +74,17 @@ bool splitSequenceName(const QString &text, QString &element, QString &bound)
     return !element.isEmpty();
 }
 
+// Takes the fixed array dimensions ("[2][3]") off the end of a type name and returns them.
+QString takeArrayDims(QString &name)
+{
+    static const QRegularExpression dimsRe(QStringLiteral("(?:\\[\\d+\\])+$"));
+    const QRegularExpressionMatch m = dimsRe.match(name);
+    if (!m.hasMatch() || m.capturedStart() == 0)
+        return QString();
+    name.truncate(m.capturedStart());
+    return m.captured();
+}
+
 QString sequenceName(const QString &element, const QString &bound)
 {
     return bound.isEmpty() ? QStringLiteral("sequence<%1>").arg(element)
@@ -359,6 +370,8 @@ RhapsodyType::Ptr ModelBuilder::buildTypedef(const ParsedTypedef &typedefDecl,
         }
     } else {
         type->baseType = typedefDecl.baseType;
+        if (!typedefDecl.arrayDims.isEmpty())
+            type->declaration = typedefDecl.baseType + typedefDecl.arrayDims;
     }
     registerType(moduleName, typedefDecl.name, type->guid);
     return type;
@@ -461,6 +474,9 @@ RhapsodyAttribute::Ptr ModelBuilder::buildAttribute(const ParsedAttribute &membe
         if (member.isOptional)
             attribute->multiplicity = QStringLiteral("0..1");
     }
+    // A fixed array keeps its dimensions after the type, as an export writes them after
+    // the member's name.
+    ref.name += member.arrayDims;
     attribute->type = ref;
 
     if (member.isKey)
@@ -599,6 +615,8 @@ void ModelBuilder::resolveTypedefBases(const ParsedModule &module,
         type->baseType = text;
         if (td.isSequence)
             type->declaration = sequenceName(text, td.isBounded ? td.bound : QString());
+        else if (!td.arrayDims.isEmpty())
+            type->declaration = text + td.arrayDims;
     }
 }
 
@@ -640,12 +658,15 @@ void ModelBuilder::resolveTypeReferences(const QList<ParsedModule> &modules)
         done.insert(module.name);
         for (const RhapsodyClass::Ptr &cls : std::as_const(subsystem->classes)) {
             for (const RhapsodyAttribute::Ptr &attribute : std::as_const(cls->attributes)) {
-                if (attribute->type.name.startsWith(QLatin1String("sequence<")))
-                    resolveSequence(attribute->type);
+                TypeReference &ref = attribute->type;
+                const QString dims = takeArrayDims(ref.name);
+                if (ref.name.startsWith(QLatin1String("sequence<")))
+                    resolveSequence(ref);
                 else
-                    resolve(attribute->type);
-                dropUnkeptType(attribute->type, QStringLiteral("struct ") + cls->name,
-                               attribute->name);
+                    resolve(ref);
+                dropUnkeptType(ref, QStringLiteral("struct ") + cls->name, attribute->name);
+                if (!ref.name.isEmpty())
+                    ref.name += dims;
             }
         }
         for (const RhapsodyType::Ptr &type : std::as_const(subsystem->types)) {

@@ -116,6 +116,18 @@ QString sequenceOf(const QString &element)
         + (element.endsWith(QLatin1Char('>')) ? QStringLiteral(" >") : QStringLiteral(">"));
 }
 
+// The fixed array dimensions at the end of a type text ("int32[2][3]"), taken off it; an
+// IDL array's dimensions follow the declared name.
+QString takeArrayDimensions(QString &type)
+{
+    static const QRegularExpression dimsRe(QStringLiteral("\\s*((?:\\[\\s*\\d+\\s*\\])+)$"));
+    const QRegularExpressionMatch m = dimsRe.match(type);
+    if (!m.hasMatch() || m.capturedStart() == 0)
+        return QString();
+    type.truncate(m.capturedStart());
+    return m.captured(1).remove(QLatin1Char(' '));
+}
+
 bool isNumberText(const QString &text)
 {
     if (text.isEmpty())
@@ -1116,6 +1128,13 @@ QString IdlExporter::attributeTypeString(const QString &typeName,
 QString IdlExporter::resolveTypeReference(const TypeReference &ref,
                                           const QString &currentModule) const
 {
+    QString element = ref.name;
+    const QString dims = takeArrayDimensions(element);
+    if (!dims.isEmpty()) {
+        TypeReference elementRef = ref;
+        elementRef.name = element;
+        return resolveTypeReference(elementRef, currentModule) + dims;
+    }
     // A template's type arguments resolve as the reference itself would; the reference's
     // GUID names the element of a sequence, never the key or value of a map.
     const QString templated = templateTypeText(
@@ -1398,7 +1417,11 @@ QString IdlExporter::generateTypedef(const RhapsodyType::Ptr &type, int level) c
     QString out = formatComment(type->description, level, true);
     const QString x = languageType.isEmpty() ? mapType(b) : languageType;
     const int bound = wholeInt(m);
-    if (bound > 1 && (x == QLatin1String("char") || b.contains(QLatin1String("Char"))))
+    QString arrayBase = d;
+    const QString dims = takeArrayDimensions(arrayBase);
+    if (!dims.isEmpty() && arrayBase == b)
+        out += in + QStringLiteral("typedef ") + x + QLatin1Char(' ') + t + dims + QStringLiteral(";\n");
+    else if (bound > 1 && (x == QLatin1String("char") || b.contains(QLatin1String("Char"))))
         out += in + QStringLiteral("typedef string<%1> ").arg(bound) + t + QStringLiteral(";\n");
     else if (sequence && boundedSequence.match(d).hasMatch())
         out += in + QStringLiteral("typedef sequence<%1, %2> ").arg(x, boundedSequence.match(d).captured(1)) + t
@@ -1506,7 +1529,9 @@ QString IdlExporter::generateUnion(const RhapsodyType::Ptr &type, const QString 
         out += in3 + QStringLiteral("case ") + c.label + QStringLiteral(" :\n");
         if (!c.description.isEmpty())
             out += formatComment(c.description, level + 2, true);
-        out += in + QStringLiteral("      ") + c.memberType + QLatin1Char(' ') + c.memberName
+        QString memberType = c.memberType;
+        const QString dims = takeArrayDimensions(memberType);
+        out += in + QStringLiteral("      ") + memberType + QLatin1Char(' ') + c.memberName + dims
             + QStringLiteral(";\n");
     }
     if (cases.isEmpty()) {
@@ -1581,7 +1606,8 @@ QString IdlExporter::generateClassStruct(const RhapsodyClass::Ptr &cls, const QS
             prefix = QStringLiteral("   @optional ");
         else if (attr->hasStereotype(QStringLiteral("key")) && keys)
             prefix = QStringLiteral("   @key ");
-        QString line = in + prefix + memberType + QLatin1Char(' ') + memberName + QLatin1Char(';');
+        const QString dims = takeArrayDimensions(memberType);
+        QString line = in + prefix + memberType + QLatin1Char(' ') + memberName + dims + QLatin1Char(';');
         if (includeComments && !attr->description.isEmpty()) {
             QString comment = cleanDescription(attr->description);
             if (comment.size() > 100)

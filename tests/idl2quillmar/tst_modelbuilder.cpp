@@ -856,6 +856,24 @@ private slots:
                  QStringLiteral("P_B_PSM::C_Point[2][2]"));
     }
 
+    void typedefOfAPrefixedModule()
+    {
+        // A module named "P_M" is written as module P_M_PSM; a typedef in another module
+        // names it so.
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(
+            parseTexts({{"m.idl", "module P_M { struct X { long v; }; };\n"
+                                  "module Q { typedef P_M::X XA; typedef sequence<P_M::X, 2> Xs; };\n"}}),
+            QStringLiteral("X"));
+        const RhapsodySubsystem::Ptr q = package(project, QStringLiteral("Q"));
+        IdlExporter exporter;
+        QCOMPARE(exporter.generateTypedef(typeNamed(q, QStringLiteral("XA")), 1),
+                 QStringLiteral("   typedef P_M_PSM::C_X T_XA;\n\n"));
+        QCOMPARE(exporter.generateTypedef(typeNamed(q, QStringLiteral("Xs")), 1),
+                 QStringLiteral("   typedef sequence<P_M_PSM::C_X, 2> T_Xs;\n\n"));
+        QCOMPARE(exporter.packageName(QStringLiteral("P_M")), QStringLiteral("P_M_PSM"));
+    }
+
     void membersOfTypesNotCarried()
     {
         // A member of a bitmask or bitset (which the model does not carry) is reported and

@@ -609,7 +609,12 @@ void ModelBuilder::resolveTypedefBases(const ParsedModule &module,
         resolve(target);
         if (!target.isResolved)
             continue;
-        const QString owner = moduleByGuid.value(target.guid);
+        QString owner = moduleByGuid.value(target.guid);
+        // An export keeps a qualifier that starts "P_" as it is, but writes the module of
+        // such a package with "_PSM" at its end.
+        if (owner.startsWith(QLatin1String("P_")) && !owner.endsWith(QLatin1String("_PSM"))
+            && owner != module.name)
+            owner += QStringLiteral("_PSM");
         const QString text = owner.isEmpty() || owner == module.name
             ? target.name : owner + QStringLiteral("::") + target.name;
         type->baseType = text;

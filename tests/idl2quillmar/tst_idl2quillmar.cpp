@@ -826,8 +826,10 @@ private slots:
             QStringLiteral("Warning: %1/latin1.idl: not valid UTF-8: bytes that are not were replaced\n"),
             QStringLiteral("Warning: %1/nothing.idl: no module or declaration found\n"),
             QStringLiteral("Warning: 1 file(s) had parse errors.\n")};
-        for (const QString &line : expected)
-            QVERIFY2(r.err.contains(line.arg(dir)), qPrintable(r.err));
+        for (const QString &line : expected) {
+            const QString text = line.contains(QLatin1String("%1")) ? line.arg(dir) : line;
+            QVERIFY2(r.err.contains(text), qPrintable(r.err));
+        }
         // The file that is not UTF-8 is still converted.
         QVERIFY(QFile::exists(out + QStringLiteral("/P_L_PSM.json")));
     }

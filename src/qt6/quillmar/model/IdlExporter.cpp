@@ -41,6 +41,8 @@ QString asciiFormOf(QChar c)
         "A", "B", "V", "G", "D", "E", "Zh", "Z", "I", "Y", "K", "L", "M", "N", "O", "P",
         "R", "S", "T", "U", "F", "Kh", "Ts", "Ch", "Sh", "Shch", "", "Y", "", "E", "Yu", "Ya"};
     const ushort u = c.unicode();
+    if (u == 0x00DF)
+        return QStringLiteral("ss");
     if (u >= 0x0410 && u <= 0x042F)
         return QString::fromLatin1(cyrillic[u - 0x0410]);
     if (u >= 0x0430 && u <= 0x044F)
@@ -614,9 +616,12 @@ void IdlExporter::warnInvalidIdentifiers(const RhapsodySubsystem::Ptr &subsystem
             plain = plain && isIdentifierChar(c);
         if (plain || name.isEmpty())
             return;
-        qWarning().noquote() << QStringLiteral("IdlExporter: %1 \"%2\" in package \"%3\" is not an "
-                                               "IDL identifier; written as %4")
-                                    .arg(kind, name, subsystem->name, written);
+        const QString where = kind == u"Package"
+            ? QString()
+            : QStringLiteral(" in package \"%1\"").arg(subsystem->name);
+        qWarning().noquote() << QStringLiteral("IdlExporter: %1 \"%2\"%3 is not an IDL identifier; "
+                                               "written as %4")
+                                    .arg(kind, name, where, written);
     };
     check(QStringLiteral("Package"), subsystem->name, packageName(subsystem->name));
     for (const RhapsodyType::Ptr &type : subsystem->types) {

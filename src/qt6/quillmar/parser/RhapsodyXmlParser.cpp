@@ -683,10 +683,13 @@ void RhapsodyXmlParser::parseProjectModel(QXmlStreamReader &xml,
     }
     content.references += m_nestedReferences;
     m_nestedReferences.clear();
+    if (!xml.hasError())
+        readUnitFiles(content);
 
     QStringList warnings;
     placePackageFileElements(content, warnings);
     m_fileWarnings += warnings;
+    attachOperations(content);
     runPackagePasses(content);
     // A class that no package holds belongs to the project.
     for (const auto &element : std::as_const(content.unplaced)) {

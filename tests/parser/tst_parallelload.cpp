@@ -107,6 +107,9 @@ private slots:
             QTest::newRow("malformed package file among good ones, " + n) << malformed << false << count;
             QTest::newRow("folder of package files, " + n)
                 << QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM_rpy") << true << count;
+            // Code pages, unit files, a local profile, a stub file in another case.
+            QTest::newRow("real project shapes, " + n)
+                << QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/shapes/Shapes.rpyx") << false << count;
         }
     }
 
@@ -116,6 +119,11 @@ private slots:
         QFETCH(bool, folder);
         QFETCH(int, threads);
         QVERIFY2(!path.isEmpty(), "fixture could not be made");
+        if (path.contains(QLatin1String("/shapes/"))) {
+            // Each load's IDL export names the three Cyrillic names it writes in ASCII.
+            for (int i = 0; i < 6; ++i)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is not an IDL identifier")));
+        }
         const test::LoadSnapshot serial = test::loadSnapshot(path, ::threads(1), folder);
         const test::LoadSnapshot parallel = test::loadSnapshot(path, ::threads(threads), folder);
         compareSnapshots(parallel, serial);

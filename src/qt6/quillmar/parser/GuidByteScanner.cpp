@@ -494,6 +494,11 @@ bool GuidByteScanner::scan(const QByteArray &data, const QString &path, GuidScan
     Scanner scanner(data, path, scan);
     if (!scanner.run())
         return false;
+    // Escaped names are decoded in the file's code page: the token reader's work.
+    for (const GuidScanEntry &entry : std::as_const(scan.entries)) {
+        if (entry.name.contains(QLatin1Char('%')))
+            return false;
+    }
     return true;
 }
 

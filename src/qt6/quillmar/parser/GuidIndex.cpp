@@ -161,9 +161,6 @@ void GuidIndex::registerElement(const QString &guid, const RhapsodyElement::Ptr 
     auto it = m_entries.find(key);
     if (it != m_entries.end()) {
         it.value().element = element;
-        // The pre-scan keeps names as written; the reader's name has its escapes decoded.
-        if (it.value().name.contains(QLatin1Char('%')) && !name.isEmpty())
-            it.value().name = name;
         return;
     }
     GuidEntry entry;
@@ -181,8 +178,6 @@ void GuidIndex::registerElements(const QList<GuidRegistration> &registrations)
         auto it = m_entries.find(r.key);
         if (it != m_entries.end()) {
             it.value().element = r.element;
-            if (it.value().name.contains(QLatin1Char('%')) && !r.name.isEmpty())
-                it.value().name = r.name;
             continue;
         }
         GuidEntry entry;

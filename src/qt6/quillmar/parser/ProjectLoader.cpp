@@ -435,8 +435,13 @@ bool ProjectLoader::buildGuidIndex()
     std::unique_ptr<OrderedFileQueue<GuidScan>> workers;
     if (m_threads > 1 && !m_packageFiles.isEmpty()) {
         const bool byteScan = m_parser.byteScan;
+        const QString codePage = m_parser.defaultCodePage;
         workers = std::make_unique<OrderedFileQueue<GuidScan>>(
-            m_threads, [byteScan](RhapsodyXmlParser &parser) { parser.byteScan = byteScan; },
+            m_threads,
+            [byteScan, codePage](RhapsodyXmlParser &parser) {
+                parser.byteScan = byteScan;
+                parser.defaultCodePage = codePage;
+            },
             [](RhapsodyXmlParser &parser, int, const QString &path, GuidScan &scan) {
                 scan = parser.collectGuids(path);
             });

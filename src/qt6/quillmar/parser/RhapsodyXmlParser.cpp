@@ -826,6 +826,10 @@ GuidScan RhapsodyXmlParser::collectGuidsByTokens(const QString &path)
         if (!xml.isStartElement())
             continue;
         const QStringView tag = xml.name();
+        if (tag == u"CODE-PAGE") {
+            setCodePage(&xml, readText(xml)); // names are indexed decoded, as the readers give them
+            continue;
+        }
         if (tag.size() < 2 || tag.front() != u'I')
             continue; // containers are entered, not consumed
 

@@ -222,9 +222,11 @@ void TestImportShapes::shapesProjectLoads()
     QCOMPARE(radar->operations.first().name, QStringLiteral("sweep"));
     QCOMPARE(radar->operations.first().returnType, QStringLiteral("void"));
 
-    // The diagram unit in place of its stub.
-    QCOMPARE(core->diagrams.size(), 1);
-    QCOMPARE(core->diagrams.first()->name, QStringLiteral("Overview"));
+    // The diagram units in place of their stubs.
+    QCOMPARE(core->diagrams.size(), 2);
+    QCOMPARE(core->diagrams.at(0)->name, QStringLiteral("Overview"));
+    QCOMPARE(core->diagrams.at(1)->name, QStringLiteral("Start-up"));
+    QCOMPARE(core->diagrams.at(1)->diagramType, DiagramType::Sequence);
 
     // Actions: line breaks as line breaks, send actions as text, no skipped elements.
     QCOMPARE(core->statecharts.size(), 1);

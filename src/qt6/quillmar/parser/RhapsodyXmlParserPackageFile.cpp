@@ -668,6 +668,7 @@ QStringList unitExtensions(const QString &tag)
         {QStringLiteral("IDiagram"), QStringLiteral("omdx")},
         {QStringLiteral("IUCDiagram"), QStringLiteral("ucdx")},
         {QStringLiteral("IStructureDiagram"), QStringLiteral("stdx")},
+        {QStringLiteral("IMSC"), QStringLiteral("mscx")},
     };
     const auto found = byTag.constFind(tag);
     return found == byTag.constEnd() ? QStringList() : QStringList{*found};

@@ -46,10 +46,11 @@ RhapsodyXmlParser::RhapsodyXmlParser() = default;
 
 QString RhapsodyXmlParser::readText(QXmlStreamReader &xml)
 {
-    const OwnTag ownTag(xml.name());
     const QString text = readRawText(xml);
     if (!text.contains(QLatin1Char('%')) && !text.contains(QLatin1Char('\r')))
         return text;
+    // The reader stands on the value's end tag: its name is the value's.
+    const OwnTag ownTag(xml.name());
     // Names and behaviour texts are shown as they are; descriptions and declarations keep
     // their escapes for the readers of the model, which decode them as UTF-8.
     static const QStringView fullTags[] = {u"_name", u"_hname", u"_hsubsystem", u"_entryAction",

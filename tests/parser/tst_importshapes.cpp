@@ -209,13 +209,16 @@ void TestImportShapes::shapesProjectLoads()
     QCOMPARE(start.returnType, QStringLiteral("bool"));
     // Descriptions keep their escapes, now those of UTF-8 bytes.
     QCOMPARE(decodePercentEscapes(start.description), QString::fromUtf8("Starts the станция"));
-    QCOMPARE(start.arguments.size(), 2);
+    QCOMPARE(start.arguments.size(), 4);
     QCOMPARE(start.arguments.at(0).name, QStringLiteral("newMode"));
     QCOMPARE(start.arguments.at(0).type, QStringLiteral("Core::T_Mode"));
     QCOMPARE(start.arguments.at(0).direction, QStringLiteral("In"));
     QCOMPARE(start.arguments.at(1).name, QString::fromUtf8("попытки"));
     QCOMPARE(start.arguments.at(1).type, QStringLiteral("PredefinedTypesCpp::int"));
     QCOMPARE(start.arguments.at(1).direction, QStringLiteral("Out"));
+    QCOMPARE(start.arguments.at(2).type, QStringLiteral("Core::Radar"));
+    QCOMPARE(start.arguments.at(3).type, QStringLiteral("Inner::Gauge"));
+    QCOMPARE(start.arguments.at(3).direction, QStringLiteral("InOut"));
     const auto radar = classNamed(core, QStringLiteral("Radar"));
     QCOMPARE(radar->attributes.size(), 1);
     QCOMPARE(radar->operations.size(), 1);
@@ -449,6 +452,10 @@ void TestImportShapes::headlessExportCompiles()
     QVERIFY2(text.contains(QStringLiteral("struct C_Stantsiya_start\n")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("struct C_Radar_sweep\n")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral(" A_skorost;")), qPrintable(text));
+    // Arguments typed by classes, of this package and of a nested one.
+    QVERIFY2(text.contains(QStringLiteral("      C_Radar A_target;\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("      P_Inner_PSM::C_Gauge A_gauge;\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("#include \"Inner_PSM.idl\"\n")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("MISSING TYPE")), qPrintable(text));
 
     // Every file idlc accepts, with every file it includes written.

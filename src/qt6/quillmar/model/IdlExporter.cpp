@@ -523,6 +523,11 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
     }
 
     planNames(subsystems);
+    m_packagesByName.clear();
+    for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
+        if (subsystem && !m_packagesByName.contains(subsystem->name))
+            m_packagesByName.insert(subsystem->name, subsystem.get());
+    }
     int written = 0;
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
         if (!subsystem)
@@ -555,6 +560,7 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
         }
     }
     m_planned.clear();
+    m_packagesByName.clear();
     return written;
 }
 
@@ -651,6 +657,36 @@ void IdlExporter::warnInvalidIdentifiers(const RhapsodySubsystem::Ptr &subsystem
                       attributeName(argument.name));
         }
     }
+}
+
+// An argument names its type as text, qualified with its package by the import
+// ("Sensors::Radar"): a class or type of that name in an exported package of that name is
+// written as a reference to it would be (a class as its struct, in the module that holds it).
+QString IdlExporter::argumentType(const QString &text, const QString &moduleName) const
+{
+    const qsizetype scope = text.lastIndexOf(QLatin1String("::"));
+    const RhapsodySubsystem *package =
+        scope > 0 ? m_packagesByName.value(text.left(scope)) : nullptr;
+    if (!package)
+        return mapType(text);
+    TypeReference ref;
+    ref.name = text.mid(scope + 2);
+    ref.subsystem = package->name;
+    for (const RhapsodyClass::Ptr &cls : package->classes) {
+        if (cls && cls->name == ref.name) {
+            ref.guid = cls->guid;
+            ref.metaclass = QStringLiteral("IClass");
+            break;
+        }
+    }
+    for (const RhapsodyType::Ptr &type : package->types) {
+        if (ref.metaclass.isEmpty() && type && type->name == ref.name) {
+            ref.guid = type->guid;
+            ref.metaclass = QStringLiteral("IType");
+            break;
+        }
+    }
+    return ref.metaclass.isEmpty() ? mapType(text) : resolveTypeReference(ref, moduleName);
 }
 
 // A CI log shows the marker only if someone opens the file; say so where it is written.
@@ -1583,7 +1619,7 @@ QString IdlExporter::generateOperationStruct(const RhapsodyClass::Ptr &cls,
         + QStringLiteral(";\n");
 
     for (const RhapsodyClass::OperationInfo::Argument &arg : operation.arguments) {
-        out += in + QStringLiteral("   ") + mapType(arg.type) + QLatin1Char(' ')
+        out += in + QStringLiteral("   ") + argumentType(arg.type, moduleName) + QLatin1Char(' ')
             + uniqueName(attributeName(arg.name), taken) + QStringLiteral(";\n");
     }
     out += in + QStringLiteral("};\n\n");

@@ -141,6 +141,9 @@ private:
     // Module name -> file stem of every package the texts of this run refer to.
     mutable QHash<QString, QString> m_moduleFiles;
     QString m_lastReason;  // the system's words for the last failed write
+    // The packages of the running exportAll by name, for argument types named as text.
+    QHash<QString, const RhapsodySubsystem *> m_packagesByName;
+    QString argumentType(const QString &text, const QString &moduleName) const;
 };
 
 } // namespace quillmar

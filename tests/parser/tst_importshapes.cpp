@@ -228,6 +228,9 @@ void TestImportShapes::shapesProjectLoads()
     // The diagram units in place of their stubs.
     QCOMPARE(core->diagrams.size(), 2);
     QCOMPARE(core->diagrams.at(0)->name, QStringLiteral("Overview"));
+    // Its graphics, in a unit that names no code page of its own: the project's.
+    QCOMPARE(core->diagrams.at(0)->items.size(), 1);
+    QCOMPARE(core->diagrams.at(0)->items.first().label, QString::fromUtf8("Станция"));
     QCOMPARE(core->diagrams.at(1)->name, QStringLiteral("Start-up"));
     QCOMPARE(core->diagrams.at(1)->diagramType, DiagramType::Sequence);
 

@@ -55,7 +55,7 @@ QString RhapsodyXmlParser::readText(QXmlStreamReader &xml)
     // their escapes for the readers of the model, which decode them as UTF-8.
     static const QStringView fullTags[] = {u"_name", u"_hname", u"_hsubsystem", u"_entryAction",
                                             u"_exitAction", u"_itsTrigger", u"_itsGuard",
-                                            u"_itsAction", u"_body", u"_itsBody", u"_itsLabel"};
+                                            u"_itsAction", u"_body", u"_itsBody", u"m_str"};
     static const QStringView escapedTags[] = {u"_text", u"_textRTF", u"_declaration"};
     const QStringView tag = ownTag.view();
     for (const QStringView full : fullTags) {

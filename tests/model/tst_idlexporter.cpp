@@ -168,6 +168,8 @@ private slots:
     void declarationOrder();
     void moduleScopeCollisions();
     void identifiersSanitised();
+    void keywordIncludesOnlyWrittenFiles_data();
+    void keywordIncludesOnlyWrittenFiles();
 
     void exportAllEmptyList();
     void exportAllCountersAndFilter();
@@ -1166,6 +1168,36 @@ void TestIdlExporter::identifiersSanitised()
     QVERIFY(text.contains(QStringLiteral("enum T_Fix_Kind\n")));
     QVERIFY(text.contains(QStringLiteral("L_Fix_Kind__2D,\n")));
     QVERIFY(text.contains(QStringLiteral("L_Fix_Kind__3D_fix\n")));
+}
+
+void TestIdlExporter::keywordIncludesOnlyWrittenFiles_data()
+{
+    QTest::addColumn<bool>("labelPackage");
+    QTest::newRow("label package exported") << true;
+    QTest::newRow("no label package") << false;
+}
+
+void TestIdlExporter::keywordIncludesOnlyWrittenFiles()
+{
+    QFETCH(bool, labelPackage);
+    // A type name with "Label" in it points to LDM_Confidentiality_Label: included only when
+    // the export writes that file, so every include of a written file can be compiled.
+    auto p = makePackage(QStringLiteral("Radio"));
+    auto c = makeClass(QStringLiteral("Message"));
+    c->addAttribute(makeAttribute(QStringLiteral("marking"), QStringLiteral("T_SecurityLabel")));
+    p->addClass(c);
+    p->addType(makeType(TypeKind::Typedef, QStringLiteral("SecurityLabel"), QStringLiteral("string")));
+    QList<RhapsodySubsystem::Ptr> packages{p};
+    if (labelPackage) {
+        auto label = makePackage(QStringLiteral("LDM_Confidentiality_Label"));
+        label->addType(makeType(TypeKind::Typedef, QStringLiteral("Level"), QStringLiteral("string")));
+        packages.append(label);
+    }
+    IdlExporter e;
+    QTemporaryDir dir;
+    QCOMPARE(e.exportAll(packages, QDir(dir.path())), packages.size());
+    const QString text = readFile(dir.filePath(QStringLiteral("Radio_PSM.idl")));
+    QCOMPARE(text.contains(QStringLiteral("#include \"LDM_Confidentiality_Label_PSM.idl\"\n")), labelPackage);
 }
 
 void TestIdlExporter::exportAllEmptyList()

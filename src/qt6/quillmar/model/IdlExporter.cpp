@@ -1367,6 +1367,15 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
         modules.insert(QStringLiteral("LDM_Common_PSM"));
     }
 
+    // A module that only a word in a type name points to is included when the running
+    // export writes it: a file never includes one that was not written.
+    auto keywordModule = [&](const QString &module) {
+        bool written = m_planned.isEmpty();
+        for (auto it = m_planned.cbegin(); !written && it != m_planned.cend(); ++it)
+            written = it.value().stem == module || it.value().module == packageName(module);
+        if (written)
+            modules.insert(module);
+    };
     for (const RhapsodyClass::Ptr &cls : subsystem->classes) {
         if (!cls)
             continue;
@@ -1386,12 +1395,12 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
                 modules.insert(ensurePsmSuffix(pkg));
             }
             if (y.contains(QLatin1String("Metadata")) || y.contains(QLatin1String("CommandResponse")))
-                modules.insert(QStringLiteral("GVA_Common_PSM"));
+                keywordModule(QStringLiteral("GVA_Common_PSM"));
             if (y.contains(QLatin1String("Geometry")) || y.contains(QLatin1String("Position"))
                 || y.contains(QLatin1String("Coordinate")))
-                modules.insert(QStringLiteral("LDM_Geometry_PSM"));
+                keywordModule(QStringLiteral("LDM_Geometry_PSM"));
             if (y.contains(QLatin1String("Confidentiality")) || y.contains(QLatin1String("Label")))
-                modules.insert(QStringLiteral("LDM_Confidentiality_Label_PSM"));
+                keywordModule(QStringLiteral("LDM_Confidentiality_Label_PSM"));
         }
     }
 

@@ -680,17 +680,8 @@ bool GuidByteScanner::scan(QByteArray data, const QString &path, GuidScan &scan)
     // and a CR anywhere else); so does this scan, in place.
     dropCarriageReturns(data);
     Scanner scanner(data, path, scan);
-    if (scanner.run()) {
-        // Escaped names are decoded in the file's code page: the token reader's work.
-        bool escaped = false;
-        for (const GuidScanEntry &entry : std::as_const(scan.entries))
-            escaped = escaped || entry.name.contains(QLatin1Char('%'));
-        if (!escaped)
-            return true;
-        scan = GuidScan();
-        scan.byteScanFallback = QStringLiteral("a name with %XX escapes");
-        return false;
-    }
+    if (scanner.run())
+        return true;
     scan = GuidScan();
     scan.byteScanFallback = scanner.reason();
     return false;

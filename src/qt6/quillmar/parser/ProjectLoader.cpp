@@ -443,13 +443,8 @@ bool ProjectLoader::buildGuidIndex()
     std::unique_ptr<OrderedFileQueue<GuidScan>> workers;
     if (m_threads > 1 && !m_packageFiles.isEmpty()) {
         const bool byteScan = m_parser.byteScan;
-        const QString codePage = m_parser.defaultCodePage;
         workers = std::make_unique<OrderedFileQueue<GuidScan>>(
-            m_threads,
-            [byteScan, codePage](RhapsodyXmlParser &parser) {
-                parser.byteScan = byteScan;
-                parser.defaultCodePage = codePage;
-            },
+            m_threads, [byteScan](RhapsodyXmlParser &parser) { parser.byteScan = byteScan; },
             [](RhapsodyXmlParser &parser, int, const QString &path, GuidScan &scan) {
                 scan = parser.collectGuids(path);
             });

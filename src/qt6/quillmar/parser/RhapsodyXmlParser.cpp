@@ -53,13 +53,18 @@ QString RhapsodyXmlParser::readText(QXmlStreamReader &xml)
     const OwnTag ownTag(xml.name());
     // Names and behaviour texts are shown as they are; descriptions and declarations keep
     // their escapes for the readers of the model, which decode them as UTF-8.
-    static const QStringView fullTags[] = {u"_name", u"_hname", u"_hsubsystem", u"_entryAction",
-                                            u"_exitAction", u"_itsTrigger", u"_itsGuard",
-                                            u"_itsAction", u"_body", u"_itsBody", u"m_str"};
+    static const QStringView nameTags[] = {u"_name", u"_hname", u"_hsubsystem", u"m_str"};
+    static const QStringView behaviourTags[] = {u"_entryAction", u"_exitAction", u"_itsTrigger",
+                                                u"_itsGuard", u"_itsAction", u"_body", u"_itsBody"};
     static const QStringView escapedTags[] = {u"_text", u"_textRTF", u"_declaration"};
     const QStringView tag = ownTag.view();
-    for (const QStringView full : fullTags) {
-        if (tag == full) {
+    for (const QStringView name : nameTags) {
+        if (tag == name)
+            return decodeEscapes(xml, text, true);
+    }
+    for (const QStringView behaviour : behaviourTags) {
+        if (tag == behaviour) {
+            // Code: its line breaks ("%0D%0A") are line breaks.
             QString decoded = decodeEscapes(xml, text, true);
             decoded.replace(QLatin1String("\r\n"), QLatin1String("\n"));
             decoded.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -139,7 +144,7 @@ QString RhapsodyXmlParser::readSendAction(QXmlStreamReader &xml)
             if (name == u"_hid") {
                 const QString id = readText(xml).trimmed();
                 if (field.isEmpty() && !id.isEmpty())
-                    field = indexedName(id);
+                    field = indexedName(id); // as written: decoded with the action's text
                 return true;
             }
             return false;
@@ -217,8 +222,10 @@ QString RhapsodyXmlParser::readTypeText(QXmlStreamReader &xml, QString *typeId, 
         return decodeEscapes(xml, text.trimmed(), true);
     if (typeId)
         *typeId = handle.id;
-    const QString name =
-        handle.name.isEmpty() && !handle.id.isEmpty() ? indexedName(handle.id) : handle.name;
+    // The index keeps names as the files write them.
+    const QString name = handle.name.isEmpty() && !handle.id.isEmpty()
+        ? decodeEscapes(xml, indexedName(handle.id), true)
+        : handle.name;
     if (!qualified || handle.packageName.isEmpty() || name.isEmpty())
         return name;
     return handle.packageName + QStringLiteral("::") + name;
@@ -831,10 +838,6 @@ GuidScan RhapsodyXmlParser::collectGuidsByTokens(const QString &path)
         if (!xml.isStartElement())
             continue;
         const QStringView tag = xml.name();
-        if (tag == u"CODE-PAGE") {
-            setCodePage(&xml, readText(xml)); // names are indexed decoded, as the readers give them
-            continue;
-        }
         if (tag.size() < 2 || tag.front() != u'I')
             continue; // containers are entered, not consumed
 
@@ -847,12 +850,13 @@ GuidScan RhapsodyXmlParser::collectGuidsByTokens(const QString &path)
         while (running(xml)) {
             xml.readNext();
             if (xml.isStartElement()) {
+                // Entered as written: the byte scan cannot decode, and both must agree.
                 if (xml.name() == u"_id")
-                    id = readText(xml);
+                    id = readRawText(xml);
                 else if (xml.name() == u"_name")
-                    name = readText(xml);
+                    name = readRawText(xml);
                 else if (package && xml.name() == u"fileName")
-                    fileName = readText(xml);
+                    fileName = readRawText(xml);
                 else if (package && xml.name() == u"ISubsystem")
                     scanSubsystemStubs(xml, references, 1);
                 else
@@ -899,11 +903,11 @@ void RhapsodyXmlParser::scanSubsystemStubs(QXmlStreamReader &xml,
         xml.readNext();
         if (xml.isStartElement()) {
             if (xml.name() == u"_id")
-                id = readText(xml);
+                id = readRawText(xml);
             else if (xml.name() == u"_name")
-                name = readText(xml);
+                name = readRawText(xml);
             else if (xml.name() == u"fileName")
-                fileName = readText(xml);
+                fileName = readRawText(xml);
             else if (xml.name() == u"ISubsystem" && level < MaxPackageDepth)
                 scanSubsystemStubs(xml, references, level + 1);
             else

@@ -364,7 +364,8 @@ RhapsodyType::Ptr RhapsodyXmlParser::parseType(QXmlStreamReader &xml)
                     ? handleName
                     : handlePackage + QStringLiteral("::") + handleName;
             } else if (!handleId.isEmpty()) {
-                const QString known = indexedName(handleId);
+                // The index keeps names as the files write them.
+                const QString known = decodeEscapes(xml, indexedName(handleId), true);
                 if (!known.isEmpty())
                     type->baseType = known;
             }

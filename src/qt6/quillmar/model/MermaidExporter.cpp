@@ -499,6 +499,8 @@ QString MermaidExporter::escapeLabel(const QString &text) const
     s.replace(QLatin1Char('\n'), QLatin1Char(' '));
     s.remove(QLatin1Char('\r'));
     s.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    // A colon ends the label of a relation or transition early; the ratio sign looks alike.
+    s.replace(QLatin1Char(':'), QChar(0x2236));
     return withoutDirectives(s).simplified();
 }
 
@@ -521,17 +523,18 @@ QString MermaidExporter::sanitizeId(const QString &name) const
             id += c;
         } else if (u == ' ' || u == '-') {
             id += QLatin1Char('_');
-        } else if (u > 0x7F && (c.isLetter() || c.isNumber())) {
+        } else if (u > 0x7F && c.isLetter()) {
             id += c;
+        } else if (u > 0x7F && c.isNumber() && c.digitValue() >= 0) {
+            // Mermaid takes only ASCII digits in an id: the digit's value stands in.
+            id += QLatin1Char(char('0' + c.digitValue()));
         }
     }
     if (id.isEmpty())
         return QStringLiteral("Unknown");
     const QChar first = id.at(0);
-    if ((first.unicode() >= '0' && first.unicode() <= '9')
-        || (first.unicode() > 0x7F && first.category() == QChar::Number_DecimalDigit)) {
+    if (first.unicode() >= '0' && first.unicode() <= '9')
         id.prepend(QLatin1Char('_'));
-    }
     return id;
 }
 
@@ -546,9 +549,11 @@ QString MermaidExporter::nodeId(const QString &name) const
 // Type names come from model files; a line break would end the member line early.
 QString MermaidExporter::typeText(const QString &typeName) const
 {
-    // Braces would open or close a class body.
+    // Braces would open or close a class body, and a parenthesis makes a member line read as
+    // an operation: superscript parentheses look alike and mean nothing to Mermaid.
     QString text = escapeGenerics(typeName);
-    text.replace(QLatin1Char('{'), QLatin1Char('(')).replace(QLatin1Char('}'), QLatin1Char(')'));
+    text.replace(QLatin1Char('{'), QChar(0x207D)).replace(QLatin1Char('}'), QChar(0x207E));
+    text.replace(QLatin1Char('('), QChar(0x207D)).replace(QLatin1Char(')'), QChar(0x207E));
     return withoutDirectives(text).simplified();
 }
 

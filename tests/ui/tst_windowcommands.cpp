@@ -6,6 +6,7 @@
 
 #include "model/JsonExporter.h"
 #include "model/RhapsodyAttribute.h"
+#include "model/RhapsodyType.h"
 #include "parser/ProjectLoader.h"
 #include "model/RhapsodyClass.h"
 #include "model/RhapsodyProject.h"
@@ -582,31 +583,68 @@ private slots:
         QCOMPARE(snapshot(target), newSet);
     }
 
-    // The window's export of a JSON project is the headless road's, byte for byte.
+    // The window's export of a JSON project is the headless road's, byte for byte: the window
+    // keeps the GUID index the JSON reader filled, so types resolve to the packages that hold
+    // them, not to the path text a reference carries.
+    void idlOfJsonEqualsHeadless_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("nested");
+        QTest::newRow("example") << "example"
+                                 << QStringList{QStringLiteral("Navigation_Aids_PSM.idl"), QStringLiteral("Sensor_Calibration_PSM.idl"),
+                                                QStringLiteral("Sensor_Fusion_PSM.idl")};
+        QTest::newRow("reference into a nested package")
+            << "nested" << QStringList{QStringLiteral("CommonDefinitionsPkg_PSM.idl")};
+    }
+
     void idlOfJsonEqualsHeadless()
     {
+        QFETCH(QString, source);
+        QFETCH(QStringList, nested);
+        const QString models = m_tmp.filePath(QStringLiteral("models/headless-") + source);
+        const QString example = QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx");
         // The example names a profile under $OMROOT that is deliberately not shipped.
         const QRegularExpression profile(QStringLiteral("Package file not found: .*SysMLProfile_rpy"));
-        QTest::ignoreMessage(QtWarningMsg, profile);
-        QTest::ignoreMessage(QtWarningMsg, profile);
-        ProjectLoader loader;
-        QVERIFY(loader.loadProject(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx")));
-        const QString models = m_tmp.filePath(QStringLiteral("models/example"));
         JsonExporter writer;
-        QVERIFY(writer.exportProject(loader.project(), QDir(models)));
+        if (source == QLatin1String("example")) {
+            QTest::ignoreMessage(QtWarningMsg, profile);
+            ProjectLoader loader;
+            QVERIFY(loader.loadProject(example));
+            QVERIFY(writer.exportProject(loader.project(), QDir(models)));
+        } else {
+            // A class refers to a type of a nested package by GUID, its path text naming the
+            // package the way Rhapsody writes it.
+            RhapsodyProject::Ptr project = makeProject(
+                QStringLiteral("Fleet"), {QStringLiteral("SystemModel"), QStringLiteral("SystemModel/CommonDefinitionsPkg"),
+                                          QStringLiteral("Vehicle")});
+            auto speed = std::make_shared<RhapsodyType>();
+            speed->name = QStringLiteral("T_Speed");
+            speed->guid = QStringLiteral("GUID-type-speed");
+            speed->setKind(TypeKind::Typedef);
+            speed->baseType = QStringLiteral("double");
+            project->subsystems.at(0)->subsystems.at(0)->addType(speed);
+            auto attribute = std::make_shared<RhapsodyAttribute>();
+            attribute->name = QStringLiteral("speed");
+            attribute->guid = QStringLiteral("GUID-attribute-speed");
+            attribute->type.name = QStringLiteral("T_Speed");
+            attribute->type.guid = speed->guid;
+            attribute->type.metaclass = QStringLiteral("Type");
+            attribute->type.subsystem = QStringLiteral("SystemModel::CommonDefinitionsPkg");
+            project->subsystems.at(1)->classes.first()->addAttribute(attribute);
+            QVERIFY(writer.exportProject(project, QDir(models)));
+        }
         const QString json = models + QStringLiteral("/project.json");
-        const QString headless = m_tmp.filePath(QStringLiteral("headless-idl"));
+        const QString headless = m_tmp.filePath(QStringLiteral("headless-idl-") + source);
         QDir(headless).removeRecursively();
         const test::Run run = test::runQuillmar({QStringLiteral("-e"), headless, json});
         QCOMPARE(run.exitCode, 0);
         const QMap<QString, QByteArray> expected = snapshot(headless);
-        QVERIFY(expected.size() > 3);
+        QVERIFY(!expected.isEmpty());
 
         test::resetProcessState();
         MainWindow window;
         window.openProject(json);
         QVERIFY(window.currentProject());
-        QVERIFY(!window.currentProject()->subsystems.isEmpty());
         test::ScriptedDialogs dialogs;
         window.exportIdl();
         QCOMPARE(dialogs.requests.size(), 1);
@@ -617,22 +655,28 @@ private slots:
         const QMap<QString, QByteArray> actual = snapshot(written);
         // The headless road writes the top-level packages; the window adds the nested ones.
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-            QVERIFY2(actual.value(it.key()) == it.value(), qPrintable(it.key()));
-        QStringList nested;
+            QVERIFY2(actual.value(it.key()) == it.value(),
+                     qPrintable(it.key() + QLatin1Char('\n') + QString::fromUtf8(actual.value(it.key()))));
+        QStringList extra;
         for (const QString& name : actual.keys()) {
             if (!expected.contains(name))
-                nested << name;
+                extra << name;
         }
-        QCOMPARE(nested, (QStringList{QStringLiteral("Navigation_Aids_PSM.idl"), QStringLiteral("Sensor_Calibration_PSM.idl"),
-                                      QStringLiteral("Sensor_Fusion_PSM.idl")}));
+        QCOMPARE(extra, nested);
+        if (source != QLatin1String("example")) {
+            const QByteArray vehicle = actual.value(QStringLiteral("Vehicle_PSM.idl"));
+            QVERIFY2(vehicle.contains("#include \"CommonDefinitionsPkg_PSM.idl\""), vehicle.constData());
+            QVERIFY2(vehicle.contains("P_CommonDefinitionsPkg_PSM::T_Speed"), vehicle.constData());
+            return;
+        }
 
         // And the nested files are those of the window's export of the Rhapsody project.
+        QTest::ignoreMessage(QtWarningMsg, profile);
         QVERIFY(QDir(m_home + QStringLiteral("/idl-export")).removeRecursively());
         test::resetProcessState();
         MainWindow imported;
-        QVERIFY(imported.loadProjectAsync(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx")));
+        QVERIFY(imported.loadProjectAsync(example));
         test::waitUntil([&] { return !imported.findChild<QThread*>() && imported.currentProject(); });
-        // The Rhapsody project names its version; its export lands in a folder of its own.
         imported.exportIdl();
         const QStringList importedFolders = QDir(m_home + QStringLiteral("/idl-export")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(importedFolders.size(), 1);

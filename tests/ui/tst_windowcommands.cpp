@@ -322,6 +322,10 @@ private slots:
         QVERIFY(writeFile(target + QStringLiteral("/Old.idl")));
         QVERIFY(writeFile(target + QStringLiteral("/sub/Older.IDL")));
         QVERIFY(writeFile(target + QStringLiteral("/notes.txt")));
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                  | QFileDevice::ExeOther));
+        const QFileDevice::Permissions access = QFileInfo(target).permissions();
         test::ScriptedDialogs dialogs;
         dialogs.buttons.enqueue(QMessageBox::StandardButton(answer));
         window.exportIdl();
@@ -336,6 +340,8 @@ private slots:
             QVERIFY2(dialogs.shown().at(1).startsWith(box), qPrintable(dialogs.shown().at(1)));
 
         const QStringList files = filesUnder(target);
+        // The folder keeps the access it had, whether replaced or not.
+        QCOMPARE(QFileInfo(target).permissions(), access);
         if (replaced) {
             QCOMPARE(files.size(), 4);  // three packages, notes.txt
             QVERIFY(files.contains(QStringLiteral("notes.txt")));

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillmar {
@@ -518,6 +519,10 @@ void MainWindow::exportIdl()
     // The new set is built beside the old one and takes its place in one step, and only when
     // every file of it was written: a failed or interrupted run leaves the old set as it was.
     QTemporaryDir staging(parent + QLatin1Char('/') + kStagingPrefix + QStringLiteral("XXXXXX"));
+    // A temporary folder is private; the export keeps the access of the folder it replaces.
+    struct stat previous;
+    if (staging.isValid() && ::stat(QFile::encodeName(place).constData(), &previous) == 0)
+        ::chmod(QFile::encodeName(staging.path()).constData(), previous.st_mode & 07777);
     const int written = staging.isValid() ? m_idlExporter.exportAll(packages, QDir(staging.path())) : 0;
     const QList<IdlExporter::FileFailure> failures = staging.isValid() ? m_idlExporter.failedFiles
                                                                        : QList<IdlExporter::FileFailure>();

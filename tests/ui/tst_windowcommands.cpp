@@ -471,6 +471,29 @@ private slots:
             QVERIFY2(warning.startsWith(QStringLiteral("IdlExporter: Failed to export")), qPrintable(warning));
     }
 
+    // A folder of the old export where a new file goes: the other files could not be kept
+    // beside the new set, so nothing changes and the box says why.
+    void idlFolderWhereNewFileGoes()
+    {
+        MainWindow window;
+        open(window, makeProject(QStringLiteral("Vehicle"), {QStringLiteral("Engine"), QStringLiteral("Body")}));
+        const QString target = m_home + QStringLiteral("/idl-export/v1/IDL");
+        QVERIFY(writeFile(target + QStringLiteral("/Engine_PSM.idl/keep.txt"), "kept\n"));
+        QVERIFY(writeFile(target + QStringLiteral("/Old.idl")));
+        const QMap<QString, QByteArray> before = snapshot(target);
+        test::ScriptedDialogs dialogs;
+        dialogs.buttons.enqueue(QMessageBox::Yes);
+        window.exportIdl();
+        QCOMPARE(snapshot(target), before);
+        QCOMPARE(QDir(m_home + QStringLiteral("/idl-export/v1")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("IDL")});
+        QCOMPARE(status(window), QStringLiteral("IDL export failed"));
+        QCOMPARE(dialogs.shown().value(1),
+                 QStringLiteral("Export IDL|Export failed: the other files in\n%1\ncould not be kept (Engine_PSM.idl: cannot "
+                                "create the folder). The previous export was left as it was.")
+                     .arg(target));
+    }
+
     void idlFileInFolderPlace()
     {
         MainWindow window;

@@ -681,9 +681,8 @@ private slots:
         light.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
         QApplication::setPalette(light);
         auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
-        AiChatDockWidget themed;
+        AiChatDockWidget &themed = dock();
         themed.resize(700, 500);
-        themed.show();
         themed.chatView->document()->setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 26));
         themed.appendMessage(role, text);
         QApplication::processEvents();

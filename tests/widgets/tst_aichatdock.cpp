@@ -731,6 +731,8 @@ private slots:
         dock().resetStreamingState();
         QVERIFY(QMetaObject::invokeMethod(&dock(), "onResponseStarted"));
         const QString working = viewText();
+        dock().resetStreamingState();
+        QVERIFY(viewText().isEmpty());
         dock().appendMessage(QStringLiteral("error"), QStringLiteral("e"));
         QVERIFY(QMetaObject::invokeMethod(&dock(), "onFetchComplete", Q_ARG(QString, QStringLiteral("page"))));
         QVERIFY(QMetaObject::invokeMethod(&dock(), "onDomainModuleSaved", Q_ARG(QString, QStringLiteral("/x"))));
@@ -751,6 +753,7 @@ private slots:
         }
         missing.removeDuplicates();
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' ')) + QStringLiteral("\n") + text));
+        savePng(QStringLiteral("aichatdock-status-lines"));
     }
 };
 

@@ -1260,17 +1260,26 @@ void TestIdlExporter::exportLogLines()
     auto b = makePackage(QStringLiteral("Second"));
     b->addType(makeEnum(QStringLiteral("Kind"), {}));
     b->addClass(makeClass(QStringLiteral("Two")));
+    auto c = makePackage(QStringLiteral("Third"));
+    c->addType(makeEnum(QStringLiteral("Mode"), {}));
+    c->addType(makeEnum(QStringLiteral("Level"), {}));
     QTemporaryDir dir;
     const QString first = QDir(dir.path()).filePath(QStringLiteral("First_PSM.idl"));
     const QString second = QDir(dir.path()).filePath(QStringLiteral("Second_PSM.idl"));
-    // The line after each file shows the running totals of the run.
+    const QString third = QDir(dir.path()).filePath(QStringLiteral("Third_PSM.idl"));
+    // The line after each file counts what that file holds, not the run so far.
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exporting \"First\" to \"%1\"").arg(first)));
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exported 1 classes, 0 types to \"%1\"").arg(first)));
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exporting \"Second\" to \"%1\"").arg(second)));
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exported 2 classes, 1 types to \"%1\"").arg(second)));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exported 1 classes, 1 types to \"%1\"").arg(second)));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exporting \"Third\" to \"%1\"").arg(third)));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exported 0 classes, 2 types to \"%1\"").arg(third)));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     IdlExporter e;
-    QCOMPARE(e.exportAll({a, b}, QDir(dir.path())), 2);
+    QCOMPARE(e.exportAll({a, b, c}, QDir(dir.path())), 3);
+    // The exporter's own counters still hold the run's totals.
+    QCOMPARE(e.exportedClassCount, 2);
+    QCOMPARE(e.exportedTypeCount, 3);
 }
 
 void TestIdlExporter::exportAllNameCollisions_data()

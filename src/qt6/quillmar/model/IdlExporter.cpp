@@ -676,7 +676,8 @@ bool IdlExporter::writeFile(const RhapsodySubsystem::Ptr &subsystem, const QStri
     exportedEnumCount += counts.enums;
     exportedOperationCount += counts.operations;
     ++exportedFileCount;
-    qDebug() << "IdlExporter: Exported" << exportedClassCount << "classes," << exportedTypeCount
+    // This file's own counts, so the line can be checked against the file.
+    qDebug() << "IdlExporter: Exported" << counts.classes << "classes," << counts.types
              << "types to" << path;
     warnMissingTypes(path, text);
     return true;

@@ -1,8 +1,16 @@
 # Benchmark program, libFuzzer targets and the replay tests of the fuzz regressions.
 
-# quillmar-bench: load / JSON / IDL timings of one project against a bare XML token pass.
+# quillmar-bench: load / JSON / IDL timings of one project against a bare XML token pass, and
+# the tree, the package diagram and the rendering of a long streamed chat answer.
 add_executable(quillmar-bench tools/bench/main.cpp)
-target_link_libraries(quillmar-bench PRIVATE quillmar_import quillmar_analysis quillmar_model Qt6::Core)
+target_link_libraries(quillmar-bench PRIVATE
+    quillmar_import
+    quillmar_analysis
+    quillmar_model
+    quillmar_view
+    quillmar_widgets
+    Qt6::Core)
+target_compile_definitions(quillmar-bench PRIVATE QUILLMAR_BENCH_CHAT)
 
 # libFuzzer targets: configure with clang and -DQUILLMAR_FUZZ=ON (scripts/fuzz does this).
 option(QUILLMAR_FUZZ "Build the libFuzzer targets (needs clang)" OFF)

@@ -399,6 +399,7 @@ private:
             test::FileSizeLimit limit(1024);
             if (!limit.isActive())
                 QSKIP("cannot limit the file size here");
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("\"Failed to export PNG to: %1\"").arg(path)));
             m_widget->exportToPng(path);
         }
         QCOMPARE(failed.size(), 2);
@@ -456,6 +457,7 @@ private:
             test::FileSizeLimit limit(1024);
             if (!limit.isActive())
                 QSKIP("cannot limit the file size here");
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("\"Failed to export PDF to: %1\"").arg(second)));
             m_widget->exportToPdf(second);
             test::waitUntil([&] { return failed.size() == 2; });
         }

@@ -1,7 +1,8 @@
 # Benchmark program, libFuzzer targets and the replay tests of the fuzz regressions.
 
 # quillmar-bench: load / JSON / IDL timings of one project against a bare XML token pass, and
-# the tree, the package diagram and the rendering of a long streamed chat answer.
+# the tree, the package diagram, the rendering of a long streamed chat answer and the PDF
+# document of the loaded project.
 add_executable(quillmar-bench tools/bench/main.cpp)
 target_link_libraries(quillmar-bench PRIVATE
     quillmar_import
@@ -9,6 +10,7 @@ target_link_libraries(quillmar-bench PRIVATE
     quillmar_model
     quillmar_view
     quillmar_widgets
+    quillmar_export
     Qt6::Core)
 target_compile_definitions(quillmar-bench PRIVATE QUILLMAR_BENCH_CHAT)
 

@@ -686,7 +686,7 @@ private slots:
         QCOMPARE(folders.size(), 1);
         const QString written = m_home + QStringLiteral("/idl-export/") + folders.first() + QStringLiteral("/IDL");
         const QMap<QString, QByteArray> actual = snapshot(written);
-        // The headless road writes the top-level packages; the window adds the nested ones.
+        // Both roads write the same packages, the nested ones included, and the same files.
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             QVERIFY2(actual.value(it.key()) == it.value(),
                      qPrintable(it.key() + QLatin1Char('\n') + QString::fromUtf8(actual.value(it.key()))));
@@ -695,7 +695,9 @@ private slots:
             if (!expected.contains(name))
                 extra << name;
         }
-        QCOMPARE(extra, nested);
+        QCOMPARE(extra, QStringList());
+        for (const QString& name : std::as_const(nested))
+            QVERIFY2(expected.contains(name), qPrintable(name));
         if (source != QLatin1String("example")) {
             const QByteArray vehicle = actual.value(QStringLiteral("Vehicle_PSM.idl"));
             QVERIFY2(vehicle.contains("#include \"CommonDefinitionsPkg_PSM.idl\""), vehicle.constData());

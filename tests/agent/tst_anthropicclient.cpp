@@ -331,7 +331,7 @@ private slots:
         reply.parts.append({body, 0});
         m_server->enqueue(reply);
         sendAndWait(conversationOf(QStringLiteral("Hi")));
-        settle(*m_server);
+        settle();
         QCOMPARE(m_recorder->log.last(), end);
         QCOMPARE(m_client->isLastReplyComplete(), complete);
         QVERIFY(!m_client->isBusy());

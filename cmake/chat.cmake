@@ -23,17 +23,11 @@ quillmar_test(tst_markdown
     SOURCES tests/widgets/tst_markdown.cpp
     LIBS quillmar_widgets)
 quillmar_test(tst_aichatdock
-    SOURCES tests/widgets/tst_aichatdock.cpp tests/agent/AiTestSupport.h
+    SOURCES tests/widgets/tst_aichatdock.cpp tests/agent/AiTestSupport.h tests/widgets/ScriptedDialogs.h
     LIBS quillmar_widgets quillmar_fakes)
 quillmar_test(tst_agentactions
-    SOURCES tests/widgets/tst_agentactions.cpp tests/agent/AiTestSupport.h
+    SOURCES tests/widgets/tst_agentactions.cpp tests/agent/AiTestSupport.h tests/widgets/ScriptedDialogs.h
     LIBS quillmar_widgets)
-
-# The benchmark program times the rendering of a long streamed answer.
-if(TARGET quillmar-bench)
-    target_link_libraries(quillmar-bench PRIVATE quillmar_widgets)
-    target_compile_definitions(quillmar-bench PRIVATE QUILLMAR_BENCH_CHAT)
-endif()
 
 # Agent mode end to end: a reply of the local server changes the open project and writes files.
 quillmar_test(tst_agentmode

@@ -255,7 +255,7 @@ void MainWindow::createMenus()
     m_askAiAction->setToolTip(tr("Ask the AI assistant about the selected element"));
     connect(m_askAiAction, &QAction::triggered, this, &MainWindow::askAiAboutSelection);
     toolsMenu->addSeparator();
-    QAction* aiSettingsAction = toolsMenu->addAction(tr("AI &Settings..."));
+    QAction* aiSettingsAction = toolsMenu->addAction(tr("AI Se&ttings..."));
     aiSettingsAction->setToolTip(tr("Configure AI assistant settings"));
     connect(aiSettingsAction, &QAction::triggered, this, &MainWindow::showAiSettings);
 
@@ -363,10 +363,10 @@ void MainWindow::setupAiDock()
     connect(m_aiDock, &AiChatDockWidget::settingsRequested, this, &MainWindow::showAiSettings);
     connect(m_aiDock, &AiChatDockWidget::domainSubsystemCreated, this, &MainWindow::onDomainSubsystemCreated);
     connect(m_aiDock, &AiChatDockWidget::domainElementAdded, this, &MainWindow::onDomainElementAdded);
-    connect(m_aiDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (m_aiAssistantAction)
-            m_aiAssistantAction->setChecked(visible);
-    });
+    // Tied to the action, not the window: the dock is hidden again while the window's base
+    // classes destroy their children, when the window itself is gone.
+    if (m_aiAssistantAction)
+        connect(m_aiDock, &QDockWidget::visibilityChanged, m_aiAssistantAction, &QAction::setChecked);
 }
 
 void MainWindow::readSettings()
@@ -537,7 +537,7 @@ void MainWindow::openProject(QString filePath)
     updateWindowTitle();
     addRecentFile(filePath);
     if (m_aiDock)
-        m_aiDock->setProject(m_currentProject);
+        m_aiDock->setProject(m_currentProject, m_currentFile);
     m_aiAssistantAction->setEnabled(true);
     m_askAiAction->setEnabled(true);
     m_statusLabel->setText(tr("Loaded JSON project: %1 domains, %2 classes, %3 types")
@@ -612,7 +612,7 @@ void MainWindow::onLoadComplete(bool success)
         m_patternDetector.analyzeProject(m_currentProject);
         m_propertiesWidget->setPatternDetector(&m_patternDetector);
         if (m_aiDock)
-            m_aiDock->setProject(m_currentProject);
+            m_aiDock->setProject(m_currentProject, m_currentFile);
         m_aiAssistantAction->setEnabled(true);
         m_askAiAction->setEnabled(true);
         m_statisticsLabel->setText(tr(" %1 pkgs | %2 classes | %3 types | %4 patterns ")

@@ -453,6 +453,8 @@ private slots:
         const test::Run run = test::runQuillmar({QStringLiteral("-e"), tmp.path(),
                                      test::fixturePath(QStringLiteral("jsonroad/older/project.json"))});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        // Written before diagrams were saved: no key, so nothing to warn about.
+        QVERIFY2(!run.err.contains(QStringLiteral("[WARN")), qPrintable(run.err));
         const QString tracking = QString::fromUtf8(test::readText(QDir(tmp.path()).filePath(QStringLiteral("Tracking_PSM.idl"))));
         QVERIFY2(tracking.contains(QStringLiteral("@optional P_Geometry_PSM::C_Point A_at;")), qPrintable(tracking));
         QVERIFY(tracking.contains(QStringLiteral("P_Geometry_PSM::T_Kind A_kind;")));

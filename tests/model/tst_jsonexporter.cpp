@@ -1070,9 +1070,13 @@ void TestJsonExporter::diagramsAndComments()
     QVERIFY(!second.contains(QStringLiteral("items")));
     QVERIFY(!second.contains(QStringLiteral("connections")));
 
+    // Diagram geometry lives in the diagrams alone: the position cache keeps only what the
+    // user dragged, and neither the save nor the open puts diagram places into it.
+    QVERIFY(!object.contains(QStringLiteral("diagramPositions")));
     JsonImporter importer;
     const RhapsodySubsystem::Ptr reread = importer.importDomain(dir.filePath(QStringLiteral("Plant.json")));
     QVERIFY(reread);
+    QVERIFY(!DiagramPositionCache::instance().hasPositions());
     QCOMPARE(reread->comments, package->comments);
     QCOMPARE(reread->diagrams.size(), 2);
     const RhapsodyDiagram::Ptr back = reread->diagrams.first();

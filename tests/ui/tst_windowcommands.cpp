@@ -110,6 +110,8 @@ private slots:
         QTest::newRow("dot") << "." << "_";
         QTest::newRow("dot dot") << ".." << "__";
         QTest::newRow("climbing") << "../../evil" << ".._.._evil";
+        // The path shown in the completion box keeps its percent signs.
+        QTest::newRow("percent") << "Plant %2 %6" << "Plant %2 %6";
     }
 
     void saveJson()
@@ -140,7 +142,7 @@ private slots:
                  QStringLiteral("<h3>Export Complete</h3><p>Successfully saved model to JSON files:</p><p><i>%1</i></p>"
                                 "<h4>Files Created:</h4><ul><li><b>project.json</b> - Project manifest</li>"
                                 "<li><b>2</b> domain file(s)</li></ul><h4>Statistics:</h4><ul><li>Classes: 2</li>"
-                                "<li>Types: 0</li><li>Use Cases: 0</li></ul>")
+                                "<li>Types: 0</li><li>Use Cases: 0</li><li>Diagrams: 0</li></ul>")
                      .arg(target.toHtmlEscaped()));
         QCOMPARE(m_urls.urls, QList<QUrl>{QUrl::fromLocalFile(target)});
     }

@@ -312,12 +312,14 @@ void MainWindow::saveAsJson()
                 tr("<h3>Export Complete</h3><p>Successfully saved model to JSON files:</p><p><i>%1</i></p>"
                    "<h4>Files Created:</h4><ul><li><b>project.json</b> - Project manifest</li>"
                    "<li><b>%2</b> domain file(s)</li></ul>"
-                   "<h4>Statistics:</h4><ul><li>Classes: %3</li><li>Types: %4</li><li>Use Cases: %5</li></ul>")
-                    .arg(htmlPath(targetPath))
-                    .arg(m_jsonExporter.exportedDomainCount())
-                    .arg(m_jsonExporter.exportedClassCount())
-                    .arg(m_jsonExporter.exportedTypeCount())
-                    .arg(m_jsonExporter.exportedUseCaseCount()));
+                   "<h4>Statistics:</h4><ul><li>Classes: %3</li><li>Types: %4</li><li>Use Cases: %5</li>"
+                   "<li>Diagrams: %6</li></ul>")
+                    // One call: a "%2" in the folder's name must stay as it is.
+                    .arg(htmlPath(targetPath), QString::number(m_jsonExporter.exportedDomainCount()),
+                         QString::number(m_jsonExporter.exportedClassCount()),
+                         QString::number(m_jsonExporter.exportedTypeCount()),
+                         QString::number(m_jsonExporter.exportedUseCaseCount()),
+                         QString::number(m_jsonExporter.exportedDiagramCount())));
         QDesktopServices::openUrl(QUrl::fromLocalFile(targetPath));
         return;
     }

@@ -3,6 +3,7 @@
 // same tree and the same diagrams; and the model read back holds the same content.
 
 #include "TestSupport.h"
+#include "view/ScenePicture.h"
 #include "main/QuillmarRun.h"
 #include "model/IdlExporter.h"
 #include "model/JsonExporter.h"
@@ -185,9 +186,15 @@ void dumpTree(const RhapsodyTreeModel &model, const QModelIndex &parent, int dep
 }
 
 // Kind, text and rectangle (rounded) of every graphics item, in stacking order.
-void dumpScene(const QString &title, const DiagramScene &scene, QStringList &lines)
+// With a prefix, also saves the picture as <prefix><title>.png for a person to look at.
+void dumpScene(const QString &title, DiagramScene &scene, QStringList &lines, const QString &pngPrefix)
 {
     lines << QStringLiteral("== ") + title;
+    if (!pngPrefix.isEmpty() && !scene.items().isEmpty()) {
+        QString name = title.toLower();
+        name.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+        test::saveScenePicture(scene, pngPrefix + name + QStringLiteral(".png"));
+    }
     for (const QGraphicsItem *item : scene.items(Qt::AscendingOrder)) {
         QString text;
         if (auto *textItem = dynamic_cast<const QGraphicsTextItem *>(item))
@@ -202,21 +209,22 @@ void dumpScene(const QString &title, const DiagramScene &scene, QStringList &lin
 }
 
 // Every view the window offers for a package, its charts and its diagrams.
-void dumpViews(const RhapsodySubsystem::Ptr &package, DiagramScene &scene, QStringList &lines)
+void dumpViews(const RhapsodySubsystem::Ptr &package, DiagramScene &scene, QStringList &lines,
+               const QString &pngPrefix)
 {
     scene.displayPackage(package);
-    dumpScene(QStringLiteral("package ") + package->name, scene, lines);
+    dumpScene(QStringLiteral("package ") + package->name, scene, lines, pngPrefix);
     if (!package->useCases.isEmpty() || !package->actors.isEmpty()) {
         scene.displayUseCases(package);
-        dumpScene(QStringLiteral("use cases ") + package->name, scene, lines);
+        dumpScene(QStringLiteral("use cases ") + package->name, scene, lines, pngPrefix);
     }
     if (!package->statecharts.isEmpty() || !package->states.isEmpty()) {
         scene.displayStateMachine(package);
-        dumpScene(QStringLiteral("state machine ") + package->name, scene, lines);
+        dumpScene(QStringLiteral("state machine ") + package->name, scene, lines, pngPrefix);
     }
     for (const RhapsodyStatechart::Ptr &chart : package->statecharts) {
         scene.displayStatechart(chart);
-        dumpScene(QStringLiteral("statechart ") + chart->name, scene, lines);
+        dumpScene(QStringLiteral("statechart ") + chart->name, scene, lines, pngPrefix);
     }
     for (const RhapsodyDiagram::Ptr &diagram : package->diagrams) {
         if (diagram->diagramType == DiagramType::State)
@@ -225,15 +233,15 @@ void dumpViews(const RhapsodySubsystem::Ptr &package, DiagramScene &scene, QStri
             scene.displaySequenceDiagram(diagram);
         else
             scene.displayDiagram(diagram);
-        dumpScene(diagramTypeToString(diagram->diagramType) + QLatin1Char(' ') + diagram->name, scene, lines);
+        dumpScene(diagramTypeToString(diagram->diagramType) + QLatin1Char(' ') + diagram->name, scene, lines, pngPrefix);
     }
     for (const RhapsodySubsystem::Ptr &nested : package->subsystems)
-        dumpViews(nested, scene, lines);
+        dumpViews(nested, scene, lines, pngPrefix);
 }
 
 // The child's side of the fresh-process comparison: open the project as the window does
 // and print the tree and every scene.
-int dumpProjectViews(const QString &path)
+int dumpProjectViews(const QString &path, const QString &pngPrefix)
 {
     RhapsodyProject::Ptr project;
     if (path.endsWith(QLatin1String(".json"))) {
@@ -252,7 +260,7 @@ int dumpProjectViews(const QString &path)
     dumpTree(model, QModelIndex(), 0, lines);
     DiagramScene scene;
     for (const RhapsodySubsystem::Ptr &package : project->subsystems)
-        dumpViews(package, scene, lines);
+        dumpViews(package, scene, lines, pngPrefix);
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
         return 3;
@@ -260,12 +268,15 @@ int dumpProjectViews(const QString &path)
     return 0;
 }
 
-QStringList viewsInFreshProcess(const QString &path)
+QStringList viewsInFreshProcess(const QString &path, const QString &pngPrefix = {})
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.setStandardErrorFile(QProcess::nullDevice());
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--dump-views"), path});
+    QStringList arguments{QStringLiteral("--dump-views"), path};
+    if (!pngPrefix.isEmpty())
+        arguments << pngPrefix;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return {QStringLiteral("child failed with %1").arg(child.exitCode())};
     return QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
@@ -360,7 +371,11 @@ private slots:
         QVERIFY2(writer.exportProject(loader.project(), QDir(tmp.path())), qPrintable(writer.lastError()));
 
         const QStringList rhapsody = viewsInFreshProcess(project);
-        const QStringList json = viewsInFreshProcess(QDir(tmp.path()).filePath(QStringLiteral("project.json")));
+        // The fixture's pictures as the JSON road draws them: build/test-pngs/json-road-*.png.
+        const QString pictures = QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("diagrams")
+            ? QStringLiteral("json-road-")
+            : QString();
+        const QStringList json = viewsInFreshProcess(QDir(tmp.path()).filePath(QStringLiteral("project.json")), pictures);
         QVERIFY2(rhapsody.size() > 10, qPrintable(rhapsody.join(QLatin1Char('\n'))));
         // Both sides stay on disk for a diff when they part.
         const QDir views(QStringLiteral(QUILLMAR_BINARY_DIR "/json-road-views"));
@@ -466,14 +481,14 @@ private:
     QTemporaryDir m_home;
 };
 
-// Started with --dump-views <project> the program prints what the window would show of the
+// Started with --dump-views <project> [png-prefix] the program prints what the window would show of the
 // project instead of running the tests.
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
-    if (argc == 3 && QByteArray(argv[1]) == "--dump-views")
-        return dumpProjectViews(QString::fromLocal8Bit(argv[2]));
+    if ((argc == 3 || argc == 4) && QByteArray(argv[1]) == "--dump-views")
+        return dumpProjectViews(QString::fromLocal8Bit(argv[2]), argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
     TstJsonRoad test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -240,7 +240,7 @@ void dumpViews(const RhapsodySubsystem::Ptr &package, DiagramScene &scene, QStri
 }
 
 // The child's side of the fresh-process comparison: open the project as the window does
-// and print the tree and every scene.
+// and print its model content, the tree and every scene.
 int dumpProjectViews(const QString &path, const QString &pngPrefix)
 {
     RhapsodyProject::Ptr project;
@@ -254,7 +254,8 @@ int dumpProjectViews(const QString &path, const QString &pngPrefix)
     }
     if (!project)
         return 2;
-    QStringList lines;
+    // The model first (diagram geometry to the last digit), then what is drawn of it.
+    QStringList lines = describe(project);
     RhapsodyTreeModel model;
     model.setProject(project);
     dumpTree(model, QModelIndex(), 0, lines);

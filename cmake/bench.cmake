@@ -3,6 +3,8 @@
 # quillmar-bench: load / JSON / IDL timings of one project against a bare XML token pass.
 add_executable(quillmar-bench tools/bench/main.cpp)
 target_link_libraries(quillmar-bench PRIVATE quillmar_import quillmar_analysis quillmar_model Qt6::Core)
+# It also times the PDF document of the loaded project.
+target_link_libraries(quillmar-bench PRIVATE quillmar_export)
 
 # libFuzzer targets: configure with clang and -DQUILLMAR_FUZZ=ON (scripts/fuzz does this).
 option(QUILLMAR_FUZZ "Build the libFuzzer targets (needs clang)" OFF)

@@ -4,7 +4,7 @@ add_library(idl2quillmar_parser STATIC
     tools/idl2quillmar/IdlParser.h
     tools/idl2quillmar/IdlParser.cpp)
 target_include_directories(idl2quillmar_parser PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tools/idl2quillmar)
-target_link_libraries(idl2quillmar_parser PUBLIC Qt6::Core)
+target_link_libraries(idl2quillmar_parser PUBLIC Qt6::Core quillmar_model)
 
 quillmar_test(tst_idlparser SOURCES tests/idl2quillmar/tst_idlparser.cpp LIBS idl2quillmar_parser)
 
@@ -21,7 +21,7 @@ target_link_libraries(idl2quillmar_converter PUBLIC idl2quillmar_builder quillma
 add_executable(idl2quillmar tools/idl2quillmar/main.cpp)
 target_link_libraries(idl2quillmar PRIVATE idl2quillmar_converter)
 
-quillmar_test(tst_modelbuilder SOURCES tests/idl2quillmar/tst_modelbuilder.cpp LIBS idl2quillmar_builder)
+quillmar_test(tst_modelbuilder SOURCES tests/idl2quillmar/tst_modelbuilder.cpp LIBS idl2quillmar_builder quillmar_analysis)
 
 # Also runs quillmar on what the converter writes, and converts what quillmar exports.
 quillmar_test(tst_idl2quillmar SOURCES tests/idl2quillmar/tst_idl2quillmar.cpp LIBS quillmar_model)

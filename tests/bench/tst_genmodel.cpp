@@ -67,6 +67,8 @@ private slots:
         QTest::newRow("one package, one block") << QStringList{"--packages", "1", "--blocks", "1", "--attributes", "0"};
         QTest::newRow("two packages") << QStringList{"--packages", "2", "--blocks", "5", "--attributes", "3"};
         QTest::newRow("two diagram groups") << QStringList{"--packages", "2", "--blocks", "21", "--attributes", "2"};
+        QTest::newRow("real layout, nested packages")
+            << QStringList{"--packages", "11", "--blocks", "3", "--attributes", "2", "--real-layout"};
     }
 
     void loadsEverythingItWrites()
@@ -89,7 +91,11 @@ private slots:
         QVERIFY(project);
         int classes = 0, attributes = 0, types = 0, associations = 0, bases = 0;
         int items = 0, connections = 0, states = 0, transitions = 0;
-        for (const RhapsodySubsystem::Ptr &p : project->subsystems) {
+        // Nested packages included.
+        QList<RhapsodySubsystem::Ptr> packages = project->subsystems;
+        for (int i = 0; i < packages.size(); ++i)
+            packages += packages.at(i)->subsystems;
+        for (const RhapsodySubsystem::Ptr &p : std::as_const(packages)) {
             classes += int(p->classes.size());
             types += int(p->types.size());
             for (const RhapsodyClass::Ptr &c : p->classes) {
@@ -106,7 +112,7 @@ private slots:
                 transitions += int(s->transitions.size());
             }
         }
-        QCOMPARE(int(project->subsystems.size()), want.value("packages").toInt());
+        QCOMPARE(int(packages.size()), want.value("packages").toInt());
         QCOMPARE(classes, want.value("classes").toInt());
         QCOMPARE(attributes, want.value("attributes").toInt());
         QCOMPARE(types, want.value("types").toInt());
@@ -125,6 +131,32 @@ private slots:
         QVERIFY(generate(a.path(), sizes));
         QVERIFY(generate(b.path(), sizes));
         QCOMPARE(treeHash(a.path()), treeHash(b.path()));
+    }
+
+    // The real layout: Windows line ends, and files beside the project that it does not name,
+    // which the load leaves alone.
+    void realLayoutAsWindowsWritesIt()
+    {
+        QTemporaryDir out;
+        QVERIFY(generate(out.path(), {"--packages", "6", "--blocks", "2", "--real-layout"}));
+        ProjectLoader loader;
+        QVERIFY(loader.loadProject(out.filePath(QStringLiteral("BenchModel.rpyx"))));
+        QCOMPARE(loader.project()->subsystems.size(), 5);
+        QCOMPARE(loader.project()->subsystems.at(3)->subsystems.size(), 1);
+        QStringList read;
+        for (const QString &path : loader.filesRead())
+            read << QFileInfo(path).fileName();
+        QCOMPARE(read, (QStringList{"BenchModel.rpyx", "Domain_000.sbsx", "Domain_001.sbsx", "Domain_002.sbsx",
+                                    "Domain_003.sbsx", "Domain_005.sbsx", "Domain_004.sbsx"}));
+        const QDir rpy(out.filePath(QStringLiteral("BenchModel_rpy")));
+        QVERIFY(rpy.exists(QStringLiteral("Default.sbsx")));
+        QVERIFY(rpy.exists(QStringLiteral("Domain_000_bak.sbsx")));
+        for (const QString &name : read) {
+            QFile f(name.endsWith(QLatin1String(".rpyx")) ? out.filePath(name) : rpy.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray data = f.readAll();
+            QCOMPARE(data.count("\r\n"), data.count('\n'));
+        }
     }
 
     void sizeOptionReachesTheSize()

@@ -365,6 +365,36 @@ private slots:
         QCOMPARE(test::pageWithLine(pages, QStringLiteral("Alpha \u2014 Blank State Diagram")), 0);
     }
 
+    // Indexing the project for the scene costs as much as the project is large; done for each
+    // page it made the export grow faster than the project. Once per export, however many
+    // domains and diagrams the document draws, and again for the next export.
+    void projectIndexedOncePerExport()
+    {
+        static QStringList *indexLines = nullptr;
+        QStringList lines;
+        indexLines = &lines;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) {
+                if (message.startsWith(QLatin1String("Built global class index")))
+                    indexLines->append(message);
+            });
+        PdfModelExporter exporter;
+        exporter.setProject(threeDomainProject());
+        exporter.setOptions(plainOptions());
+        QSignalSpy done(&exporter, &PdfModelExporter::exportComplete);
+        runExport(exporter, outPath(QStringLiteral("indexed-once.pdf")), done);
+        const int first = int(lines.size());
+        done.clear();
+        runExport(exporter, outPath(QStringLiteral("indexed-once-again.pdf")), done);
+        qInstallMessageHandler(previous);
+        indexLines = nullptr;
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        // Five pages draw a scene in each of the two passes.
+        QVERIFY(test::pdfPages(outPath(QStringLiteral("indexed-once.pdf"))).size() >= 9);
+        QCOMPARE(first, 1);
+        QCOMPARE(lines.size(), 2);
+    }
+
     void diagramOptionsLeavePagesOut()
     {
         PdfModelExporter exporter;

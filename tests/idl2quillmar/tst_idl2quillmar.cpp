@@ -104,15 +104,17 @@ QString exampleProject()
 }
 
 // Runs quillmar -e on a project; true when it exits 0.
-bool exportIdl(const QString &project, const QString &outputDir)
+bool exportIdl(const QString &project, const QString &outputDir, QString *errors = nullptr)
 {
     QProcess quillmar;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     quillmar.setProcessEnvironment(env);
     quillmar.start(QStringLiteral(QUILLMAR_PROGRAM), {QStringLiteral("-e"), outputDir, project});
-    return quillmar.waitForFinished(-1) && quillmar.exitStatus() == QProcess::NormalExit
-        && quillmar.exitCode() == 0;
+    const bool finished = quillmar.waitForFinished(-1);
+    if (errors)
+        *errors = QString::fromUtf8(quillmar.readAllStandardError());
+    return finished && quillmar.exitStatus() == QProcess::NormalExit && quillmar.exitCode() == 0;
 }
 
 // The names an IDL folder declares, by kind.
@@ -178,6 +180,27 @@ QString idlcPath()
     return QStandardPaths::findExecutable(QStringLiteral("idlc"));
 }
 
+struct Compiled
+{
+    int exitCode = -1;
+    QString output;
+};
+
+// Compiles one IDL file with idlc, the output folder of an export on the include path.
+Compiled compileIdl(const QString &file, const QString &includeDir, const QString &scratch)
+{
+    QProcess idlc;
+    idlc.setProcessChannelMode(QProcess::MergedChannels);
+    idlc.start(idlcPath(), {QStringLiteral("-l"), QStringLiteral("c"), QStringLiteral("-o"),
+                            scratch, QStringLiteral("-I"), includeDir, file});
+    Compiled result;
+    if (!idlc.waitForFinished(-1))
+        return result;
+    result.exitCode = idlc.exitStatus() == QProcess::NormalExit ? idlc.exitCode() : -2;
+    result.output = QString::fromLocal8Bit(idlc.readAll());
+    return result;
+}
+
 } // namespace
 
 class TestIdl2Quillmar : public QObject
@@ -222,7 +245,7 @@ private:
         writeFile(dir + QStringLiteral("/A.idl"), "module P_A_PSM { struct C_A { long A_x; }; };\n");
         writeFile(dir + QStringLiteral("/a.IDL"),
                   "module P_B_PSM {\n enum T_E { L_X };\n typedef long T_L;\n"
-                  " struct C_B { C_A A_a; double A_arr[2]; };\n};\n");
+                  " struct C_B { C_A A_a; double A_arr[N]; };\n};\n");
         writeFile(dir + QStringLiteral("/b.idl"), "module P_A_PSM { struct C_C { long A_c; }; };\n");
         writeFile(dir + QStringLiteral("/.hidden.idl"), "module P_Hidden { struct C_H { long x; }; };\n");
         writeFile(dir + QStringLiteral("/sub/c.idl"), "module P_Sub { struct C_S { long x; }; };\n");
@@ -339,7 +362,7 @@ private slots:
             "Found 3 IDL files in %1\n"
             "  Parsing: A.idl ... OK (0 typedefs, 0 enums, 1 structs)\n"
             "  Parsing: a.IDL ... OK (1 typedefs, 1 enums, 1 structs)\n"
-            "    Warning: struct C_B: array dimension [2] of member A_arr not kept\n"
+            "    Warning: struct C_B: array dimension [N] of member A_arr not kept\n"
             "  Parsing: b.idl ... OK (0 typedefs, 0 enums, 1 structs)\n"
             "\nBuilding Quillmar model \"Demo\" ...\n"
             "    Note: module P_A_PSM of b.idl merged into the package of an earlier file\n"
@@ -598,6 +621,137 @@ private slots:
         QVERIFY2(missing(a.keys, b.keys).isEmpty(), qPrintable(missing(a.keys, b.keys)));
         QVERIFY2(missing(a.enumerators, b.enumerators).isEmpty(),
                  qPrintable(missing(a.enumerators, b.enumerators)));
+
+        // The second export compiles as the first does.
+        if (idlcPath().isEmpty())
+            QSKIP("idlc not found (Debian package cyclonedds-tools)");
+        QTemporaryDir scratch;
+        const QStringList names = QDir(second).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
+        QCOMPARE(names.size(), files);
+        for (const QString &name : names) {
+            const Compiled c = compileIdl(QDir(second).filePath(name), second, scratch.path());
+            QVERIFY2(c.exitCode == 0, qPrintable(name + QLatin1Char(' ') + c.output));
+        }
+    }
+
+    void convertedFolderCompiles()
+    {
+        // A folder of IDL with every construct the converter reads, converted and exported
+        // again: types are written as IDL writes them, elements as their declarations are
+        // named, and every file compiles except for the members whose types the converter
+        // reported as not carried.
+        const QString input = quillmar::test::fixturePath(QStringLiteral("idl2quillmar/roundtrip"));
+        const QString json = newDir();
+        const Run r = run({QStringLiteral("-i"), input, QStringLiteral("-o"), json});
+        QCOMPARE(r.exitCode, 0);
+        for (const char *member : {"flags has no type: Flags", "packed has no type: Packed"}) {
+            const QString line = QStringLiteral("Warning: struct WithBits: member %1 is not carried "
+                                                "(an export writes /* MISSING TYPE */)\n")
+                                     .arg(QLatin1String(member));
+            QVERIFY2(r.err.contains(line), qPrintable(r.err));
+        }
+        QVERIFY2(r.err.contains(QStringLiteral("Strings.idl: struct Texts: bound MAX_TEXT of member limited not kept\n")),
+                 qPrintable(r.err));
+        const QString idl = newDir();
+        QString exportErrors;
+        QVERIFY(exportIdl(json + QStringLiteral("/project.json"), idl, &exportErrors));
+        QVERIFY2(exportErrors.contains(QStringLiteral("Bits_PSM.idl with 2 unresolved types (/* MISSING TYPE */), "
+                                                      "first: A_flags, A_packed")),
+                 qPrintable(exportErrors));
+
+        const QStringList names = QDir(idl).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
+        QCOMPARE(names.size(), 21);
+        QString all;
+        for (const QString &name : names)
+            all += QString::fromUtf8(readFile(QDir(idl).filePath(name)));
+        static const QRegularExpression made(QStringLiteral(
+            "\\bT_(?:string|wstring|sequence|map|long|unsigned|wchar|Float|Char|Octet|String|Double)\\w*"));
+        QVERIFY2(!made.match(all).hasMatch(), qPrintable(made.match(all).captured()));
+
+        const struct
+        {
+            const char *file;
+            const char *line;
+        } expected[] = {
+            {"Primitives_PSM.idl", "      uint64 A_an_unsigned_long_long;"},
+            {"Primitives_PSM.idl", "      int16 A_a_short;"},
+            {"Primitives_PSM.idl", "      float A_a_float;"},
+            {"Primitives_PSM.idl", "      int8 A_an_int8;"},
+            {"Primitives_PSM.idl", "      string A_a_string;"},
+            {"Primitives_PSM.idl", "   typedef uint64 T_Big;"},
+            {"Strings_PSM.idl", "      string<20> A_bounded;"},
+            {"Strings_PSM.idl", "      sequence<string<8> > A_short_texts;"},
+            {"Strings_PSM.idl", "   typedef string<16> T_Name;"},
+            {"Strings_PSM.idl", "      string A_limited;"},
+            {"Sequences_PSM.idl", "      sequence<int16> A_shorts;"},
+            {"Sequences_PSM.idl", "      sequence<int16, 5> A_bounded_shorts;"},
+            {"Sequences_PSM.idl", "      sequence<C_Element, 3> A_bounded_elements;"},
+            {"Sequences_PSM.idl", "      sequence<T_Color> A_colors;"},
+            {"Sequences_PSM.idl", "      sequence<sequence<int32> > A_nested;"},
+            {"Sequences_PSM.idl", "      sequence<uint64> A_bigs;"},
+            {"Sequences_PSM.idl", "   typedef sequence<C_Element, 4> T_Elements;"},
+            {"Idl4Types_PSM.idl", "      wchar A_a_wchar;"},
+            {"Idl4Types_PSM.idl", "      wstring A_a_wstring;"},
+            {"Idl4Types_PSM.idl", "      wstring<10> A_a_bounded_wstring;"},
+            {"Idl4Types_PSM.idl", "      long double A_a_long_double;"},
+            {"Idl4Types_PSM.idl", "      map<int16, int16> A_a_map;"},
+            {"Idl4Types_PSM.idl", "      map<string, int32, 4> A_a_bounded_map;"},
+            {"Early_PSM.idl", "      P_Late_PSM::C_Target A_target;"},
+            {"Early_PSM.idl", "      sequence<P_Late_PSM::C_Target> A_targets;"},
+            {"Early_PSM.idl", "      sequence<C_ModuledForwardStruct> A_forwards;"},
+            {"Early_PSM.idl", "#include \"Late_PSM.idl\""},
+            {"Across_PSM.idl", "      sequence<P_Zone_PSM::C_Area, 2> A_areas;"},
+            {"Across_PSM.idl", "      P_Zone_PSM::T_Level A_level;"},
+            {"Outer_PSM.idl", "      sequence<P_Inner_PSM::C_Deep, 2> A_deeps;"},
+            {"Aliases_PSM.idl", "   typedef P_Sequences_PSM::C_Element T_ElementAlias;"},
+            {"Aliases_PSM.idl", "   typedef P_Sequences_PSM::T_Color T_ColorAlias;"},
+            {"Keys_PSM.idl", "      @key string<32> A_name;"},
+            {"Optional_PSM.idl", "      @optional string<12> A_label;"},
+            {"Bits_PSM.idl", "      /* MISSING TYPE */ A_flags;"},
+            {"Arrays_PSM.idl", "      int32 A_cells[4];"},
+            {"Arrays_PSM.idl", "      C_Cell A_rows[2];"},
+            {"Arrays_PSM.idl", "   typedef int32 T_Matrix[3][3];"},
+        };
+        for (const auto &e : expected) {
+            const QString text = QString::fromUtf8(readFile(QDir(idl).filePath(QLatin1String(e.file))));
+            QVERIFY2(text.contains(QLatin1String(e.line) + QLatin1Char('\n')),
+                     qPrintable(QLatin1String(e.file) + QStringLiteral(": ") + QLatin1String(e.line)));
+        }
+
+        if (idlcPath().isEmpty())
+            QSKIP("idlc not found (Debian package cyclonedds-tools)");
+        QTemporaryDir scratch;
+        for (const QString &name : names) {
+            const QString path = QDir(idl).filePath(name);
+            QString file = path;
+            if (name == QLatin1String("Idl4Types_PSM.idl")) {
+                // Cyclone's idlc 0.10 reads none of wchar, wstring, long double and map
+                // (checked above as written): the rest of the file must compile.
+                static const QRegularExpression unread(
+                    QStringLiteral("^\\s*(?:wchar|wstring|long double|map<)[^\\n]*\\n"),
+                    QRegularExpression::MultilineOption);
+                QString text = QString::fromUtf8(readFile(path));
+                QCOMPARE(int(text.count(unread)), 6);
+                text.remove(unread);
+                file = scratch.filePath(name);
+                QVERIFY(writeFile(file, text.toUtf8()));
+            }
+            const Compiled c = compileIdl(file, idl, scratch.path());
+            if (name != QLatin1String("Bits_PSM.idl")) {
+                QVERIFY2(c.exitCode == 0, qPrintable(name + QLatin1Char(' ') + c.output));
+                continue;
+            }
+            // Only the members the converter reported fail.
+            QVERIFY(c.exitCode != 0);
+            const QStringList lines = QString::fromUtf8(readFile(path)).split(QLatin1Char('\n'));
+            static const QRegularExpression where(QStringLiteral("Bits_PSM\\.idl:(\\d+):"));
+            int errors = 0;
+            for (auto it = where.globalMatch(c.output); it.hasNext(); ++errors) {
+                const QString line = lines.value(it.next().captured(1).toInt() - 1);
+                QVERIFY2(line.contains(QLatin1String("/* MISSING TYPE */")), qPrintable(c.output));
+            }
+            QVERIFY2(errors > 0, qPrintable(c.output));
+        }
     }
 
     void reexportDeclaresWhatItRefersTo()
@@ -672,8 +826,10 @@ private slots:
             QStringLiteral("Warning: %1/latin1.idl: not valid UTF-8: bytes that are not were replaced\n"),
             QStringLiteral("Warning: %1/nothing.idl: no module or declaration found\n"),
             QStringLiteral("Warning: 1 file(s) had parse errors.\n")};
-        for (const QString &line : expected)
-            QVERIFY2(r.err.contains(line.arg(dir)), qPrintable(r.err));
+        for (const QString &line : expected) {
+            const QString text = line.contains(QLatin1String("%1")) ? line.arg(dir) : line;
+            QVERIFY2(r.err.contains(text), qPrintable(r.err));
+        }
         // The file that is not UTF-8 is still converted.
         QVERIFY(QFile::exists(out + QStringLiteral("/P_L_PSM.json")));
     }
@@ -689,7 +845,7 @@ private slots:
                           "module P_M_PSM {\n"
                           "  bitmask T_Flags { F_A, F_B };\n"
                           "  interface I_Service { void ping(); };\n"
-                          "  struct C_Arr { long A_v[3]; };\n"
+                          "  struct C_Arr { long A_v[MAX_N]; };\n"
                           "  struct C_Arr { long A_w; };\n"
                           "  struct C_Size { long A_gr\xc3\xb6\xc3\x9f" "e; };\n"
                           "  enum T_F { L_Gr\xc3\xbc\xc3\x9f" "e };\n"
@@ -706,7 +862,7 @@ private slots:
             QStringLiteral("Warning: ") + file + QStringLiteral("declarations at global scope go to package loose\n"),
             QStringLiteral("Warning: ") + file + QStringLiteral("bitmask T_Flags not carried\n"),
             QStringLiteral("Warning: ") + file + QStringLiteral("interface I_Service not carried\n"),
-            QStringLiteral("Warning: ") + file + QStringLiteral("struct C_Arr: array dimension [3] of member A_v not kept\n"),
+            QStringLiteral("Warning: ") + file + QStringLiteral("struct C_Arr: array dimension [MAX_N] of member A_v not kept\n"),
             QStringLiteral("Warning: ") + file + QStringLiteral("union T_U: discriminator long and case labels not kept (a re-export writes its own enumeration E_T_U)\n"),
             QStringLiteral("Warning: struct C_Arr of loose.idl left out: module P_M_PSM already declares C_Arr\n"),
             QStringLiteral("Warning: enum T_E: value 1 + 1 of literal L_A not kept\n"),

@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(more.elementModule, QString());
         QCOMPARE(more.bound, QString());
 
-        QCOMPARE(s.attributes.at(4).typeName, QStringLiteral("T_Int32"));
+        QCOMPARE(s.attributes.at(4).typeName, QStringLiteral("int32"));
         QVERIFY(parser.warnings().isEmpty());
     }
 
@@ -230,8 +230,16 @@ private slots:
         QTest::addColumn<QString>("bound");
         QTest::addColumn<QString>("trailing");
 
-        QTest::newRow("primitive") << "long count;" << "count" << "T_Int32" << "" << "" << "" << ""
+        QTest::newRow("primitive") << "long count;" << "count" << "int32" << "" << "" << "" << ""
                                    << "";
+        // A bound named by a constant (which is not carried) leaves the string unbounded.
+        QTest::newRow("named string bound") << "string<MAX_NAME> A_n;" << "A_n" << "string" << ""
+                                            << "" << "" << "" << "";
+        QTest::newRow("named wstring bound") << "wstring < MAX > A_w;" << "A_w" << "wstring" << ""
+                                             << "" << "" << "" << "";
+        QTest::newRow("long double") << "long double A_d;" << "A_d" << "long double" << "" << ""
+                                     << "" << "" << "";
+        QTest::newRow("wchar") << "wchar A_c;" << "A_c" << "wchar" << "" << "" << "" << "" << "";
         QTest::newRow("qualified with comment")
             << "P_GVA_Common_PSM::T_IdentifierType A_sourceID; // From C_Base" << "A_sourceID"
             << "T_IdentifierType" << "P_GVA_Common_PSM" << "" << "" << "" << "From C_Base";
@@ -252,37 +260,37 @@ private slots:
             << "T_X" << "P_M" << "" << "some";
         QTest::newRow("sequence with blanks") << "sequence < T_X , 4 >  A_items ;" << "A_items"
                                               << "sequence" << "" << "T_X" << "" << "4" << "";
-        QTest::newRow("unsigned short") << "unsigned short A_v;" << "A_v" << "T_UInt16" << "" << ""
+        QTest::newRow("unsigned short") << "unsigned short A_v;" << "A_v" << "uint16" << "" << ""
                                         << "" << "" << "";
-        QTest::newRow("unsigned long") << "unsigned   long A_v;" << "A_v" << "T_UInt32" << "" << ""
+        QTest::newRow("unsigned long") << "unsigned   long A_v;" << "A_v" << "uint32" << "" << ""
                                        << "" << "" << "";
-        QTest::newRow("long long") << "long long A_v;" << "A_v" << "T_Int64" << "" << "" << ""
+        QTest::newRow("long long") << "long long A_v;" << "A_v" << "int64" << "" << "" << ""
                                    << "" << "";
-        QTest::newRow("unsigned long long") << "unsigned long long A_v;" << "A_v" << "T_UInt64"
+        QTest::newRow("unsigned long long") << "unsigned long long A_v;" << "A_v" << "uint64"
                                             << "" << "" << "" << "" << "";
-        QTest::newRow("int8") << "int8 A_v;" << "A_v" << "T_Int8" << "" << "" << "" << "" << "";
-        QTest::newRow("uint64") << "uint64 A_v;" << "A_v" << "T_UInt64" << "" << "" << "" << ""
+        QTest::newRow("int8") << "int8 A_v;" << "A_v" << "int8" << "" << "" << "" << "" << "";
+        QTest::newRow("uint64") << "uint64 A_v;" << "A_v" << "uint64" << "" << "" << "" << ""
                                 << "";
         QTest::newRow("bounded string") << "string<32> A_name;" << "A_name" << "string<32>" << ""
                                         << "" << "" << "" << "";
         QTest::newRow("bounded string with blanks") << "string< 32 > A_name;" << "A_name"
                                                     << "string<32>" << "" << "" << "" << "" << "";
-        QTest::newRow("optional") << "@optional double A_opt;" << "A_opt" << "T_Double" << "" << ""
+        QTest::newRow("optional") << "@optional double A_opt;" << "A_opt" << "double" << "" << ""
                                   << "" << "" << "";
-        QTest::newRow("id") << "@id(4) long A_v;" << "A_v" << "T_Int32" << "" << "" << "" << ""
+        QTest::newRow("id") << "@id(4) long A_v;" << "A_v" << "int32" << "" << "" << "" << ""
                             << "";
-        QTest::newRow("default") << "@default(5) short A_v;" << "A_v" << "T_Int16" << "" << "" << ""
+        QTest::newRow("default") << "@default(5) short A_v;" << "A_v" << "int16" << "" << "" << ""
                                  << "" << "";
         QTest::newRow("unit and range")
-            << "@unit(\"m/s\") @range(min=0, max=10) float A_v; // speed" << "A_v" << "T_Float"
+            << "@unit(\"m/s\") @range(min=0, max=10) float A_v; // speed" << "A_v" << "float"
             << "" << "" << "" << "" << "speed";
-        QTest::newRow("annotation on line before") << "@optional\nlong A_v;" << "A_v" << "T_Int32"
+        QTest::newRow("annotation on line before") << "@optional\nlong A_v;" << "A_v" << "int32"
                                                    << "" << "" << "" << "" << "";
         QTest::newRow("inline block comment") << "long /* int */ A_v; /* note */" << "A_v"
-                                              << "T_Int32" << "" << "" << "" << "" << "";
-        QTest::newRow("array") << "double A_arr[3];" << "A_arr" << "T_Double" << "" << "" << ""
+                                              << "int32" << "" << "" << "" << "" << "";
+        QTest::newRow("array") << "double A_arr[3];" << "A_arr" << "double" << "" << "" << ""
                                << "" << "";
-        QTest::newRow("member over two lines") << "unsigned long\n   A_v;" << "A_v" << "T_UInt32"
+        QTest::newRow("member over two lines") << "unsigned long\n   A_v;" << "A_v" << "uint32"
                                                << "" << "" << "" << "" << "";
     }
 
@@ -433,7 +441,7 @@ private slots:
                  QStringList({QStringLiteral("A_a"), QStringLiteral("A_b"), QStringLiteral("A_c"),
                               QStringLiteral("A_d"), QStringLiteral("A_e")}));
         for (const ParsedAttribute &a : s.attributes)
-            QCOMPARE(a.typeName, QStringLiteral("T_Int32"));
+            QCOMPARE(a.typeName, QStringLiteral("int32"));
         QCOMPARE(s.attributes.at(2).trailingComment, QStringLiteral("shared"));
         QCOMPARE(s.attributes.at(3).trailingComment, QString());
     }
@@ -629,22 +637,22 @@ private slots:
         QCOMPARE(m.structs.size(), 1);
         const ParsedStruct &s = m.structs.first();
         const QList<QPair<QString, QString>> expected = {
-            {QStringLiteral("A_us"), QStringLiteral("T_UInt16")},
-            {QStringLiteral("A_ul"), QStringLiteral("T_UInt32")},
-            {QStringLiteral("A_ll"), QStringLiteral("T_Int64")},
-            {QStringLiteral("A_ull"), QStringLiteral("T_UInt64")},
-            {QStringLiteral("A_i8"), QStringLiteral("T_Int8")},
-            {QStringLiteral("A_u8"), QStringLiteral("T_UInt8")},
-            {QStringLiteral("A_i16"), QStringLiteral("T_Int16")},
-            {QStringLiteral("A_u16"), QStringLiteral("T_UInt16")},
-            {QStringLiteral("A_i32"), QStringLiteral("T_Int32")},
-            {QStringLiteral("A_u32"), QStringLiteral("T_UInt32")},
-            {QStringLiteral("A_i64"), QStringLiteral("T_Int64")},
-            {QStringLiteral("A_u64"), QStringLiteral("T_UInt64")},
+            {QStringLiteral("A_us"), QStringLiteral("uint16")},
+            {QStringLiteral("A_ul"), QStringLiteral("uint32")},
+            {QStringLiteral("A_ll"), QStringLiteral("int64")},
+            {QStringLiteral("A_ull"), QStringLiteral("uint64")},
+            {QStringLiteral("A_i8"), QStringLiteral("int8")},
+            {QStringLiteral("A_u8"), QStringLiteral("uint8")},
+            {QStringLiteral("A_i16"), QStringLiteral("int16")},
+            {QStringLiteral("A_u16"), QStringLiteral("uint16")},
+            {QStringLiteral("A_i32"), QStringLiteral("int32")},
+            {QStringLiteral("A_u32"), QStringLiteral("uint32")},
+            {QStringLiteral("A_i64"), QStringLiteral("int64")},
+            {QStringLiteral("A_u64"), QStringLiteral("uint64")},
             {QStringLiteral("A_name"), QStringLiteral("string<32>")},
-            {QStringLiteral("A_a"), QStringLiteral("T_Int32")},
-            {QStringLiteral("A_b"), QStringLiteral("T_Int32")},
-            {QStringLiteral("A_arr"), QStringLiteral("T_Double")},
+            {QStringLiteral("A_a"), QStringLiteral("int32")},
+            {QStringLiteral("A_b"), QStringLiteral("int32")},
+            {QStringLiteral("A_arr"), QStringLiteral("double")},
         };
         QCOMPARE(s.attributes.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
@@ -655,13 +663,10 @@ private slots:
         QCOMPARE(m.typedefs.at(0).baseType, QStringLiteral("unsigned long long"));
         QCOMPARE(m.typedefs.at(1).baseType, QStringLiteral("string<16>"));
         QCOMPARE(m.typedefs.at(2).name, QStringLiteral("T_Matrix"));
-        // What the model cannot hold is reported, not dropped silently.
-        const QStringList warnings = parser.warnings();
-        QCOMPARE(warnings.size(), 2);
-        QVERIFY(warnings.at(0).contains(QLatin1String("A_arr")));
-        QVERIFY(warnings.at(0).contains(QLatin1String("[3]")));
-        QVERIFY(warnings.at(1).contains(QLatin1String("T_Matrix")));
-        QVERIFY(warnings.at(1).contains(QLatin1String("[2][3]")));
+        // Fixed array dimensions are kept with the member and the typedef.
+        QCOMPARE(s.attributes.last().arrayDims, QStringLiteral("[3]"));
+        QCOMPARE(m.typedefs.at(2).arrayDims, QStringLiteral("[2][3]"));
+        QVERIFY2(parser.warnings().isEmpty(), qPrintable(parser.warnings().join(QLatin1Char('\n'))));
     }
 
     void helloWorldStyles()
@@ -680,8 +685,8 @@ private slots:
                      QStringList({QStringLiteral("userID"), QStringLiteral("message")}));
             QVERIFY(s.attributes.at(0).isKey);
             QVERIFY(!s.attributes.at(1).isKey);
-            QCOMPARE(s.attributes.at(0).typeName, QStringLiteral("T_Int32"));
-            QCOMPARE(s.attributes.at(1).typeName, QStringLiteral("T_String"));
+            QCOMPARE(s.attributes.at(0).typeName, QStringLiteral("int32"));
+            QCOMPARE(s.attributes.at(1).typeName, QStringLiteral("string"));
         }
     }
 
@@ -897,17 +902,18 @@ private slots:
         QTest::addColumn<QString>("idl");
         QTest::addColumn<QString>("mapped");
         const QList<QPair<const char *, const char *>> rows = {
-            {"double", "T_Double"},         {"float", "T_Float"},
-            {"short", "T_Int16"},           {"long", "T_Int32"},
-            {"boolean", "T_Boolean"},       {"char", "T_Char"},
-            {"octet", "T_Octet"},           {"string", "T_String"},
-            {"unsigned long", "T_UInt32"},  {"unsigned short", "T_UInt16"},
-            {"long long", "T_Int64"},       {"unsigned long long", "T_UInt64"},
-            {"int8", "T_Int8"},             {"uint8", "T_UInt8"},
-            {"int16", "T_Int16"},           {"uint16", "T_UInt16"},
-            {"int32", "T_Int32"},           {"uint32", "T_UInt32"},
-            {"int64", "T_Int64"},           {"uint64", "T_UInt64"},
+            {"double", "double"},           {"float", "float"},
+            {"short", "int16"},             {"long", "int32"},
+            {"boolean", "boolean"},         {"char", "char"},
+            {"octet", "octet"},             {"string", "string"},
+            {"unsigned long", "uint32"},    {"unsigned short", "uint16"},
+            {"long long", "int64"},         {"unsigned long long", "uint64"},
+            {"int8", "int8"},               {"uint8", "uint8"},
+            {"int16", "int16"},             {"uint16", "uint16"},
+            {"int32", "int32"},             {"uint32", "uint32"},
+            {"int64", "int64"},             {"uint64", "uint64"},
             {"wchar", "wchar"},             {"wstring", "wstring"},
+            {"long double", "long double"}, {"T_Int32", "T_Int32"},
             {"string<50>", "string<50>"},   {"Long", "Long"},
             {"T_Position", "T_Position"},
         };

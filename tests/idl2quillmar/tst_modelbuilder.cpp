@@ -1,5 +1,7 @@
 #include "IdlParser.h"
 #include "ModelBuilder.h"
+#include "model/IdlBasicTypes.h"
+#include "model/IdlExporter.h"
 
 #include "TestSupport.h"
 
@@ -380,12 +382,13 @@ private slots:
                                            << "P_Alarms_PSM/C_Condition" << "1";
         QTest::newRow("unqualified from other module")
             << "A_status" << "T_Status" << "P_Alarms_PSM" << "P_Common_PSM/T_Status" << "1";
-        QTest::newRow("primitive stays unresolved") << "A_count" << "T_Int32" << "P_Alarms_PSM"
+        QTest::newRow("primitive stays unresolved") << "A_count" << "int32" << "P_Alarms_PSM"
                                                     << "" << "1";
+        // A sequence's element resolves like a plain type; the reference names its module.
         QTest::newRow("bounded sequence") << "A_items" << "sequence<C_Item, 10>" << "P_Common_PSM"
-                                          << "" << "10";
-        QTest::newRow("unbounded sequence") << "A_more" << "sequence<C_Item>" << "P_Alarms_PSM"
-                                            << "" << "*";
+                                          << "P_Common_PSM/C_Item" << "10";
+        QTest::newRow("unbounded sequence") << "A_more" << "sequence<C_Item>" << "P_Common_PSM"
+                                            << "P_Common_PSM/C_Item" << "*";
     }
 
     void typeReferences()
@@ -778,6 +781,131 @@ private slots:
         QVERIFY(u->aggregates.contains(c->guid));
         QCOMPARE(c->type.name, name);
         QCOMPARE(c->type.subsystem, QStringLiteral("K"));
+    }
+
+    void basicTypesAgreeWithTheExporter()
+    {
+        // One table: every basic type the converter keeps is written back unchanged, by the
+        // exporter's type map and by its reference resolution, also inside a sequence.
+        IdlExporter exporter;
+        for (const auto &basic : IdlBasicTypes::table()) {
+            const QString kept = IdlParser::mapPrimitiveType(basic.first);
+            QCOMPARE(kept, basic.second);
+            QCOMPARE(exporter.typeMap.value(basic.first), basic.second);
+            QCOMPARE(exporter.mapType(kept), basic.second);
+            TypeReference ref(kept, QString());
+            ref.subsystem = QStringLiteral("M");
+            QCOMPARE(exporter.resolveTypeReference(ref, QStringLiteral("P_N_PSM")), basic.second);
+        }
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(
+            parseTexts({{"p.idl", "module M { struct C_P {\n unsigned long long a;\n"
+                                  " sequence<long double, 2> b;\n wchar c;\n }; };\n"}}),
+            QStringLiteral("X"));
+        const RhapsodyClass::Ptr cls = classNamed(package(project, QStringLiteral("M")),
+                                                  QStringLiteral("C_P"));
+        QStringList written;
+        for (const RhapsodyAttribute::Ptr &a : cls->attributes)
+            written << exporter.resolveTypeReference(a->type, QStringLiteral("P_M_PSM"));
+        QCOMPARE(written, QStringList({"uint64", "sequence<long double, 2>", "wchar"}));
+    }
+
+    void elementsNamedAsDeclared()
+    {
+        // Sequence elements and typedef bases resolve like member types: a struct is named
+        // as its class, a type of another module with that module.
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(
+            parseTexts({{"a.idl", "module A {\n struct S;\n"
+                                  " typedef B::Point Alias;\n typedef sequence<Point, 4> Points;\n"
+                                  " typedef sequence<B::Kind> Kinds;\n"
+                                  " struct U {\n sequence<S> s;\n sequence<B::Point, 3> p;\n"
+                                  " sequence<short> n;\n B::Point grid[2][2];\n };\n"
+                                  " struct S { long v; };\n typedef Point Row[3];\n};\n"
+                                  "module B {\n enum Kind { K1 };\n struct Point { long x; };\n};\n"}}),
+            QStringLiteral("X"));
+        const RhapsodySubsystem::Ptr a = package(project, QStringLiteral("A"));
+        const RhapsodyClass::Ptr u = classNamed(a, QStringLiteral("U"));
+        QCOMPARE(u->attributes.at(0)->type.name, QStringLiteral("sequence<C_S>"));
+        QCOMPARE(u->attributes.at(0)->type.subsystem, QStringLiteral("A"));
+        QCOMPARE(u->attributes.at(0)->type.guid, builder.generateGuid(QStringLiteral("A/S")));
+        QCOMPARE(u->attributes.at(1)->type.name, QStringLiteral("sequence<C_Point, 3>"));
+        QCOMPARE(u->attributes.at(1)->type.subsystem, QStringLiteral("B"));
+        QCOMPARE(u->attributes.at(1)->type.metaclass, QStringLiteral("IClass"));
+        QCOMPARE(u->attributes.at(2)->type.name, QStringLiteral("sequence<int16>"));
+        QVERIFY(u->attributes.at(2)->type.guid.isEmpty());
+        // A fixed array keeps its dimensions after the element's declared name.
+        QCOMPARE(u->attributes.at(3)->type.name, QStringLiteral("C_Point[2][2]"));
+        QCOMPARE(u->attributes.at(3)->type.guid, builder.generateGuid(QStringLiteral("B/Point")));
+        QCOMPARE(typeNamed(a, QStringLiteral("Row"))->declaration, QStringLiteral("B::C_Point[3]"));
+        QCOMPARE(typeNamed(a, QStringLiteral("Alias"))->baseType, QStringLiteral("B::C_Point"));
+        // "Point" alone is found in the other module too.
+        QCOMPARE(typeNamed(a, QStringLiteral("Points"))->baseType, QStringLiteral("B::C_Point"));
+        QCOMPARE(typeNamed(a, QStringLiteral("Points"))->declaration,
+                 QStringLiteral("sequence<B::C_Point, 4>"));
+        QCOMPARE(typeNamed(a, QStringLiteral("Kinds"))->declaration,
+                 QStringLiteral("sequence<B::Kind>"));
+        IdlExporter exporter;
+        QCOMPARE(exporter.generateTypedef(typeNamed(a, QStringLiteral("Points")), 1),
+                 QStringLiteral("   typedef sequence<P_B_PSM::C_Point, 4> T_Points;\n\n"));
+        QCOMPARE(exporter.generateTypedef(typeNamed(a, QStringLiteral("Kinds")), 1),
+                 QStringLiteral("   typedef sequence<P_B_PSM::T_Kind> T_Kinds;\n\n"));
+        QCOMPARE(exporter.generateTypedef(typeNamed(a, QStringLiteral("Row")), 1),
+                 QStringLiteral("   typedef P_B_PSM::C_Point T_Row[3];\n\n"));
+        QCOMPARE(exporter.resolveTypeReference(u->attributes.at(3)->type, QStringLiteral("P_A_PSM")),
+                 QStringLiteral("P_B_PSM::C_Point[2][2]"));
+    }
+
+    void typedefOfAPrefixedModule()
+    {
+        // A module named "P_M" is written as module P_M_PSM; a typedef in another module
+        // names it so.
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(
+            parseTexts({{"m.idl", "module P_M { struct X { long v; }; };\n"
+                                  "module Q { typedef P_M::X XA; typedef sequence<P_M::X, 2> Xs; };\n"}}),
+            QStringLiteral("X"));
+        const RhapsodySubsystem::Ptr q = package(project, QStringLiteral("Q"));
+        IdlExporter exporter;
+        QCOMPARE(exporter.generateTypedef(typeNamed(q, QStringLiteral("XA")), 1),
+                 QStringLiteral("   typedef P_M_PSM::C_X T_XA;\n\n"));
+        QCOMPARE(exporter.generateTypedef(typeNamed(q, QStringLiteral("Xs")), 1),
+                 QStringLiteral("   typedef sequence<P_M_PSM::C_X, 2> T_Xs;\n\n"));
+        QCOMPARE(exporter.packageName(QStringLiteral("P_M")), QStringLiteral("P_M_PSM"));
+    }
+
+    void membersOfTypesNotCarried()
+    {
+        // A member of a bitmask or bitset (which the model does not carry) is reported and
+        // left without a type, which an export marks as missing; another module's member of
+        // the same name that is declared stays as it is.
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(
+            parseTexts({{"b.idl", "module Bits {\n bitmask Flags { F_A, F_B };\n"
+                                  " bitset Packed { bitfield<3> low; };\n"
+                                  " struct W {\n Flags flags;\n sequence<Packed> packs;\n long plain;\n };\n};\n"
+                                  "module Other {\n enum Flags { X };\n struct V { Flags f; };\n};\n"}}),
+            QStringLiteral("X"));
+        const RhapsodyClass::Ptr w = classNamed(package(project, QStringLiteral("Bits")),
+                                                QStringLiteral("W"));
+        QVERIFY(w->attributes.at(0)->type.name.isEmpty());
+        QVERIFY(w->attributes.at(1)->type.name.isEmpty());
+        QCOMPARE(w->attributes.at(1)->multiplicity, QStringLiteral("*"));
+        QCOMPARE(w->attributes.at(2)->type.name, QStringLiteral("int32"));
+        const RhapsodyClass::Ptr v = classNamed(package(project, QStringLiteral("Other")),
+                                                QStringLiteral("V"));
+        QCOMPARE(v->attributes.at(0)->type.name, QStringLiteral("Flags"));
+        QVERIFY(v->attributes.at(0)->type.isResolved);
+        QCOMPARE(builder.warnings().filter(QStringLiteral("has no type")),
+                 QStringList({"struct W: member flags has no type: Flags is not carried "
+                              "(an export writes /* MISSING TYPE */)",
+                              "struct W: member packs has no type: Packed is not carried "
+                              "(an export writes /* MISSING TYPE */)"}));
+        IdlExporter exporter;
+        const QString text = exporter.generateClassStruct(w, QStringLiteral("P_Bits_PSM"), 1);
+        QVERIFY2(text.contains(QLatin1String("      /* MISSING TYPE */ A_flags;\n")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("      sequence</* MISSING TYPE */> A_packs;\n")),
+                 qPrintable(text));
     }
 
     void dataStructsAndExportHeaders()

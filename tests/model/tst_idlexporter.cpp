@@ -155,6 +155,7 @@ private slots:
     void topicConstants();
     void classAndOperationStructs();
     void classStructEdgeCases();
+    void templateTypedMembers();
     void duplicateMemberNames();
 
     void includes_data();
@@ -210,8 +211,11 @@ void TestIdlExporter::construction()
     QCOMPARE(e.exportedFileCount + e.exportedClassCount + e.exportedTypeCount
                  + e.exportedEnumCount + e.exportedOperationCount,
              0);
-    QCOMPARE(e.typeMap.size(), 70);
+    // The 70 model names plus the IDL basic types wchar and long double.
+    QCOMPARE(e.typeMap.size(), 72);
     QCOMPARE(e.typeMap.value(QStringLiteral("unsigned long long")), QStringLiteral("uint64"));
+    QCOMPARE(e.typeMap.value(QStringLiteral("wchar")), QStringLiteral("wchar"));
+    QCOMPARE(e.typeMap.value(QStringLiteral("long double")), QStringLiteral("long double"));
     QCOMPARE(e.typeMap.value(QStringLiteral("T_CommandResponseType")),
              QStringLiteral("P_GVA_Common_PSM::T_CommandResponseType"));
     QVERIFY(!e.typeMap.contains(QStringLiteral("HealthType")));
@@ -382,6 +386,23 @@ void TestIdlExporter::mapType_data()
     QTest::newRow("E_Kind") << "E_Kind" << "E_Kind";
     QTest::newRow("unsigned int") << "unsigned int" << "T_unsigned_int";
     QTest::newRow("odd module") << "Geo Ref::My Point" << "P_Geo_Ref_PSM::T_My_Point";
+    // IDL basic and template types are written as IDL, their arguments mapped.
+    QTest::newRow("wchar") << "wchar" << "wchar";
+    QTest::newRow("long double") << "long double" << "long double";
+    QTest::newRow("bounded string") << "string<20>" << "string<20>";
+    QTest::newRow("bounded wstring") << "wstring<10>" << "wstring<10>";
+    QTest::newRow("sequence") << "sequence<short>" << "sequence<int16>";
+    QTest::newRow("bounded sequence") << "sequence<short, 5>" << "sequence<int16, 5>";
+    QTest::newRow("sequence of a model type") << "sequence<Geometry::Point,3>"
+                                              << "sequence<P_Geometry_PSM::T_Point, 3>";
+    QTest::newRow("nested sequence") << "sequence<sequence<long> >"
+                                     << "sequence<sequence<int32> >";
+    QTest::newRow("sequence of strings") << "sequence<string<8>>" << "sequence<string<8> >";
+    QTest::newRow("map") << "map<short, short>" << "map<int16, int16>";
+    QTest::newRow("bounded map") << "map<string,unsigned long long,4>" << "map<string, uint64, 4>";
+    QTest::newRow("char pointer") << "const char*" << "string";
+    QTest::newRow("predefined char pointer") << "PredefinedTypesCpp::char *" << "string";
+    QTest::newRow("int pointer") << "int*" << "int32";
 }
 
 void TestIdlExporter::mapType()
@@ -429,6 +450,34 @@ void TestIdlExporter::resolveTypeReference_data()
     QTest::newRow("package already prefixed") << "Point" << "" << "P_Geometry_PSM"
                                               << QStringList() << "P_X_PSM"
                                               << "P_Geometry_PSM::T_Point";
+    // A sequence's GUID names its element.
+    QTest::newRow("sequence element from index")
+        << "sequence<C_Track, 4>" << g << "Sensors"
+        << QStringList{gIndex, "IClass", "C_Track", "/m/Tracks_PSM.sbsx"} << "P_Sensors_PSM"
+        << "sequence<P_Tracks_PSM::C_Track, 4>";
+    QTest::newRow("sequence of a basic type") << "sequence<unsigned short>" << "" << "Sensors"
+                                              << QStringList() << "P_Sensors_PSM"
+                                              << "sequence<uint16>";
+    QTest::newRow("map of own types") << "map<T_Key, T_Value>" << "" << "Geometry"
+                                      << QStringList() << "P_Sensors_PSM"
+                                      << "map<P_Geometry_PSM::T_Key, P_Geometry_PSM::T_Value>";
+    QTest::newRow("basic type in a package") << "long double" << "" << "Sensors" << QStringList()
+                                             << "P_Sensors_PSM" << "long double";
+    // Pointers and references of the language's types mean what they point to.
+    QTest::newRow("char pointer") << "char*" << "" << "PredefinedTypesCpp" << QStringList()
+                                  << "P_X_PSM" << "string";
+    QTest::newRow("const char pointer") << "const char *" << "" << "PredefinedTypesCpp"
+                                        << QStringList() << "P_X_PSM" << "string";
+    QTest::newRow("char pointer in place") << "const char*" << "" << "" << QStringList()
+                                           << "P_X_PSM" << "string";
+    QTest::newRow("double reference") << "double&" << "" << "PredefinedTypesCpp" << QStringList()
+                                      << "P_X_PSM" << "double";
+    QTest::newRow("const int reference") << "const int &" << "" << "" << QStringList()
+                                         << "P_X_PSM" << "int32";
+    QTest::newRow("unsigned long pointer") << "unsigned long*" << "" << "PredefinedTypesCpp"
+                                           << QStringList() << "P_X_PSM" << "uint32";
+    QTest::newRow("long double stays double") << "long double" << "" << "PredefinedTypesCpp"
+                                              << QStringList() << "P_X_PSM" << "double";
 }
 
 void TestIdlExporter::resolveTypeReference()
@@ -524,6 +573,14 @@ void TestIdlExporter::typedefs_data()
         << "   typedef sequence</* MISSING TYPE */> T_X;\n\n";
     QTest::newRow("multiplicity 1") << td << "X" << "char" << "" << "1"
                                     << "   typedef char T_X;\n\n";
+    QTest::newRow("bounded sequence") << td << "Points" << "C_Point" << "sequence<C_Point, 4>"
+                                      << "4" << "   typedef sequence<C_Point, 4> T_Points;\n\n";
+    QTest::newRow("bounded string base") << td << "Name" << "string<16>" << "" << ""
+                                         << "   typedef string<16> T_Name;\n\n";
+    QTest::newRow("fixed array") << td << "Matrix" << "long" << "long[3][3]" << ""
+                                 << "   typedef int32 T_Matrix[3][3];\n\n";
+    QTest::newRow("language char pointer") << lang << "Text" << "" << "const char*" << ""
+                                           << "   typedef string T_Text;\n\n";
     QTest::newRow("multiplicity star") << td << "X" << "char" << "" << "*"
                                        << "   typedef char T_X;\n\n";
     QTest::newRow("multiplicity over String") << td << "X" << "String" << "" << "8"
@@ -712,6 +769,34 @@ void TestIdlExporter::classAndOperationStructs()
                     "   P_LDM_Primitive_PSM::T_Int64 A_referenceNum;",
                     "   P_GVA_Common_PSM::T_MetadataType A_metadata;",
                     "   P_LDM_Primitive_PSM::T_Boolean A_responseRequired;", "};", ""}));
+}
+
+void TestIdlExporter::templateTypedMembers()
+{
+    // A member typed by a sequence carries its multiplicity in the type: it is written once,
+    // bound included, and never made into an identifier.
+    IdlExporter e;
+    auto c = makeClass(QStringLiteral("Lists"));
+    c->addAttribute(makeAttribute(QStringLiteral("bounded"), QStringLiteral("sequence<short, 5>"),
+                                  QStringLiteral("S"), QStringLiteral("5")));
+    c->addAttribute(makeAttribute(QStringLiteral("all"), QStringLiteral("sequence<T_Level>"),
+                                  QStringLiteral("Zone"), QStringLiteral("*")));
+    c->addAttribute(makeAttribute(QStringLiteral("names"), QStringLiteral("string<8>"),
+                                  QStringLiteral("S"), QStringLiteral("*")));
+    c->addAttribute(makeAttribute(QStringLiteral("wide"), QStringLiteral("wchar"),
+                                  QStringLiteral("S")));
+    c->addAttribute(makeAttribute(QStringLiteral("cells"), QStringLiteral("long[2][3]"),
+                                  QStringLiteral("S")));
+    c->addAttribute(makeAttribute(QStringLiteral("texts"), QStringLiteral("string<8>[4]"),
+                                  QStringLiteral("S")));
+    const QString text = e.generateClassStruct(c, QStringLiteral("P_S_PSM"), 1);
+    for (const char *line : {"      sequence<int16, 5> A_bounded;\n",
+                             "      sequence<P_Zone_PSM::T_Level> A_all;\n",
+                             "      sequence<string<8> > A_names;\n", "      wchar A_wide;\n",
+                             "      int32 A_cells[2][3];\n", "      string<8> A_texts[4];\n"})
+        QVERIFY2(text.contains(QLatin1String(line)), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("T_sequence")) && !text.contains(QLatin1String("T_string")),
+             qPrintable(text));
 }
 
 void TestIdlExporter::classStructEdgeCases()
@@ -1175,17 +1260,26 @@ void TestIdlExporter::exportLogLines()
     auto b = makePackage(QStringLiteral("Second"));
     b->addType(makeEnum(QStringLiteral("Kind"), {}));
     b->addClass(makeClass(QStringLiteral("Two")));
+    auto c = makePackage(QStringLiteral("Third"));
+    c->addType(makeEnum(QStringLiteral("Mode"), {}));
+    c->addType(makeEnum(QStringLiteral("Level"), {}));
     QTemporaryDir dir;
     const QString first = QDir(dir.path()).filePath(QStringLiteral("First_PSM.idl"));
     const QString second = QDir(dir.path()).filePath(QStringLiteral("Second_PSM.idl"));
-    // The line after each file shows the running totals of the run.
+    const QString third = QDir(dir.path()).filePath(QStringLiteral("Third_PSM.idl"));
+    // The line after each file counts what that file holds, not the run so far.
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exporting \"First\" to \"%1\"").arg(first)));
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exported 1 classes, 0 types to \"%1\"").arg(first)));
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exporting \"Second\" to \"%1\"").arg(second)));
-    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exported 2 classes, 1 types to \"%1\"").arg(second)));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exported 1 classes, 1 types to \"%1\"").arg(second)));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exporting \"Third\" to \"%1\"").arg(third)));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("IdlExporter: Exported 0 classes, 2 types to \"%1\"").arg(third)));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     IdlExporter e;
-    QCOMPARE(e.exportAll({a, b}, QDir(dir.path())), 2);
+    QCOMPARE(e.exportAll({a, b, c}, QDir(dir.path())), 3);
+    // The exporter's own counters still hold the run's totals.
+    QCOMPARE(e.exportedClassCount, 2);
+    QCOMPARE(e.exportedTypeCount, 3);
 }
 
 void TestIdlExporter::exportAllNameCollisions_data()

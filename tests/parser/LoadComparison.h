@@ -46,6 +46,30 @@ inline bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
+// A copy of the project file's folder with every model file's line ends written as Windows
+// writes them (CRLF); returns the copied project file, empty on failure.
+inline QString crlfCopy(const QString &projectFile, const QString &to)
+{
+    if (projectFile.isEmpty())
+        return QString();
+    const QString from = QFileInfo(projectFile).absolutePath();
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            return QString();
+        QByteArray data = readFile(path);
+        if (path.endsWith(QLatin1String(".sbsx")) || path.endsWith(QLatin1String(".rpyx"))) {
+            data.replace("\r\n", "\n");
+            data.replace("\n", "\r\n");
+        }
+        if (!writeFile(target, data))
+            return QString();
+    }
+    return to + QLatin1Char('/') + QFileInfo(projectFile).fileName();
+}
+
 // Every file below the folder, sorted, in one text; the JSON export's time stamps blanked.
 inline QByteArray readTree(const QString &dir)
 {

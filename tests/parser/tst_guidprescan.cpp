@@ -108,24 +108,72 @@ private slots:
             << model("<IClass><_id>GUID 1</_id><fileName>F</fileName><ISubsystem><fileName>G</fileName></ISubsystem></IClass>")
             << true;
 
+        QTest::newRow("CR LF")
+            << model("<IClass>\r\n<_id>GUID 1</_id>\r\n<_name>a\r\nb</_name></IClass>\r\n<ISubsystem><ISubsystem><fileName>F</fileName></ISubsystem></ISubsystem>")
+            << true;
+        QTest::newRow("CR LF throughout, stubs on later lines")
+            << model(QByteArray(Package).replace("\n", "\r\n")).replace("\n", "\r\n") << true;
+        QTest::newRow("lone CRs in text, tags, attributes and names")
+            << model("<IClass\r a=\"x\ry\"\r>\r<_id>GUID\r 1</_id><_na\rme>a\rb</_name\r></IClass>\r"
+                     "<ISubsystem\r><_id>GUID 2</_id><ISubsystem><fileName>F\r</fileName></ISubsystem></ISubsystem>")
+            << true;
+        QTest::newRow("CR between declaration and root")
+            << QByteArray("<?xml version=\"1.0\"\r\nencoding=\"UTF-8\"?>\r\n<M><IClass><_id>1</_id></IClass></M>\r\n")
+            << true;
         QTest::newRow("numeric character reference")
-            << model("<IClass><_id>GUID 1</_id><_name>&#65;&#x42;</_name></IClass>") << false;
+            << model("<IClass><_id>GUID 1</_id><_name>&#65;&#x42;&#x0D;&#x0a;&#13;&#10;&#x20AC;&#128663;</_name></IClass>")
+            << true;
+        QTest::newRow("character references in attributes")
+            << model("<IClass a=\"&#13;&#10;\" b='&#x9;'><_id>GUID 1</_id></IClass>") << true;
+        QTest::newRow("comments before, between, inside a value and after")
+            << model("<!-- head --><IClass><!-- x --><_id>GUID <!-- y -->1</_id><_name>a<!---->b</_name></IClass>\n<!-- tail -->")
+                   + "<!-- after the root -->\n"
+            << true;
+        QTest::newRow("byte-order mark, CR LF")
+            << QByteArray("\xef\xbb\xbf") + model("<IClass>\r\n<_id>GUID 1</_id></IClass>").replace("\n", "\r\n")
+            << true;
+        QTest::newRow("byte-order mark without declaration")
+            << QByteArray("\xef\xbb\xbf<M><IClass><_id>1</_id></IClass></M>") << true;
+
+        // Names outside ASCII are %XX escapes in the archive's code page, so the XML is ASCII.
+        QTest::newRow("Windows code page, ASCII only, CR LF")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<M>\r\n<IClass><_id>GUID 1</_id>"
+                          "<_name>%C4%EE%EC &#233;</_name></IClass>\r\n<ISubsystem><ISubsystem><fileName>F</fileName></ISubsystem></ISubsystem></M>\r\n")
+            << true;
+        QTest::newRow("ISO code page, ASCII only")
+            << QByteArray("<?xml version='1.0' encoding='iso-8859-1'?><M><IClass><_id>GUID 1</_id></IClass></M>") << true;
+        QTest::newRow("Windows code page with a byte outside ASCII")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><M><IClass><_id>GUID 1</_id><_name>Gr\xf6\xdf" "e</_name></IClass></M>")
+            << false;
+        QTest::newRow("unknown code page, ASCII only")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"x-no-such-page\"?><M><IClass><_id>GUID 1</_id></IClass></M>") << false;
+        QTest::newRow("multi-byte code page, ASCII only")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><M><IClass><_id>GUID 1</_id></IClass></M>") << false;
+        QTest::newRow("character reference to NUL") << model("<IClass><_id>GUID &#0;</_id></IClass>") << false;
+        QTest::newRow("character reference with capital X") << model("<IClass><_id>GUID &#X41;</_id></IClass>") << false;
+        QTest::newRow("character reference without digits") << model("<IClass><_id>GUID &#;</_id></IClass>") << false;
+        QTest::newRow("character reference beyond Unicode")
+            << model("<IClass><_id>GUID &#x110000;</_id></IClass>") << false;
+        QTest::newRow("unterminated character reference") << model("<IClass><_id>GUID &#65</_id></IClass>") << false;
+        QTest::newRow("double hyphen inside a comment") << model("<!-- a -- b --><IClass><_id>GUID 1</_id></IClass>") << false;
+        QTest::newRow("unterminated comment") << model("<IClass><_id>GUID 1</_id></IClass><!-- open") << false;
+        QTest::newRow("text after the root, then a comment")
+            << model("<IClass><_id>GUID 1</_id></IClass>") + "x<!-- c -->" << false;
         QTest::newRow("unknown entity") << model("<IClass><_id>GUID 1</_id><_name>&nbsp;</_name></IClass>") << false;
         QTest::newRow("CDATA") << model("<IClass><_id>GUID 1</_id><_name><![CDATA[a<b]]></_name></IClass>") << false;
-        QTest::newRow("comment") << model("<!-- note --><IClass><_id>GUID 1</_id></IClass>") << false;
         QTest::newRow("processing instruction") << model("<?pi x?><IClass><_id>GUID 1</_id></IClass>") << false;
         QTest::newRow("DOCTYPE")
             << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE M [<!ENTITY e \"GUID 9\">]>\n<M><IClass><_id>&e;</_id></IClass></M>")
             << false;
-        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf") + model("<IClass><_id>GUID 1</_id></IClass>") << false;
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf") + model("<IClass><_id>GUID 1</_id></IClass>") << true;
+        QTest::newRow("byte-order mark, Latin-1 declared")
+            << QByteArray("\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><M><IClass><_id>GUID 1</_id></IClass></M>")
+            << false;
         QTest::newRow("Latin-1")
             << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><M><IClass><_id>GUID 1</_id><_name>Gr\xf6\xdf" "e</_name></IClass></M>")
             << false;
         QTest::newRow("UTF-16")
             << QByteArray("\xff\xfe<\0M\0>\0<\0/\0M\0>\0", 18) << false;
-        QTest::newRow("CR LF")
-            << model("<IClass>\r\n<_id>GUID 1</_id>\r\n<_name>a\r\nb</_name></IClass>\r\n<ISubsystem><ISubsystem><fileName>F</fileName></ISubsystem></ISubsystem>")
-            << false;
         QTest::newRow("markup inside a value")
             << model("<IClass><_id>GUID 1</_id><_name>a<b/>c</_name></IClass>") << false;
         QTest::newRow("body inside a value")
@@ -158,12 +206,43 @@ private slots:
         const GuidScan tokens = parser.collectGuidsByTokens(path);
         QCOMPARE(fast.byBytes, byBytes);
         QVERIFY(!tokens.byBytes);
+        // A file left to the tokens says why; one read from bytes has nothing to say.
+        QCOMPARE(fast.byteScanFallback.isEmpty(), byBytes);
         const QStringList a = describe(fast);
         const QStringList b = describe(tokens);
         for (int i = 0; i < qMin(a.size(), b.size()); ++i)
             QCOMPARE(a.at(i), b.at(i));
         QCOMPARE(a.size(), b.size());
         QCOMPARE(fast.result.errorMessage, tokens.result.errorMessage);
+    }
+
+    // What the benchmark lists for each file the bytes could not be read from.
+    void fallbackReason_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("CDATA") << model("<IClass>\n<_id><![CDATA[x]]></_id></IClass>") << "CDATA (line 5)";
+        QTest::newRow("DOCTYPE") << QByteArray("<!DOCTYPE M>\n<M/>") << "a DOCTYPE or other declaration (line 1)";
+        QTest::newRow("encoding")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<M>\xe9</M>") << "an encoding other than UTF-8 (line 1)";
+        QTest::newRow("markup inside a value, CR LF counted as one line end")
+            << model("<IClass>\r\n<_name>a<b/></_name></IClass>") << "markup inside a value (line 5)";
+        QTest::newRow("unknown entity") << model("<IClass><_name>&nbsp;</_name></IClass>")
+                                        << "an entity other than the five standard ones (line 4)";
+        QTest::newRow("mismatched tag") << model("<IClass></IType>") << "a mismatched end tag (line 4)";
+    }
+
+    void fallbackReason()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Case.sbsx"));
+        QVERIFY(writeFile(path, content));
+        RhapsodyXmlParser parser;
+        const GuidScan scan = parser.collectGuids(path);
+        QVERIFY(!scan.byBytes);
+        QCOMPARE(scan.byteScanFallback, reason);
     }
 
     // Token and byte pre-scans give the same load: index, model, exports, messages, progress.
@@ -174,6 +253,12 @@ private slots:
         QTest::newRow("generated 10 MB") << test::generatedProject();
         QTest::newRow("duplicate GUIDs across files")
             << test::duplicateGuidProject(m_fixtures.path() + QStringLiteral("/duplicates"));
+        // As Rhapsody writes them on Windows.
+        QTest::newRow("example, CR LF")
+            << test::crlfCopy(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx"),
+                              m_fixtures.path() + QStringLiteral("/example-crlf"));
+        QTest::newRow("generated 10 MB, CR LF")
+            << test::crlfCopy(test::generatedProject(), m_fixtures.path() + QStringLiteral("/generated-crlf"));
     }
 
     void loadsEqual()

@@ -99,6 +99,9 @@ private slots:
         const QString generated = test::generatedProject();
         const QString duplicates = test::duplicateGuidProject(m_fixtures.path() + QStringLiteral("/duplicates"));
         const QString malformed = malformedProject();
+        // Line ends as Rhapsody writes them on Windows.
+        const QString exampleCrlf = test::crlfCopy(example, m_fixtures.path() + QStringLiteral("/example-crlf"));
+        const QString generatedCrlf = test::crlfCopy(generated, m_fixtures.path() + QStringLiteral("/generated-crlf"));
         for (const int count : {2, 8}) {
             const QByteArray n = QByteArray::number(count);
             QTest::newRow("example, " + n) << example << false << count;
@@ -107,6 +110,8 @@ private slots:
             QTest::newRow("malformed package file among good ones, " + n) << malformed << false << count;
             QTest::newRow("folder of package files, " + n)
                 << QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM_rpy") << true << count;
+            QTest::newRow("example, CR LF, " + n) << exampleCrlf << false << count;
+            QTest::newRow("generated 10 MB, CR LF, " + n) << generatedCrlf << false << count;
         }
     }
 

@@ -2,6 +2,7 @@
 // project against a bare XML token pass over the same files, in one process; then the diagram scene
 // (package diagram build and layout, a drag step, the force layout).
 
+#include "export/PdfModelExporter.h"
 #include "model/IdlExporter.h"
 #include "model/JsonExporter.h"
 #include "model/JsonImporter.h"
@@ -75,8 +76,9 @@ bool resetPeakRss()
     return f.write("5") == 1;
 }
 
-// The files a load reads: the project file and every package or project file below its folder.
-QStringList projectFiles(const QString &projectPath)
+// Every model file below the project's folder, read by the load or not (old package files,
+// backups, profiles of other tools lie there too).
+QStringList folderModelFiles(const QString &projectPath)
 {
     QStringList files{QFileInfo(projectPath).absoluteFilePath()};
     QStringList found;
@@ -99,6 +101,8 @@ qint64 totalSize(const QStringList &files)
         sum += QFileInfo(f).size();
     return sum;
 }
+
+double mb(qint64 bytes) { return bytes / 1e6; }
 
 qint64 folderSize(const QString &dir)
 {
@@ -144,19 +148,97 @@ qint64 tokenPass(const QStringList &files, bool *ok)
     return tokens;
 }
 
-// The GUID pre-scan alone over every file: by tokens, or from the bytes where the file allows.
-int prescanPass(const QStringList &files, bool bytes, int *byBytes)
+// The files one load of the project reads, in its order.
+QStringList filesOfLoad(const QString &projectPath)
+{
+    ProjectLoader loader;
+    loader.setLoadThreads(1);
+    loader.loadProject(projectPath);
+    const QStringList files = loader.filesRead();
+    GuidIndex::instance().clear();
+    return files;
+}
+
+// The GUID pre-scan alone over every file: by tokens, or from the bytes where the file allows;
+// the files left to the tokens with the reason go to fallbacks.
+int prescanPass(const QStringList &files, bool bytes, int *byBytes, QStringList *fallbacks = nullptr)
 {
     RhapsodyXmlParser parser;
     parser.byteScan = bytes;
     int entries = 0;
     *byBytes = 0;
+    if (fallbacks)
+        fallbacks->clear();
     for (const QString &path : files) {
         const GuidScan scan = bytes ? parser.collectGuids(path) : parser.collectGuidsByTokens(path);
         entries += int(scan.entries.size());
         *byBytes += scan.byBytes ? 1 : 0;
+        if (fallbacks && bytes && !scan.byBytes)
+            fallbacks->append(QFileInfo(path).fileName() + QStringLiteral(": ") + scan.byteScanFallback);
     }
     return entries;
+}
+
+// The files the byte pre-scan left to the token reader, each with its reason.
+void printFallbacks(const char *name, const QStringList &fallbacks)
+{
+    const int shown = 20;
+    for (int i = 0; i < fallbacks.size() && i < shown; ++i)
+        std::printf("%-12s %s\n", name, qPrintable(fallbacks.at(i)));
+    if (fallbacks.size() > shown)
+        std::printf("%-12s ... and %lld more\n", name, qlonglong(fallbacks.size() - shown));
+    std::fflush(stdout);
+}
+
+// One load from a fresh loader, the previous model freed first; its time in seconds.
+double timedLoad(const QString &projectPath, int threads, RhapsodyProject::Ptr &project)
+{
+    project.reset();
+    GuidIndex::instance().clear();
+    QElapsedTimer clock;
+    clock.start();
+    ProjectLoader loader;
+    loader.setLoadThreads(threads);
+    if (!loader.loadProject(projectPath))
+        std::fprintf(stderr, "load failed: %s\n", qPrintable(loader.lastError()));
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    project = loader.project();
+    return seconds;
+}
+
+// The same project with Windows line ends, loaded alternately with the original so both see
+// the same machine state: serial and parallel load times and their ratios (target <= 1.1), and
+// how many of its files the pre-scan read from bytes.
+void runCrlfFigures(const QString &lfPath, const QString &crlfPath, int threads, int repeat)
+{
+    const QStringList files = filesOfLoad(crlfPath);
+    RhapsodyProject::Ptr project;
+    double best[2][2] = {{-1, -1}, {-1, -1}}; // [serial, parallel][LF, CRLF]
+    // A ratio of two best times needs more runs than one figure on a busy machine.
+    for (int i = 0; i < std::max(repeat, 5); ++i) {
+        for (int kind = 0; kind < (threads > 1 ? 2 : 1); ++kind) {
+            for (int crlf = 0; crlf < 2; ++crlf) {
+                const double s = timedLoad(crlf ? crlfPath : lfPath, kind ? threads : 1, project);
+                if (best[kind][crlf] < 0 || s < best[kind][crlf])
+                    best[kind][crlf] = s;
+            }
+        }
+    }
+    project.reset();
+    GuidIndex::instance().clear();
+    int byBytes = 0;
+    QStringList fallbacks;
+    prescanPass(files, true, &byBytes, &fallbacks);
+    std::printf("%-12s %s: %lld files, %.1f MB, %d of them pre-scanned from bytes\n", "crlf-input",
+                qPrintable(crlfPath), qlonglong(files.size()), mb(totalSize(files)), byBytes);
+    printFallbacks("crlf-tokens", fallbacks);
+    for (int kind = 0; kind < (threads > 1 ? 2 : 1); ++kind) {
+        std::printf("%-18s %6.2f x   %s load with CRLF line ends %.3f s, with LF %.3f s (target <= 1.1)\n",
+                    kind ? "crlf/lf-par" : "crlf/lf", best[kind][1] / best[kind][0],
+                    kind ? qPrintable(QStringLiteral("%1-thread").arg(threads)) : "serial", best[kind][1],
+                    best[kind][0]);
+    }
+    std::fflush(stdout);
 }
 
 Figure timeBest(int repeat, const std::function<void()> &run)
@@ -173,8 +255,6 @@ Figure timeBest(int repeat, const std::function<void()> &run)
     }
     return best;
 }
-
-double mb(qint64 bytes) { return bytes / 1e6; }
 
 void printFigure(const char *name, double seconds, qint64 bytes, const QString &extra = QString())
 {
@@ -407,6 +487,24 @@ void runSceneFigures(const RhapsodyProject::Ptr &project, int repeat)
 }
 
 
+// The PDF document of the loaded model, without summaries; scripts/bench compares two sizes.
+bool runPdfFigure(const RhapsodyProject::Ptr &project, qint64 inputBytes, const QString &path, int repeat)
+{
+    PdfModelExporter pdf;
+    PdfModelExporter::Options options;
+    options.includeAiSummaries = false;
+    pdf.setOptions(options);
+    pdf.setProject(project);
+    bool written = false;
+    QObject::connect(&pdf, &PdfModelExporter::exportComplete, [&](bool ok, const QString &) { written = ok; });
+    const Figure document = timeBest(repeat, [&] { pdf.exportToFile(path); });
+    printFigure("pdf-export", document.seconds, inputBytes,
+                written ? QStringLiteral("%1 domains, %2 MB document")
+                              .arg(pdf.tocEntries().size()).arg(mb(QFileInfo(path).size()), 0, 'f', 1)
+                        : QStringLiteral("FAILED: %1").arg(pdf.lastError()));
+    return written;
+}
+
 #ifdef QUILLMAR_BENCH_CHAT
 // --- Chat dock ---------------------------------------------------------------------------
 
@@ -517,13 +615,19 @@ int main(int argc, char *argv[])
     const QCommandLineOption noLogOpt(QStringLiteral("quiet"),
                                       QStringLiteral("Drop the library's debug and info log lines."));
     const QCommandLineOption onlyOpt(QStringLiteral("only"),
-                                     QStringLiteral("Run just one figure (floor or load) or group (scene, or chat without a project), for profiling."),
+                                     QStringLiteral("Run just one figure (floor or load) or group (loads: floor, serial and "
+                                                    "parallel loads, pre-scans and memory; scene; pdf; or chat without "
+                                                    "a project), for profiling."),
                                      QStringLiteral("figure"));
+    const QCommandLineOption crlfOpt(QStringLiteral("crlf"),
+                                     QStringLiteral("The same project written with Windows line ends: its loads are timed "
+                                                    "against the project's and their ratios printed."),
+                                     QStringLiteral("copy.rpyx"));
     const QCommandLineOption threadsOpt(QStringLiteral("threads"),
                                         QStringLiteral("Threads of the parallel load (default: QUILLMAR_LOAD_THREADS, "
                                                        "or the machine's cores)."),
                                         QStringLiteral("N"));
-    cli.addOptions({repeatOpt, keepOpt, expectOpt, noLogOpt, onlyOpt, threadsOpt});
+    cli.addOptions({repeatOpt, keepOpt, expectOpt, noLogOpt, onlyOpt, threadsOpt, crlfOpt});
     cli.process(app);
 #ifdef QUILLMAR_BENCH_CHAT
     if (cli.value(onlyOpt) == QLatin1String("chat")) {
@@ -548,17 +652,25 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const QStringList files = projectFiles(projectPath);
+    // The floor and every figure per file read exactly the files the load reads.
+    warmUp(folderModelFiles(projectPath));
+    const QStringList files = filesOfLoad(projectPath);
     const qint64 inputBytes = totalSize(files);
+    const QStringList inFolder = folderModelFiles(projectPath);
     std::printf("project      %s\n", qPrintable(projectPath));
-    std::printf("input        %lld files, %.1f MB\n", qlonglong(files.size()), mb(inputBytes));
-    warmUp(files);
+    std::printf("input        %lld files read by the load, %.1f MB; %lld other model files in its folders "
+                "(%.1f MB) not read\n",
+                qlonglong(files.size()), mb(inputBytes), qlonglong(inFolder.size() - files.size()),
+                mb(totalSize(inFolder) - inputBytes));
     const QString only = cli.value(onlyOpt);
+    // The group of load figures: what the full run gives up to the project tree.
+    const bool loads = only.isEmpty() || only == QLatin1String("loads");
 
     // The floor and the load run alternately, so both see the same machine state; the best
     // run of each counts.
-    const bool runFloor = only.isEmpty() || only == QLatin1String("floor");
-    const bool runLoad = only.isEmpty() || only == QLatin1String("load") || only == QLatin1String("scene");
+    const bool runFloor = loads || only == QLatin1String("floor");
+    const bool runLoad = loads || only == QLatin1String("load") || only == QLatin1String("scene")
+        || only == QLatin1String("pdf");
     qint64 tokens = 0;
     bool floorOk = true;
     Figure floor;
@@ -581,6 +693,7 @@ int main(int argc, char *argv[])
     scanTokens.seconds = scanBytes.seconds = -1;
     int scanEntries[2] = {0, 0};
     int filesByBytes = 0;
+    QStringList fallbacks; // files the byte pre-scan left to the tokens, with the reason
     bool tokenPrescan = false;
     // Peak resident memory of each kind of load (serial, parallel), measured in a load of its
     // own that starts with the previous model's memory given back, and the resident size it
@@ -650,20 +763,19 @@ int main(int argc, char *argv[])
             if (load.seconds < 0 || f.seconds < load.seconds)
                 load = f;
         }
-        if (only.isEmpty()) {
+        if (loads) {
             int unused = 0;
             Figure f = timeBest(1, [&] { scanEntries[0] = prescanPass(files, false, &unused); });
             if (scanTokens.seconds < 0 || f.seconds < scanTokens.seconds)
                 scanTokens = f;
-            f = timeBest(1, [&] { scanEntries[1] = prescanPass(files, true, &filesByBytes); });
+            f = timeBest(1, [&] { scanEntries[1] = prescanPass(files, true, &filesByBytes, &fallbacks); });
             if (scanBytes.seconds < 0 || f.seconds < scanBytes.seconds)
                 scanBytes = f;
         }
     }
-    const qint64 peak = procStatusBytes("VmHWM");
     // The parallel loads after the serial ones: each kind then reuses the memory that the
     // same kind of load freed before it (workers allocate in their own heap arenas).
-    if (runLoad && only.isEmpty() && parallelThreads > 1) {
+    if (runLoad && loads && parallelThreads > 1) {
         loadThreads = parallelThreads;
         for (int i = 0; i < repeat; ++i) {
             const Figure f = loadOnce();
@@ -675,7 +787,7 @@ int main(int argc, char *argv[])
     if (runLoad) {
         measureMemory = true;
         // The parallel one first, so the model kept for the figures below is the serial one.
-        if (parallelThreads > 1 && only.isEmpty()) {
+        if (parallelThreads > 1 && loads) {
             loadThreads = parallelThreads;
             loadOnce();
         }
@@ -685,7 +797,7 @@ int main(int argc, char *argv[])
     }
     // The load as it was before the byte pre-scan, for comparison; run last so that the
     // figures of the default load (phases, memory, model) are those printed below.
-    if (only.isEmpty()) {
+    if (loads) {
         const RhapsodyProject::Ptr kept = project;
         const LoadStatus keptStatus = lastStatus;
         tokenPrescan = true;
@@ -727,6 +839,7 @@ int main(int argc, char *argv[])
         printFigure("prescan-byte", scanBytes.seconds, inputBytes,
                     QStringLiteral("%1 entries, %2 of %3 files from bytes")
                         .arg(scanEntries[1]).arg(filesByBytes).arg(files.size()));
+        printFallbacks("prescan-tok", fallbacks);
     }
     if (runFloor && floor.seconds > 0) {
         printRatio("load/floor", load.seconds / floor.seconds, QStringLiteral("serial, target <= 1.4"));
@@ -740,18 +853,37 @@ int main(int argc, char *argv[])
             printRatio("prescan-byte/floor", scanBytes.seconds / floor.seconds, QString());
         }
     }
+    // What the load adds to the process, and the peak of the whole process (which holds the
+    // application, fonts and the floor's buffers before the load), each against the target.
+    const auto against = [](double ratio) {
+        return QStringLiteral("target <= 1.4: %1").arg(ratio <= 1.4 ? QStringLiteral("met") : QStringLiteral("missed"));
+    };
+    for (int kind = 0; kind < 2; ++kind) {
+        if (loadPeak[kind] <= 0 || !peakReset)
+            continue;
+        const double added = double(loadPeak[kind] - loadBase[kind]) / inputBytes;
+        printRatio(kind ? "load-mem-par" : "load-mem", added,
+                   QStringLiteral("of input added by the %1 load: %2 MB (%3)")
+                       .arg(kind ? QStringLiteral("parallel") : QStringLiteral("serial"))
+                       .arg(mb(loadPeak[kind] - loadBase[kind]), 0, 'f', 1)
+                       .arg(against(added)));
+    }
     for (int kind = 0; kind < 2; ++kind) {
         if (loadPeak[kind] <= 0)
             continue;
-        printRatio(kind ? "peak-rss-par" : "peak-rss", double(loadPeak[kind]) / inputBytes,
-                   QStringLiteral("of input, %1 load (target <= 1.4): peak %2 MB%3, before the load %4 MB, "
-                                  "growth %5 x")
+        const double peakRatio = double(loadPeak[kind]) / inputBytes;
+        printRatio(kind ? "peak-rss-par" : "peak-rss", peakRatio,
+                   QStringLiteral("of input, process peak during the %1 load: %2 MB, %3 MB of it held before "
+                                  "the load (%4)")
                        .arg(kind ? QStringLiteral("parallel") : QStringLiteral("serial"))
                        .arg(mb(loadPeak[kind]), 0, 'f', 1)
-                       .arg(peakReset ? QString() : QStringLiteral(" (process peak)"))
-                       .arg(mb(loadBase[kind]), 0, 'f', 1)
-                       .arg(double(loadPeak[kind] - loadBase[kind]) / inputBytes, 0, 'f', 2));
+                       .arg(peakReset ? mb(loadBase[kind]) : 0.0, 0, 'f', 1)
+                       .arg(against(peakRatio)));
     }
+    if (!peakReset)
+        std::printf("%-12s the kernel refused to reset the peak: the peaks are those of the whole run\n", "memory");
+    if (cli.isSet(crlfOpt))
+        runCrlfFigures(projectPath, QFileInfo(cli.value(crlfOpt)).absoluteFilePath(), parallelThreads, repeat);
 
     QString statsPath = cli.value(expectOpt);
     if (statsPath.isEmpty()) {
@@ -768,11 +900,17 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Error: nothing loaded\n");
         return 1;
     }
-    if (only == QLatin1String("load"))
+    if (only == QLatin1String("load") || only == QLatin1String("loads"))
         return checksOk ? 0 : 2;
     if (only == QLatin1String("scene")) {
         runSceneFigures(project, repeat);
         return checksOk ? 0 : 2;
+    }
+    if (only == QLatin1String("pdf")) {
+        QTemporaryDir pdfDir;
+        return runPdfFigure(project, inputBytes, pdfDir.filePath(QStringLiteral("document.pdf")), repeat) && checksOk
+            ? 0
+            : 2;
     }
 
     // Project tree of the loaded model, every package expanded.
@@ -838,6 +976,8 @@ int main(int argc, char *argv[])
     printFigure("idl-export", idlExport.seconds, idlBytes,
                 QStringLiteral("%1 files, %2 MB, %3 structs").arg(idlFiles).arg(mb(idlBytes), 0, 'f', 1)
                     .arg(idl.exportedClassCount));
+
+    checksOk = runPdfFigure(project, inputBytes, outRoot + QStringLiteral("/document.pdf"), repeat) && checksOk;
 
     printRatio("save/load", jsonSave.seconds / load.seconds, QStringLiteral("target < 1"));
     printRatio("open/load", jsonOpen.seconds / load.seconds, QStringLiteral("target < 1"));

@@ -7,9 +7,16 @@ ties classes, attributes, types, literals, generalisations, association ends, st
 and class diagrams together by AggregatesList ids. Most of the bytes are diagram graphics,
 as in real models. The output depends only on the sizes given (no clock, no randomness).
 
+With --real-layout the project has the shape Rhapsody 8-10 writes on Windows: CRLF line
+ends, the project's packages named by `fileName` stubs in the project file, every fifth
+package nested in the one before it and stored in its own file named by a stub in its
+parent's file, and beside them files the project does not name (an old Default.sbsx and a
+backup copy of a package file), which a load does not read.
+
 Example (about 100 MB):
     genmodel.py --out /tmp/big --packages 120 --blocks 40 --attributes 12
     genmodel.py --out /tmp/big --size-mb 100
+    genmodel.py --out /tmp/real --size-mb 20 --real-layout
 """
 
 import argparse
@@ -94,7 +101,8 @@ def graphic_properties(out, ind, fill, line):
 
 
 class Generator:
-    def __init__(self, name, packages, blocks, attributes):
+    def __init__(self, name, packages, blocks, attributes, real_layout=False):
+        self.real = real_layout
         self.name = name
         self.packages = packages
         self.blocks = blocks
@@ -120,6 +128,11 @@ class Generator:
                 info["types"].append({"name": "T_Kind_%03d_%d" % (p, t), "guid": self.ids.next(6)})
             info["types"].append({"name": "T_Count_%03d" % p, "guid": self.ids.next(6)})
             self.pkg.append(info)
+        # Real layout: every fifth package is nested in the one before it.
+        self.parent = {}
+        if real_layout:
+            for p in range(4, packages, 5):
+                self.parent[p] = p - 1
         # Cross-package association ends: the end in package p and its inverse in p+1.
         self.cross = {}
         if packages > 1:
@@ -136,17 +149,26 @@ class Generator:
         pid = self.ids.next(1)
         out.append("\t\t<IProject type=\"e\">\n\t\t\t<_id>GUID %s</_id>\n\t\t\t<_name>%s</_name>\n"
                    "\t\t\t<_modifiedTime>%s</_modifiedTime>\n" % (pid, self.name, TIMESTAMP))
-        aggregates(out, "\t\t\t", [p["guid"] for p in self.pkg])
+        top = [p for i, p in enumerate(self.pkg) if i not in self.parent]
+        aggregates(out, "\t\t\t", [p["guid"] for p in top])
         out.append("\t\t\t<defaultSubsystem type=\"a\">\n")
         if self.pkg:
             handle(out, "\t\t\t\t", "ISubsystem", self.pkg[0]["name"], self.pkg[0]["guid"])
-        out.append("\t\t\t</defaultSubsystem>\n\t\t</IProject>\n")
+        out.append("\t\t\t</defaultSubsystem>\n")
+        if self.real:
+            # The packages as Rhapsody names them: stubs with the file name and id only.
+            out.append("\t\t\t<Subsystems type=\"e\">\n\t\t\t\t<IRPYRawContainer>\n"
+                       "\t\t\t\t\t<size>%d</size>\n" % len(top))
+            for p in top:
+                stub(out, "\t\t\t\t\t", p)
+            out.append("\t\t\t\t</IRPYRawContainer>\n\t\t\t</Subsystems>\n")
+        out.append("\t\t</IProject>\n")
         for sname, sguid in self.profile_stereo:
             out.append("\t\t<IStereotype type=\"e\">\n\t\t\t<_id>GUID %s</_id>\n\t\t\t<_name>%s</_name>\n"
                        "\t\t\t<_ofMetaClass>Class</_ofMetaClass>\n\t\t</IStereotype>\n" % (sguid, sname))
             self.stats["stereotypesInProject"] += 1
             self.stats["elementCount"] += 1
-        for p in self.pkg:
+        for p in ([] if self.real else self.pkg):
             out.append("\t\t<ISubsystem type=\"e\">\n\t\t\t<_id>GUID %s</_id>\n\t\t\t<_name>%s</_name>\n"
                        "\t\t\t<_persistAs>%s_rpy\\%s</_persistAs>\n"
                        "\t\t\t<_partOfTheModelKind>explicit</_partOfTheModelKind>\n"
@@ -465,20 +487,26 @@ class Generator:
         st["diagramItems"] += len(g_states)
         st["diagramConnections"] += len(g_trans)
 
+        persist = "" if self.real else "\t\t\t<_persistAs>%s_rpy\\%s</_persistAs>\n" % (self.name, pname)
         out = ['<?xml version="1.0" encoding="UTF-8"?>\n<RhapsodyArchive version="1">\n',
                "\t<version>9.0.1</version>\n\t<lang>C++</lang>\n\t<BuildNo>%s</BuildNo>\n" % BUILD_NO,
                "\t<RHAPSODY-MODEL>\n",
                "\t\t<ISubsystem type=\"e\">\n\t\t\t<_id>GUID %s</_id>\n\t\t\t<_name>%s</_name>\n"
-               "\t\t\t<_modifiedTimeWeak>%s</_modifiedTimeWeak>\n\t\t\t<_persistAs>%s_rpy\\%s</_persistAs>\n"
+               "\t\t\t<_modifiedTimeWeak>%s</_modifiedTimeWeak>\n%s"
                "\t\t\t<_partOfTheModelKind>explicit</_partOfTheModelKind>\n"
-               % (info["guid"], pname, TIMESTAMP, self.name, pname)]
+               % (info["guid"], pname, TIMESTAMP, persist)]
         sname, sguid = self.profile_stereo[0]
         stereotypes(out, "\t\t\t", sname, sguid)
         description(out, "\t\t\t", "Domain %s of the generated benchmark model." % pname)
-        aggregates(out, "\t\t\t", pkg_aggr)
+        # Nested packages are aggregated by their parent and named by a stub after its
+        # elements, each stored in its own file.
+        nested = [self.pkg[c] for c, parent in sorted(self.parent.items()) if parent == p]
+        aggregates(out, "\t\t\t", pkg_aggr + [n["guid"] for n in nested])
         out.append("\t\t</ISubsystem>\n")
         out += body
         out += graphics
+        for n in nested:
+            stub(out, "\t\t", n)
         out.append("\t</RHAPSODY-MODEL>\n</RhapsodyArchive>\n")
         return "".join(out)
 
@@ -490,17 +518,40 @@ class Generator:
             if old.endswith(".sbsx"):
                 os.remove(os.path.join(rpy, old))
         total = 0
-        text = self.project_file().encode("utf-8")
+        text = self.encode(self.project_file())
         with open(os.path.join(out_dir, self.name + ".rpyx"), "wb") as f:
             f.write(text)
         total += len(text)
         for p, info in enumerate(self.pkg):
-            text = self.package_file(p).encode("utf-8")
+            text = self.encode(self.package_file(p))
             with open(os.path.join(out_dir, self.name + "_rpy", info["name"] + ".sbsx"), "wb") as f:
                 f.write(text)
             total += len(text)
+            if self.real and p == 0:
+                # Files the project does not name: a backup of its first package file and an
+                # old default package. A load reads neither; "bytes" counts what it reads.
+                with open(os.path.join(rpy, info["name"] + "_bak.sbsx"), "wb") as f:
+                    f.write(text)
+        if self.real:
+            old = ('<?xml version="1.0" encoding="UTF-8"?>\n<RhapsodyArchive version="1">\n\t<RHAPSODY-MODEL>\n'
+                   '\t\t<ISubsystem type="e">\n\t\t\t<_id>GUID %s</_id>\n\t\t\t<_name>Default</_name>\n'
+                   '\t\t</ISubsystem>\n\t</RHAPSODY-MODEL>\n</RhapsodyArchive>\n' % self.ids.next(2))
+            with open(os.path.join(rpy, "Default.sbsx"), "wb") as f:
+                f.write(self.encode(old))
         self.stats["bytes"] = total
         return total
+
+    def encode(self, text):
+        """The file's bytes: UTF-8, with Windows line ends in the real layout."""
+        if self.real:
+            text = text.replace("\n", "\r\n")
+        return text.encode("utf-8")
+
+
+def stub(out, ind, info):
+    """A package stored in its own file, as its owner names it."""
+    out.append('%s<ISubsystem type="e">\n%s\t<fileName>%s</fileName>\n%s\t<_id>GUID %s</_id>\n%s</ISubsystem>\n'
+               % (ind, ind, info["name"], ind, info["guid"], ind))
 
 
 def graphics_props(out):
@@ -517,10 +568,10 @@ def connection(out, tag, gid, metaclass, model_id, src, dst):
                "\t\t</%s>\n" % (src, dst, tag))
 
 
-def bytes_per_package(blocks, attributes):
+def bytes_per_package(blocks, attributes, real_layout=False):
     """Size of one package file for the given shape, measured on a two-package sample."""
-    gen = Generator("Sample", 2, blocks, attributes)
-    return len(gen.package_file(0).encode("utf-8"))
+    gen = Generator("Sample", 2, blocks, attributes, real_layout)
+    return len(gen.encode(gen.package_file(0)))
 
 
 def main(argv):
@@ -532,6 +583,9 @@ def main(argv):
     ap.add_argument("--attributes", type=int, default=12, help="attributes per block")
     ap.add_argument("--size-mb", type=float, default=0,
                     help="choose the number of packages to reach about this many MB (1 MB = 10^6 bytes)")
+    ap.add_argument("--real-layout", action="store_true",
+                    help="write the shape Rhapsody writes on Windows: CRLF line ends, fileName stubs, "
+                         "nested packages in their own files, unlisted files beside them")
     ap.add_argument("--stats", help="write the expected counts as JSON to this file "
                                     "(default: <out>/<name>.stats.json)")
     args = ap.parse_args(argv)
@@ -539,9 +593,9 @@ def main(argv):
         ap.error("sizes must be positive")
     packages = args.packages
     if args.size_mb > 0:
-        per = bytes_per_package(args.blocks, args.attributes)
+        per = bytes_per_package(args.blocks, args.attributes, args.real_layout)
         packages = max(1, int(math.ceil(args.size_mb * 1e6 / per)))
-    gen = Generator(args.name, packages, args.blocks, args.attributes)
+    gen = Generator(args.name, packages, args.blocks, args.attributes, args.real_layout)
     total = gen.write(args.out)
     stats_path = args.stats or os.path.join(args.out, args.name + ".stats.json")
     with open(stats_path, "w") as f:

@@ -1,5 +1,7 @@
 #include "IdlParser.h"
 
+#include "model/IdlBasicTypes.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -80,6 +82,26 @@ bool isNumber(const QString &text)
             return false;
     }
     return true;
+}
+
+// A string bound that is a constant's name ("string<MAX_NAME>"): the constant is not carried,
+// so the bound goes and the string is unbounded; bound receives the name.
+QString withoutNamedStringBound(const QString &type, QString &bound)
+{
+    static const QRegularExpression namedRe(QStringLiteral("^(w?string)<(\\w+)>$"));
+    const QRegularExpressionMatch m = namedRe.match(type);
+    if (!m.hasMatch() || isNumber(m.captured(2)))
+        return type;
+    bound = m.captured(2);
+    return m.captured(1);
+}
+
+// Array dimensions that are all numbers ("[2][3]", no blanks); a constant's name has no
+// value in the model.
+bool isFixedDimensions(const QString &dims)
+{
+    static const QRegularExpression fixedRe(QStringLiteral("^(?:\\[\\d+\\])+$"));
+    return fixedRe.match(dims).hasMatch();
 }
 
 // Element and bound text of a normalized "sequence<...>" whose element may itself be a
@@ -221,29 +243,10 @@ void IdlParser::addNote(const QString &text)
 
 QString IdlParser::mapPrimitiveType(const QString &idlType)
 {
-    static const QHash<QString, QString> table = {
-        {QStringLiteral("double"), QStringLiteral("T_Double")},
-        {QStringLiteral("float"), QStringLiteral("T_Float")},
-        {QStringLiteral("short"), QStringLiteral("T_Int16")},
-        {QStringLiteral("long"), QStringLiteral("T_Int32")},
-        {QStringLiteral("boolean"), QStringLiteral("T_Boolean")},
-        {QStringLiteral("char"), QStringLiteral("T_Char")},
-        {QStringLiteral("octet"), QStringLiteral("T_Octet")},
-        {QStringLiteral("string"), QStringLiteral("T_String")},
-        {QStringLiteral("unsigned long"), QStringLiteral("T_UInt32")},
-        {QStringLiteral("unsigned short"), QStringLiteral("T_UInt16")},
-        {QStringLiteral("long long"), QStringLiteral("T_Int64")},
-        {QStringLiteral("unsigned long long"), QStringLiteral("T_UInt64")},
-        {QStringLiteral("int8"), QStringLiteral("T_Int8")},
-        {QStringLiteral("uint8"), QStringLiteral("T_UInt8")},
-        {QStringLiteral("int16"), QStringLiteral("T_Int16")},
-        {QStringLiteral("uint16"), QStringLiteral("T_UInt16")},
-        {QStringLiteral("int32"), QStringLiteral("T_Int32")},
-        {QStringLiteral("uint32"), QStringLiteral("T_UInt32")},
-        {QStringLiteral("int64"), QStringLiteral("T_Int64")},
-        {QStringLiteral("uint64"), QStringLiteral("T_UInt64")},
-    };
-    return table.value(idlType, idlType);
+    // A basic type keeps the form the exporter writes it in, so that a converted member
+    // needs no declaration of its own (an LDM name such as T_Float would need one).
+    const QString written = IdlBasicTypes::writtenForm(idlType);
+    return written.isEmpty() ? idlType : written;
 }
 
 QStringList IdlParser::splitLogicalLines(const QString &input)
@@ -691,6 +694,12 @@ void IdlParser::openBrace(ParserState &state)
 {
     if (state.pendingModule.isEmpty()) {
         // The body of something the model does not hold (interface, bitmask, exception ...).
+        static const QRegularExpression typeHeaderRe(QStringLiteral(
+            "^(?:(?:abstract|local|custom)\\s+)?(?:bitmask|bitset|exception|interface|valuetype"
+            "|eventtype)\\s+(\\w+)"));
+        const QRegularExpressionMatch m = typeHeaderRe.match(m_lastUnknown);
+        if (m.hasMatch() && !state.scopes.isEmpty())
+            m_modules[state.scopes.last()].skippedTypes << m.captured(1);
         skipBlock(state, m_lastUnknown.isEmpty() ? QStringLiteral("block") : m_lastUnknown);
         m_lastUnknown.clear();
         return;
@@ -875,8 +884,11 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
     // A typedef keeps the IDL type it aliases: mapped to a model primitive name, typedef
     // int32 T_Int32 would alias itself.
     if ((m = simpleRe.match(line)).hasMatch()) {
-        td.baseType = m.captured(1).trimmed();
         td.name = m.captured(2).trimmed();
+        QString bound;
+        td.baseType = withoutNamedStringBound(m.captured(1).trimmed(), bound);
+        if (!bound.isEmpty())
+            addWarning(QStringLiteral("typedef %1: bound %2 not kept").arg(td.name, bound));
         module.typedefs << td;
         return;
     }
@@ -888,7 +900,9 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
             td.baseType = base;
             td.name = m.captured(2);
             const QString dims = m.captured(3).remove(QLatin1Char(' '));
-            if (!dims.isEmpty()) {
+            if (isFixedDimensions(dims)) {
+                td.arrayDims = dims;
+            } else if (!dims.isEmpty()) {
                 addWarning(QStringLiteral("typedef %1: array dimension %2 not kept")
                                .arg(td.name, dims));
             }
@@ -1134,7 +1148,7 @@ void IdlParser::parseUnion(ParserState &state, const QString &comment, ParsedMod
             continue;
         }
         for (const ParsedAttribute &member : std::as_const(members.attributes)) {
-            if (member.isSequence || m_warnings.size() > before) {
+            if (member.isSequence || !member.arrayDims.isEmpty() || m_warnings.size() > before) {
                 addWarning(QStringLiteral("union %1: case %2 not carried (a case holds one plain member)")
                                .arg(parsed.name, member.name));
                 continue;
@@ -1348,6 +1362,7 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
                 }
             } else if (isReadableType(typeText)) {
                 QString type;
+                typeText = withoutNamedStringBound(typeText, namedBound);
                 parseQualifiedType(innermostQualified(typeText), type, proto.typeModule);
                 proto.typeName = mapPrimitiveType(type);
                 ok = true;
@@ -1358,7 +1373,9 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
                     ParsedAttribute attr = proto;
                     attr.name = dm.captured(1);
                     const QString dims = dm.captured(2).remove(QLatin1Char(' '));
-                    if (!dims.isEmpty()) {
+                    if (isFixedDimensions(dims)) {
+                        attr.arrayDims = dims;
+                    } else if (!dims.isEmpty()) {
                         addWarning(QStringLiteral("struct %1: array dimension %2 of member %3 not kept")
                                        .arg(parsed.name, dims, attr.name));
                     }

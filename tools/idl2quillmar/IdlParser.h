@@ -19,6 +19,8 @@ struct ParsedTypedef
     bool isBounded = false;
     QString elementType;
     QString bound;
+    // Fixed array dimensions as written without blanks ("[2][3]"); empty for none.
+    QString arrayDims;
 };
 
 struct ParsedEnumLiteral
@@ -53,6 +55,8 @@ struct ParsedAttribute
     bool isKey = false;
     // Marked "@optional".
     bool isOptional = false;
+    // Fixed array dimensions as written without blanks ("[2][3]"); empty for none.
+    QString arrayDims;
 };
 
 struct ParsedStruct
@@ -90,6 +94,9 @@ struct ParsedModule
     QList<ParsedEnum> enums;
     QList<ParsedStruct> structs;
     QList<ParsedUnion> unions;
+    // Types declared here whose bodies the model does not carry (bitmask, bitset, ...):
+    // a member of such a type has nothing to refer to.
+    QStringList skippedTypes;
 };
 
 // Reads one IDL file of the accepted subset into one ParsedModule per module it declares.

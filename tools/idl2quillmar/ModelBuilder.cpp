@@ -1,5 +1,6 @@
 #include "ModelBuilder.h"
 
+#include "model/IdlBasicTypes.h"
 #include "model/RhapsodyAttribute.h"
 
 #include <QDateTime>
@@ -49,6 +50,70 @@ int parseIntegerLiteral(const QString &text, bool *ok)
     return int(value);
 }
 
+// "sequence<E>" or "sequence<E, N>" split into E and N (E may be a template itself);
+// false for any other text.
+bool splitSequenceName(const QString &text, QString &element, QString &bound)
+{
+    const QLatin1String head("sequence<");
+    if (!text.startsWith(head) || !text.endsWith(QLatin1Char('>')))
+        return false;
+    const QString inner = text.mid(head.size(), text.size() - head.size() - 1);
+    int depth = 0;
+    int comma = -1;
+    for (int i = 0; i < inner.size(); ++i) {
+        const QChar c = inner.at(i);
+        if (c == QLatin1Char('<'))
+            ++depth;
+        else if (c == QLatin1Char('>'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0)
+            comma = i;
+    }
+    element = (comma < 0 ? inner : inner.left(comma)).trimmed();
+    bound = comma < 0 ? QString() : inner.mid(comma + 1).trimmed();
+    return !element.isEmpty();
+}
+
+// Takes the fixed array dimensions ("[2][3]") off the end of a type name and returns them.
+QString takeArrayDims(QString &name)
+{
+    static const QRegularExpression dimsRe(QStringLiteral("(?:\\[\\d+\\])+$"));
+    const QRegularExpressionMatch m = dimsRe.match(name);
+    if (!m.hasMatch() || m.capturedStart() == 0)
+        return QString();
+    name.truncate(m.capturedStart());
+    return m.captured();
+}
+
+QString sequenceName(const QString &element, const QString &bound)
+{
+    return bound.isEmpty() ? QStringLiteral("sequence<%1>").arg(element)
+                           : QStringLiteral("sequence<%1, %2>").arg(element, bound);
+}
+
+// The type name a member's GUID seed is made from: for a basic type the LDM name earlier
+// conversions gave it (T_Int32 for long), so that converting a project again keeps its
+// attribute GUIDs.
+QString seedTypeName(const QString &typeName)
+{
+    static const QHash<QString, QString> earlier{
+        {QStringLiteral("double"), QStringLiteral("T_Double")},
+        {QStringLiteral("float"), QStringLiteral("T_Float")},
+        {QStringLiteral("int16"), QStringLiteral("T_Int16")},
+        {QStringLiteral("int32"), QStringLiteral("T_Int32")},
+        {QStringLiteral("boolean"), QStringLiteral("T_Boolean")},
+        {QStringLiteral("char"), QStringLiteral("T_Char")},
+        {QStringLiteral("octet"), QStringLiteral("T_Octet")},
+        {QStringLiteral("string"), QStringLiteral("T_String")},
+        {QStringLiteral("uint32"), QStringLiteral("T_UInt32")},
+        {QStringLiteral("uint16"), QStringLiteral("T_UInt16")},
+        {QStringLiteral("int64"), QStringLiteral("T_Int64")},
+        {QStringLiteral("uint64"), QStringLiteral("T_UInt64")},
+        {QStringLiteral("int8"), QStringLiteral("T_Int8")},
+        {QStringLiteral("uint8"), QStringLiteral("T_UInt8")}};
+    return earlier.value(typeName, typeName);
+}
+
 } // namespace
 
 ModelBuilder::ModelBuilder(const QUuid &uuidNamespace)
@@ -87,6 +152,9 @@ RhapsodyProject::Ptr ModelBuilder::build(const QList<ParsedModule> &modules,
     subsystemByModule.clear();
     moduleByIncludeFile.clear();
     guidByTypeName.clear();
+    moduleByGuid.clear();
+    skippedTypePaths.clear();
+    skippedTypeNames.clear();
     modulesByIncludeFile.clear();
     scopedByModule.clear();
     m_warnings.clear();
@@ -281,6 +349,7 @@ void ModelBuilder::registerType(const QString &moduleName, const QString &name,
 {
     checkIdentifier(name);
     guidByPath.insert(pathOf(moduleName, name), guid);
+    moduleByGuid.insert(guid, moduleName);
     if (!guidByTypeName.contains(name))
         guidByTypeName.insert(name, guid);
 }
@@ -301,6 +370,8 @@ RhapsodyType::Ptr ModelBuilder::buildTypedef(const ParsedTypedef &typedefDecl,
         }
     } else {
         type->baseType = typedefDecl.baseType;
+        if (!typedefDecl.arrayDims.isEmpty())
+            type->declaration = typedefDecl.baseType + typedefDecl.arrayDims;
     }
     registerType(moduleName, typedefDecl.name, type->guid);
     return type;
@@ -378,7 +449,7 @@ RhapsodyAttribute::Ptr ModelBuilder::buildAttribute(const ParsedAttribute &membe
     checkIdentifier(member.name);
     // The struct name keeps equal members of two structs apart; the hash of name and type
     // uses the fixed seed 0, so it is the same in every run.
-    const QString nameAndType = member.name + member.typeName;
+    const QString nameAndType = member.name + seedTypeName(member.typeName);
     const size_t hash = qHash(QStringView(nameAndType), size_t(0));
     attribute->guid = generateGuid(moduleName + QLatin1Char('/') + structName + QLatin1Char('/')
                                    + member.name + QLatin1String("_in_")
@@ -403,6 +474,9 @@ RhapsodyAttribute::Ptr ModelBuilder::buildAttribute(const ParsedAttribute &membe
         if (member.isOptional)
             attribute->multiplicity = QStringLiteral("0..1");
     }
+    // A fixed array keeps its dimensions after the type, as an export writes them after
+    // the member's name.
+    ref.name += member.arrayDims;
     attribute->type = ref;
 
     if (member.isKey)
@@ -433,9 +507,13 @@ QStringList ModelBuilder::modulesForInclude(const QString &fileName) const
 
 QString ModelBuilder::findTypeGuid(const QString &typeName, const QString &moduleName) const
 {
-    const auto it = guidByPath.constFind(pathOf(moduleName, typeName));
+    const QString path = pathOf(moduleName, typeName);
+    const auto it = guidByPath.constFind(path);
     if (it != guidByPath.constEnd())
         return it.value();
+    // The module's own bitmask or bitset of that name is meant, not another module's type.
+    if (skippedTypePaths.contains(path))
+        return QString();
     return guidByTypeName.value(typeName);
 }
 
@@ -473,27 +551,138 @@ void ModelBuilder::resolve(TypeReference &ref) const
         ref.name = declared;
 }
 
+void ModelBuilder::resolveSequence(TypeReference &ref) const
+{
+    // The element of a sequence resolves as a plain member's type does, so that an export
+    // names it as it declares it (C_Point, P_Other_PSM::T_Kind) and not as an identifier
+    // made from the whole sequence text.
+    QString element;
+    QString bound;
+    if (!splitSequenceName(ref.name, element, bound) || element.contains(QLatin1Char('<')))
+        return;
+    const QString basic = IdlBasicTypes::writtenForm(element);
+    if (!basic.isEmpty()) {
+        ref.name = sequenceName(basic, bound);
+        return;
+    }
+    TypeReference target;
+    target.name = element;
+    target.subsystem = ref.subsystem;
+    resolve(target);
+    if (!target.isResolved)
+        return;
+    ref.name = sequenceName(target.name, bound);
+    ref.guid = target.guid;
+    ref.metaclass = target.metaclass;
+    ref.isResolved = true;
+    ref.subsystem = moduleByGuid.value(target.guid, ref.subsystem);
+}
+
+void ModelBuilder::resolveTypedefBases(const ParsedModule &module,
+                                       const RhapsodySubsystem::Ptr &subsystem)
+{
+    // A typedef of a struct or enum names it as an export declares it, qualified with its
+    // module when that is another one.
+    QHash<QString, RhapsodyType::Ptr> typedefByGuid;
+    for (const RhapsodyType::Ptr &type : std::as_const(subsystem->types)) {
+        if (type && type->kind == TypeKind::Typedef)
+            typedefByGuid.insert(type->guid, type);
+    }
+    for (const ParsedTypedef &td : module.typedefs) {
+        const RhapsodyType::Ptr type = typedefByGuid.value(generateGuid(pathOf(module.name, td.name)));
+        // A typedef left out as a second declaration of its name does not change the first.
+        if (!type || type->baseType != (td.isSequence ? td.elementType : td.baseType))
+            continue;
+        TypeReference target;
+        if (td.isSequence) {
+            target.name = td.elementType;
+            target.subsystem = td.baseType.isEmpty() ? module.name : td.baseType;
+        } else {
+            const QStringList parts = td.baseType.split(QStringLiteral("::"));
+            target.name = parts.last();
+            target.subsystem = parts.size() > 1 ? parts.at(parts.size() - 2) : module.name;
+        }
+        if (target.name.isEmpty() || target.name.contains(QLatin1Char('<'))
+            || !IdlBasicTypes::writtenForm(target.name).isEmpty()
+            || (target.name == td.name && target.subsystem == module.name))
+            continue;
+        resolve(target);
+        if (!target.isResolved)
+            continue;
+        QString owner = moduleByGuid.value(target.guid);
+        // An export keeps a qualifier that starts "P_" as it is, but writes the module of
+        // such a package with "_PSM" at its end.
+        if (owner.startsWith(QLatin1String("P_")) && !owner.endsWith(QLatin1String("_PSM"))
+            && owner != module.name)
+            owner += QStringLiteral("_PSM");
+        const QString text = owner.isEmpty() || owner == module.name
+            ? target.name : owner + QStringLiteral("::") + target.name;
+        type->baseType = text;
+        if (td.isSequence)
+            type->declaration = sequenceName(text, td.isBounded ? td.bound : QString());
+        else if (!td.arrayDims.isEmpty())
+            type->declaration = text + td.arrayDims;
+    }
+}
+
+void ModelBuilder::dropUnkeptType(TypeReference &ref, const QString &owner, const QString &member)
+{
+    if (ref.isResolved || !ref.guid.isEmpty())
+        return;
+    QString name = ref.name;
+    QString element;
+    QString bound;
+    if (splitSequenceName(ref.name, element, bound))
+        name = element;
+    const bool skipped = skippedTypePaths.contains(pathOf(ref.subsystem, name))
+        || (skippedTypeNames.contains(name) && findTypeGuid(name, ref.subsystem).isEmpty());
+    if (!skipped)
+        return;
+    m_warnings << QStringLiteral("%1: member %2 has no type: %3 is not carried "
+                                 "(an export writes /* MISSING TYPE */)")
+                      .arg(owner, member, name);
+    ref.name.clear();
+}
+
 void ModelBuilder::resolveTypeReferences(const QList<ParsedModule> &modules)
 {
+    for (const ParsedModule &module : modules) {
+        for (const QString &name : module.skippedTypes) {
+            skippedTypePaths.insert(pathOf(module.name, name));
+            skippedTypeNames.insert(name);
+        }
+    }
     QSet<QString> done;
     for (const ParsedModule &module : modules) {
         const RhapsodySubsystem::Ptr subsystem = subsystemByModule.value(module.name);
-        if (!subsystem || done.contains(module.name))
+        if (!subsystem)
+            continue;
+        resolveTypedefBases(module, subsystem);
+        if (done.contains(module.name))
             continue;
         done.insert(module.name);
         for (const RhapsodyClass::Ptr &cls : std::as_const(subsystem->classes)) {
             for (const RhapsodyAttribute::Ptr &attribute : std::as_const(cls->attributes)) {
-                if (attribute->type.name.startsWith(QLatin1String("sequence<")))
-                    continue;
-                resolve(attribute->type);
+                TypeReference &ref = attribute->type;
+                const QString dims = takeArrayDims(ref.name);
+                if (ref.name.startsWith(QLatin1String("sequence<")))
+                    resolveSequence(ref);
+                else
+                    resolve(ref);
+                dropUnkeptType(ref, QStringLiteral("struct ") + cls->name, attribute->name);
+                if (!ref.name.isEmpty())
+                    ref.name += dims;
             }
         }
         for (const RhapsodyType::Ptr &type : std::as_const(subsystem->types)) {
             if (type->kind != TypeKind::Union)
                 continue;
             for (const RhapsodyElement::Ptr &child : std::as_const(type->children)) {
-                if (auto attribute = std::dynamic_pointer_cast<RhapsodyAttribute>(child))
+                if (auto attribute = std::dynamic_pointer_cast<RhapsodyAttribute>(child)) {
                     resolve(attribute->type);
+                    dropUnkeptType(attribute->type, QStringLiteral("union ") + type->name,
+                                   attribute->name);
+                }
             }
         }
     }

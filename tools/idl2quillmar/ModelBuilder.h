@@ -75,6 +75,10 @@ private:
     TypeReference makeTypeRef(const QString &typeName, const QString &typeModule,
                               const QString &currentModule) const;
     void resolve(TypeReference &ref) const;
+    void resolveSequence(TypeReference &ref) const;
+    void resolveTypedefBases(const ParsedModule &module, const RhapsodySubsystem::Ptr &subsystem);
+    // Clears the type of a member that names a declaration the model does not carry.
+    void dropUnkeptType(TypeReference &ref, const QString &owner, const QString &member);
     void resolveTypeReferences(const QList<ParsedModule> &modules);
 
     void resolveDependencies(const QList<ParsedModule> &modules);
@@ -101,6 +105,11 @@ private:
     // GUID of the first typedef, enum or class of each name, in build order: the answer for
     // a type name that its own module does not define.
     QHash<QString, QString> guidByTypeName;
+    // Module of every typedef, enum and class GUID, to qualify a reference into another one.
+    QHash<QString, QString> moduleByGuid;
+    // Bitmasks, bitsets and other bodies passed over, by path and by name.
+    QSet<QString> skippedTypePaths;
+    QSet<QString> skippedTypeNames;
     // Scoped names of the modules of each package, to name them in merge notes.
     QHash<QString, QString> scopedByModule;
     QStringList m_warnings;

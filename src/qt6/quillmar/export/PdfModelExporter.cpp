@@ -317,6 +317,9 @@ void PdfModelExporter::renderDocument(const QString& path)
         return;
     }
 
+    // The scene indexes the whole project when it is given one: once per export, not per page.
+    diagramScene()->setProject(project);
+
     // First pass, into memory: counts the pages, so the contents and the footers can name
     // them in the second.
     m_tocEntries.clear();
@@ -558,7 +561,6 @@ void PdfModelExporter::renderDependencyOverview(QPainter& painter, QPdfWriter& w
                      tr("Domain Dependencies Overview"));
 
     DiagramScene* overview = diagramScene();
-    overview->setProject(project);
     overview->displayDomainDependencies();
     const QRectF bounds = overview->itemsBoundingRect();
     if (bounds.width() > 0 && bounds.height() > 0)
@@ -656,7 +658,6 @@ void PdfModelExporter::renderClassDiagram(QPainter& painter, QPdfWriter& writer,
                                           const RhapsodySubsystem::Ptr& domain)
 {
     DiagramScene* diagram = diagramScene();
-    diagram->setProject(project);
     diagram->displayPackage(domain);
     renderDiagramPage(painter, writer, domain->name + QStringLiteral(" \u2014 ") + tr("Class Diagram"));
 }
@@ -665,7 +666,6 @@ void PdfModelExporter::renderStateDiagrams(QPainter& painter, QPdfWriter& writer
                                            const RhapsodySubsystem::Ptr& domain)
 {
     DiagramScene* diagram = diagramScene();
-    diagram->setProject(project);
     for (const RhapsodyStatechart::Ptr& statechart : domain->statecharts) {
         if (!statechart)
             continue;
@@ -679,7 +679,6 @@ void PdfModelExporter::renderUseCaseDiagram(QPainter& painter, QPdfWriter& write
                                             const RhapsodySubsystem::Ptr& domain)
 {
     DiagramScene* diagram = diagramScene();
-    diagram->setProject(project);
     diagram->displayUseCases(domain);
     renderDiagramPage(painter, writer, domain->name + QStringLiteral(" \u2014 ") + tr("Use Case Diagram"));
 }

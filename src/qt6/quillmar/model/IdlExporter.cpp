@@ -1,6 +1,7 @@
 #include "model/IdlExporter.h"
 
 #include "model/FileReplacer.h"
+#include "model/IdlBasicTypes.h"
 #include "model/RhapsodyAttribute.h"
 #include "model/RhapsodyEnumLiteral.h"
 #include "parser/GuidIndex.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace quillmar {
@@ -50,13 +52,10 @@ bool isPredefinedTypesPackage(QString module)
     return module.startsWith(QLatin1String("PredefinedTypes"));
 }
 
-// IDL text of a predefined C++ type: the type map's where it has the name, else the IDL
-// type of the same size and kind; empty for a name that has none.
+// IDL text of a predefined C++ type: the IDL type of the same size and kind, else the type
+// map's where it has the name; empty for a name that has none.
 QString predefinedTypeText(const QString &name, const QMap<QString, QString> &typeMap)
 {
-    const auto mapped = typeMap.constFind(name);
-    if (mapped != typeMap.constEnd())
-        return mapped.value();
     static const QHash<QString, QString> cpp{
         {QStringLiteral("int"), QStringLiteral("int32")},
         {QStringLiteral("signed int"), QStringLiteral("int32")},
@@ -79,7 +78,120 @@ QString predefinedTypeText(const QString &name, const QMap<QString, QString> &ty
         {QStringLiteral("CString"), QStringLiteral("string")},
         {QStringLiteral("std::string"), QStringLiteral("string")},
         {QStringLiteral("std::wstring"), QStringLiteral("wstring")}};
-    return cpp.value(name);
+    const auto known = cpp.constFind(name);
+    if (known != cpp.constEnd())
+        return known.value();
+    const auto mapped = typeMap.constFind(name);
+    if (mapped != typeMap.constEnd())
+        return mapped.value();
+
+    // A pointer or reference ("const char*", "double &") means what it points to; a
+    // character pointer is a C string.
+    static const QRegularExpression qualifier(QStringLiteral("\\b(?:const|volatile)\\b"));
+    QString base = name;
+    base.remove(qualifier);
+    base = base.simplified();
+    if (base == name.simplified() && !base.endsWith(QLatin1Char('*'))
+        && !base.endsWith(QLatin1Char('&')))
+        return {};
+    int pointers = 0;
+    while (base.endsWith(QLatin1Char('*')) || base.endsWith(QLatin1Char('&'))) {
+        if (base.endsWith(QLatin1Char('*')))
+            ++pointers;
+        base.chop(1);
+        base = base.trimmed();
+    }
+    if (base.isEmpty())
+        return {};
+    if (pointers > 0 && (base == QLatin1String("char") || base == QLatin1String("wchar_t")))
+        return base == QLatin1String("char") ? QStringLiteral("string") : QStringLiteral("wstring");
+    return predefinedTypeText(base, typeMap);
+}
+
+// "sequence<X>", with "> >" where X ends in a bracket: not every IDL compiler reads ">>" as
+// two closing brackets.
+QString sequenceOf(const QString &element)
+{
+    return QStringLiteral("sequence<") + element
+        + (element.endsWith(QLatin1Char('>')) ? QStringLiteral(" >") : QStringLiteral(">"));
+}
+
+// The fixed array dimensions at the end of a type text ("int32[2][3]"), taken off it; an
+// IDL array's dimensions follow the declared name.
+QString takeArrayDimensions(QString &type)
+{
+    static const QRegularExpression dimsRe(QStringLiteral("\\s*((?:\\[\\s*\\d+\\s*\\])+)$"));
+    const QRegularExpressionMatch m = dimsRe.match(type);
+    if (!m.hasMatch() || m.capturedStart() == 0)
+        return QString();
+    type.truncate(m.capturedStart());
+    return m.captured(1).remove(QLatin1Char(' '));
+}
+
+bool isNumberText(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (!c.isDigit())
+            return false;
+    }
+    return true;
+}
+
+// Splits at commas outside "<...>".
+QStringList splitArguments(const QString &text)
+{
+    QStringList parts;
+    int depth = 0;
+    int start = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('<'))
+            ++depth;
+        else if (c == QLatin1Char('>'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0) {
+            parts << text.mid(start, i - start).trimmed();
+            start = i + 1;
+        }
+    }
+    parts << text.mid(start).trimmed();
+    return parts;
+}
+
+// An IDL template type (string<20>, sequence<short, 5>, map<K, V>) written as one, its type
+// arguments through mapArgument; empty for any other text. Bounds are numbers: a constant's
+// name has no declaration in the written files.
+QString templateTypeText(const QString &text,
+                         const std::function<QString(const QString &, bool)> &mapArgument)
+{
+    static const QRegularExpression templateRe(
+        QStringLiteral("^(sequence|string|wstring|map)\\s*<(.*)>$"));
+    const QRegularExpressionMatch m = templateRe.match(text.trimmed());
+    if (!m.hasMatch())
+        return {};
+    const QString head = m.captured(1);
+    const QStringList args = splitArguments(m.captured(2));
+    if (head == QLatin1String("string") || head == QLatin1String("wstring")) {
+        if (args.size() != 1 || !isNumberText(args.at(0)))
+            return {};
+        return head + QLatin1Char('<') + args.at(0) + QLatin1Char('>');
+    }
+    const int types = head == QLatin1String("map") ? 2 : 1;
+    if (args.size() < types || args.size() > types + 1
+        || (args.size() == types + 1 && !isNumberText(args.last())))
+        return {};
+    QStringList written;
+    for (int i = 0; i < args.size(); ++i) {
+        if (i < types && args.at(i).isEmpty())
+            return {};
+        written << (i < types ? mapArgument(args.at(i), types == 1) : args.at(i));
+    }
+    // "> >": not every IDL compiler reads ">>" as two closing brackets.
+    const QString close = written.last().endsWith(QLatin1Char('>')) ? QStringLiteral(" >")
+                                                                     : QStringLiteral(">");
+    return head + QLatin1Char('<') + written.join(QStringLiteral(", ")) + close;
 }
 
 // A Language type's declaration that names a type ("unsigned long long", "T_Range"), as
@@ -466,6 +578,7 @@ void IdlExporter::planNames(const QList<RhapsodySubsystem::Ptr> &subsystems)
         for (const QString &key : std::as_const(keys))
             takenBy.insert(key, subsystem->name);
         m_planned.insert(subsystem.get(), names);
+        m_moduleFiles.insert(names.module, names.stem);
     }
 }
 
@@ -563,7 +676,8 @@ bool IdlExporter::writeFile(const RhapsodySubsystem::Ptr &subsystem, const QStri
     exportedEnumCount += counts.enums;
     exportedOperationCount += counts.operations;
     ++exportedFileCount;
-    qDebug() << "IdlExporter: Exported" << exportedClassCount << "classes," << exportedTypeCount
+    // This file's own counts, so the line can be checked against the file.
+    qDebug() << "IdlExporter: Exported" << counts.classes << "classes," << counts.types
              << "types to" << path;
     warnMissingTypes(path, text);
     return true;
@@ -927,6 +1041,9 @@ void IdlExporter::initTypeMappings()
     };
     for (const auto &p : pairs)
         typeMap.insert(QString::fromLatin1(p.key), QString::fromLatin1(p.value));
+    // Every IDL basic type in the form the IDL converter keeps it (wchar, long double, ...).
+    for (const auto &basic : IdlBasicTypes::table())
+        typeMap.insert(basic.first, basic.second);
 }
 
 QString IdlExporter::mapType(const QString &t) const
@@ -936,6 +1053,16 @@ QString IdlExporter::mapType(const QString &t) const
     const auto mapped = typeMap.constFind(t);
     if (mapped != typeMap.constEnd())
         return mapped.value();
+    const QString templated =
+        templateTypeText(t, [this](const QString &argument, bool) { return mapType(argument); });
+    if (!templated.isEmpty())
+        return templated;
+    // A pointer or reference is never an identifier; it means what it points to.
+    if (t.contains(QLatin1Char('*')) || t.contains(QLatin1Char('&'))) {
+        const QString pointee = predefinedTypeText(t, typeMap);
+        if (!pointee.isEmpty())
+            return pointee;
+    }
 
     const int scope = t.lastIndexOf(QLatin1String("::"));
     if (scope >= 0) {
@@ -996,13 +1123,34 @@ QString IdlExporter::attributeTypeString(const QString &typeName,
                                          const QString &multiplicity) const
 {
     const QString mapped = mapType(typeName);
-    return isCollectionMultiplicity(multiplicity) ? QStringLiteral("sequence<%1>").arg(mapped)
-                                                  : mapped;
+    return isCollectionMultiplicity(multiplicity) ? sequenceOf(mapped) : mapped;
 }
 
 QString IdlExporter::resolveTypeReference(const TypeReference &ref,
                                           const QString &currentModule) const
 {
+    QString element = ref.name;
+    const QString dims = takeArrayDimensions(element);
+    if (!dims.isEmpty()) {
+        TypeReference elementRef = ref;
+        elementRef.name = element;
+        return resolveTypeReference(elementRef, currentModule) + dims;
+    }
+    // A template's type arguments resolve as the reference itself would; the reference's
+    // GUID names the element of a sequence, never the key or value of a map.
+    const QString templated = templateTypeText(
+        ref.name, [&](const QString &argument, bool single) {
+            TypeReference element = ref;
+            element.name = argument;
+            if (!single) {
+                element.guid.clear();
+                element.metaclass.clear();
+            }
+            return resolveTypeReference(element, currentModule);
+        });
+    if (!templated.isEmpty())
+        return templated;
+
     QString n = ref.name;
     QString m = ref.subsystem;
     QString k;
@@ -1085,10 +1233,14 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
     if (!subsystem)
         return modules;
     const QString &n = subsystem->name;
+    // A converted project names its packages after their modules (P_LDM_Primitive_PSM).
+    const QString ownModule = namesOf(subsystem.get()).module;
 
-    if (n == QLatin1String("LDM_Primitive") || n == QLatin1String("LDM_Primitive_PSM")) {
+    if (n == QLatin1String("LDM_Primitive") || n == QLatin1String("LDM_Primitive_PSM")
+        || ownModule == QLatin1String("P_LDM_Primitive_PSM")) {
         // the root of every dependency
-    } else if (n == QLatin1String("LDM_Common") || n == QLatin1String("LDM_Common_PSM")) {
+    } else if (n == QLatin1String("LDM_Common") || n == QLatin1String("LDM_Common_PSM")
+               || ownModule == QLatin1String("P_LDM_Common_PSM")) {
         modules.insert(QStringLiteral("LDM_Primitive_PSM"));
     } else {
         modules.insert(QStringLiteral("LDM_Primitive_PSM"));
@@ -1173,7 +1325,10 @@ QString IdlExporter::formatIncludes(const RhapsodySubsystem::Ptr &subsystem,
     const QString own = namesOf(subsystem.get()).stem;
     QSet<QString> files;
     for (const QString &module : modules) {
-        const QString file = sanitizeIdentifier(ensurePsmSuffix(module));
+        // A package of this run is included by the file it is written to.
+        const auto planned = m_moduleFiles.constFind(packageName(module));
+        const QString file = planned != m_moduleFiles.constEnd()
+            ? planned.value() : sanitizeIdentifier(ensurePsmSuffix(module));
         if (file != own)
             files.insert(file);
     }
@@ -1258,13 +1413,22 @@ QString IdlExporter::generateTypedef(const RhapsodyType::Ptr &type, int level) c
         }
     }
 
+    static const QRegularExpression boundedSequence(
+        QStringLiteral("^\\s*sequence\\s*<.*,\\s*(\\d+)\\s*>\\s*$"));
     QString out = formatComment(type->description, level, true);
     const QString x = languageType.isEmpty() ? mapType(b) : languageType;
     const int bound = wholeInt(m);
-    if (bound > 1 && (x == QLatin1String("char") || b.contains(QLatin1String("Char"))))
+    QString arrayBase = d;
+    const QString dims = takeArrayDimensions(arrayBase);
+    if (!dims.isEmpty() && arrayBase == b)
+        out += in + QStringLiteral("typedef ") + x + QLatin1Char(' ') + t + dims + QStringLiteral(";\n");
+    else if (bound > 1 && (x == QLatin1String("char") || b.contains(QLatin1String("Char"))))
         out += in + QStringLiteral("typedef string<%1> ").arg(bound) + t + QStringLiteral(";\n");
+    else if (sequence && boundedSequence.match(d).hasMatch())
+        out += in + QStringLiteral("typedef sequence<%1, %2> ").arg(x, boundedSequence.match(d).captured(1)) + t
+            + QStringLiteral(";\n");
     else if (sequence)
-        out += in + QStringLiteral("typedef sequence<%1> ").arg(x) + t + QStringLiteral(";\n");
+        out += in + QStringLiteral("typedef ") + sequenceOf(x) + QLatin1Char(' ') + t + QStringLiteral(";\n");
     else
         out += in + QStringLiteral("typedef ") + x + QLatin1Char(' ') + t + QStringLiteral(";\n");
     out += QLatin1Char('\n');
@@ -1366,7 +1530,9 @@ QString IdlExporter::generateUnion(const RhapsodyType::Ptr &type, const QString 
         out += in3 + QStringLiteral("case ") + c.label + QStringLiteral(" :\n");
         if (!c.description.isEmpty())
             out += formatComment(c.description, level + 2, true);
-        out += in + QStringLiteral("      ") + c.memberType + QLatin1Char(' ') + c.memberName
+        QString memberType = c.memberType;
+        const QString dims = takeArrayDimensions(memberType);
+        out += in + QStringLiteral("      ") + memberType + QLatin1Char(' ') + c.memberName + dims
             + QStringLiteral(";\n");
     }
     if (cases.isEmpty()) {
@@ -1432,14 +1598,17 @@ QString IdlExporter::generateClassStruct(const RhapsodyClass::Ptr &cls, const QS
             continue;
         const QString memberName = uniqueName(attributeName(attr->name), taken);
         QString memberType = resolveTypeReference(attr->type, moduleName);
-        if (isCollectionMultiplicity(attr->multiplicity))
-            memberType = QStringLiteral("sequence<%1>").arg(memberType);
+        // A sequence named by its type already carries the multiplicity.
+        if (isCollectionMultiplicity(attr->multiplicity)
+            && !attr->type.name.startsWith(QLatin1String("sequence<")))
+            memberType = sequenceOf(memberType);
         QString prefix = QStringLiteral("   ");
         if (useXTypesAnnotations && attr->multiplicity == QLatin1String("0..1"))
             prefix = QStringLiteral("   @optional ");
         else if (attr->hasStereotype(QStringLiteral("key")) && keys)
             prefix = QStringLiteral("   @key ");
-        QString line = in + prefix + memberType + QLatin1Char(' ') + memberName + QLatin1Char(';');
+        const QString dims = takeArrayDimensions(memberType);
+        QString line = in + prefix + memberType + QLatin1Char(' ') + memberName + dims + QLatin1Char(';');
         if (includeComments && !attr->description.isEmpty()) {
             QString comment = cleanDescription(attr->description);
             if (comment.size() > 100)

@@ -1,5 +1,7 @@
 #include "parser/GuidByteScanner.h"
 
+#include <QRegularExpression>
+
 #include <cstring>
 #include <vector>
 
@@ -75,7 +77,7 @@ public:
                 continue;
             }
             if (m_end - m_p < 2)
-                return false;
+                return fail("a '<' at the end of the file");
             if (m_p[1] == '/') {
                 if (!endTag())
                     return false;
@@ -83,37 +85,84 @@ public:
                     break;
             } else if (isNameStart(static_cast<unsigned char>(m_p[1]))) {
                 if (rootSeen && m_stack.empty())
-                    return false; // a second root
+                    return fail("a second root element");
                 rootSeen = true;
                 if (!startTag())
                     return false;
                 if (m_stack.empty())
                     break;
+            } else if (startsWith("<!--")) {
+                if (!comment())
+                    return false;
             } else {
-                return false; // comment, CDATA, DOCTYPE, processing instruction, stray '<'
+                return unsupportedMarkup();
             }
         }
-        if (!rootSeen || !m_stack.empty())
-            return false;
-        for (; m_p < m_end; ++m_p) {
-            if (!isSpace(*m_p))
-                return false;
+        if (!rootSeen)
+            return fail("no root element");
+        if (!m_stack.empty())
+            return fail("the file ends inside an element");
+        // After the root only white space and comments.
+        while (m_p < m_end) {
+            if (isSpace(*m_p))
+                ++m_p;
+            else if (startsWith("<!--") && comment())
+                continue;
+            else
+                return m_reason.isEmpty() ? fail("text after the root element") : false;
         }
         m_out.result.references = m_references;
         return true;
     }
 
+    const QString &reason() const { return m_reason; }
+
 private:
+    // Records why the file is left to the token reader, with the line it stopped at.
+    bool fail(const char *why)
+    {
+        qint64 line = 1;
+        for (const char *q = m_begin; q < m_p && q < m_end; ++q)
+            line += *q == '\n';
+        m_reason = QStringLiteral("%1 (line %2)").arg(QLatin1String(why)).arg(line);
+        return false;
+    }
+
+    bool startsWith(const char *text) const
+    {
+        const qsizetype size = qsizetype(std::strlen(text));
+        return m_end - m_p >= size && std::memcmp(m_p, text, size) == 0;
+    }
+
+    bool unsupportedMarkup()
+    {
+        if (startsWith("<![CDATA["))
+            return fail("CDATA");
+        if (startsWith("<!"))
+            return fail("a DOCTYPE or other declaration");
+        if (startsWith("<?"))
+            return fail("a processing instruction");
+        return fail("a '<' that starts no markup");
+    }
+
     bool declaration()
     {
+        static const char bom[] = "\xef\xbb\xbf";
+        const bool bomSeen = m_end - m_p >= 3 && std::memcmp(m_p, bom, 3) == 0;
+        if (bomSeen)
+            m_p += 3; // a UTF-8 byte-order mark, as Windows editors write it
         static const char open[] = "<?xml";
-        if (m_end - m_p < 6 || std::memcmp(m_p, open, 5) != 0 || !isSpace(m_p[5]))
-            return m_p < m_end && *m_p == '<'; // no declaration: UTF-8, nothing before the root
+        if (m_end - m_p < 6 || std::memcmp(m_p, open, 5) != 0 || !isSpace(m_p[5])) {
+            // No declaration: UTF-8, nothing before the root.
+            if (m_p < m_end && *m_p == '<')
+                return true;
+            return fail(m_p == m_end ? "an empty file" : "not XML, or not UTF-8");
+        }
         const char *close = m_p + 5;
         while (close + 1 < m_end && !(close[0] == '?' && close[1] == '>'))
             ++close;
         if (close + 1 >= m_end)
-            return false;
+            return fail("an unterminated XML declaration");
         // Pseudo-attributes in their fixed order: version, encoding, standalone.
         const QByteArray body = QByteArray(m_p + 5, int(close - m_p - 5)).simplified();
         const QList<QByteArray> parts = body.split(' ');
@@ -123,34 +172,83 @@ private:
         for (const QByteArray &part : parts) {
             const int eq = int(part.indexOf('='));
             if (eq <= 0 || part.size() < eq + 3)
-                return false;
+                return fail("an XML declaration of another form");
             const QByteArray key = part.left(eq);
             const char quote = part.at(eq + 1);
             if ((quote != '"' && quote != '\'') || part.back() != quote)
-                return false;
+                return fail("an XML declaration of another form");
             const QByteArray value = part.mid(eq + 2, part.size() - eq - 3);
             while (next < 3 && key != keys[next])
                 ++next;
             if (next == 3)
-                return false;
+                return fail("an XML declaration of another form");
             if (next == 0) {
                 if (value != "1.0")
-                    return false;
+                    return fail("an XML version other than 1.0");
                 versionSeen = true;
             } else if (next == 1) {
-                if (value.toUpper() != "UTF-8")
-                    return false;
+                // A file in the archive's Windows or ISO code page that holds only ASCII (names
+                // outside it are written as %XX escapes) reads as it would in UTF-8.
+                if (value.toUpper() != "UTF-8"
+                    && (bomSeen || !asciiCodePage(value) || !asciiOnly()))
+                    return fail("an encoding other than UTF-8");
             } else if (value != "yes" && value != "no") {
-                return false;
+                return fail("an XML declaration of another form");
             }
             ++next;
         }
         if (!versionSeen)
-            return false;
+            return fail("an XML declaration without version");
         m_p = close + 2;
         while (m_p < m_end && isSpace(*m_p))
             ++m_p;
-        return m_p < m_end && *m_p == '<';
+        if (m_p < m_end && *m_p == '<')
+            return true;
+        return fail("text before the root element");
+    }
+
+    // Windows and ISO single-byte code pages, and ASCII: each reads ASCII bytes as ASCII.
+    static bool asciiCodePage(const QByteArray &name)
+    {
+        static const QRegularExpression known(
+            QStringLiteral("^(windows-125[0-8]|cp125[0-8]|iso-8859-([1-9]|1[0-5])|latin1|us-ascii)$"),
+            QRegularExpression::CaseInsensitiveOption);
+        return known.match(QString::fromLatin1(name)).hasMatch();
+    }
+
+    bool asciiOnly() const
+    {
+        for (const char *q = m_begin; q < m_end; ++q) {
+            if (static_cast<unsigned char>(*q) >= 0x80)
+                return false;
+        }
+        return true;
+    }
+
+    // A comment, wherever it stands: read over, also inside a kept value (the token reader
+    // joins the text on both sides of it).
+    bool comment()
+    {
+        const char *q = m_p + 4;
+        while (q < m_end) {
+            const unsigned char c = static_cast<unsigned char>(*q);
+            if (c == '-' && m_end - q >= 2 && q[1] == '-') {
+                if (m_end - q >= 3 && q[2] == '>') {
+                    m_p = q + 3;
+                    return true;
+                }
+                return fail("'--' inside a comment");
+            }
+            if (c >= 0x80) {
+                if (!utf8(q))
+                    return fail("bytes that are not UTF-8");
+            } else if (c < 0x20 && c != '\t' && c != '\n') {
+                return fail("a control character");
+            } else {
+                ++q;
+            }
+        }
+        return fail("an unterminated comment");
     }
 
     // Character data up to the next '<': checked, and kept when a value is being read.
@@ -170,11 +268,11 @@ private:
                 ++m_p;
             } else if (c == ']') {
                 if (m_end - m_p >= 3 && m_p[1] == ']' && m_p[2] == '>')
-                    return false;
+                    return fail("']]>' in text");
                 ++m_p;
             } else if (c == '&') {
-                char decoded = 0;
-                const char *after = entity(m_p, decoded);
+                QByteArray decoded;
+                const char *after = reference(m_p, decoded);
                 if (!after)
                     return false;
                 if (value) {
@@ -185,20 +283,74 @@ private:
                 run = m_p;
             } else if (c >= 0x80) {
                 if (!utf8(m_p))
-                    return false;
+                    return fail("bytes that are not UTF-8");
             } else {
-                return false; // a control character or a CR
+                return fail("a control character");
             }
         }
         if (value) {
             value->text.append(run, int(m_p - run));
         } else if (m_stack.empty()) {
             for (const char *q = start; q < m_p; ++q) {
-                if (!isSpace(*q))
-                    return false;
+                if (!isSpace(*q)) {
+                    m_p = q;
+                    return fail(m_out.entries.isEmpty() && m_references.isEmpty()
+                                    ? "text before the root element"
+                                    : "text after the root element");
+                }
             }
         }
         return true;
+    }
+
+    // A standard entity or a character reference, decoded as UTF-8; null (with the reason)
+    // for anything else.
+    const char *reference(const char *at, QByteArray &decoded)
+    {
+        if (m_end - at >= 3 && at[1] == '#')
+            return characterReference(at, decoded);
+        char c = 0;
+        const char *after = entity(at, c);
+        if (!after) {
+            fail("an entity other than the five standard ones");
+            return nullptr;
+        }
+        decoded = QByteArray(1, c);
+        return after;
+    }
+
+    // "&#N;" or "&#xH;" naming a character XML allows.
+    const char *characterReference(const char *at, QByteArray &decoded)
+    {
+        const char *q = at + 2;
+        const bool hex = q < m_end && *q == 'x';
+        q += hex ? 1 : 0;
+        const char *digits = q;
+        uint code = 0;
+        while (q < m_end && q - digits < 8) {
+            const char c = *q;
+            int digit = -1;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (hex && c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            if (digit < 0)
+                break;
+            code = code * (hex ? 16 : 10) + uint(digit);
+            ++q;
+        }
+        const bool allowed = code == 0x9 || code == 0xa || code == 0xd
+            || (code >= 0x20 && code <= 0xd7ff) || (code >= 0xe000 && code <= 0xfffd)
+            || (code >= 0x10000 && code <= 0x10ffff);
+        if (q == digits || q >= m_end || *q != ';' || !allowed) {
+            fail("a character reference the reader refuses");
+            return nullptr;
+        }
+        const char32_t character = code;
+        decoded = QString::fromUcs4(&character, 1).toUtf8();
+        return q + 1;
     }
 
     // One of the five standard entities; null for anything else.
@@ -267,12 +419,21 @@ private:
         return at < m_end && static_cast<unsigned char>(*at) < 0x80 && *at != ':';
     }
 
+    bool badName(const char *at)
+    {
+        if (at < m_end && *at == ':')
+            return fail("a prefixed name");
+        if (at < m_end && static_cast<unsigned char>(*at) >= 0x80)
+            return fail("a non-ASCII name");
+        return fail("malformed markup");
+    }
+
     bool startTag()
     {
         const char *tag = m_p + 1;
         const char *q = tag;
         if (!name(q))
-            return false;
+            return badName(q);
         const int tagSize = int(q - tag);
         // Attributes: checked, not kept.
         const char *attributes[16];
@@ -284,31 +445,32 @@ private:
             while (q < m_end && isSpace(*q))
                 ++q;
             if (q >= m_end)
-                return false;
+                return fail("the file ends inside a tag");
             if (*q == '>') {
                 ++q;
                 break;
             }
             if (*q == '/') {
                 if (q + 1 >= m_end || q[1] != '>')
-                    return false;
+                    return fail("malformed markup");
                 q += 2;
                 selfClosing = true;
                 break;
             }
             if (q == before)
-                return false; // attributes are separated by white space
+                return fail("malformed markup"); // attributes are separated by white space
             const char *attribute = q;
             if (!name(q))
-                return false;
+                return badName(q);
             const int attributeSize = int(q - attribute);
-            if ((attributeSize == 5 && std::memcmp(attribute, "xmlns", 5) == 0)
-                || attributeCount == 16)
-                return false;
+            if (attributeSize == 5 && std::memcmp(attribute, "xmlns", 5) == 0)
+                return fail("a namespace declaration");
+            if (attributeCount == 16)
+                return fail("more than 16 attributes on an element");
             for (int i = 0; i < attributeCount; ++i) {
                 if (attributeSizes[i] == attributeSize
                     && std::memcmp(attributes[i], attribute, attributeSize) == 0)
-                    return false;
+                    return fail("a repeated attribute");
             }
             attributes[attributeCount] = attribute;
             attributeSizes[attributeCount] = attributeSize;
@@ -316,33 +478,33 @@ private:
             while (q < m_end && isSpace(*q))
                 ++q;
             if (q >= m_end || *q != '=')
-                return false;
+                return fail("malformed markup");
             ++q;
             while (q < m_end && isSpace(*q))
                 ++q;
             if (q >= m_end || (*q != '"' && *q != '\''))
-                return false;
+                return fail("malformed markup");
             const char quote = *q++;
             while (q < m_end && *q != quote) {
                 const unsigned char c = static_cast<unsigned char>(*q);
                 if (c == '<')
-                    return false;
+                    return fail("'<' in an attribute value");
                 if (c == '&') {
-                    char decoded = 0;
-                    q = entity(q, decoded);
+                    QByteArray decoded;
+                    q = reference(q, decoded);
                     if (!q)
                         return false;
                 } else if (c >= 0x80) {
                     if (!utf8(q))
-                        return false;
+                        return fail("bytes that are not UTF-8");
                 } else if (c < 0x20 && c != '\t' && c != '\n') {
-                    return false;
+                    return fail("a control character");
                 } else {
                     ++q;
                 }
             }
             if (q >= m_end)
-                return false;
+                return fail("the file ends inside a tag");
             ++q;
         }
         m_p = q;
@@ -387,7 +549,7 @@ private:
             break;
         }
         case Role::Value:
-            return false; // markup inside a value
+            return fail("markup inside a value");
         case Role::Skip:
             frame.role = Role::Skip;
             break;
@@ -402,15 +564,17 @@ private:
     {
         const char *tag = m_p + 2;
         const char *q = tag;
-        if (!name(q) || m_stack.empty())
-            return false;
+        if (!name(q))
+            return badName(q);
+        if (m_stack.empty())
+            return fail("an end tag without start tag");
         const Frame &open = m_stack.back();
         if (open.tagSize != int(q - tag) || std::memcmp(open.tag, tag, open.tagSize) != 0)
-            return false; // mismatched
+            return fail("a mismatched end tag");
         while (q < m_end && isSpace(*q))
             ++q;
         if (q >= m_end || *q != '>')
-            return false;
+            return fail("malformed markup");
         m_p = q + 1;
         close();
         return true;
@@ -484,17 +648,43 @@ private:
     GuidScan &m_out;
     std::vector<Frame> m_stack;
     QList<PackageReference> m_references;
+    QString m_reason;
 };
+
+// Removes every CR in place, moving the runs between them with memmove.
+void dropCarriageReturns(QByteArray &data)
+{
+    const qsizetype first = data.indexOf('\r');
+    if (first < 0)
+        return;
+    char *base = data.data(); // detaches only if shared
+    char *out = base + first;
+    const char *end = base + data.size();
+    const char *run = out + 1;
+    while (run < end) {
+        const char *next = static_cast<const char *>(std::memchr(run, '\r', size_t(end - run)));
+        const char *stop = next ? next : end;
+        std::memmove(out, run, size_t(stop - run));
+        out += stop - run;
+        run = stop + 1;
+    }
+    data.truncate(out - base);
+}
 
 } // namespace
 
-bool GuidByteScanner::scan(const QByteArray &data, const QString &path, GuidScan &scan)
+bool GuidByteScanner::scan(QByteArray data, const QString &path, GuidScan &scan)
 {
     scan = GuidScan();
+    // The token reader sees the file in text mode, which drops every CR (Windows line ends,
+    // and a CR anywhere else); so does this scan, in place.
+    dropCarriageReturns(data);
     Scanner scanner(data, path, scan);
-    if (!scanner.run())
-        return false;
-    return true;
+    if (scanner.run())
+        return true;
+    scan = GuidScan();
+    scan.byteScanFallback = scanner.reason();
+    return false;
 }
 
 } // namespace quillmar

@@ -87,6 +87,14 @@ RhapsodyProject::Ptr ProjectLoader::project() const
     return m_project;
 }
 
+QStringList ProjectLoader::filesRead() const
+{
+    QStringList files;
+    if (m_project && !m_project->sourceFile.isEmpty())
+        files << m_project->sourceFile;
+    return files + m_packageFiles;
+}
+
 QString ProjectLoader::lastError() const
 {
     return m_status.errors.isEmpty() ? QString() : m_status.errors.constLast();

@@ -51,6 +51,9 @@ public:
     int filesReadAgain() const;
 
     RhapsodyProject::Ptr project() const;
+    // The files the last load read, in the order it read them: the project file (none for
+    // a folder) and the package files.
+    QStringList filesRead() const;
     QString lastError() const;
     // Status of the running or last load.
     const LoadStatus &status() const;

@@ -523,7 +523,7 @@ GuidScan RhapsodyXmlParser::collectGuids(const QString &path)
             return failed;
         }
         // Read raw: the token reader sees the file through text mode, which drops CRs; the
-        // byte scan gives up on any CR, so both see the same text.
+        // byte scan drops them too, so both see the same text.
         file.close();
         if (file.open(QIODevice::ReadOnly)) {
             GuidScan scan;
@@ -532,6 +532,10 @@ GuidScan RhapsodyXmlParser::collectGuids(const QString &path)
                 scan.result.success = true;
                 return scan;
             }
+            const QString reason = scan.byteScanFallback;
+            scan = collectGuidsByTokens(path);
+            scan.byteScanFallback = reason;
+            return scan;
         }
     }
     return collectGuidsByTokens(path);

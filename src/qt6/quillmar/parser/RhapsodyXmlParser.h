@@ -89,6 +89,9 @@ struct GuidScan
     QList<GuidScanEntry> entries;
     // True when the bytes were read without the token reader.
     bool byBytes = false;
+    // Why a file the bytes were tried on was left to the token reader, with the line;
+    // empty otherwise.
+    QString byteScanFallback;
 };
 
 // Same outcome, entries and stubs (file, id, location), however each scan was made.

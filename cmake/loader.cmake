@@ -15,3 +15,9 @@ quillmar_test(tst_guidprescan SOURCES tests/parser/tst_guidprescan.cpp LIBS quil
 
 # Package files read on several threads against one thread: the same load, every time.
 quillmar_test(tst_parallelload SOURCES tests/parser/tst_parallelload.cpp LIBS quillmar_import quillmar_analysis)
+
+# Shapes of real projects: code pages, in-place types, operations, send actions, unit files,
+# local profiles, stub names in another case, and their headless export through idlc.
+quillmar_test(tst_importshapes SOURCES tests/parser/tst_importshapes.cpp LIBS quillmar_import quillmar_analysis)
+target_compile_definitions(tst_importshapes PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
+add_dependencies(tst_importshapes quillmar)

@@ -197,9 +197,8 @@ private slots:
                                      "<_persistAs>P_rpy\\Default</_persistAs></ISubsystem>";
         QTest::newRow("only Default") << named << defaultPackage << 0
                                       << QString("No IDL file written; packages passed over: "
-                                                 "\"Default\" (not exported by name; holds 1 "
-                                                 "nested packages, which the headless export "
-                                                 "leaves out)");
+                                                 "\"Default\" (not exported by name), \"Inner\" "
+                                                 "(no classes or types)");
         QTest::newRow("file name stub, broken file") << named << QByteArray("<RhapsodyArchive>")
                                                      << 1 << QString("No package loaded: ");
         QTest::newRow("persisted stub, broken file") << persisted << QByteArray("<oops")

@@ -748,6 +748,114 @@ private slots:
 
     // --- For a person to look at ----------------------------------------------------
 
+    // A long summary in markdown: laid out at its real height over two pages, shown as plain
+    // text, and nothing drawn across it.
+    void summaryLaidOutWhole()
+    {
+        test::useLocalService(m_server->endpoint());
+        QString sentence = QStringLiteral("The module keeps the state of the platform and reports it to the crew station. ");
+        const QString paragraph = sentence.repeated(30);
+        const QString markdown = QStringLiteral("# Overview\n\n**Alpha** holds %1FIRSTEND\n\n"
+                                                "| Type | Purpose |\n|------|---------|\n| *T_Speed* | `speed` |\n\n"
+                                                "- %2SECONDEND\n- one more point\n\n%3THIRDEND")
+                                     .arg(paragraph, paragraph, paragraph);
+        m_server->enqueue(FakeMessagesServer::streamReply({markdown.left(500), markdown.mid(500)}, 100, 900));
+        m_server->enqueue(FakeMessagesServer::streamReply({QStringLiteral("Beta is short.")}, 10, 5));
+        RhapsodyProject::Ptr project =
+            makeProject(QStringLiteral("Summary Model"), {QStringLiteral("Alpha:bb"), QStringLiteral("Beta:t")});
+        PdfModelExporter exporter;
+        exporter.setProject(project);
+        PdfModelExporter::Options options;
+        options.includeDependencyOverview = false;
+        exporter.setOptions(options);
+        QSignalSpy done(&exporter, &PdfModelExporter::exportComplete);
+        const QString path = outPath(QStringLiteral("long-summary.pdf"));
+        runExport(exporter, path, done, true);
+        QVERIFY2(done.at(0).at(0).toBool(), qPrintable(exporter.lastError()));
+
+        // Cover, contents, Alpha over two pages and its class diagram, Beta.
+        const QList<QStringList> pages = test::pdfPages(path);
+        QCOMPARE(pages.size(), 6);
+        for (int i = 0; i < pages.size(); ++i)
+            QCOMPARE(test::countOn(pages.at(i), QStringLiteral("Page %1 of 6").arg(i + 1)), 1);
+        QCOMPARE(pages.at(2).first(), QStringLiteral("1. Alpha"));
+        QCOMPARE(pages.at(4).first(), QStringLiteral("Alpha \u2014 Class Diagram"));
+        QCOMPARE(pages.at(5).first(), QStringLiteral("2. Beta"));
+        QVERIFY(pages.at(1).contains(QStringLiteral("Beta 6")));
+
+        // The section's text without its statistics line, which has bars of its own.
+        QStringList alphaLines = pages.at(2) + pages.at(3);
+        QCOMPARE(alphaLines.filter(QRegularExpression(QStringLiteral("^Blocks: 2 \\| Types: 0 \\|"))).size(), 1);
+        alphaLines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("Blocks: ")); });
+        const QString alpha = alphaLines.join(QLatin1Char('\n'));
+        for (const QString& end : {QStringLiteral("FIRSTEND"), QStringLiteral("SECONDEND"), QStringLiteral("THIRDEND")})
+            QVERIFY2(alpha.contains(end), qPrintable(end));
+        QVERIFY(pages.at(3).join(QLatin1Char('\n')).contains(QStringLiteral("THIRDEND")));
+        QVERIFY(pages.at(2).contains(QStringLiteral("Overview")));
+        QVERIFY(alpha.contains(QStringLiteral("Alpha holds")));
+        QVERIFY(alpha.contains(QStringLiteral("T_Speed \u2013 speed")));
+        QVERIFY(alpha.contains(QStringLiteral("\u2022 one more point")));
+        for (const QString& markup : {QStringLiteral("**"), QStringLiteral("|"), QStringLiteral("#"), QStringLiteral("`"),
+                                      QStringLiteral("---"), QStringLiteral("*T_")})
+            QVERIFY2(!alpha.contains(markup), qPrintable(markup));
+
+        // The statistics come after the last line of the summary, and no two words share a
+        // place on either page.
+        for (int page : {3, 4}) {
+            const QList<QPair<QString, QRectF>> words = test::pdfWords(path, page);
+            QVERIFY(words.size() > 20);
+            for (int i = 0; i < words.size(); ++i) {
+                for (int j = i + 1; j < words.size(); ++j) {
+                    const QRectF overlap = words.at(i).second.intersected(words.at(j).second);
+                    QVERIFY2(overlap.width() < 0.5 || overlap.height() < 0.5,
+                             qPrintable(QStringLiteral("page %1: %2 over %3").arg(page).arg(words.at(i).first, words.at(j).first)));
+                }
+            }
+        }
+        qreal lastSummary = -1;
+        qreal statistics = -1;
+        for (const auto& [text, box] : test::pdfWords(path, 4)) {
+            if (text.contains(QLatin1String("THIRDEND")))
+                lastSummary = box.bottom();
+            if (text == QLatin1String("Blocks:"))
+                statistics = box.top();
+        }
+        QVERIFY(lastSummary > 0);
+        QVERIFY2(statistics > lastSummary, qPrintable(QStringLiteral("%1 %2").arg(statistics).arg(lastSummary)));
+        QVERIFY(test::savePdfPagePicture(path, 3, QStringLiteral("pdf-summary.png")));
+    }
+
+    // A project without domain packages: the overview page says why it shows nothing.
+    void overviewWithoutDomainPackages_data()
+    {
+        QTest::addColumn<bool>("domains");
+        QTest::newRow("no domain package") << false;
+        QTest::newRow("a domain package") << true;
+    }
+    void overviewWithoutDomainPackages()
+    {
+        QFETCH(bool, domains);
+        RhapsodyProject::Ptr project =
+            makeProject(QStringLiteral("Plain"), {QStringLiteral("Engine:b"), QStringLiteral("Body:bt")});
+        if (domains)
+            packageNamed(project, QStringLiteral("Body"))->addStereotype(QStringLiteral("Domain"));
+        PdfModelExporter exporter;
+        exporter.setProject(project);
+        exporter.setOptions(plainOptions());
+        QSignalSpy done(&exporter, &PdfModelExporter::exportComplete);
+        const QString path = outPath(QStringLiteral("plain-overview.pdf"));
+        runExport(exporter, path, done);
+        QVERIFY(done.at(0).at(0).toBool());
+        const QStringList overview = test::pdfPages(path).at(2);
+        QCOMPARE(overview.first(), QStringLiteral("Domain Dependencies Overview"));
+        const QString text = overview.join(QLatin1Char(' '));
+        QCOMPARE(text.contains(QStringLiteral("No domain dependencies to show: no package of this project is marked as a "
+                                              "domain package.")),
+                 !domains);
+        if (!domains)
+            QVERIFY(test::savePdfPagePicture(path, 3, QStringLiteral("pdf-overview-empty.png")));
+    }
+
     void exampleProjectPicture()
     {
         ProjectLoader loader;

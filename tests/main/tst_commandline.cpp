@@ -125,14 +125,15 @@ private slots:
         QTest::addColumn<QString>("loadLine");
         QTest::addColumn<int>("files");
 
-        QTest::newRow("rpyx") << exampleProject << QStringLiteral("Importing Rhapsody project: \"%1\"").arg(exampleProject) << 6;
-        QTest::newRow("folder") << examplePackages << QStringLiteral("Loading directory of .sbsx files: \"%1\"").arg(examplePackages) << 6;
+        // Nested packages are written too, as the window's export writes them.
+        QTest::newRow("rpyx") << exampleProject << QStringLiteral("Importing Rhapsody project: \"%1\"").arg(exampleProject) << 9;
+        QTest::newRow("folder") << examplePackages << QStringLiteral("Loading directory of .sbsx files: \"%1\"").arg(examplePackages) << 8;
         // Nested packages stay nested, so the JSON road exports what the Rhapsody road does.
         QTest::newRow("json") << QStringLiteral("json/project.json")
-                              << QStringLiteral("Loading JSON project: \"%1\"").arg(path(QStringLiteral("json/project.json"))) << 6;
+                              << QStringLiteral("Loading JSON project: \"%1\"").arg(path(QStringLiteral("json/project.json"))) << 9;
         QTest::newRow("upper-case suffix") << QStringLiteral("json/UPPER.JSON")
                                            << QStringLiteral("Loading JSON project: \"%1\"").arg(path(QStringLiteral("json/UPPER.JSON")))
-                                           << 6;
+                                           << 9;
         QTest::newRow("nothing to export") << QStringLiteral("empty/project.json") << QStringLiteral("Loading JSON project:") << 0;
     }
 

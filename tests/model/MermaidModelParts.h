@@ -2,7 +2,9 @@
 
 // Small model pieces for the Mermaid tests, built in memory.
 
+#include "model/MermaidExporter.h"
 #include "model/RhapsodyClass.h"
+#include "model/RhapsodyStatechart.h"
 #include "model/RhapsodyState.h"
 #include "model/RhapsodySubsystem.h"
 #include "model/RhapsodyType.h"
@@ -84,6 +86,52 @@ inline void dependsOn(const RhapsodySubsystem::Ptr &p, const QString &target)
     RhapsodySubsystem::DependencyInfo d;
     d.targetName = target;
     p->dependencies.append(d);
+}
+
+// Every diagram kind, with the text in every name, type, label and stereotype a model gives
+// them: (title, diagram text) per diagram.
+inline QList<MermaidExporter::Section> everyTextHolds(const MermaidExporter &exporter, const QString &text)
+{
+    auto p = package(text, true);
+    p->guid = QStringLiteral("GUID p");
+    auto a = block(text, QStringLiteral("GUID a"));
+    a->addStereotype(text);
+    a->addAttribute(attribute(text, text));
+    RhapsodyClass::OperationInfo operation;
+    operation.name = text;
+    operation.returnType = text;
+    a->addOperation(operation);
+    auto b = block(QStringLiteral("B") + text, QStringLiteral("GUID b"));
+    b->addAttribute(attribute(QStringLiteral("a"), text));
+    a->addAssociation(association(QStringLiteral("GUID b"), text));
+    b->addBaseClassGuid(QStringLiteral("GUID a"));
+    p->addClass(a);
+    p->addClass(b);
+    auto e = dataType(QStringLiteral("E") + text, QStringLiteral("GUID e"), TypeKind::Enumeration);
+    e->addLiteral(text);
+    p->addType(e);
+    auto t = dataType(QStringLiteral("T") + text, QStringLiteral("GUID t"), TypeKind::Typedef);
+    t->baseType = text;
+    p->addType(t);
+    auto other = package(QStringLiteral("O") + text, true);
+    dependsOn(p, other->name);
+    dependsOn(other, text);
+
+    auto chart = std::make_shared<RhapsodyStatechart>();
+    auto init = state(QString(), QStringLiteral("i"), RhapsodyState::Initial);
+    auto first = state(text, QStringLiteral("s1"));
+    auto outer = state(QStringLiteral("C") + text, QStringLiteral("s2"), RhapsodyState::Composite);
+    auto inner = state(QStringLiteral("D") + text, QStringLiteral("s3"));
+    outer->addChild(inner);
+    chart->states = {init, first, outer, inner};
+    chart->transitions = {transition(QStringLiteral("i"), QStringLiteral("s1")),
+                          transition(QStringLiteral("s1"), QStringLiteral("s2"), text, text)};
+
+    return {{QStringLiteral("Classes"), exporter.generateClassDiagram(p)},
+            {QStringLiteral("Context"), exporter.generateClassContextDiagram(a, true)},
+            {QStringLiteral("States"), exporter.generateStateDiagram(chart)},
+            {QStringLiteral("Packages"), exporter.generatePackageDiagram({p, other})},
+            {QStringLiteral("Domains"), exporter.generateDomainDependencyDiagram({p, other})}};
 }
 
 } // namespace quillmar::test::mermaid

@@ -168,6 +168,8 @@ private slots:
     void declarationOrder();
     void moduleScopeCollisions();
     void identifiersSanitised();
+    void keywordIncludesOnlyWrittenFiles_data();
+    void keywordIncludesOnlyWrittenFiles();
 
     void exportAllEmptyList();
     void exportAllCountersAndFilter();
@@ -247,7 +249,10 @@ void TestIdlExporter::simpleNames_data()
                                    << "A_max_speed_m_s_";
     QTest::newRow("type") << "typeName" << "Mode" << "" << "T_Mode";
     QTest::newRow("type kept") << "typeName" << "T_Mode" << "" << "T_Mode";
-    QTest::newRow("type umlaut") << "typeName" << "Größe" << "" << "T_Gr__e";
+    QTest::newRow("type umlaut") << "typeName" << "Größe" << "" << "T_Grosse";
+    // Names decoded from another code page: an ASCII form, distinct for distinct names.
+    QTest::newRow("class cyrillic") << "className" << "Станция связи" << "" << "C_Stantsiya_svyazi";
+    QTest::newRow("attribute other script") << "attributeName" << "速度" << "" << "A_U901FU5EA6";
     QTest::newRow("class") << "className" << "Radar" << "" << "C_Radar";
     QTest::newRow("class kept") << "className" << "C_Radar" << "" << "C_Radar";
     QTest::newRow("literal") << "literalName" << "T_Mode" << "Off" << "L_Mode__Off";
@@ -1143,6 +1148,16 @@ void TestIdlExporter::identifiersSanitised()
     p->addType(makeEnum(QStringLiteral("Fix-Kind"), {QStringLiteral("2D"), QStringLiteral("3D fix")}));
     IdlExporter e;
     QTemporaryDir dir;
+    // The log names each element whose name is written in another form.
+    for (const char *message :
+         {"IdlExporter: Package \"Geo Ref\" is not an IDL identifier; written as P_Geo_Ref_PSM",
+          "IdlExporter: Type \"Fix-Kind\" in package \"Geo Ref\" is not an IDL identifier; written as T_Fix_Kind",
+          "IdlExporter: Literal of Fix-Kind \"3D fix\" in package \"Geo Ref\" is not an IDL identifier; "
+          "written as L_Fix_Kind__3D_fix",
+          "IdlExporter: Class \"Way point\" in package \"Geo Ref\" is not an IDL identifier; written as C_Way_point",
+          "IdlExporter: Attribute of Way point \"alt (m)\" in package \"Geo Ref\" is not an IDL identifier; "
+          "written as A_alt__m_"})
+        QTest::ignoreMessage(QtWarningMsg, message);
     QCOMPARE(e.exportAll({p}, QDir(dir.path())), 1);
     const QString text = readFile(dir.filePath(QStringLiteral("Geo_Ref_PSM.idl")));
     QVERIFY2(text.startsWith(QStringLiteral("#ifndef GEO_REF_PSM__IDL\n")), qPrintable(text));
@@ -1153,6 +1168,36 @@ void TestIdlExporter::identifiersSanitised()
     QVERIFY(text.contains(QStringLiteral("enum T_Fix_Kind\n")));
     QVERIFY(text.contains(QStringLiteral("L_Fix_Kind__2D,\n")));
     QVERIFY(text.contains(QStringLiteral("L_Fix_Kind__3D_fix\n")));
+}
+
+void TestIdlExporter::keywordIncludesOnlyWrittenFiles_data()
+{
+    QTest::addColumn<bool>("labelPackage");
+    QTest::newRow("label package exported") << true;
+    QTest::newRow("no label package") << false;
+}
+
+void TestIdlExporter::keywordIncludesOnlyWrittenFiles()
+{
+    QFETCH(bool, labelPackage);
+    // A type name with "Label" in it points to LDM_Confidentiality_Label: included only when
+    // the export writes that file, so every include of a written file can be compiled.
+    auto p = makePackage(QStringLiteral("Radio"));
+    auto c = makeClass(QStringLiteral("Message"));
+    c->addAttribute(makeAttribute(QStringLiteral("marking"), QStringLiteral("T_SecurityLabel")));
+    p->addClass(c);
+    p->addType(makeType(TypeKind::Typedef, QStringLiteral("SecurityLabel"), QStringLiteral("string")));
+    QList<RhapsodySubsystem::Ptr> packages{p};
+    if (labelPackage) {
+        auto label = makePackage(QStringLiteral("LDM_Confidentiality_Label"));
+        label->addType(makeType(TypeKind::Typedef, QStringLiteral("Level"), QStringLiteral("string")));
+        packages.append(label);
+    }
+    IdlExporter e;
+    QTemporaryDir dir;
+    QCOMPARE(e.exportAll(packages, QDir(dir.path())), packages.size());
+    const QString text = readFile(dir.filePath(QStringLiteral("Radio_PSM.idl")));
+    QCOMPARE(text.contains(QStringLiteral("#include \"LDM_Confidentiality_Label_PSM.idl\"\n")), labelPackage);
 }
 
 void TestIdlExporter::exportAllEmptyList()
@@ -1340,6 +1385,14 @@ void TestIdlExporter::exportAllNameCollisions()
     for (int i = 0; i < warnings; ++i)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("would share its file, module or include guard")));
     QTest::failOnWarning(QRegularExpression(QStringLiteral("would share")));
+    static const QRegularExpression identifier(QStringLiteral("^\\w+$"));
+    for (const QString &name : std::as_const(names)) {
+        if (!identifier.match(name).hasMatch()) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^IdlExporter: Package \"%1\" is not an IDL identifier")
+                                                        .arg(QRegularExpression::escape(name))));
+        }
+    }
     QCOMPARE(e.exportAll(packages, QDir(dir.path())), names.size());
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*")}, QDir::Files, QDir::Name).size(), files.size());
     for (int i = 0; i < files.size(); ++i) {

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 #include "parser/ProjectLoader.h"
 #include "model/RhapsodyProject.h"
 
@@ -333,6 +335,10 @@ void TestIdlExporterIdlc::fixtureCompiles()
     const QList<RhapsodySubsystem::Ptr> packages = buildFixture();
     QTemporaryDir out;
     IdlExporter exporter;
+    QTest::ignoreMessage(QtWarningMsg, "IdlExporter: Literal of Mode \"Scan */ Track\" in package \"Sensors\" is "
+                                       "not an IDL identifier; written as L_Mode__Scan____Track");
+    QTest::ignoreMessage(QtWarningMsg, "IdlExporter: Attribute of Radar \"max range (m)\" in package \"Sensors\" "
+                                       "is not an IDL identifier; written as A_max_range__m_");
     QCOMPARE(exporter.exportAll(packages, QDir(out.path())), 7);
 
     QStringList compiled;
@@ -354,10 +360,21 @@ void TestIdlExporterIdlc::exampleProjectCompiles()
     ProjectLoader loader;
     QVERIFY2(loader.loadProject(projectFile), qPrintable(loader.lastError()));
     QVERIFY(loader.project());
+    // Every package, nested ones included, as the window and `quillmar -e` export them.
+    QList<RhapsodySubsystem::Ptr> packages;
+    std::function<void(const QList<RhapsodySubsystem::Ptr> &)> collect =
+        [&](const QList<RhapsodySubsystem::Ptr> &list) {
+            for (const RhapsodySubsystem::Ptr &package : list) {
+                packages.append(package);
+                collect(package->subsystems);
+            }
+        };
+    collect(loader.project()->subsystems);
     QTemporaryDir out;
     IdlExporter exporter;
-    const int written = exporter.exportAll(loader.project()->subsystems, QDir(out.path()));
-    QVERIFY(written > 0);
+    const int written = exporter.exportAll(packages, QDir(out.path()));
+    QCOMPARE(written, 9);
+    QVERIFY(exporter.exportedOperationCount > 0);
 
     QStringList compiled;
     const QStringList failures = compileAll(out.path(), &compiled);

@@ -125,7 +125,7 @@ void TestLdmPatternDetectorExamples::patternsOfExampleProject()
         "{Vehicle_Platform/Engine} | {Vehicle_Platform} | Vehicle_Platform | ",
         "IFACE | Vehicle_Control_Interface | Interface class 'Vehicle_Control_Interface' defines required "
         "operations | {Vehicle_Platform/Vehicle_Control_Interface} | Vehicle_Control_Interface | "
-        "{Vehicle_Platform/Vehicle_Control_Interface} |  | {Vehicle_Platform} | Vehicle_Platform | operationCount=0",
+        "{Vehicle_Platform/Vehicle_Control_Interface} |  | {Vehicle_Platform} | Vehicle_Platform | operationCount=2",
         "DDD | Vehicle_Platform (Data-Driven) | Domain 'Vehicle_Platform' uses metaclasses for data-driven "
         "configuration. Can be configured via domain dataset XML files. |  |  |  |  | {Vehicle_Platform} | "
         "Vehicle_Platform | metaclassIndicators=4;specificationCount=2",

@@ -83,6 +83,50 @@ class TestMermaidExporter : public QObject
     Q_OBJECT
 
 private slots:
+    // Model texts never carry a Mermaid directive or comment into a diagram, whatever field
+    // they sit in: only the generator's own theme directive starts a text.
+    void noDirectiveFromModelText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("init") << QStringLiteral("%%{init: {\"securityLevel\": \"loose\"}}%%");
+        QTest::newRow("spaced init") << QStringLiteral("X%%{ init : {'theme':'dark'} }%%Y");
+        QTest::newRow("initialize") << QStringLiteral("%%{initialize: {\"startOnLoad\": false}}%%");
+        QTest::newRow("comment") << QStringLiteral("A %% rest");
+        QTest::newRow("triple") << QStringLiteral("%%%{init: {}}%%%");
+    }
+    void noDirectiveFromModelText()
+    {
+        QFETCH(QString, text);
+        for (const bool theme : {true, false}) {
+            MermaidExporter exporter;
+            exporter.useTheme = theme;
+            const QString directive = exporter.themeDirective();
+            for (const MermaidExporter::Section &section : everyTextHolds(exporter, text)) {
+                QString code = section.second;
+                QVERIFY(code.startsWith(directive));
+                code.remove(0, directive.size());
+                QVERIFY2(!code.contains(QStringLiteral("%%")), qPrintable(section.first + QLatin1Char('\n') + code));
+            }
+            // What Mermaid reads of the document: the diagram elements.
+            const QString document = exporter.generateHtmlDocument(everyTextHolds(exporter, text), text);
+            const QStringList parts = document.split(QStringLiteral("<div class=\"mermaid\">"));
+            QCOMPARE(parts.size(), 6);
+            for (const QString &part : parts.mid(1)) {
+                const QString diagram = part.left(part.indexOf(QStringLiteral("</div>")));
+                QVERIFY2(!diagram.contains(QStringLiteral("%%")), qPrintable(diagram));
+            }
+        }
+    }
+
+    // Braces in a type would open or close a class body.
+    void typeTextKeepsClassBodyWhole()
+    {
+        MermaidExporter exporter;
+        auto c = block(QStringLiteral("C"), QStringLiteral("GUID c"));
+        c->addAttribute(attribute(QStringLiteral("m"), QStringLiteral("Map{K}")));
+        QCOMPARE(exporter.generateClassNode(c), QStringLiteral("    class C {\n        +Map\u207DK\u207E m\n    }\n"));
+    }
+
     void init() { test::resetProcessState(); }
 
     void visibilitySymbols_data()
@@ -181,10 +225,14 @@ private slots:
         QTest::newRow("cyrillic") << QStringLiteral("Датчик скорости")
                                   << QStringLiteral("Датчик_скорости");
         QTest::newRow("accented and symbols") << QStringLiteral("Größe€±") << QStringLiteral("Größe");
+        // Mermaid reads only ASCII digits in an id: other digits stand as their value, other
+        // numbers go.
         QTest::newRow("arabic-indic leading digit") << QStringLiteral("\u0663x")
-                                                    << QStringLiteral("_\u0663x");
+                                                    << QStringLiteral("_3x");
+        QTest::newRow("circled digit first") << QStringLiteral("\u2460x") << QStringLiteral("_1x");
+        QTest::newRow("digit inside") << QStringLiteral("x\u0663y") << QStringLiteral("x3y");
         QTest::newRow("non-decimal number first") << QStringLiteral("\u00BDx")
-                                                  << QStringLiteral("\u00BDx");
+                                                  << QStringLiteral("x");
         QTest::newRow("underscore kept") << "_a_b_" << "_a_b_";
         QTest::newRow("line feed dropped") << "a\nb" << "ab";
         QTest::newRow("keyword stays as it is") << "end" << "end";

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "model/MermaidExporter.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -122,9 +123,56 @@ private slots:
         }
         QVERIFY(page.contains(QStringLiteral("window.exportPng = async function()")));
         QVERIFY(page.contains(QStringLiteral("link.download = 'diagram.png';")));
-        QVERIFY(page.contains(QStringLiteral("<button onclick=\"exportPng()\">Export PNG</button>")));
+        QVERIFY(page.contains(QStringLiteral("<button id=\"exportPngButton\">Export PNG</button>")));
+        QVERIFY(page.contains(QStringLiteral(
+            "document.getElementById('exportPngButton').addEventListener('click', () => window.exportPng());")));
+        QVERIFY(page.contains(QStringLiteral(
+            "document.getElementById('exportPdfButton').addEventListener('click', () => window.exportPdf());")));
         QVERIFY(document.contains(
-            QStringLiteral("<button onclick=\"exportPdf()\">Export to PDF (Print)</button>")));
+            QStringLiteral("<button id=\"exportPdfButton\">Export to PDF (Print)</button>")));
+        QVERIFY(document.contains(QStringLiteral(
+            "document.getElementById('exportPdfButton').addEventListener('click', () => window.exportPdf());")));
+    }
+
+    // The pages run their own script and Mermaid's, fetch nothing else, and number Mermaid's
+    // ids so that no two diagrams share one.
+    void contentSecurityPolicy_data()
+    {
+        QTest::addColumn<QString>("override");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("default") << "" << "https://cdn.jsdelivr.net/npm/mermaid@10.9.8/dist/";
+        QTest::newRow("local") << "http://127.0.0.1:8123/dist/mermaid.esm.min.mjs?v=1"
+                               << "http://127.0.0.1:8123/dist/";
+        QTest::newRow("policy separators") << "http://127.0.0.1/a;b,c/mermaid.mjs"
+                                           << "http://127.0.0.1/a%3Bb%2Cc/";
+        QTest::newRow("local file") << "file:///opt/mermaid/dist/mermaid.esm.min.mjs" << "file:";
+    }
+    void contentSecurityPolicy()
+    {
+        QFETCH(QString, override);
+        QFETCH(QString, source);
+        if (!override.isEmpty())
+            qputenv("QUILLMAR_MERMAID_URL", override.toUtf8());
+        MermaidExporter exporter;
+        const QString page = exporter.wrapInHtml(QStringLiteral("graph TB\n    A --> B"), QStringLiteral("T"));
+        const QString document = exporter.generateHtmlDocument(
+            {{QStringLiteral("One"), QStringLiteral("graph TB\n    A --> B")}}, QStringLiteral("D"));
+        for (const QString &text : {page, document}) {
+            const QString script = between(text, QStringLiteral("<script type=\"module\">"), QStringLiteral("</script>"));
+            QVERIFY(!script.isEmpty());
+            QCOMPARE(text.count(QStringLiteral("<script")), 1);
+            const QString hash = QString::fromLatin1(
+                QCryptographicHash::hash(script.toUtf8(), QCryptographicHash::Sha256).toBase64());
+            const QString policy = QStringLiteral(
+                "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'sha256-%1' %2; "
+                "style-src 'unsafe-inline'; img-src data: blob:; font-src data:; base-uri 'none'; form-action 'none'\">")
+                                       .arg(hash, source);
+            QVERIFY2(text.contains(policy), qPrintable(between(text, QStringLiteral("<head>"), QStringLiteral("<title>"))));
+            QVERIFY(text.indexOf(policy) < text.indexOf(QStringLiteral("<script")));
+            QVERIFY(!text.contains(QStringLiteral("onclick")));
+            QVERIFY(script.contains(QStringLiteral("deterministicIds: true,")));
+        }
+        qunsetenv("QUILLMAR_MERMAID_URL");
     }
 
     void maxTextSizeFollowsTheText_data()

@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -25,6 +27,7 @@ using namespace quillmar;
 using namespace quillmar::test;
 using mermaid::state;
 using mermaid::transition;
+using mermaid::everyTextHolds;
 
 namespace {
 
@@ -87,7 +90,10 @@ private:
 
     // Loads the page from a file, as a user opens an exported document, waits until Mermaid
     // has drawn every diagram and saves a picture of the page for a person to look at.
-    Rendered render(const QString &html, const QString &name, bool picture = true)
+    // With a probe, the script's JSON answer is polled until it holds no "pending" and left
+    // in the array.
+    Rendered render(const QString &html, const QString &name, bool picture = true, const QString &probeScript = {},
+                    QJsonArray *probe = nullptr)
     {
         Rendered result;
         const QString folder = QStringLiteral(QUILLMAR_BINARY_DIR "/test-html");
@@ -124,6 +130,20 @@ private:
                 test::runEventsFor(100);
         }
         result.states = status.split(QLatin1Char(','));
+        if (probe) {
+            QString answer = QStringLiteral("pending");
+            while (answer.contains(QLatin1String("pending"))) {
+                bool answered = false;
+                page->runJavaScript(probeScript, [&](const QVariant &value) {
+                    answer = value.toString();
+                    answered = true;
+                });
+                test::waitUntil([&] { return answered; });
+                if (answer.contains(QLatin1String("pending")))
+                    test::runEventsFor(100);
+            }
+            *probe = QJsonDocument::fromJson(answer.toUtf8()).array();
+        }
         result.console = page->console;
         if (!picture)
             return result;
@@ -273,6 +293,100 @@ private slots:
         const Rendered page = render(exporter.wrapInHtml(sections.first().second, QStringLiteral("States")),
                                      QStringLiteral("mermaid-state-page"), false);
         QCOMPARE(page.states, QStringList{QStringLiteral("ok")});
+    }
+
+    // Every section of the document draws its own diagram into its own element: one SVG per
+    // section, ids that no two share, and the section's own names in it.
+    void eachSectionHoldsItsOwnSvg()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Package file not found: .*SysMLProfile_rpy")));
+        ProjectLoader loader;
+        QVERIFY(loader.loadProject(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx")));
+        MermaidExporter exporter;
+        // The names each package section must show, in the document's order.
+        QStringList expected{QString()};
+        const std::function<void(const RhapsodySubsystem::Ptr &)> walk = [&](const RhapsodySubsystem::Ptr &package) {
+            if (!package->classes.isEmpty())
+                expected << package->classes.first()->name;
+            else if (!package->types.isEmpty())
+                expected << package->types.first()->name;
+            for (const RhapsodySubsystem::Ptr &nested : package->subsystems)
+                walk(nested);
+        };
+        for (const RhapsodySubsystem::Ptr &package : loader.project()->subsystems)
+            walk(package);
+        const QString html = exporter.generatePsmDocument(loader.project()->subsystems, loader.project()->name);
+        QJsonArray sections;
+        const Rendered rendered = render(html, QStringLiteral("mermaid-sections"), false, QStringLiteral(R"JS(
+JSON.stringify(Array.from(document.querySelectorAll('section.diagram-section')).map(s => {
+    const svgs = s.querySelectorAll('svg[id^="mermaid-"]');
+    const own = s.querySelector('.mermaid > svg');
+    return { count: svgs.length, id: own ? own.id : '', text: own ? own.textContent : '' };
+}))
+)JS"), &sections);
+        QVERIFY2(!rendered.states.contains(QStringLiteral("error")), qPrintable(describe(rendered)));
+        QCOMPARE(sections.size(), expected.size());
+        QSet<QString> ids;
+        for (int i = 0; i < sections.size(); ++i) {
+            const QJsonObject section = sections.at(i).toObject();
+            QCOMPARE(section.value(QStringLiteral("count")).toInt(), 1);
+            const QString id = section.value(QStringLiteral("id")).toString();
+            QVERIFY2(!id.isEmpty() && !ids.contains(id), qPrintable(id));
+            ids.insert(id);
+            if (i > 0)
+                QVERIFY2(section.value(QStringLiteral("text")).toString().contains(expected.at(i)),
+                         qPrintable(expected.at(i)));
+        }
+    }
+
+    // Names that hold Mermaid's own syntax, or directives that would reconfigure the page,
+    // draw as plain names in every diagram kind.
+    void modelTextCannotSteerThePage()
+    {
+        const QStringList breakers{
+            QStringLiteral("%%{init: {\"securityLevel\": \"loose\", \"startOnLoad\": false}}%%"),
+            QStringLiteral("%%{init: {\"theme\": \"dark\"}}%%x"), QStringLiteral("a %% b"),
+            QStringLiteral("{"), QStringLiteral("}"), QStringLiteral("Map{K}"), QStringLiteral("a}b{c"),
+            QStringLiteral(":"), QStringLiteral("x:y"), QStringLiteral("std::vector"), QStringLiteral("a : b"),
+            QStringLiteral("\u2460x"), QStringLiteral("\u00B2x"), QStringLiteral("\u0663x"), QStringLiteral("\u216Bx"),
+            QStringLiteral("\uFF11x"), QStringLiteral("x\u2460"), QStringLiteral("\u00BDx"), QStringLiteral("a;b"), QStringLiteral("#x"),
+            QStringLiteral("`x`"), QStringLiteral("\"q\""), QStringLiteral("<b>x</b>"), QStringLiteral("a|b"),
+            QStringLiteral("(x)"), QStringLiteral("[x]"), QStringLiteral("x--y"), QStringLiteral("a->b"),
+            QStringLiteral("&amp;"), QStringLiteral("~x~"), QStringLiteral("end"), QStringLiteral("click")};
+        MermaidExporter exporter;
+        QList<MermaidExporter::Section> sections;
+        for (const QString &breaker : breakers) {
+            for (const MermaidExporter::Section &section : everyTextHolds(exporter, breaker))
+                sections.append({section.first + QLatin1Char(' ') + breaker, section.second});
+        }
+        const int before = int(m_server->requests.size());
+        QJsonArray probe;
+        const Rendered rendered =
+            render(exporter.generateHtmlDocument(sections, QStringLiteral("Breakers")), QStringLiteral("mermaid-breakers"),
+                   true, QStringLiteral(R"JS(
+(() => {
+    if (window.probe === undefined) {
+        window.probe = 'pending';
+        fetch(document.querySelector('script').textContent.match(/from '([^']+)'/)[1] + '?probe')
+            .then(() => { window.probe = 'fetched'; }, () => { window.probe = 'refused'; });
+    }
+    return JSON.stringify([window.probe]);
+})()
+)JS"), &probe);
+        QStringList failed;
+        for (int i = 0; i < rendered.states.size(); ++i) {
+            if (rendered.states.at(i) != QLatin1String("ok"))
+                failed << sections.value(i).first + QStringLiteral(": ") + rendered.states.at(i);
+        }
+        QVERIFY2(rendered.states.size() == sections.size() && failed.isEmpty(),
+                 qPrintable(failed.join(QLatin1Char('\n')) + QLatin1Char('\n') + rendered.console.join(QLatin1Char('\n'))));
+        // The page's policy refuses a fetch of its own; only Mermaid's files were asked for.
+        QCOMPARE(probe, QJsonArray{QStringLiteral("refused")});
+        for (const QString &request : m_server->requests.mid(before))
+            QVERIFY2(!request.contains(QLatin1String("probe")), qPrintable(request));
+        for (const QString &line : rendered.console)
+            QVERIFY2(!line.contains(QLatin1String("Content Security Policy")) || line.contains(QLatin1String("probe")),
+                     qPrintable(line));
     }
 
     // The check itself must see an error diagram.

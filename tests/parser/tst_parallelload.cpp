@@ -112,6 +112,9 @@ private slots:
                 << QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM_rpy") << true << count;
             QTest::newRow("example, CR LF, " + n) << exampleCrlf << false << count;
             QTest::newRow("generated 10 MB, CR LF, " + n) << generatedCrlf << false << count;
+            // Code pages, unit files, a local profile, a stub file in another case.
+            QTest::newRow("real project shapes, " + n)
+                << QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/shapes/Shapes.rpyx") << false << count;
         }
     }
 
@@ -121,6 +124,11 @@ private slots:
         QFETCH(bool, folder);
         QFETCH(int, threads);
         QVERIFY2(!path.isEmpty(), "fixture could not be made");
+        if (path.contains(QLatin1String("/shapes/"))) {
+            // Each load's IDL export names the three Cyrillic names it writes in ASCII.
+            for (int i = 0; i < 6; ++i)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is not an IDL identifier")));
+        }
         const test::LoadSnapshot serial = test::loadSnapshot(path, ::threads(1), folder);
         const test::LoadSnapshot parallel = test::loadSnapshot(path, ::threads(threads), folder);
         compareSnapshots(parallel, serial);

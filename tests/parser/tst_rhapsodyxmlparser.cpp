@@ -1246,6 +1246,21 @@ void TestRhapsodyXmlParser::actionsWrittenAsElements_data()
         << QByteArray("<ISendAction><_id>GUID s</_id><_target><IHandle><_hid>GUID x</_hid>"
                       "</IHandle></_target><_info><_body>GEN(evGo)</_body></_info></ISendAction>")
         << "GEN(evGo)" << 0;
+    QTest::newRow("send action: target and event")
+        << QByteArray("<ISendAction type=\"e\"><_id>GUID s</_id><_target type=\"r\"><INObjectHandle "
+                      "type=\"e\"><_m2Class>IPart</_m2Class><_name>itsMotor</_name></INObjectHandle>"
+                      "</_target><_event type=\"r\"><IHandle type=\"e\"><_hm2Class>IEvent</_hm2Class>"
+                      "<_hname>evGo</_hname><_hid>GUID e</_hid></IHandle></_event></ISendAction>")
+        << "send evGo to itsMotor" << 0;
+    QTest::newRow("send action: event with arguments, no target")
+        << QByteArray("<ISendAction><_id>GUID s</_id><_event><IHandle><_hname>evSet</_hname></IHandle>"
+                      "</_event><_args><IRPYRawContainer><value>1</value><value>fast</value>"
+                      "</IRPYRawContainer></_args></ISendAction>")
+        << "send evSet(1, fast)" << 0;
+    QTest::newRow("send action: escaped names")
+        << QByteArray("<ISendAction><_target><INObjectHandle><_name>its%20Motor</_name></INObjectHandle>"
+                      "</_target><_event><IHandle><_hname>ev%3EGo</_hname></IHandle></_event></ISendAction>")
+        << "send ev>Go to its Motor" << 0;
     QTest::newRow("element without body") << QByteArray("<IAction><_id>GUID a</_id></IAction>")
                                           << "" << 1;
 }

@@ -6,6 +6,7 @@
 #include "model/DiagramPositionCache.h"
 #include "model/JsonExporter.h"
 #include "model/JsonImporter.h"
+#include "model/LdmPatternDetector.h"
 #include "model/RhapsodyClass.h"
 #include "model/RhapsodyStatechart.h"
 #include "model/RhapsodyUseCase.h"
@@ -31,6 +32,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
@@ -627,6 +630,93 @@ private slots:
         waitForImport(window);
         test::waitUntil([&] { return bool(window.currentProject()); });
         QVERIFY(!window.loadProjectAsync(QString()));
+    }
+
+    // A JSON project opened while an import runs is refused as a second import is: the
+    // import's project and the GUID index it filled stay whole, never two projects mixed.
+    void jsonOpenDuringImportRefused()
+    {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Package file not found: .*SysMLProfile_rpy")));
+        test::ScriptedDialogs dialogs;
+        MainWindow window;
+        QVERIFY(window.loadProjectAsync(exampleProject));
+        window.openProject(m_jsonProject);
+        dialogs.paths.enqueue(m_jsonProject);
+        window.openProject();
+        QVERIFY(!window.currentProject());
+        QStringList warnings;
+        for (const DialogRequest& request : std::as_const(dialogs.requests)) {
+            if (request.kind == DialogRequest::Warning)
+                warnings << request.title + QLatin1Char('|') + request.text;
+        }
+        QCOMPARE(warnings, QStringList(2, QStringLiteral("Loading in Progress|A project is already being loaded. Please wait.")));
+
+        waitForImport(window);
+        test::waitUntil([&] { return bool(window.currentProject()); });
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmar - VehicleLDM.rpyx"));
+        // The index holds the imported elements themselves, not those of a JSON read.
+        int checked = 0;
+        for (const RhapsodySubsystem::Ptr& package : window.currentProject()->subsystems) {
+            QCOMPARE(GuidIndex::instance().element(package->guid), RhapsodyElement::Ptr(package));
+            for (const RhapsodyClass::Ptr& cls : package->classes) {
+                QCOMPARE(GuidIndex::instance().element(cls->guid), RhapsodyElement::Ptr(cls));
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 0);
+        // Once the import has ended, the JSON project opens.
+        window.openProject(m_jsonProject);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmar - project.json"));
+    }
+
+    // Double-clicking a pattern item in the property panel selects its related class in the
+    // tree, also one in a nested package whose rows were not loaded yet, and shows it.
+    void patternItemSelectsRelatedClass()
+    {
+        MainWindow window;
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openProject(m_jsonProject);
+        LdmPatternDetector detector;
+        detector.analyzeProject(window.currentProject());
+        RhapsodyClass::Ptr shown;
+        RhapsodyClass::Ptr related;
+        for (const LdmPatternInstance& pattern : std::as_const(detector.patterns)) {
+            auto from = std::dynamic_pointer_cast<RhapsodyClass>(GuidIndex::instance().element(pattern.primaryGuid));
+            auto to = std::dynamic_pointer_cast<RhapsodyClass>(GuidIndex::instance().element(pattern.secondaryGuid));
+            if (!from || !to || from == to)
+                continue;
+            // Prefer a class whose package is nested, so its rows are fetched on the way.
+            const bool nested = std::dynamic_pointer_cast<RhapsodySubsystem>(to->parent.lock()->parent.lock()) != nullptr;
+            if (!related || nested) {
+                shown = from;
+                related = to;
+            }
+            if (nested)
+                break;
+        }
+        QVERIFY(shown && related);
+        select(window, shown);
+        auto* tabs = panel(window)->findChild<QTabWidget*>(QStringLiteral("propertyTabs"));
+        tabs->setCurrentIndex(3);
+        auto* list = panel(window)->findChild<QListWidget*>(QStringLiteral("patternList"));
+        QListWidgetItem* item = nullptr;
+        for (int row = 0; row < list->count() && !item; ++row) {
+            if (list->item(row)->data(Qt::UserRole + 2).toString() == related->guid)
+                item = list->item(row);
+        }
+        QVERIFY(item);
+        QCOMPARE(item->toolTip(), QStringLiteral("Double-click to navigate to related class"));
+        list->scrollToItem(item);
+        const QPoint at = list->visualItemRect(item).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+
+        QCOMPARE(currentTreeElement(window), RhapsodyElement::Ptr(related));
+        QCOMPARE(panel(window)->findChild<QLabel*>(QStringLiteral("nameLabel"))->text(), related->name);
+        QCOMPARE(blocks(window).size(), 1);
+        QCOMPARE(blocks(window).first()->rhapsodyClass(), related);
     }
 
     void closeProject()

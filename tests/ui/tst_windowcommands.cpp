@@ -5,6 +5,9 @@
 #include "widgets/ScriptedDialogs.h"
 
 #include "model/JsonExporter.h"
+#include "model/RhapsodyAttribute.h"
+#include "model/RhapsodyType.h"
+#include "parser/ProjectLoader.h"
 #include "model/RhapsodyClass.h"
 #include "model/RhapsodyProject.h"
 #include "model/RhapsodySubsystem.h"
@@ -14,9 +17,12 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QProgressDialog>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
+
+#include "main/QuillmarRun.h"
 
 using namespace quillmar;
 using test::makeProject;
@@ -32,6 +38,40 @@ bool writeFile(const QString& path, const QByteArray& bytes = QByteArray("module
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Every file and folder below the folder with its content ("/" for a folder): one export set.
+QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        entries.insert(QDir(folder).relativeFilePath(path), info.isDir() ? QByteArray("/") : readFile(path));
+    }
+    return entries;
+}
+
+bool straceWorks()
+{
+    return QProcess::execute(QStringLiteral("strace"), {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")})
+        == 0;
+}
+
+// The child side of the kill test: opens the JSON project named by the environment, exports
+// IDL answering Yes, and ends with 0 when the window reported the export as done.
+const char* const childProjectVariable = "QUILLMAR_TEST_EXPORT_IDL_OF";
+
+int exportIdlInChild()
+{
+    test::ScriptedDialogs dialogs;
+    MainWindow window;
+    window.openProject(qEnvironmentVariable(childProjectVariable));
+    dialogs.buttons.enqueue(QMessageBox::Yes);
+    window.exportIdl();
+    return window.findChild<QLabel*>(QStringLiteral("statusLabel"))->text().startsWith(QLatin1String("Exported ")) ? 0 : 3;
 }
 
 QStringList filesUnder(const QString& folder)
@@ -284,6 +324,10 @@ private slots:
         QVERIFY(writeFile(target + QStringLiteral("/Old.idl")));
         QVERIFY(writeFile(target + QStringLiteral("/sub/Older.IDL")));
         QVERIFY(writeFile(target + QStringLiteral("/notes.txt")));
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                  | QFileDevice::ExeOther));
+        const QFileDevice::Permissions access = QFileInfo(target).permissions();
         test::ScriptedDialogs dialogs;
         dialogs.buttons.enqueue(QMessageBox::StandardButton(answer));
         window.exportIdl();
@@ -298,6 +342,8 @@ private slots:
             QVERIFY2(dialogs.shown().at(1).startsWith(box), qPrintable(dialogs.shown().at(1)));
 
         const QStringList files = filesUnder(target);
+        // The folder keeps the access it had, whether replaced or not.
+        QCOMPARE(QFileInfo(target).permissions(), access);
         if (replaced) {
             QCOMPARE(files.size(), 4);  // three packages, notes.txt
             QVERIFY(files.contains(QStringLiteral("notes.txt")));
@@ -311,6 +357,367 @@ private slots:
         // No staging folder stays behind.
         QCOMPARE(QDir(m_home + QStringLiteral("/idl-export/v1")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("IDL")});
+    }
+
+    // A file that cannot be written leaves the previous export exactly as it was, and the box
+    // names the file and the reason.
+    void idlFailureKeepsPrevious_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("name too long") << "long" << "File name too long";
+        QTest::newRow("small tmpfs") << "tmpfs" << "No space left on device";
+    }
+
+    void idlFailureKeepsPrevious()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        const QString versionFolder = m_home + QStringLiteral("/idl-export/v1");
+        QVERIFY(QDir().mkpath(versionFolder));
+        struct Unmount {
+            QString dir;
+            ~Unmount()
+            {
+                if (!dir.isEmpty())
+                    QProcess::execute(QStringLiteral("umount"), {dir});
+            }
+        } unmount;
+        QStringList packages{QStringLiteral("Engine"), QStringLiteral("Engine/Pump"), QStringLiteral("Body")};
+        QString failed;
+        if (how == QLatin1String("long")) {
+            failed = QString(300, QLatin1Char('N'));
+            packages.insert(1, failed);
+            failed += QStringLiteral("_PSM.idl");
+        } else {
+            // Room for the old set and about one file more; every package brings a few pages.
+            if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                             QStringLiteral("size=16k"), QStringLiteral("tmpfs"), versionFolder})
+                != 0)
+                QSKIP("cannot mount a tmpfs here");
+            unmount.dir = versionFolder;
+            for (int i = 0; i < 12; ++i)
+                packages << QStringLiteral("Wide%1").arg(i, 2, 10, QLatin1Char('0'));
+        }
+        const QString target = versionFolder + QStringLiteral("/IDL");
+        QVERIFY(writeFile(target + QStringLiteral("/Old.idl")));
+        QVERIFY(writeFile(target + QStringLiteral("/notes.txt"), "kept\n"));
+        const QMap<QString, QByteArray> before = snapshot(target);
+
+        RhapsodyProject::Ptr project = makeProject(QStringLiteral("Vehicle"), packages);
+        QString models;
+        if (!failed.isEmpty()) {
+            // The JSON save needs a file name of its own: the long name goes into the file's
+            // text only, where the reader takes it from.
+            project->subsystems.at(1)->name = QStringLiteral("Longname");
+            models = m_tmp.filePath(QStringLiteral("models/long"));
+            JsonExporter writer;
+            QVERIFY(writer.exportProject(project, QDir(models)));
+            const QString domain = models + QStringLiteral("/Longname.json");
+            QByteArray text = readFile(domain);
+            QVERIFY(text.contains("\"Longname\""));
+            text.replace("\"Longname\"", "\"" + failed.chopped(8).toUtf8() + "\"");
+            QVERIFY(writeFile(domain, text));
+        }
+        if (how == QLatin1String("tmpfs")) {
+            // Big enough that each file needs a page of its own and more.
+            for (const RhapsodySubsystem::Ptr& package : project->subsystems) {
+                for (int a = 0; a < 120 && package->name.startsWith(QLatin1String("Wide")); ++a) {
+                    auto attribute = std::make_shared<RhapsodyAttribute>();
+                    attribute->name = QStringLiteral("measurementValueNumber%1").arg(a);
+                    attribute->guid = package->guid + QStringLiteral("-a%1").arg(a);
+                    attribute->type.name = QStringLiteral("int");
+                    package->classes.first()->addAttribute(attribute);
+                }
+            }
+        }
+        MainWindow window;
+        if (models.isEmpty())
+            open(window, project);
+        else
+            window.openProject(models + QStringLiteral("/project.json"));
+        QVERIFY(window.currentProject());
+        test::ScriptedDialogs dialogs;
+        dialogs.buttons.enqueue(QMessageBox::Yes);
+        // The exporter warns once per file it could not write; how many depends on the disk.
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg && type != QtInfoMsg)
+                warnings << text;
+        });
+        window.exportIdl();
+        qInstallMessageHandler(previous);
+
+        QCOMPARE(snapshot(target), before);
+        QCOMPARE(QDir(versionFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("IDL")});
+        QCOMPARE(status(window), QStringLiteral("IDL export failed"));
+        QCOMPARE(dialogs.requests.size(), 2);
+        const DialogRequest box = dialogs.requests.at(1);
+        QCOMPARE(box.kind, DialogRequest::Warning);
+        QCOMPARE(box.title, QStringLiteral("Export IDL"));
+        QVERIFY2(box.text.startsWith(QStringLiteral("Export failed: ")), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("The previous export was left as it was:\n%1\n\n").arg(target)),
+                 qPrintable(box.text));
+        if (!failed.isEmpty())
+            QVERIFY2(box.text.contains(QStringLiteral("\n%1: %2").arg(failed, reason)), qPrintable(box.text));
+        else
+            QVERIFY2(box.text.contains(QStringLiteral("_PSM.idl: %1").arg(reason)), qPrintable(box.text));
+        // One line per failed file, each also warned about in the log.
+        const int named = int(box.text.count(QStringLiteral("_PSM.idl: ")));
+        QVERIFY(named >= 1);
+        QVERIFY2(box.text.startsWith(QStringLiteral("Export failed: %1 of ").arg(named)), qPrintable(box.text));
+        QCOMPARE(warnings.size(), named);
+        for (const QString& warning : std::as_const(warnings))
+            QVERIFY2(warning.startsWith(QStringLiteral("IdlExporter: Failed to export")), qPrintable(warning));
+    }
+
+    // A folder of the old export where a new file goes: the other files could not be kept
+    // beside the new set, so nothing changes and the box says why.
+    void idlFolderWhereNewFileGoes()
+    {
+        MainWindow window;
+        open(window, makeProject(QStringLiteral("Vehicle"), {QStringLiteral("Engine"), QStringLiteral("Body")}));
+        const QString target = m_home + QStringLiteral("/idl-export/v1/IDL");
+        QVERIFY(writeFile(target + QStringLiteral("/Engine_PSM.idl/keep.txt"), "kept\n"));
+        QVERIFY(writeFile(target + QStringLiteral("/Old.idl")));
+        const QMap<QString, QByteArray> before = snapshot(target);
+        test::ScriptedDialogs dialogs;
+        dialogs.buttons.enqueue(QMessageBox::Yes);
+        window.exportIdl();
+        QCOMPARE(snapshot(target), before);
+        QCOMPARE(QDir(m_home + QStringLiteral("/idl-export/v1")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("IDL")});
+        QCOMPARE(status(window), QStringLiteral("IDL export failed"));
+        QCOMPARE(dialogs.shown().value(1),
+                 QStringLiteral("Export IDL|Export failed: the other files in\n%1\ncould not be kept (Engine_PSM.idl: cannot "
+                                "create the folder). The previous export was left as it was.")
+                     .arg(target));
+    }
+
+    void idlFileInFolderPlace()
+    {
+        MainWindow window;
+        open(window, makeProject(QStringLiteral("Vehicle"), {QStringLiteral("Engine")}));
+        const QString target = m_home + QStringLiteral("/idl-export/v1/IDL");
+        QVERIFY(writeFile(target, "not a folder"));
+        test::ScriptedDialogs dialogs;
+        window.exportIdl();
+        QCOMPARE(dialogs.shown(), QStringList{QStringLiteral("Export IDL|Failed to create export directory:\n%1").arg(target)});
+        QCOMPARE(readFile(target), QByteArray("not a folder"));
+        QCOMPARE(QDir(m_home + QStringLiteral("/idl-export/v1")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("IDL")});
+    }
+
+    // Temporary folders of runs that were stopped go; an old set moved aside comes back when
+    // no export took its place.
+    void idlEarlierRunsTidied()
+    {
+        MainWindow window;
+        open(window, makeProject(QStringLiteral("Vehicle"), {QStringLiteral("Engine")}));
+        const QString version = m_home + QStringLiteral("/idl-export/v1");
+        QVERIFY(writeFile(version + QStringLiteral("/.IDL-old-a1b2c3/Old.idl")));
+        QVERIFY(writeFile(version + QStringLiteral("/.IDL-old-a1b2c3/sub/notes.txt"), "kept\n"));
+        QVERIFY(writeFile(version + QStringLiteral("/.IDL-new-d4e5f6/Half.idl")));
+        QVERIFY(writeFile(version + QStringLiteral("/.IDL-new-g7h8i9"), "a file"));
+        test::ScriptedDialogs dialogs;
+        dialogs.buttons.enqueue(QMessageBox::No);
+        window.exportIdl();
+        QCOMPARE(dialogs.requests.at(0).title, QStringLiteral("Export IDL - Directory Exists"));
+        QCOMPARE(filesUnder(version), (QStringList{QStringLiteral("IDL/Old.idl"), QStringLiteral("IDL/sub/notes.txt")}));
+
+        dialogs.buttons.enqueue(QMessageBox::Yes);
+        window.exportIdl();
+        QCOMPARE(status(window), QStringLiteral("Exported 1 IDL file(s)"));
+        QCOMPARE(filesUnder(version), (QStringList{QStringLiteral("IDL/Engine_PSM.idl"), QStringLiteral("IDL/sub/notes.txt")}));
+        QCOMPARE(readFile(version + QStringLiteral("/IDL/sub/notes.txt")), QByteArray("kept\n"));
+    }
+
+    // A run killed at any step of the switch leaves the complete old set or the complete new
+    // one; whatever a killed run left beside it is gone after the next run.
+    void idlKilledAtAnyStep()
+    {
+        if (!straceWorks())
+            QSKIP("strace cannot trace here");
+        const QString models = m_tmp.filePath(QStringLiteral("models/killed"));
+        JsonExporter writer;
+        QVERIFY(writer.exportProject(makeProject(QStringLiteral("Vehicle"), {QStringLiteral("Engine"), QStringLiteral("Engine/Pump"),
+                                                                              QStringLiteral("Body")}),
+                                     QDir(models)));
+        const QString version = m_home + QStringLiteral("/idl-export/v1");
+        const QString target = version + QStringLiteral("/IDL");
+        const auto writeOldSet = [&] {
+            QDir(target).removeRecursively();
+            return writeFile(target + QStringLiteral("/Old.idl")) && writeFile(target + QStringLiteral("/Engine_PSM.idl"), "old\n")
+                && writeFile(target + QStringLiteral("/sub/Older.IDL")) && writeFile(target + QStringLiteral("/sub/notes.txt"), "kept\n");
+        };
+        const auto runChild = [&](const QString& call, int killAt) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(childProjectVariable), models + QStringLiteral("/project.json"));
+            env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false"));
+            // LeakSanitizer cannot work under a tracer; a sanitizer build's child would fail at exit.
+            const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            const QString self = QCoreApplication::applicationFilePath();
+            if (killAt > 0)
+                child.start(QStringLiteral("strace"),
+                            {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                             QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(call).arg(killAt),
+                             self});
+            else
+                child.start(self, QStringList());
+            child.waitForFinished(-1);
+            return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+        };
+
+        QVERIFY(writeOldSet());
+        const QMap<QString, QByteArray> oldSet = snapshot(target);
+        QCOMPARE(runChild(QString(), 0), 0);
+        const QMap<QString, QByteArray> newSet = snapshot(target);
+        QVERIFY(newSet != oldSet);
+        QVERIFY(newSet.contains(QStringLiteral("Engine_PSM.idl")) && newSet.contains(QStringLiteral("sub/notes.txt")));
+        QVERIFY(!newSet.contains(QStringLiteral("Old.idl")));
+
+        // strace counts the calls of each kind apart: the n-th call of every kind that
+        // changes the folders, until a run gets past the last one.
+        bool leftBehind = false;
+        int killedAfterSwitch = 0;
+        int runs = 0;
+        for (const QString call : {QStringLiteral("mkdir"), QStringLiteral("mkdirat"), QStringLiteral("rename"),
+                                   QStringLiteral("renameat"), QStringLiteral("renameat2"), QStringLiteral("link"),
+                                   QStringLiteral("linkat"), QStringLiteral("symlink"), QStringLiteral("symlinkat"),
+                                   QStringLiteral("unlink"), QStringLiteral("unlinkat"), QStringLiteral("rmdir")}) {
+            bool finished = false;
+            for (int n = 1; n <= 200 && !finished; ++n) {
+                QVERIFY(writeOldSet());
+                const int code = runChild(call, n);
+                ++runs;
+                QVERIFY2(code == 0 || code == -1 || code == 137, qPrintable(QString::number(code)));
+                finished = code == 0;
+                const QMap<QString, QByteArray> now = snapshot(target);
+                QVERIFY2(now == oldSet || now == newSet,
+                         qPrintable(QStringLiteral("killed at %1 %2: %3").arg(call).arg(n).arg(QStringList(now.keys()).join(u' '))));
+                killedAfterSwitch += !finished && now == newSet;
+                const QStringList beside = QDir(version).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+                leftBehind = leftBehind || beside.size() > 1;
+            }
+            QVERIFY2(finished, qPrintable(QStringLiteral("the export never got past its %1 calls").arg(call)));
+        }
+        QVERIFY(runs > 20);
+        QVERIFY(leftBehind);
+        QVERIFY(killedAfterSwitch > 0);
+        QVERIFY(writeOldSet());
+        QCOMPARE(runChild(QString(), 0), 0);
+        // The run that finished tidied up after all the killed ones.
+        QCOMPARE(QDir(version).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("IDL")});
+        QCOMPARE(snapshot(target), newSet);
+    }
+
+    // The window's export of a JSON project is the headless road's, byte for byte: the window
+    // keeps the GUID index the JSON reader filled, so types resolve to the packages that hold
+    // them, not to the path text a reference carries.
+    void idlOfJsonEqualsHeadless_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("nested");
+        QTest::newRow("example") << "example"
+                                 << QStringList{QStringLiteral("Navigation_Aids_PSM.idl"), QStringLiteral("Sensor_Calibration_PSM.idl"),
+                                                QStringLiteral("Sensor_Fusion_PSM.idl")};
+        QTest::newRow("reference into a nested package")
+            << "nested" << QStringList{QStringLiteral("CommonDefinitionsPkg_PSM.idl")};
+    }
+
+    void idlOfJsonEqualsHeadless()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, nested);
+        const QString models = m_tmp.filePath(QStringLiteral("models/headless-") + source);
+        const QString example = QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx");
+        // The example names a profile under $OMROOT that is deliberately not shipped.
+        const QRegularExpression profile(QStringLiteral("Package file not found: .*SysMLProfile_rpy"));
+        JsonExporter writer;
+        if (source == QLatin1String("example")) {
+            QTest::ignoreMessage(QtWarningMsg, profile);
+            ProjectLoader loader;
+            QVERIFY(loader.loadProject(example));
+            QVERIFY(writer.exportProject(loader.project(), QDir(models)));
+        } else {
+            // A class refers to a type of a nested package by GUID, its path text naming the
+            // package the way Rhapsody writes it.
+            RhapsodyProject::Ptr project = makeProject(
+                QStringLiteral("Fleet"), {QStringLiteral("SystemModel"), QStringLiteral("SystemModel/CommonDefinitionsPkg"),
+                                          QStringLiteral("Vehicle")});
+            auto speed = std::make_shared<RhapsodyType>();
+            speed->name = QStringLiteral("T_Speed");
+            speed->guid = QStringLiteral("GUID-type-speed");
+            speed->setKind(TypeKind::Typedef);
+            speed->baseType = QStringLiteral("double");
+            project->subsystems.at(0)->subsystems.at(0)->addType(speed);
+            auto attribute = std::make_shared<RhapsodyAttribute>();
+            attribute->name = QStringLiteral("speed");
+            attribute->guid = QStringLiteral("GUID-attribute-speed");
+            attribute->type.name = QStringLiteral("T_Speed");
+            attribute->type.guid = speed->guid;
+            attribute->type.metaclass = QStringLiteral("Type");
+            attribute->type.subsystem = QStringLiteral("SystemModel::CommonDefinitionsPkg");
+            project->subsystems.at(1)->classes.first()->addAttribute(attribute);
+            QVERIFY(writer.exportProject(project, QDir(models)));
+        }
+        const QString json = models + QStringLiteral("/project.json");
+        const QString headless = m_tmp.filePath(QStringLiteral("headless-idl-") + source);
+        QDir(headless).removeRecursively();
+        const test::Run run = test::runQuillmar({QStringLiteral("-e"), headless, json});
+        QCOMPARE(run.exitCode, 0);
+        const QMap<QString, QByteArray> expected = snapshot(headless);
+        QVERIFY(!expected.isEmpty());
+
+        test::resetProcessState();
+        MainWindow window;
+        window.openProject(json);
+        QVERIFY(window.currentProject());
+        test::ScriptedDialogs dialogs;
+        window.exportIdl();
+        QCOMPARE(dialogs.requests.size(), 1);
+        QCOMPARE(dialogs.requests.at(0).kind, DialogRequest::Information);
+        const QStringList folders = QDir(m_home + QStringLiteral("/idl-export")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(folders.size(), 1);
+        const QString written = m_home + QStringLiteral("/idl-export/") + folders.first() + QStringLiteral("/IDL");
+        const QMap<QString, QByteArray> actual = snapshot(written);
+        // Both roads write the same packages, the nested ones included, and the same files.
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(actual.value(it.key()) == it.value(),
+                     qPrintable(it.key() + QLatin1Char('\n') + QString::fromUtf8(actual.value(it.key()))));
+        QStringList extra;
+        for (const QString& name : actual.keys()) {
+            if (!expected.contains(name))
+                extra << name;
+        }
+        QCOMPARE(extra, QStringList());
+        for (const QString& name : std::as_const(nested))
+            QVERIFY2(expected.contains(name), qPrintable(name));
+        if (source != QLatin1String("example")) {
+            const QByteArray vehicle = actual.value(QStringLiteral("Vehicle_PSM.idl"));
+            QVERIFY2(vehicle.contains("#include \"CommonDefinitionsPkg_PSM.idl\""), vehicle.constData());
+            QVERIFY2(vehicle.contains("P_CommonDefinitionsPkg_PSM::T_Speed"), vehicle.constData());
+            return;
+        }
+
+        // And the nested files are those of the window's export of the Rhapsody project.
+        QTest::ignoreMessage(QtWarningMsg, profile);
+        QVERIFY(QDir(m_home + QStringLiteral("/idl-export")).removeRecursively());
+        test::resetProcessState();
+        MainWindow imported;
+        QVERIFY(imported.loadProjectAsync(example));
+        test::waitUntil([&] { return !imported.findChild<QThread*>() && imported.currentProject(); });
+        imported.exportIdl();
+        const QStringList importedFolders = QDir(m_home + QStringLiteral("/idl-export")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(importedFolders.size(), 1);
+        QCOMPARE(snapshot(m_home + QStringLiteral("/idl-export/") + importedFolders.first() + QStringLiteral("/IDL")), actual);
     }
 
     void idlCannotCreateFolder()
@@ -588,5 +995,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindowCommands)
+int main(int argc, char* argv[])
+{
+    QTEST_MAIN_SETUP()
+    if (qEnvironmentVariableIsSet(childProjectVariable))
+        return exportIdlInChild();
+    TestWindowCommands tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_windowcommands.moc"

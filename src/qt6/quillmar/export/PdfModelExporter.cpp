@@ -14,7 +14,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +62,50 @@ QString firstStereotype(const RhapsodyElement::Ptr& element)
 QString withStereotype(const QString& text, const QString& stereotype)
 {
     return stereotype.isEmpty() ? text : text + QStringLiteral("  <<%1>>").arg(stereotype);
+}
+
+// The assistant is asked for plain text but may still answer in markdown; the document shows
+// the words, not the markup. Paragraphs (blank lines) and line breaks stay.
+QString plainSummaryText(const QString& text)
+{
+    static const QRegularExpression fence(QStringLiteral("^\\s*(```|~~~)"));
+    static const QRegularExpression rule(QStringLiteral("^\\s*([-*_])(\\s*\\1){2,}\\s*$"));
+    static const QRegularExpression tableRule(QStringLiteral("^\\s*\\|?(\\s*:?-+:?\\s*\\|)+\\s*(:?-+:?\\s*)?$"));
+    static const QRegularExpression heading(QStringLiteral("^\\s{0,3}#{1,6}\\s*"));
+    static const QRegularExpression closingHashes(QStringLiteral("\\s+#+\\s*$"));
+    static const QRegularExpression quote(QStringLiteral("^\\s*>\\s?"));
+    static const QRegularExpression bullet(QStringLiteral("^(\\s*)[-*+]\\s+"));
+    static const QRegularExpression link(QStringLiteral("!?\\[([^\\]]*)\\]\\([^)]*\\)"));
+    static const QRegularExpression strong(QStringLiteral("(\\*\\*|__)(.+?)\\1"));
+    static const QRegularExpression emphasis(QStringLiteral("(?<![\\w*])\\*(?!\\s)([^*]+?)(?<!\\s)\\*(?![\\w*])"));
+    static const QRegularExpression blankRun(QStringLiteral("\\n{3,}"));
+
+    QStringList lines;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line.remove(QLatin1Char('\r'));
+        if (fence.match(line).hasMatch() || rule.match(line).hasMatch() || tableRule.match(line).hasMatch())
+            continue;
+        line.remove(heading);
+        if (line.remove(closingHashes).isEmpty() && !lines.isEmpty() && !lines.last().isEmpty())
+            line.clear();
+        line.remove(quote);
+        line.replace(bullet, QStringLiteral("\\1\u2022 "));
+        if (line.contains(QLatin1Char('|'))) {
+            // A table row: its cells, one after the other.
+            QStringList cells = line.split(QLatin1Char('|'));
+            for (QString& cell : cells)
+                cell = cell.trimmed();
+            cells.removeAll(QString());
+            line = cells.join(QStringLiteral(" \u2013 "));
+        }
+        line.replace(link, QStringLiteral("\\1"));
+        line.replace(strong, QStringLiteral("\\2"));
+        line.replace(emphasis, QStringLiteral("\\1"));
+        line.remove(QStringLiteral("**"));
+        line.remove(QLatin1Char('`'));
+        lines.append(line.trimmed().isEmpty() ? QString() : line.trimmed());
+    }
+    return lines.join(QLatin1Char('\n')).replace(blankRun, QStringLiteral("\n\n")).trimmed();
 }
 
 bool isDomain(const RhapsodySubsystem::Ptr& package)
@@ -563,9 +609,17 @@ void PdfModelExporter::renderDependencyOverview(QPainter& painter, QPdfWriter& w
     DiagramScene* overview = diagramScene();
     overview->displayDomainDependencies();
     const QRectF bounds = overview->itemsBoundingRect();
-    if (bounds.width() > 0 && bounds.height() > 0)
+    if (bounds.width() > 0 && bounds.height() > 0) {
         renderScene(*overview, painter, QRectF(r.x(), r.y() + 3 * h, r.width(), r.height() - 4 * h),
                     bounds.adjusted(-20, -20, 20, 20));
+        return;
+    }
+    // A project without domain packages: say so rather than leave the page blank.
+    painter.setPen(QColor(80, 80, 80));
+    drawWrappedText(painter, QRectF(r.x(), r.y() + 3 * h, r.width(), r.height() - 4 * h),
+                    tr("No domain dependencies to show: no package of this project is marked as a domain "
+                       "package."),
+                    bodyFont, Qt::AlignLeft);
 }
 
 void PdfModelExporter::renderDomainSection(QPainter& painter, QPdfWriter& writer,
@@ -590,33 +644,29 @@ void PdfModelExporter::renderDomainSection(QPainter& painter, QPdfWriter& writer
     if (!description.isEmpty()) {
         const QFont descriptionFont = makeFont(10, QFont::Normal, true);
         const QFontMetricsF metrics(descriptionFont, &writer);
+        const QRectF box(r.x(), y, r.width(), 0.15 * r.height());
         painter.setPen(QColor(80, 80, 80));
-        drawWrappedText(painter, QRectF(r.x(), y, r.width(), 0.15 * r.height()), description, descriptionFont,
-                        Qt::AlignLeft);
-        const int lines = int(std::floor(metrics.horizontalAdvance(description) / r.width())) + 1;
-        y += (lines < 2 ? metrics.height() : std::min(lines, 6) * metrics.height()) + 10;
+        drawWrappedText(painter, box, description, descriptionFont, Qt::AlignLeft);
+        // Below the text as drawn (line breaks included), at most the clipped box.
+        const qreal used = metrics.boundingRect(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, description)
+                               .height();
+        y += std::min(std::max(used, metrics.height()), box.height()) + 10;
     }
 
     const auto summary = summaries.constFind(domain->name);
-    if (summary != summaries.constEnd()) {
-        const QFontMetricsF sub(subheadingFont, &writer);
-        painter.setFont(subheadingFont);
-        painter.setPen(Qt::black);
-        painter.drawText(QPointF(r.x(), y + sub.ascent()), tr("Summary"));
-        const qreal y2 = y + 1.3 * sub.height();
-        painter.fillRect(QRectF(r.x(), y2, 3, 0.25 * r.height()), QColor(0, 102, 204));
-        painter.setPen(QColor(40, 40, 40));
-        drawWrappedText(painter, QRectF(r.x() + 10, y2, r.width() - 20, 0.25 * r.height()), *summary, bodyFont,
-                        Qt::AlignLeft);
-        const QFontMetricsF body(bodyFont, &writer);
-        const int lines = int(std::floor(body.horizontalAdvance(*summary) / (r.width() - 20))) + 1;
-        y = y2 + (lines < 2 ? body.height() : std::min(lines, 12) * body.height()) + 15;
-    }
+    if (summary != summaries.constEnd())
+        y = renderSummary(painter, writer, plainSummaryText(*summary), y) + 15;
 
     const QFont statisticsFont = makeFont(9);
+    const QFontMetricsF statistics(statisticsFont, &writer);
+    if (y + statistics.height() > r.y() + r.height()) {
+        newPage(painter, writer);
+        renderPageFooter(painter, writer, currentPage);
+        y = r.y();
+    }
     painter.setFont(statisticsFont);
     painter.setPen(QColor(100, 100, 100));
-    painter.drawText(QPointF(r.x(), y + QFontMetricsF(statisticsFont, &writer).ascent()),
+    painter.drawText(QPointF(r.x(), y + statistics.ascent()),
                      tr("Blocks: %1  |  Types: %2  |  Use Cases: %3  |  Statecharts: %4")
                          .arg(domain->classes.size())
                          .arg(domain->types.size())
@@ -636,6 +686,64 @@ void PdfModelExporter::renderDomainSection(QPainter& painter, QPdfWriter& writer
         m_tocEntries[index] = entry;
     else
         m_tocEntries.append(entry);
+}
+
+qreal PdfModelExporter::renderSummary(QPainter& painter, QPdfWriter& writer, const QString& text, qreal y)
+{
+    const QRectF r = pageRect(writer);
+    const qreal bottom = r.y() + r.height();
+    const QFontMetricsF sub(subheadingFont, &writer);
+    const QFontMetricsF body(bodyFont, &writer);
+    const qreal lineStep = body.lineSpacing();
+    const qreal textX = r.x() + 10;
+    const qreal width = r.width() - 20;
+    const QColor bar(0, 102, 204);
+
+    // The heading never stands alone at the foot of a page.
+    if (y + 1.3 * sub.height() + lineStep > bottom) {
+        newPage(painter, writer);
+        renderPageFooter(painter, writer, currentPage);
+        y = r.y();
+    }
+    painter.setFont(subheadingFont);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(r.x(), y + sub.ascent()), tr("Summary"));
+    y += 1.3 * sub.height();
+
+    // Each line is laid out at its real height; what does not fit goes on to the next page.
+    qreal barTop = y;
+    painter.setFont(bodyFont);
+    painter.setPen(QColor(40, 40, 40));
+    const QStringList paragraphs = text.split(QStringLiteral("\n\n"));
+    for (int p = 0; p < paragraphs.size(); ++p) {
+        if (p > 0)
+            y += 0.6 * lineStep;
+        for (const QString& hardLine : paragraphs.at(p).split(QLatin1Char('\n'))) {
+            QTextLayout layout(hardLine, bodyFont, &writer);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                if (y + lineStep > bottom) {
+                    painter.fillRect(QRectF(r.x(), barTop, 3, y - barTop), bar);
+                    newPage(painter, writer);
+                    renderPageFooter(painter, writer, currentPage);
+                    painter.setFont(bodyFont);
+                    painter.setPen(QColor(40, 40, 40));
+                    y = r.y();
+                    barTop = y;
+                }
+                painter.drawText(QPointF(textX, y + body.ascent()),
+                                 hardLine.mid(line.textStart(), line.textLength()).trimmed());
+                y += lineStep;
+            }
+            layout.endLayout();
+        }
+    }
+    painter.fillRect(QRectF(r.x(), barTop, 3, y - barTop), bar);
+    return y;
 }
 
 void PdfModelExporter::renderDiagramPage(QPainter& painter, QPdfWriter& writer, const QString& title)

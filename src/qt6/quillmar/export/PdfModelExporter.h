@@ -105,6 +105,9 @@ private:
     void renderDependencyOverview(QPainter& painter, QPdfWriter& writer);
     void renderDomainSection(QPainter& painter, QPdfWriter& writer, const RhapsodySubsystem::Ptr& domain,
                              int index);
+    // The summary under its heading from y on, over as many pages as it needs; returns the
+    // y below its last line.
+    qreal renderSummary(QPainter& painter, QPdfWriter& writer, const QString& text, qreal y);
     void renderClassDiagram(QPainter& painter, QPdfWriter& writer, const RhapsodySubsystem::Ptr& domain);
     void renderStateDiagrams(QPainter& painter, QPdfWriter& writer, const RhapsodySubsystem::Ptr& domain);
     void renderUseCaseDiagram(QPainter& painter, QPdfWriter& writer, const RhapsodySubsystem::Ptr& domain);

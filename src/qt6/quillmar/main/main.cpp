@@ -53,27 +53,31 @@ bool needsWindowSystem(int argc, char* argv[])
         && !parser.isSet(QStringLiteral("help-all")) && !parser.isSet(QStringLiteral("version"));
 }
 
-// Why an export of a loaded project wrote nothing: each top-level package and the reason
-// it was passed over, in one line.
-QString passedOverPackages(const RhapsodyProject& project, const IdlExporter& exporter)
+// Every package of the project, each followed by its nested packages: the list the window's
+// Export IDL hands to the exporter, so both write the same files.
+void collectPackages(const RhapsodyElement::Ptr& parent, QList<RhapsodySubsystem::Ptr>& list)
 {
-    if (project.subsystems.isEmpty())
+    for (const RhapsodyElement::Ptr& child : parent->children) {
+        if (auto package = std::dynamic_pointer_cast<RhapsodySubsystem>(child)) {
+            list.append(package);
+            collectPackages(package, list);
+        }
+    }
+}
+
+// The packages an export wrote no file for, and why, in one line.
+QString passedOverPackages(const QList<RhapsodySubsystem::Ptr>& packages, const IdlExporter& exporter, int written)
+{
+    if (packages.isEmpty())
         return QStringLiteral("No IDL file written: the project has no packages");
     QStringList reasons;
-    for (const RhapsodySubsystem::Ptr& package : project.subsystems) {
-        QString reason;
-        if (!exporter.shouldExportPackage(package->name))
-            reason = QStringLiteral("not exported by name");
-        else if (package->classes.isEmpty() && package->types.isEmpty())
-            reason = QStringLiteral("no classes or types");
-        else
-            reason = QStringLiteral("nothing to declare");
-        if (!package->subsystems.isEmpty())
-            reason += QStringLiteral("; holds %1 nested packages, which the headless export leaves out")
-                          .arg(package->subsystems.size());
-        reasons << QStringLiteral("\"%1\" (%2)").arg(package->name, reason);
-    }
-    return QStringLiteral("No IDL file written; packages passed over: ") + reasons.join(QStringLiteral(", "));
+    for (const IdlExporter::PassedOver& package : exporter.passedOver)
+        reasons << QStringLiteral("\"%1\" (%2)").arg(package.package, package.reason);
+    if (reasons.isEmpty())
+        return QString();
+    return (written == 0 ? QStringLiteral("No IDL file written; packages passed over: ")
+                         : QStringLiteral("Packages passed over: "))
+        + reasons.join(QStringLiteral(", "));
 }
 
 int runHeadless(const QString& outputOption, const QStringList& positional)
@@ -134,10 +138,14 @@ int runHeadless(const QString& outputOption, const QStringList& positional)
     const QString outputPath = outputDir.absolutePath();
     qInfo() << "Exporting IDL to:" << outputPath;
     IdlExporter exporter;
-    const int written = project ? exporter.exportAll(project->subsystems, QDir(outputPath)) : 0;
+    QList<RhapsodySubsystem::Ptr> packages;
+    if (project)
+        collectPackages(project, packages);
+    const int written = exporter.exportAll(packages, QDir(outputPath));
     qInfo() << "Exported" << written << "IDL files";
-    if (written == 0 && project && exporter.failedFiles.isEmpty())
-        qInfo().noquote() << passedOverPackages(*project, exporter);
+    const QString passedOver = passedOverPackages(packages, exporter, written);
+    if (!passedOver.isEmpty())
+        qInfo().noquote() << passedOver;
     // CI reads exit 0 as "every file is good": a file that could not be written fails the run.
     for (const IdlExporter::FileFailure& failure : std::as_const(exporter.failedFiles))
         qCritical() << "Error: Cannot write IDL file:" << failure.path << "-" << failure.reason;

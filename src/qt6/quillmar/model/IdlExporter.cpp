@@ -32,13 +32,40 @@ bool isIdentifierChar(QChar c)
         || u == '_';
 }
 
+// An ASCII form of a letter or digit outside ASCII: its base letter (é -> e), Cyrillic
+// written in Latin letters, any other as U and its code; distinct names stay distinct.
+QString asciiFormOf(QChar c)
+{
+    const QString decomposed = c.decomposition();
+    if (!decomposed.isEmpty() && isIdentifierChar(decomposed.at(0)))
+        return decomposed.left(1);
+    static const char *const cyrillic[] = {
+        "A", "B", "V", "G", "D", "E", "Zh", "Z", "I", "Y", "K", "L", "M", "N", "O", "P",
+        "R", "S", "T", "U", "F", "Kh", "Ts", "Ch", "Sh", "Shch", "", "Y", "", "E", "Yu", "Ya"};
+    const ushort u = c.unicode();
+    if (u == 0x00DF)
+        return QStringLiteral("ss");
+    if (u >= 0x0410 && u <= 0x042F)
+        return QString::fromLatin1(cyrillic[u - 0x0410]);
+    if (u >= 0x0430 && u <= 0x044F)
+        return QString::fromLatin1(cyrillic[u - 0x0430]).toLower();
+    if (u == 0x0401 || u == 0x0451)
+        return u == 0x0401 ? QStringLiteral("Yo") : QStringLiteral("yo");
+    return QStringLiteral("U%1").arg(u, 4, 16, QLatin1Char('0')).toUpper();
+}
+
 // IDL identifiers are plain ASCII words; anything else would not compile.
 QString sanitizeIdentifier(const QString &name)
 {
-    QString out = name;
-    for (QChar &c : out) {
-        if (!isIdentifierChar(c))
-            c = QLatin1Char('_');
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        if (isIdentifierChar(c))
+            out += c;
+        else if (c.unicode() > 127 && c.isLetterOrNumber())
+            out += asciiFormOf(c);
+        else
+            out += QLatin1Char('_');
     }
     return out;
 }
@@ -600,6 +627,7 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
     exportedEnumCount = 0;
     exportedOperationCount = 0;
     failedFiles.clear();
+    passedOver.clear();
 
     if (!outputDir.exists() && !outputDir.mkpath(QStringLiteral("."))) {
         lastError = QStringLiteral("Cannot create output directory: %1")
@@ -608,18 +636,32 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
     }
 
     planNames(subsystems);
+    m_packagesByName.clear();
+    for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
+        if (subsystem && !m_packagesByName.contains(subsystem->name))
+            m_packagesByName.insert(subsystem->name, subsystem.get());
+    }
     int written = 0;
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
-        if (!subsystem || !shouldExportPackage(subsystem->name))
+        if (!subsystem)
             continue;
-        if (subsystem->classes.isEmpty() && subsystem->types.isEmpty())
+        if (!shouldExportPackage(subsystem->name)) {
+            passedOver.append({subsystem->name, QStringLiteral("not exported by name")});
             continue;
+        }
+        if (subsystem->classes.isEmpty() && subsystem->types.isEmpty()) {
+            passedOver.append({subsystem->name, QStringLiteral("no classes or types")});
+            continue;
+        }
 
+        warnInvalidIdentifiers(subsystem);
         Counts counts;
         bool hasDeclarations = false;
         const QString text = composeFile(subsystem, counts, hasDeclarations);
-        if (!hasDeclarations)
+        if (!hasDeclarations) {
+            passedOver.append({subsystem->name, QStringLiteral("nothing to declare")});
             continue;  // an empty module is not valid IDL
+        }
 
         const QString path = outputDir.filePath(namesOf(subsystem.get()).stem + QStringLiteral(".idl"));
         if (writeFile(subsystem, path, text, counts)) {
@@ -631,6 +673,7 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
         }
     }
     m_planned.clear();
+    m_packagesByName.clear();
     return written;
 }
 
@@ -681,6 +724,83 @@ bool IdlExporter::writeFile(const RhapsodySubsystem::Ptr &subsystem, const QStri
              << "types to" << path;
     warnMissingTypes(path, text);
     return true;
+}
+
+// Names read from a model in another code page (Cyrillic, spaces) are written in an ASCII
+// form; the log names each element whose name is not an identifier as it stands.
+void IdlExporter::warnInvalidIdentifiers(const RhapsodySubsystem::Ptr &subsystem) const
+{
+    auto check = [&subsystem](const QString &kind, const QString &name, const QString &written) {
+        bool plain = !name.isEmpty();
+        for (const QChar c : name)
+            plain = plain && isIdentifierChar(c);
+        if (plain || name.isEmpty())
+            return;
+        const QString where = kind == u"Package"
+            ? QString()
+            : QStringLiteral(" in package \"%1\"").arg(subsystem->name);
+        qWarning().noquote() << QStringLiteral("IdlExporter: %1 \"%2\"%3 is not an IDL identifier; "
+                                               "written as %4")
+                                    .arg(kind, name, where, written);
+    };
+    check(QStringLiteral("Package"), subsystem->name, packageName(subsystem->name));
+    for (const RhapsodyType::Ptr &type : subsystem->types) {
+        if (!type)
+            continue;
+        check(QStringLiteral("Type"), type->name, typeName(type->name));
+        for (const QString &literal : type->literals)
+            check(QStringLiteral("Literal of %1").arg(type->name), literal, literalName(typeName(type->name), literal));
+        for (const RhapsodyElement::Ptr &child : type->children) {
+            if (std::dynamic_pointer_cast<RhapsodyAttribute>(child))
+                check(QStringLiteral("Member of %1").arg(type->name), child->name, attributeName(child->name));
+        }
+    }
+    for (const RhapsodyClass::Ptr &cls : subsystem->classes) {
+        if (!cls)
+            continue;
+        check(QStringLiteral("Class"), cls->name, className(cls->name));
+        for (const RhapsodyAttribute::Ptr &attribute : cls->attributes) {
+            if (attribute)
+                check(QStringLiteral("Attribute of %1").arg(cls->name), attribute->name, attributeName(attribute->name));
+        }
+        for (const RhapsodyClass::OperationInfo &operation : cls->operations) {
+            check(QStringLiteral("Operation of %1").arg(cls->name), operation.name,
+                  className(cls->name + QLatin1Char('_') + operation.name));
+            for (const RhapsodyClass::OperationInfo::Argument &argument : operation.arguments)
+                check(QStringLiteral("Argument of %1::%2").arg(cls->name, operation.name), argument.name,
+                      attributeName(argument.name));
+        }
+    }
+}
+
+// An argument names its type as text, qualified with its package by the import
+// ("Sensors::Radar"): a class or type of that name in an exported package of that name is
+// written as a reference to it would be (a class as its struct, in the module that holds it).
+QString IdlExporter::argumentType(const QString &text, const QString &moduleName) const
+{
+    const qsizetype scope = text.lastIndexOf(QLatin1String("::"));
+    const RhapsodySubsystem *package =
+        scope > 0 ? m_packagesByName.value(text.left(scope)) : nullptr;
+    if (!package)
+        return mapType(text);
+    TypeReference ref;
+    ref.name = text.mid(scope + 2);
+    ref.subsystem = package->name;
+    for (const RhapsodyClass::Ptr &cls : package->classes) {
+        if (cls && cls->name == ref.name) {
+            ref.guid = cls->guid;
+            ref.metaclass = QStringLiteral("IClass");
+            break;
+        }
+    }
+    for (const RhapsodyType::Ptr &type : package->types) {
+        if (ref.metaclass.isEmpty() && type && type->name == ref.name) {
+            ref.guid = type->guid;
+            ref.metaclass = QStringLiteral("IType");
+            break;
+        }
+    }
+    return ref.metaclass.isEmpty() ? mapType(text) : resolveTypeReference(ref, moduleName);
 }
 
 // A CI log shows the marker only if someone opens the file; say so where it is written.
@@ -1247,6 +1367,15 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
         modules.insert(QStringLiteral("LDM_Common_PSM"));
     }
 
+    // A module that only a word in a type name points to is included when the running
+    // export writes it: a file never includes one that was not written.
+    auto keywordModule = [&](const QString &module) {
+        bool written = m_planned.isEmpty();
+        for (auto it = m_planned.cbegin(); !written && it != m_planned.cend(); ++it)
+            written = it.value().stem == module || it.value().module == packageName(module);
+        if (written)
+            modules.insert(module);
+    };
     for (const RhapsodyClass::Ptr &cls : subsystem->classes) {
         if (!cls)
             continue;
@@ -1266,12 +1395,12 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
                 modules.insert(ensurePsmSuffix(pkg));
             }
             if (y.contains(QLatin1String("Metadata")) || y.contains(QLatin1String("CommandResponse")))
-                modules.insert(QStringLiteral("GVA_Common_PSM"));
+                keywordModule(QStringLiteral("GVA_Common_PSM"));
             if (y.contains(QLatin1String("Geometry")) || y.contains(QLatin1String("Position"))
                 || y.contains(QLatin1String("Coordinate")))
-                modules.insert(QStringLiteral("LDM_Geometry_PSM"));
+                keywordModule(QStringLiteral("LDM_Geometry_PSM"));
             if (y.contains(QLatin1String("Confidentiality")) || y.contains(QLatin1String("Label")))
-                modules.insert(QStringLiteral("LDM_Confidentiality_Label_PSM"));
+                keywordModule(QStringLiteral("LDM_Confidentiality_Label_PSM"));
         }
     }
 
@@ -1668,7 +1797,7 @@ QString IdlExporter::generateOperationStruct(const RhapsodyClass::Ptr &cls,
         + QStringLiteral(";\n");
 
     for (const RhapsodyClass::OperationInfo::Argument &arg : operation.arguments) {
-        out += in + QStringLiteral("   ") + mapType(arg.type) + QLatin1Char(' ')
+        out += in + QStringLiteral("   ") + argumentType(arg.type, moduleName) + QLatin1Char(' ')
             + uniqueName(attributeName(arg.name), taken) + QStringLiteral(";\n");
     }
     out += in + QStringLiteral("};\n\n");

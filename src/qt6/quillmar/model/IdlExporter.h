@@ -86,6 +86,13 @@ public:
         QString reason;
     };
     QList<FileFailure> failedFiles;
+    // Packages that the last exportAll wrote no file for, in list order, with the reason.
+    struct PassedOver
+    {
+        QString package;
+        QString reason;
+    };
+    QList<PassedOver> passedOver;
     int exportedFileCount = 0;
     int exportedClassCount = 0;
     int exportedTypeCount = 0;
@@ -115,6 +122,7 @@ private:
     void planNames(const QList<RhapsodySubsystem::Ptr> &subsystems);
     RhapsodySubsystem::Ptr owningPackage(const QString &guid) const;
     void warnMissingTypes(const QString &path, const QString &text) const;
+    void warnInvalidIdentifiers(const RhapsodySubsystem::Ptr &subsystem) const;
     QString generateModuleBody(const RhapsodySubsystem::Ptr &subsystem, Counts &counts,
                                bool &hasDeclarations) const;
     QSet<QString> collectIncludes(const RhapsodySubsystem::Ptr &subsystem,
@@ -133,6 +141,9 @@ private:
     // Module name -> file stem of every package the texts of this run refer to.
     mutable QHash<QString, QString> m_moduleFiles;
     QString m_lastReason;  // the system's words for the last failed write
+    // The packages of the running exportAll by name, for argument types named as text.
+    QHash<QString, const RhapsodySubsystem *> m_packagesByName;
+    QString argumentType(const QString &text, const QString &moduleName) const;
 };
 
 } // namespace quillmar

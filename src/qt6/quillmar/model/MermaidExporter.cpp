@@ -2,6 +2,7 @@
 
 #include "model/FileReplacer.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QMap>
 #include <QSet>
@@ -103,11 +104,12 @@ QString moduleUrlForScript()
         .replace(QLatin1Char('\\'), QLatin1String("%5C"));
 }
 
-// %1 title, %2 diagram text, %3 Mermaid module URL, %4 maxTextSize.
+// %1 title, %2 diagram text, %3 the page's script, %4 its Content-Security-Policy.
 const char kPageTemplate[] = R"HTML(<!DOCTYPE html>
 <html lang="en">
 <head>
     <meta charset="UTF-8">
+    <meta http-equiv="Content-Security-Policy" content="%4">
     <meta name="viewport" content="width=device-width, initial-scale=1.0">
     <title>%1</title>
     <style>
@@ -156,46 +158,7 @@ const char kPageTemplate[] = R"HTML(<!DOCTYPE html>
             .mermaid { box-shadow: none; }
         }
     </style>
-    <script type="module">
-        import mermaid from '%3';
-        mermaid.initialize({
-            startOnLoad: true,
-            theme: 'default',
-            securityLevel: 'strict',
-            maxTextSize: %4
-        });
-        // Counts the diagrams that Mermaid could not draw, for whoever checks the page.
-        window.mermaidFailures = 0;
-        mermaid.parseError = function() {
-            window.mermaidFailures += 1;
-        };
-        window.exportPdf = function() {
-            window.print();
-        };
-        window.exportPng = async function() {
-            const svg = document.querySelector('.mermaid svg');
-            if (!svg) return;
-            const svgData = new XMLSerializer().serializeToString(svg);
-            const blob = new Blob([svgData], { type: 'image/svg+xml;charset=utf-8' });
-            const url = URL.createObjectURL(blob);
-            const img = new Image();
-            img.onload = function() {
-                const canvas = document.createElement('canvas');
-                canvas.width = img.width * 2;
-                canvas.height = img.height * 2;
-                const ctx = canvas.getContext('2d');
-                ctx.fillStyle = 'white';
-                ctx.fillRect(0, 0, canvas.width, canvas.height);
-                ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
-                const link = document.createElement('a');
-                link.download = 'diagram.png';
-                link.href = canvas.toDataURL('image/png');
-                link.click();
-                URL.revokeObjectURL(url);
-            };
-            img.src = url;
-        };
-    </script>
+    <script type="module">%3</script>
 </head>
 <body>
     <h1>%1</h1>
@@ -203,18 +166,20 @@ const char kPageTemplate[] = R"HTML(<!DOCTYPE html>
 %2
     </div>
     <div class="controls">
-        <button onclick="exportPdf()">Export PDF</button>
-        <button onclick="exportPng()">Export PNG</button>
+        <button id="exportPdfButton">Export PDF</button>
+        <button id="exportPngButton">Export PNG</button>
     </div>
 </body>
 </html>
 )HTML";
 
-// %1 title, %2 sections, %3 table of contents, %4 Mermaid module URL, %5 maxTextSize.
+// %1 title, %2 sections, %3 table of contents, %4 the page's script, %5 its
+// Content-Security-Policy.
 const char kDocumentTemplate[] = R"HTML(<!DOCTYPE html>
 <html lang="en">
 <head>
     <meta charset="UTF-8">
+    <meta http-equiv="Content-Security-Policy" content="%5">
     <meta name="viewport" content="width=device-width, initial-scale=1.0">
     <title>%1</title>
     <style>
@@ -327,23 +292,7 @@ const char kDocumentTemplate[] = R"HTML(<!DOCTYPE html>
             margin: 1cm;
         }
     </style>
-    <script type="module">
-        import mermaid from '%4';
-        mermaid.initialize({
-            startOnLoad: true,
-            theme: 'default',
-            securityLevel: 'strict',
-            maxTextSize: %5
-        });
-        // Counts the diagrams that Mermaid could not draw, for whoever checks the page.
-        window.mermaidFailures = 0;
-        mermaid.parseError = function() {
-            window.mermaidFailures += 1;
-        };
-        window.exportPdf = function() {
-            window.print();
-        };
-    </script>
+    <script type="module">%4</script>
 </head>
 <body>
     <div class="header">
@@ -357,11 +306,115 @@ const char kDocumentTemplate[] = R"HTML(<!DOCTYPE html>
     </nav>
 
 %2    <div class="controls">
-        <button onclick="exportPdf()">Export to PDF (Print)</button>
+        <button id="exportPdfButton">Export to PDF (Print)</button>
     </div>
 </body>
 </html>
 )HTML";
+
+// The module scripts of the two pages: %1 Mermaid module URL, %2 maxTextSize.
+const char kPageScript[] = R"JS(
+        import mermaid from '%1';
+        mermaid.initialize({
+            startOnLoad: true,
+            theme: 'default',
+            securityLevel: 'strict',
+            // Numbered ids: each diagram of the page draws into its own element.
+            deterministicIds: true,
+            deterministicIDSeed: 'quillmar',
+            maxTextSize: %2
+        });
+        // Counts the diagrams that Mermaid could not draw, for whoever checks the page.
+        window.mermaidFailures = 0;
+        mermaid.parseError = function() {
+            window.mermaidFailures += 1;
+        };
+        window.exportPdf = function() {
+            window.print();
+        };
+        window.exportPng = async function() {
+            const svg = document.querySelector('.mermaid svg');
+            if (!svg) return;
+            const svgData = new XMLSerializer().serializeToString(svg);
+            const blob = new Blob([svgData], { type: 'image/svg+xml;charset=utf-8' });
+            const url = URL.createObjectURL(blob);
+            const img = new Image();
+            img.onload = function() {
+                const canvas = document.createElement('canvas');
+                canvas.width = img.width * 2;
+                canvas.height = img.height * 2;
+                const ctx = canvas.getContext('2d');
+                ctx.fillStyle = 'white';
+                ctx.fillRect(0, 0, canvas.width, canvas.height);
+                ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
+                const link = document.createElement('a');
+                link.download = 'diagram.png';
+                link.href = canvas.toDataURL('image/png');
+                link.click();
+                URL.revokeObjectURL(url);
+            };
+            img.src = url;
+        };
+        // No inline handlers: the page's policy allows this script alone.
+        document.getElementById('exportPdfButton').addEventListener('click', () => window.exportPdf());
+        document.getElementById('exportPngButton').addEventListener('click', () => window.exportPng());
+    )JS";
+const char kDocumentScript[] = R"JS(
+        import mermaid from '%1';
+        mermaid.initialize({
+            startOnLoad: true,
+            theme: 'default',
+            securityLevel: 'strict',
+            // Numbered ids: each diagram of the page draws into its own section.
+            deterministicIds: true,
+            deterministicIDSeed: 'quillmar',
+            maxTextSize: %2
+        });
+        // Counts the diagrams that Mermaid could not draw, for whoever checks the page.
+        window.mermaidFailures = 0;
+        mermaid.parseError = function() {
+            window.mermaidFailures += 1;
+        };
+        window.exportPdf = function() {
+            window.print();
+        };
+        // No inline handlers: the page's policy allows this script alone.
+        document.getElementById('exportPdfButton').addEventListener('click', () => window.exportPdf());
+    )JS";
+
+// Where the Mermaid module and the files it imports live: its folder, as a CSP source.
+QString mermaidSource()
+{
+    const QUrl url(MermaidExporter::mermaidModuleUrl());
+    if (url.scheme() != u"http" && url.scheme() != u"https")
+        return url.scheme().isEmpty() ? QStringLiteral("'none'") : url.scheme() + QLatin1Char(':');
+    QUrl folder = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveFilename
+                               | QUrl::RemoveUserInfo);
+    // A policy token holds no blank, semicolon, comma or quote.
+    return folder.toString(QUrl::FullyEncoded)
+        .replace(QLatin1Char(';'), QLatin1String("%3B"))
+        .replace(QLatin1Char(','), QLatin1String("%2C"))
+        .replace(QLatin1Char('\''), QLatin1String("%27"));
+}
+
+// Scripts only from the Mermaid source and the page's own script (by its hash), styles inline
+// (Mermaid writes its own), pictures only from memory; nothing else is fetched.
+QString contentSecurityPolicy(const QString &script)
+{
+    const QByteArray hash = QCryptographicHash::hash(script.toUtf8(), QCryptographicHash::Sha256).toBase64();
+    return QStringLiteral("default-src 'none'; script-src 'sha256-%1' %2; style-src 'unsafe-inline'; "
+                          "img-src data: blob:; font-src data:; base-uri 'none'; form-action 'none'")
+        .arg(QString::fromLatin1(hash), mermaidSource());
+}
+
+// A diagram text never carries a directive (%%{...}%%) or a comment of its own: model texts
+// must not change how Mermaid reads the page.
+QString withoutDirectives(QString text)
+{
+    while (text.contains(QLatin1String("%%")))
+        text.replace(QLatin1String("%%"), QLatin1String("%"));
+    return text;
+}
 
 } // namespace
 
@@ -446,7 +499,9 @@ QString MermaidExporter::escapeLabel(const QString &text) const
     s.replace(QLatin1Char('\n'), QLatin1Char(' '));
     s.remove(QLatin1Char('\r'));
     s.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    return s.simplified();
+    // A colon ends the label of a relation or transition early; the ratio sign looks alike.
+    s.replace(QLatin1Char(':'), QChar(0x2236));
+    return withoutDirectives(s).simplified();
 }
 
 QString MermaidExporter::escapeGenerics(const QString &text) const
@@ -468,17 +523,18 @@ QString MermaidExporter::sanitizeId(const QString &name) const
             id += c;
         } else if (u == ' ' || u == '-') {
             id += QLatin1Char('_');
-        } else if (u > 0x7F && (c.isLetter() || c.isNumber())) {
+        } else if (u > 0x7F && c.isLetter()) {
             id += c;
+        } else if (u > 0x7F && c.isNumber() && c.digitValue() >= 0) {
+            // Mermaid takes only ASCII digits in an id: the digit's value stands in.
+            id += QLatin1Char(char('0' + c.digitValue()));
         }
     }
     if (id.isEmpty())
         return QStringLiteral("Unknown");
     const QChar first = id.at(0);
-    if ((first.unicode() >= '0' && first.unicode() <= '9')
-        || (first.unicode() > 0x7F && first.category() == QChar::Number_DecimalDigit)) {
+    if (first.unicode() >= '0' && first.unicode() <= '9')
         id.prepend(QLatin1Char('_'));
-    }
     return id;
 }
 
@@ -493,7 +549,12 @@ QString MermaidExporter::nodeId(const QString &name) const
 // Type names come from model files; a line break would end the member line early.
 QString MermaidExporter::typeText(const QString &typeName) const
 {
-    return escapeGenerics(typeName).simplified();
+    // Braces would open or close a class body, and a parenthesis makes a member line read as
+    // an operation: superscript parentheses look alike and mean nothing to Mermaid.
+    QString text = escapeGenerics(typeName);
+    text.replace(QLatin1Char('{'), QChar(0x207D)).replace(QLatin1Char('}'), QChar(0x207E));
+    text.replace(QLatin1Char('('), QChar(0x207D)).replace(QLatin1Char(')'), QChar(0x207E));
+    return withoutDirectives(text).simplified();
 }
 
 QString MermaidExporter::associationArrow(const RhapsodyClass::AssociationInfo &association) const
@@ -792,9 +853,11 @@ QString MermaidExporter::generateDomainDependencyDiagram(
 QString MermaidExporter::wrapInHtml(const QString &mermaidCode, const QString &title) const
 {
     const QString shownTitle = title.isEmpty() ? QStringLiteral("Mermaid Diagram") : title;
+    const QString script = fillTemplate(QString::fromUtf8(kPageScript),
+                                        {moduleUrlForScript(), maxTextSize(mermaidCode.size())});
     return fillTemplate(QString::fromUtf8(kPageTemplate),
-                        {shownTitle.toHtmlEscaped(), mermaidCode.toHtmlEscaped(),
-                         moduleUrlForScript(), maxTextSize(mermaidCode.size())});
+                        {shownTitle.toHtmlEscaped(), mermaidCode.toHtmlEscaped(), script,
+                         contentSecurityPolicy(script)});
 }
 
 QString MermaidExporter::stripThemeDirective(const QString &mermaidCode) const
@@ -834,9 +897,10 @@ QString MermaidExporter::generateHtmlDocument(const QList<Section> &sections,
             + QLatin1Char('\n');
         body += QStringLiteral("        </div>\n    </section>\n\n");
     }
+    const QString script = fillTemplate(QString::fromUtf8(kDocumentScript),
+                                        {moduleUrlForScript(), maxTextSize(longest)});
     return fillTemplate(QString::fromUtf8(kDocumentTemplate),
-                        {title.toHtmlEscaped(), body, toc, moduleUrlForScript(),
-                         maxTextSize(longest)});
+                        {title.toHtmlEscaped(), body, toc, script, contentSecurityPolicy(script)});
 }
 
 void MermaidExporter::collectSections(const RhapsodySubsystem::Ptr &package,

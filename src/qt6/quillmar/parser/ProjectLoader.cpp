@@ -119,6 +119,7 @@ void ProjectLoader::resetForLoad()
     m_byteScanned.clear();
     m_filesReadAgain = 0;
     m_parser.elementCount = 0;
+    m_parser.defaultCodePage.clear();
     GuidIndex::instance().clear();
 }
 
@@ -298,14 +299,23 @@ QString ProjectLoader::locateReference(const PackageReference &reference,
         folders += m_searchFolders;
     }
     QString path;
+    QStringList matches;
     for (const QString &folder : std::as_const(folders)) {
-        path = resolvePackagePath(named, folder);
+        path = resolvePackagePath(named, folder, &matches);
         if (!path.isEmpty())
             break;
     }
     const QString where = reference.location.isEmpty()
         ? QString()
         : QStringLiteral(" (named at %1)").arg(reference.location);
+    if (matches.size() > 1) {
+        addWarning(QStringLiteral("Package file %1 matches %2 files without regard to case: %3; "
+                                  "%4 is read")
+                       .arg(named)
+                       .arg(matches.size())
+                       .arg(matches.join(QStringLiteral(", ")), QFileInfo(path).fileName())
+                   + where);
+    }
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         addWarning(QStringLiteral("Package file not found: %1").arg(named) + where);
         return QString();
@@ -339,6 +349,8 @@ bool ProjectLoader::scanProjectStructure(const QString &projectFilePath)
 
     m_projectDir = m_project->projectDir;
     m_status.processedFiles = 1;
+    // Package files whose header names no code page are in the project's.
+    m_parser.defaultCodePage = m_parser.codePage;
 
     // The project's package files lie in "<project>_rpy" or beside the project file; a
     // project file reached through a link also looks beside the file the link names.
@@ -385,8 +397,10 @@ bool ProjectLoader::scanProjectStructure(const QString &projectFilePath)
 }
 
 QString ProjectLoader::resolvePackagePath(const QString &persistedName,
-                                          const QString &baseFolder) const
+                                          const QString &baseFolder, QStringList *matches) const
 {
+    if (matches)
+        matches->clear();
     QString name = persistedName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     // Cleaned so that the same file reached through "." or ".." is the same string and is
@@ -397,6 +411,14 @@ QString ProjectLoader::resolvePackagePath(const QString &persistedName,
     const QString withSuffix = stem + QStringLiteral(".sbsx");
     if (QFileInfo::exists(withSuffix))
         return withSuffix;
+    // Written on Windows: the stub "MyPkg" names mypkg.sbsx.
+    const QFileInfo suffixed(withSuffix);
+    const QString ignoringCase = RhapsodyXmlParser::findFileIgnoringCase(
+        suffixed.absolutePath(), suffixed.fileName(), matches);
+    if (!ignoringCase.isEmpty() && QFileInfo(ignoringCase).isFile())
+        return QDir::cleanPath(ignoringCase);
+    if (matches)
+        matches->clear();
 
     const QFileInfo stemInfo(stem);
     if (stemInfo.isDir()) {
@@ -471,9 +493,14 @@ bool ProjectLoader::loadSubsystems()
     std::unique_ptr<OrderedFileQueue<FileRead>> workers;
     if (threads > 1) {
         const bool byteScan = m_parser.byteScan;
+        const QString codePage = m_parser.defaultCodePage;
         const QList<bool> byteScanned = m_byteScanned;
         workers = std::make_unique<OrderedFileQueue<FileRead>>(
-            threads, [byteScan](RhapsodyXmlParser &parser) { parser.byteScan = byteScan; },
+            threads,
+            [byteScan, codePage](RhapsodyXmlParser &parser) {
+                parser.byteScan = byteScan;
+                parser.defaultCodePage = codePage;
+            },
             [byteScanned](RhapsodyXmlParser &parser, int index, const QString &path, FileRead &read) {
                 readOnWorker(parser, path, byteScanned.value(index), read);
             });

@@ -94,7 +94,8 @@ private:
     // Reads one package file on the loading thread, with the parser writing the GUID index.
     ParseResult readPackageFile(int index, RhapsodySubsystem::Ptr &package);
     bool resolveReferences();
-    QString resolvePackagePath(const QString &persistedName, const QString &baseFolder) const;
+    QString resolvePackagePath(const QString &persistedName, const QString &baseFolder,
+                               QStringList *matches = nullptr) const;
     void reportProgress(const QString &message);
     void addError(const QString &message);
     void addWarning(const QString &message);

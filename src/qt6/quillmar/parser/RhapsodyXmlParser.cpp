@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -45,6 +46,42 @@ RhapsodyXmlParser::RhapsodyXmlParser() = default;
 
 QString RhapsodyXmlParser::readText(QXmlStreamReader &xml)
 {
+    const QString text = readRawText(xml);
+    if (!text.contains(QLatin1Char('%')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    // The reader stands on the value's end tag: its name is the value's.
+    const OwnTag ownTag(xml.name());
+    // Names and behaviour texts are shown as they are; descriptions and declarations keep
+    // their escapes for the readers of the model, which decode them as UTF-8.
+    static const QStringView nameTags[] = {u"_name", u"_hname", u"_hsubsystem", u"m_str"};
+    static const QStringView behaviourTags[] = {u"_entryAction", u"_exitAction", u"_itsTrigger",
+                                                u"_itsGuard", u"_itsAction", u"_body", u"_itsBody"};
+    static const QStringView escapedTags[] = {u"_text", u"_textRTF", u"_declaration"};
+    const QStringView tag = ownTag.view();
+    for (const QStringView name : nameTags) {
+        if (tag == name)
+            return decodeEscapes(xml, text, true);
+    }
+    for (const QStringView behaviour : behaviourTags) {
+        if (tag == behaviour) {
+            // Code: its line breaks ("%0D%0A") are line breaks.
+            QString decoded = decodeEscapes(xml, text, true);
+            decoded.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            decoded.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            return decoded;
+        }
+    }
+    if (!m_decoderName.isEmpty()) {
+        for (const QStringView escaped : escapedTags) {
+            if (tag == escaped)
+                return decodeEscapes(xml, text, false);
+        }
+    }
+    return text;
+}
+
+QString RhapsodyXmlParser::readRawText(QXmlStreamReader &xml)
+{
     // Real files write some fields (a state's entry action, for one) as a nested element
     // whose `_body` holds the text. Anything else nested is passed over, never fatal.
     const OwnTag ownTag(xml.name());
@@ -60,7 +97,12 @@ QString RhapsodyXmlParser::readText(QXmlStreamReader &xml)
                 text += xml.text();
         } else if (xml.isStartElement()) {
             if (xml.name() == u"_body") {
-                body = readText(xml);
+                body = readRawText(xml);
+                hasBody = true;
+                continue;
+            }
+            if (depth == 1 && xml.name() == u"ISendAction") {
+                body = readSendAction(xml);
                 hasBody = true;
                 continue;
             }
@@ -80,6 +122,233 @@ QString RhapsodyXmlParser::readText(QXmlStreamReader &xml)
         return text.trimmed();
     }
     return text;
+}
+
+QString RhapsodyXmlParser::readSendAction(QXmlStreamReader &xml)
+{
+    // "send evStart to itsController": the event and its target by their handles' names,
+    // or the action's own body when it has one.
+    QString body;
+    QString target;
+    QString event;
+    QStringList arguments;
+    auto handleName = [&](QString &field) {
+        walkSubtree(xml, [&](QStringView name) {
+            if (name == u"_hname" || name == u"_name") {
+                // Decoded with the whole action's text.
+                const QString text = readRawText(xml).trimmed();
+                if (field.isEmpty())
+                    field = text;
+                return true;
+            }
+            if (name == u"_hid") {
+                const QString id = readText(xml).trimmed();
+                if (field.isEmpty() && !id.isEmpty())
+                    field = indexedName(id); // as written: decoded with the action's text
+                return true;
+            }
+            return false;
+        });
+    };
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == u"ISendAction")
+            break;
+        if (!xml.isStartElement())
+            continue;
+        const QStringView tag = xml.name();
+        if (tag == u"_body" || tag == u"_itsBody") {
+            body = readRawText(xml);
+        } else if (tag == u"_target" || tag == u"_targetPart") {
+            handleName(target);
+        } else if (tag == u"_event" || tag == u"_itsEvent") {
+            handleName(event);
+        } else if (tag == u"_targetName" && target.isEmpty()) {
+            target = readRawText(xml).trimmed();
+        } else if (tag == u"_args" || tag == u"Args") {
+            walkSubtree(xml, [&](QStringView name) {
+                if (name != u"_value" && name != u"value")
+                    return false;
+                const QString value = readRawText(xml).trimmed();
+                if (!value.isEmpty())
+                    arguments.append(value);
+                return true;
+            });
+        } else {
+            // The body may stand deeper, in a wrapper of the action.
+            walkSubtree(xml, [&](QStringView name) {
+                if (name != u"_body")
+                    return false;
+                body = readRawText(xml);
+                return true;
+            });
+        }
+    }
+    if (!body.trimmed().isEmpty())
+        return body;
+    if (event.isEmpty())
+        return QString();
+    QString text = QStringLiteral("send ") + event;
+    if (!arguments.isEmpty())
+        text += QLatin1Char('(') + arguments.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (!target.isEmpty())
+        text += QStringLiteral(" to ") + target;
+    return text;
+}
+
+QString RhapsodyXmlParser::readTypeText(QXmlStreamReader &xml, QString *typeId, bool qualified)
+{
+    const OwnTag ownTag(xml.name());
+    QString text;
+    HandleTexts handle;
+    bool found = false;
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isCharacters()) {
+            text += xml.text();
+        } else if (xml.isStartElement()) {
+            if (xml.name() == u"IHandle" || xml.name() == u"INObjectHandle") {
+                parseHandle(xml, handle.metaclass, handle.name, handle.id, handle.packageName,
+                            handle.fileName);
+                found = true;
+            } else {
+                skipElement(xml);
+            }
+        } else if (xml.isEndElement() && xml.name() == ownTag) {
+            break;
+        }
+    }
+    if (!found)
+        return decodeEscapes(xml, text.trimmed(), true);
+    if (typeId)
+        *typeId = handle.id;
+    // The index keeps names as the files write them.
+    const QString name = handle.name.isEmpty() && !handle.id.isEmpty()
+        ? decodeEscapes(xml, indexedName(handle.id), true)
+        : handle.name;
+    if (!qualified || handle.packageName.isEmpty() || name.isEmpty())
+        return name;
+    return handle.packageName + QStringLiteral("::") + name;
+}
+
+namespace {
+
+int hexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+// The decoder name Qt knows for a Windows code page number, or the name as written.
+QByteArray decoderNameFor(const QString &codePage)
+{
+    const QString page = codePage.trimmed();
+    bool number = false;
+    const int value = page.toInt(&number);
+    if (!number)
+        return page.toLatin1();
+    switch (value) {
+    case 65001:
+        return QByteArrayLiteral("UTF-8");
+    case 20127:
+        return QByteArrayLiteral("US-ASCII");
+    case 932:
+        return QByteArrayLiteral("Shift_JIS");
+    case 936:
+        return QByteArrayLiteral("GBK");
+    case 949:
+        return QByteArrayLiteral("EUC-KR");
+    case 950:
+        return QByteArrayLiteral("Big5");
+    case 1200:
+        return QByteArrayLiteral("UTF-16LE");
+    case 1201:
+        return QByteArrayLiteral("UTF-16BE");
+    default:
+        break;
+    }
+    if (value >= 28591 && value <= 28606)
+        return "ISO-8859-" + QByteArray::number(value - 28590);
+    return "windows-" + QByteArray::number(value);
+}
+
+} // namespace
+
+void RhapsodyXmlParser::setCodePage(const QXmlStreamReader *xml, const QString &name)
+{
+    codePage = name.trimmed();
+    m_decoderName.clear();
+    if (codePage.isEmpty())
+        return;
+    const QByteArray decoder = decoderNameFor(codePage);
+    if (QStringDecoder(decoder.constData()).isValid()) {
+        // UTF-8 needs no decoder of its own: the escapes are read as UTF-8 anyway.
+        if (decoder.compare("UTF-8", Qt::CaseInsensitive) != 0)
+            m_decoderName = decoder;
+        return;
+    }
+    if (xml) {
+        addFileWarning(*xml, QStringLiteral("Unknown code page %1; %XX escapes are read as "
+                                            "UTF-8")
+                                 .arg(codePage));
+    }
+}
+
+QString RhapsodyXmlParser::decodeEscapes(const QXmlStreamReader &xml, const QString &text,
+                                         bool full)
+{
+    if (!text.contains(QLatin1Char('%')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    bool warned = false;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // A run of escapes is one byte sequence: a character may take several bytes.
+        QByteArray bytes;
+        const qsizetype start = i;
+        while (i + 2 < n && text.at(i) == QLatin1Char('%')) {
+            const int high = hexDigit(text.at(i + 1));
+            const int low = hexDigit(text.at(i + 2));
+            if (high < 0 || low < 0)
+                break;
+            bytes.append(char(high * 16 + low));
+            i += 3;
+        }
+        if (bytes.isEmpty()) {
+            out.append(text.at(i));
+            ++i;
+            continue;
+        }
+        QStringDecoder decoder = m_decoderName.isEmpty()
+            ? QStringDecoder(QStringDecoder::Utf8)
+            : QStringDecoder(m_decoderName.constData());
+        const QString decoded = decoder.decode(bytes);
+        if (decoder.hasError()) {
+            out.append(QStringView(text).mid(start, i - start));
+            if (!warned) {
+                warned = true;
+                addFileWarning(xml, QStringLiteral("Escapes not valid in code page %1 kept as "
+                                                   "written: %2")
+                                        .arg(codePage.isEmpty() ? QStringLiteral("UTF-8")
+                                                                : codePage,
+                                             text.left(80)));
+            }
+        } else if (full) {
+            out.append(decoded);
+        } else {
+            for (const char byte : decoded.toUtf8())
+                out.append(QStringLiteral("%%1").arg(uchar(byte), 2, 16, QLatin1Char('0')).toUpper());
+        }
+    }
+    return out;
 }
 
 QString RhapsodyXmlParser::stripGuidPrefix(const QString &id)
@@ -194,6 +463,9 @@ void RhapsodyXmlParser::beginFile(const QString &path)
     m_fileWarnings.clear();
     m_nestingTooDeep = false;
     m_nestedReferences.clear();
+    m_unitStubs.clear();
+    // A file whose header names no code page is in the project's.
+    setCodePage(nullptr, defaultCodePage);
 }
 
 ParseResult RhapsodyXmlParser::finishFile(const QXmlStreamReader &xml, const QString &context)
@@ -353,6 +625,8 @@ void RhapsodyXmlParser::parseRhapsodyArchive(QXmlStreamReader &xml,
                 project->language = readText(xml);
             else if (tag == u"BuildNo")
                 project->buildNumber = readText(xml);
+            else if (tag == u"CODE-PAGE")
+                setCodePage(&xml, readText(xml));
             else if (tag == u"RHAPSODY-MODEL")
                 parseProjectModel(xml, project);
             else
@@ -391,7 +665,7 @@ void RhapsodyXmlParser::parseProjectModel(QXmlStreamReader &xml,
                         } else {
                             // The package list may stand in a container of the project.
                             walkSubtree(xml, [&](QStringView name) {
-                                if (name != u"ISubsystem")
+                                if (name != u"ISubsystem" && name != u"IProfile")
                                     return false;
                                 readProjectSubsystem(xml, content);
                                 return true;
@@ -401,7 +675,7 @@ void RhapsodyXmlParser::parseProjectModel(QXmlStreamReader &xml,
                         break;
                     }
                 }
-            } else if (tag == u"ISubsystem") {
+            } else if (tag == u"ISubsystem" || tag == u"IProfile") {
                 readProjectSubsystem(xml, content);
             } else if (tag == u"IStereotype") {
                 if (auto stereotype = parseStereotype(xml)) {
@@ -417,10 +691,13 @@ void RhapsodyXmlParser::parseProjectModel(QXmlStreamReader &xml,
     }
     content.references += m_nestedReferences;
     m_nestedReferences.clear();
+    if (!xml.hasError())
+        readUnitFiles(content);
 
     QStringList warnings;
     placePackageFileElements(content, warnings);
     m_fileWarnings += warnings;
+    attachOperations(content);
     runPackagePasses(content);
     // A class that no package holds belongs to the project.
     for (const auto &element : std::as_const(content.unplaced)) {
@@ -466,8 +743,13 @@ void RhapsodyXmlParser::readProjectSubsystem(QXmlStreamReader &xml, PackageFileC
 {
     PackageReference entry;
     entry.location = location(xml);
+    const bool profile = xml.name() == u"IProfile";
     QString stubFile;
     auto package = parseSubsystemAt(xml, 1, &stubFile);
+    // A profile the project keeps in a file of its own is read like a package; one that
+    // names no file and holds nothing is only a mark.
+    if (profile && stubFile.isEmpty() && package->persistAs.isEmpty() && !holdsContent(*package))
+        return;
     entry.id = package->guid;
     if (!stubFile.isEmpty()) {
         entry.fileName = stubFile;
@@ -568,12 +850,13 @@ GuidScan RhapsodyXmlParser::collectGuidsByTokens(const QString &path)
         while (running(xml)) {
             xml.readNext();
             if (xml.isStartElement()) {
+                // Entered as written: the byte scan cannot decode, and both must agree.
                 if (xml.name() == u"_id")
-                    id = readText(xml);
+                    id = readRawText(xml);
                 else if (xml.name() == u"_name")
-                    name = readText(xml);
+                    name = readRawText(xml);
                 else if (package && xml.name() == u"fileName")
-                    fileName = readText(xml);
+                    fileName = readRawText(xml);
                 else if (package && xml.name() == u"ISubsystem")
                     scanSubsystemStubs(xml, references, 1);
                 else
@@ -620,11 +903,11 @@ void RhapsodyXmlParser::scanSubsystemStubs(QXmlStreamReader &xml,
         xml.readNext();
         if (xml.isStartElement()) {
             if (xml.name() == u"_id")
-                id = readText(xml);
+                id = readRawText(xml);
             else if (xml.name() == u"_name")
-                name = readText(xml);
+                name = readRawText(xml);
             else if (xml.name() == u"fileName")
-                fileName = readText(xml);
+                fileName = readRawText(xml);
             else if (xml.name() == u"ISubsystem" && level < MaxPackageDepth)
                 scanSubsystemStubs(xml, references, level + 1);
             else

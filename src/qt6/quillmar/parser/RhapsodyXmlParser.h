@@ -34,6 +34,19 @@ namespace quillmar {
 
 class PackageReadLog;
 
+// A class or diagram that a model file names but keeps in a unit file of its own
+// (`<IClass><fileName>K</fileName>` with the class in K.clsx).
+struct UnitReference
+{
+    QString fileName;
+    QString id;
+    // The tag of the stub, which gives the unit file's extension.
+    QString tag;
+    // The package in effect where the stub stood.
+    RhapsodySubsystem::Ptr package;
+    QString location;
+};
+
 // A package that a model file names but does not hold: a stub that gives the package's file
 // (`fileName`, or `_persistAs` in the project file), or, in a project file, a package held
 // with its content in the project file itself (`package` set, both file texts empty).
@@ -160,6 +173,23 @@ public:
         QString action;
     };
 
+    // An operation as read: the record, the ids it aggregates (arguments written beside it)
+    // and the ids of in-place types its return type may name.
+    struct ArgumentRead
+    {
+        QString id;
+        RhapsodyClass::OperationInfo::Argument argument;
+        QString typeId;
+        QStringList aggregates;
+    };
+    struct OperationRead
+    {
+        RhapsodyClass::OperationInfo operation;
+        QList<ArgumentRead> nestedArguments;
+        QStringList aggregates;
+        QString returnTypeId;
+    };
+
     // Nested ISubsystem elements deeper than this are skipped with a warning; the levels
     // up to it are kept.
     static constexpr int MaxPackageDepth = 256;
@@ -219,6 +249,11 @@ public:
         // names of the unnamed types that attributes are typed with in place, by stripped id.
         QList<RhapsodyElement::Ptr> unplaced;
         QHash<QString, QString> inPlaceTypeNames;
+
+        // Operations and arguments written beside their class, by id, in file order; the
+        // class's (operation's) aggregates list names them.
+        OrderedIdHash<OperationRead> operations;
+        OrderedIdHash<ArgumentRead> arguments;
     };
 
     RhapsodyXmlParser();
@@ -232,6 +267,11 @@ public:
     GuidScan collectGuids(const QString &path);
     GuidScan collectGuidsByTokens(const QString &path);
     ParseResult parsePackageFile(const QString &path, RhapsodySubsystem::Ptr &package);
+
+    // The file `name` in `folder`, or else the one entry whose name differs only by case (the
+    // first by name of several, all of which go to `matches`); empty when there is none.
+    static QString findFileIgnoringCase(const QString &folder, const QString &name,
+                                        QStringList *matches = nullptr);
 
     // Shared readers; each is called on a start element and returns on its end element.
     void skipElement(QXmlStreamReader &xml);
@@ -252,6 +292,8 @@ public:
     RhapsodyType::Ptr parseType(QXmlStreamReader &xml);
     RhapsodyEnumLiteral::Ptr parseEnumerationLiteral(QXmlStreamReader &xml);
     RhapsodyStereotype::Ptr parseStereotype(QXmlStreamReader &xml);
+    OperationRead parseOperation(QXmlStreamReader &xml);
+    ArgumentRead parseArgument(QXmlStreamReader &xml);
     TypeReference parseTypeReference(QXmlStreamReader &xml);
 
     // Relationship readers.
@@ -325,6 +367,10 @@ public:
 
     // Model elements accepted from the readers; the loader reads and resets it.
     int elementCount = 0;
+    // The code page of %XX escapes in files whose header names none (the project file's);
+    // empty means UTF-8. `codePage` is the one the last file read named or inherited.
+    QString defaultCodePage;
+    QString codePage;
     // The pre-scan reads a file's bytes directly where it can; off, every file is tokenised.
     bool byteScan = true;
     // Set while a file is read on a worker of a parallel load: the readers' GUID index
@@ -356,8 +402,25 @@ private:
     };
 
     // The text of a value element. A nested element gives its `_body` text (an action
-    // written as an element); any other nested element is skipped with a warning.
+    // written as an element), a send action its readable text; any other nested element is
+    // skipped with a warning. Names and behaviour texts come back with their %XX escapes
+    // decoded in the file's code page; other texts keep escapes, as UTF-8 bytes.
     QString readText(QXmlStreamReader &xml);
+    QString readRawText(QXmlStreamReader &xml);
+    QString readSendAction(QXmlStreamReader &xml);
+    // A type given by a handle, or written as text ("void"); `qualified` puts the handle's
+    // package before its name ("Sensors::T_Range"), as typedef bases are kept, so that an
+    // export finds the type in its module.
+    QString readTypeText(QXmlStreamReader &xml, QString *typeId, bool qualified);
+    // %XX escapes as bytes of the file's code page: decoded (`full`), or written again as the
+    // escapes of their UTF-8 bytes. A run that is not valid in the code page stays as written,
+    // with a warning.
+    QString decodeEscapes(const QXmlStreamReader &xml, const QString &text, bool full);
+    void setCodePage(const QXmlStreamReader *xml, const QString &name);
+    // Reads the unit files the stubs of the current file name into the content record.
+    void readUnitFiles(PackageFileContent &content);
+    // Gives the operations read beside their classes to the classes that list them.
+    void attachOperations(PackageFileContent &content);
     static QString stripGuidPrefix(const QString &id);
     QString readDescription(QXmlStreamReader &xml);
     // Walks the subtree of the current element; the handler returns true when it has
@@ -410,6 +473,10 @@ private:
     QList<PackageReference> m_projectReferences;
     // The package read for each entry (the stub itself for _persistAs); null for fileName.
     QList<RhapsodySubsystem::Ptr> m_projectPackages;
+    // Unit stubs met in the current file.
+    QList<UnitReference> m_unitStubs;
+    // The decoder name of the current file's code page; empty for UTF-8.
+    QByteArray m_decoderName;
 };
 
 } // namespace quillmar

@@ -501,6 +501,8 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
         }
     };
 
+    const QString where = location(xml);
+    QString unitFile;
     while (running(xml)) {
         xml.readNext();
         if (xml.isEndElement() && xml.name() == u"IMSC")
@@ -514,8 +516,15 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
             diagram->name = readText(xml);
         else if (tag == u"m_pICollaboration")
             parseCollaboration();
+        else if (tag == u"fileName")
+            unitFile = readText(xml).trimmed();
         else
             skipElement(xml);
+    }
+    if (diagram->name.isEmpty() && !unitFile.isEmpty() && lifelines.isEmpty()) {
+        // The sequence diagram lives in a unit file of its own, read in its place.
+        m_unitStubs.append({unitFile, diagram->guid, QStringLiteral("IMSC"), nullptr, where});
+        return nullptr;
     }
 
     for (const DiagramItem &item : lifelines.values())

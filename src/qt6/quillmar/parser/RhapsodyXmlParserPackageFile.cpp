@@ -3,6 +3,7 @@
 #include "parser/RhapsodyXmlParser.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -128,14 +129,21 @@ ParseResult RhapsodyXmlParser::parsePackageFile(const QString &path,
                 inModel = true;
                 break;
             }
-            skipElement(xml);
+            if (xml.name() == u"CODE-PAGE")
+                setCodePage(&xml, readText(xml));
+            else
+                skipElement(xml);
         }
     }
     if (inModel)
         readPackageFileElements(xml, content);
+    // A failed read of the file itself is reported as such; its units are not looked at.
+    if (!xml.hasError())
+        readUnitFiles(content);
 
     QStringList warnings;
     package = placePackageFileElements(content, warnings);
+    attachOperations(content);
 
     runPackagePasses(content);
 
@@ -175,7 +183,9 @@ void RhapsodyXmlParser::readModelElement(QXmlStreamReader &xml, PackageFileConte
     };
 
     const QStringView tag = xml.name();
-    if (tag == u"ISubsystem") {
+    const qsizetype unitStubs = m_unitStubs.size();
+    if (tag == u"ISubsystem" || tag == u"IProfile") {
+        // A profile's file holds an IProfile that aggregates packages: read like a package.
         const QString where = location(xml);
         QString stubFile;
         auto next = parseSubsystemAt(xml, 1, &stubFile);
@@ -193,6 +203,14 @@ void RhapsodyXmlParser::readModelElement(QXmlStreamReader &xml, PackageFileConte
         }
     } else if (tag == u"IClass") {
         keep(parseClass(xml));
+    } else if (tag == u"IPrimitiveOperation") {
+        OperationRead operation = parseOperation(xml);
+        if (!operation.operation.guid.isEmpty())
+            content.operations.insert(stripped(operation.operation.guid), operation);
+    } else if (tag == u"IArgument") {
+        ArgumentRead argument = parseArgument(xml);
+        if (!argument.id.isEmpty())
+            content.arguments.insert(stripped(argument.id), argument);
     } else if (tag == u"IType") {
         keep(parseType(xml));
     } else if (tag == u"IAttribute") {
@@ -303,6 +321,11 @@ void RhapsodyXmlParser::readModelElement(QXmlStreamReader &xml, PackageFileConte
             content.diagramConnections.append(connection);
     } else {
         skipElement(xml);
+    }
+    // Units named at the top of the file belong to the package in effect.
+    for (qsizetype i = unitStubs; i < m_unitStubs.size(); ++i) {
+        if (!m_unitStubs.at(i).package)
+            m_unitStubs[i].package = content.inEffect;
     }
 }
 
@@ -633,6 +656,190 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::placePackageFileElements(PackageFileCo
 }
 
 // ---------------------------------------------------------------------------------------
+// Units and operations
+
+namespace {
+
+// The extension of the unit file Rhapsody writes for a stub of this kind.
+QStringList unitExtensions(const QString &tag)
+{
+    static const QHash<QString, QString> byTag{
+        {QStringLiteral("IClass"), QStringLiteral("clsx")},
+        {QStringLiteral("IDiagram"), QStringLiteral("omdx")},
+        {QStringLiteral("IUCDiagram"), QStringLiteral("ucdx")},
+        {QStringLiteral("IStructureDiagram"), QStringLiteral("stdx")},
+        {QStringLiteral("IMSC"), QStringLiteral("mscx")},
+    };
+    const auto found = byTag.constFind(tag);
+    return found == byTag.constEnd() ? QStringList() : QStringList{*found};
+}
+
+} // namespace
+
+QString RhapsodyXmlParser::findFileIgnoringCase(const QString &folder, const QString &name,
+                                                QStringList *matches)
+{
+    const QString exact = folder + QLatin1Char('/') + name;
+    if (QFileInfo::exists(exact))
+        return exact;
+    // Projects come from Windows, where "MyPkg" names the file mypkg.sbsx.
+    const QDir dir(folder);
+    QStringList found;
+    for (const QString &entry :
+         dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            found.append(entry);
+    }
+    if (matches)
+        *matches = found;
+    return found.isEmpty() ? QString() : dir.filePath(found.constFirst());
+}
+
+void RhapsodyXmlParser::readUnitFiles(PackageFileContent &content)
+{
+    if (m_unitStubs.isEmpty())
+        return;
+    const QString packagePath = m_currentPath;
+    const QString folder = QFileInfo(packagePath).absolutePath();
+    const RhapsodySubsystem::Ptr inEffect = content.inEffect;
+    const QString pageOfFile = codePage;
+    QSet<QString> read{QFileInfo(packagePath).canonicalFilePath()};
+    // Units may name units in turn; the list grows while it is read.
+    for (qsizetype next = 0; next < m_unitStubs.size(); ++next) {
+        const UnitReference stub = m_unitStubs.at(next);
+        QString name = stub.fileName;
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        // A unit lies beside its package file or below it, never elsewhere.
+        if (QDir::isAbsolutePath(name) || name.split(QLatin1Char('/')).contains(QStringLiteral(".."))) {
+            m_fileWarnings.append(QStringLiteral("%1: Unit file %2 lies outside the folder of %3; "
+                                                 "the %4 is not loaded")
+                                      .arg(stub.location, stub.fileName, packagePath, stub.tag));
+            continue;
+        }
+        QString path;
+        QStringList matches;
+        const QStringList extensions = unitExtensions(stub.tag);
+        if (!extensions.contains(QFileInfo(name).suffix(), Qt::CaseInsensitive)) {
+            for (const QString &extension : extensions) {
+                const QString candidate = name + QLatin1Char('.') + extension;
+                path = findFileIgnoringCase(QFileInfo(folder + QLatin1Char('/') + candidate).absolutePath(),
+                                            QFileInfo(candidate).fileName(), &matches);
+                if (!path.isEmpty())
+                    break;
+            }
+        } else {
+            path = findFileIgnoringCase(QFileInfo(folder + QLatin1Char('/') + name).absolutePath(),
+                                        QFileInfo(name).fileName(), &matches);
+        }
+        if (matches.size() > 1) {
+            m_fileWarnings.append(QStringLiteral("%1: Unit file %2 matches %3 files without regard "
+                                                 "to case (%4); %5 is read")
+                                      .arg(stub.location, stub.fileName)
+                                      .arg(matches.size())
+                                      .arg(matches.join(QStringLiteral(", ")), matches.constFirst()));
+        }
+        if (path.isEmpty() || !QFileInfo(path).isFile()) {
+            m_fileWarnings.append(QStringLiteral("%1: Unit file not found: %2 (%3 %4); the %3 is "
+                                                 "not loaded")
+                                      .arg(stub.location, stub.fileName, stub.tag, stub.id));
+            continue;
+        }
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (read.contains(canonical))
+            continue;
+        read.insert(canonical);
+
+        QFile file(path);
+        ParseResult failure;
+        if (!openModelFile(file, path, failure)) {
+            m_fileWarnings.append(QStringLiteral("%1: Cannot read unit file %2: %3")
+                                      .arg(stub.location, path, failure.errorMessage));
+            continue;
+        }
+        m_currentPath = path;
+        setCodePage(nullptr, defaultCodePage);
+        content.inEffect = stub.package ? stub.package : inEffect;
+        QXmlStreamReader xml(&file);
+        bool inModel = false;
+        while (running(xml) && !inModel) {
+            xml.readNext();
+            if (!xml.isStartElement() || xml.name() == u"RhapsodyArchive")
+                continue;
+            if (xml.name() == u"RHAPSODY-MODEL")
+                inModel = true;
+            else if (xml.name() == u"CODE-PAGE")
+                setCodePage(&xml, readText(xml));
+            else
+                skipElement(xml);
+        }
+        if (inModel)
+            readPackageFileElements(xml, content);
+        if (xml.hasError()) {
+            m_fileWarnings.append(QStringLiteral("%1:%2:%3: XML error in unit file: %4; what was "
+                                                 "read before it is kept")
+                                      .arg(path)
+                                      .arg(xml.lineNumber())
+                                      .arg(xml.columnNumber())
+                                      .arg(xml.errorString()));
+        }
+    }
+    m_currentPath = packagePath;
+    setCodePage(nullptr, pageOfFile);
+    content.inEffect = inEffect;
+}
+
+void RhapsodyXmlParser::attachOperations(PackageFileContent &content)
+{
+    if (content.operations.isEmpty())
+        return;
+    auto typeName = [&](const QString &name, const QString &typeId, const QStringList &aggregates) {
+        const auto inPlace = content.inPlaceTypeNames.constFind(stripped(typeId));
+        if (!typeId.isEmpty() && inPlace != content.inPlaceTypeNames.constEnd())
+            return *inPlace;
+        if (name.isEmpty() && typeId.isEmpty()) {
+            for (const QString &id : aggregates) {
+                const auto found = content.inPlaceTypeNames.constFind(stripped(id));
+                if (found != content.inPlaceTypeNames.constEnd())
+                    return *found;
+            }
+        }
+        return name;
+    };
+    QList<RhapsodyClass::Ptr> classes;
+    for (const auto &package : allPackages(content.packages))
+        classes += package->classes;
+    for (const auto &element : std::as_const(content.unplaced)) {
+        if (auto block = std::dynamic_pointer_cast<RhapsodyClass>(element))
+            classes.append(block);
+    }
+    QSet<QString> taken;
+    for (const auto &block : std::as_const(classes)) {
+        // The class's aggregates list gives the order of its operations.
+        for (const QString &id : std::as_const(block->aggregates)) {
+            const QString key = stripped(id);
+            const OperationRead *read = content.operations.find(key);
+            if (!read || taken.contains(key))
+                continue;
+            taken.insert(key);
+            RhapsodyClass::OperationInfo operation = read->operation;
+            operation.returnType = typeName(operation.returnType, read->returnTypeId, {});
+            auto add = [&](const ArgumentRead &argument) {
+                RhapsodyClass::OperationInfo::Argument record = argument.argument;
+                record.type = typeName(record.type, argument.typeId, argument.aggregates);
+                operation.arguments.append(record);
+            };
+            for (const ArgumentRead &argument : read->nestedArguments)
+                add(argument);
+            for (const QString &argumentId : read->aggregates) {
+                if (const ArgumentRead *argument = content.arguments.find(stripped(argumentId)))
+                    add(*argument);
+            }
+            block->addOperation(operation);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
 // Resolution
 
 void RhapsodyXmlParser::runPackagePasses(const PackageFileContent &content)
@@ -688,6 +895,17 @@ void RhapsodyXmlParser::resolvePackageReferences(const RhapsodySubsystem::Ptr &p
     // Attributes typed in place name the declaration, not the unnamed type.
     if (!content.inPlaceTypeNames.isEmpty()) {
         auto retype = [&](const RhapsodyAttribute::Ptr &attribute) {
+            if (attribute->type.guid.isEmpty() && attribute->type.name.isEmpty()) {
+                // Typed in place without `_typeOf`: its aggregates list names the type.
+                for (const QString &id : std::as_const(attribute->aggregates)) {
+                    const auto name = content.inPlaceTypeNames.constFind(stripped(id));
+                    if (name != content.inPlaceTypeNames.constEnd()) {
+                        attribute->type.name = *name;
+                        return;
+                    }
+                }
+                return;
+            }
             const auto name = content.inPlaceTypeNames.constFind(stripped(attribute->type.guid));
             if (attribute->type.guid.isEmpty() || name == content.inPlaceTypeNames.constEnd())
                 return;

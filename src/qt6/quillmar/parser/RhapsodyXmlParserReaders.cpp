@@ -37,10 +37,11 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml
     AssociationEndHash associationEnds;
     QHash<QString, QString> generalizationBases;
     QString fileName;
+    const OwnTag ownTag(xml.name());
 
     while (running(xml)) {
         xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"ISubsystem")
+        if (xml.isEndElement() && xml.name() == ownTag)
             break;
         if (!xml.isStartElement())
             continue;
@@ -64,9 +65,12 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml
         } else if (tag == u"AggregatesList") {
             package->aggregates = parseAggregatesList(xml);
         } else if (tag == u"IClass") {
+            const qsizetype unitStubs = m_unitStubs.size();
             if (auto block = parseClass(xml)) {
                 package->addClass(block);
                 ++elementCount;
+            } else if (m_unitStubs.size() > unitStubs) {
+                m_unitStubs.last().package = package;
             }
         } else if (tag == u"IType") {
             if (auto type = parseType(xml)) {
@@ -128,6 +132,8 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml
 RhapsodyClass::Ptr RhapsodyXmlParser::parseClass(QXmlStreamReader &xml)
 {
     auto block = std::make_shared<RhapsodyClass>();
+    const QString where = location(xml);
+    QString unitFile;
     while (running(xml)) {
         xml.readNext();
         if (xml.isEndElement() && xml.name() == u"IClass")
@@ -152,12 +158,93 @@ RhapsodyClass::Ptr RhapsodyXmlParser::parseClass(QXmlStreamReader &xml)
                 block->addAttribute(attribute);
                 ++elementCount;
             }
+        } else if (tag == u"IPrimitiveOperation") {
+            // Written inside its class: its arguments are inside it too.
+            const OperationRead read = parseOperation(xml);
+            RhapsodyClass::OperationInfo operation = read.operation;
+            for (const ArgumentRead &argument : read.nestedArguments)
+                operation.arguments.append(argument.argument);
+            block->addOperation(operation);
+        } else if (tag == u"fileName") {
+            unitFile = readText(xml);
         } else {
             skipElement(xml);
         }
     }
+    if (block->name.isEmpty() && !unitFile.trimmed().isEmpty()) {
+        // The class lives in a unit file of its own, read in its place.
+        m_unitStubs.append({unitFile.trimmed(), block->guid, QStringLiteral("IClass"), nullptr,
+                            where});
+        return nullptr;
+    }
     registerInIndex(block->guid, block);
     return block;
+}
+
+RhapsodyXmlParser::OperationRead RhapsodyXmlParser::parseOperation(QXmlStreamReader &xml)
+{
+    OperationRead read;
+    RhapsodyClass::OperationInfo &operation = read.operation;
+    const OwnTag ownTag(xml.name());
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == ownTag)
+            break;
+        if (!xml.isStartElement())
+            continue;
+        const QStringView tag = xml.name();
+        if (tag == u"_id") {
+            operation.guid = readText(xml);
+        } else if (tag == u"_name") {
+            operation.name = readText(xml);
+        } else if (tag == u"_description") {
+            operation.description = readDescription(xml);
+        } else if (tag == u"Stereotypes") {
+            operation.stereotypes = parseStereotypeRefs(xml);
+        } else if (tag == u"_returnType") {
+            operation.returnType = readTypeText(xml, &read.returnTypeId, false);
+        } else if (tag == u"AggregatesList") {
+            read.aggregates = parseAggregatesList(xml);
+        } else if (tag == u"IArgument") {
+            read.nestedArguments.append(parseArgument(xml));
+        } else if (tag == u"Args" || tag == u"IRPYRawContainer") {
+            walkSubtree(xml, [&](QStringView name) {
+                if (name != u"IArgument")
+                    return false;
+                read.nestedArguments.append(parseArgument(xml));
+                return true;
+            });
+        } else {
+            skipElement(xml);
+        }
+    }
+    return read;
+}
+
+RhapsodyXmlParser::ArgumentRead RhapsodyXmlParser::parseArgument(QXmlStreamReader &xml)
+{
+    ArgumentRead read;
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == u"IArgument")
+            break;
+        if (!xml.isStartElement())
+            continue;
+        const QStringView tag = xml.name();
+        if (tag == u"_id")
+            read.id = readText(xml);
+        else if (tag == u"_name")
+            read.argument.name = readText(xml);
+        else if (tag == u"_typeOf")
+            read.argument.type = readTypeText(xml, &read.typeId, true);
+        else if (tag == u"_argumentDirection")
+            read.argument.direction = readText(xml).trimmed();
+        else if (tag == u"AggregatesList")
+            read.aggregates = parseAggregatesList(xml);
+        else
+            skipElement(xml);
+    }
+    return read;
 }
 
 RhapsodyAttribute::Ptr RhapsodyXmlParser::parseAttribute(QXmlStreamReader &xml)
@@ -188,6 +275,8 @@ RhapsodyAttribute::Ptr RhapsodyXmlParser::parseAttribute(QXmlStreamReader &xml)
             attribute->stereotypes = parseStereotypeRefs(xml);
         else if (tag == u"_isStatic")
             attribute->isStatic = readText(xml).toLower() == u"true";
+        else if (tag == u"AggregatesList")
+            attribute->aggregates = parseAggregatesList(xml); // may name a type written in place
         else
             skipElement(xml);
     }
@@ -275,7 +364,8 @@ RhapsodyType::Ptr RhapsodyXmlParser::parseType(QXmlStreamReader &xml)
                     ? handleName
                     : handlePackage + QStringLiteral("::") + handleName;
             } else if (!handleId.isEmpty()) {
-                const QString known = indexedName(handleId);
+                // The index keeps names as the files write them.
+                const QString known = decodeEscapes(xml, indexedName(handleId), true);
                 if (!known.isEmpty())
                     type->baseType = known;
             }
@@ -665,6 +755,8 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseDiagram(QXmlStreamReader &xml,
     else
         diagram->diagramType = DiagramType::BlockDefinition;
 
+    const QString where = location(xml);
+    QString unitFile;
     while (running(xml)) {
         xml.readNext();
         if (xml.isEndElement() && xml.name() == tagName)
@@ -675,8 +767,15 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseDiagram(QXmlStreamReader &xml,
             diagram->guid = readText(xml);
         else if (xml.name() == u"_name")
             diagram->name = readText(xml);
+        else if (xml.name() == u"fileName")
+            unitFile = readText(xml);
         else
             skipElement(xml);
+    }
+    if (diagram->name.isEmpty() && !unitFile.trimmed().isEmpty()) {
+        // The diagram lives in a unit file of its own, read in its place.
+        m_unitStubs.append({unitFile.trimmed(), diagram->guid, tagName, nullptr, where});
+        return nullptr;
     }
     registerInIndex(diagram->guid, diagram);
     return diagram;

@@ -153,6 +153,7 @@ void MainWindow::setupCentralWidget()
     m_propertiesWidget->setMinimumHeight(150);
     m_propertiesWidget->setMaximumHeight(300);
     m_rightSplitter->addWidget(m_propertiesWidget);
+    connect(m_propertiesWidget, &PropertiesWidget::elementLinkClicked, this, &MainWindow::onElementLinkClicked);
     m_rightSplitter->setStretchFactor(0, 3);
     m_rightSplitter->setStretchFactor(1, 1);
 
@@ -512,6 +513,12 @@ void MainWindow::openProject(QString filePath)
         loadProjectAsync(filePath);
         return;
     }
+    // The reader refills the GUID index that the running import is filling, and the import's
+    // project would replace this one when it ends: one project at a time.
+    if (m_loaderThread) {
+        UserDialogs::warning(this, tr("Loading in Progress"), tr("A project is already being loaded. Please wait."));
+        return;
+    }
 
     const RhapsodyProject::Ptr project = m_jsonImporter.importProject(filePath);
     if (!project) {
@@ -521,10 +528,7 @@ void MainWindow::openProject(QString filePath)
     }
 
     m_statusLabel->setText(tr("Loading JSON project..."));
-    // The index still holds the last import's GUIDs; a JSON project must not resolve types
-    // through them. A running import owns the index, and its project replaces this one anyway.
-    if (!m_loaderThread)
-        GuidIndex::instance().clear();
+    // The reader has just filled the GUID index with this project's elements alone.
     publishProject(project);
     m_currentFile = filePath;
     m_patternDetector.analyzeProject(m_currentProject);
@@ -556,7 +560,8 @@ bool MainWindow::loadProjectAsync(const QString& filePath)
 {
     if (filePath.isEmpty())
         return false;
-    if (m_loaderThread && m_loaderThread->isRunning()) {
+    // Until onLoadComplete has taken the loader's project, the loader is still busy.
+    if (m_loaderThread) {
         UserDialogs::warning(this, tr("Loading in Progress"), tr("A project is already being loaded. Please wait."));
         return false;
     }
@@ -755,6 +760,30 @@ void MainWindow::onElementClicked(RhapsodyElement::Ptr element)
         m_treeView->setCurrentIndex(index);
         m_treeView->scrollTo(index);
     }
+}
+
+// A pattern item names its related class: select it in the tree, which shows it.
+void MainWindow::onElementLinkClicked(const QString& guid)
+{
+    const RhapsodyElement::Ptr element = GuidIndex::instance().element(guid);
+    if (!element || !m_currentProject)
+        return;
+    // Nested packages fill their rows on demand; open the way down to the element first.
+    QList<RhapsodyElement::Ptr> ancestors;
+    for (RhapsodyElement::Ptr up = element->parent.lock(); up; up = up->parent.lock())
+        ancestors.prepend(up);
+    if (ancestors.isEmpty() || ancestors.first() != m_currentProject)
+        return;  // not part of the project on screen
+    for (const RhapsodyElement::Ptr& ancestor : std::as_const(ancestors)) {
+        const QModelIndex index = m_treeModel->indexForElement(ancestor);
+        if (index.isValid() && m_treeModel->canFetchMore(index))
+            m_treeModel->fetchMore(index);
+    }
+    const QModelIndex index = m_treeModel->indexForElement(element);
+    if (!index.isValid())
+        return;
+    m_treeView->setCurrentIndex(index);
+    m_treeView->scrollTo(index);
 }
 
 void MainWindow::onElementDoubleClicked(RhapsodyElement::Ptr element)

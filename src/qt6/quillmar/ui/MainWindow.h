@@ -118,6 +118,7 @@ private:
     void onElementRenamed(RhapsodyElement::Ptr element, QString oldName);
     void onDomainSubsystemCreated(RhapsodySubsystem::Ptr subsystem);
     void onDomainElementAdded(RhapsodySubsystem::Ptr subsystem);
+    void onElementLinkClicked(const QString& guid);
     RhapsodySubsystem::Ptr findEnclosingSubsystem(const QModelIndex& index) const;
     void fitDiagram();
     void emptyDiagram();

@@ -24,6 +24,13 @@
 
 #include <algorithm>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quillmar {
 
 namespace {
@@ -58,6 +65,117 @@ QString folderNameFor(const QString& projectName)
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         name.fill(QLatin1Char('_'));
     return name;
+}
+
+// The hidden folders beside the IDL folder in which a run builds the new export. A run stopped
+// before it tidied up leaves one behind; the next run removes it.
+const QString kStagingPrefix = QStringLiteral(".IDL-new-");
+const QString kOldPrefix = QStringLiteral(".IDL-old-");
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void removeEntry(const QFileInfo& info)
+{
+    if (info.isDir() && !info.isSymLink())
+        QDir(info.absoluteFilePath()).removeRecursively();
+    else
+        QFile::remove(info.absoluteFilePath());
+}
+
+// Tidies up after earlier runs that were stopped: an old set moved aside by a run on a file
+// system without an atomic exchange goes back when no IDL folder took its place; every other
+// temporary folder goes.
+void recoverEarlierRuns(const QString& parent, const QString& folder)
+{
+    const QDir dir(parent);
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QFileInfo& info : dir.entryInfoList({kOldPrefix + QLatin1Char('*')}, all, QDir::Name)) {
+        if (!QFileInfo::exists(folder) && info.isDir() && !info.isSymLink())
+            QDir().rename(info.absoluteFilePath(), folder);
+        else
+            removeEntry(info);
+    }
+    for (const QFileInfo& info : dir.entryInfoList({kStagingPrefix + QLatin1Char('*')}, all, QDir::Name))
+        removeEntry(info);
+}
+
+bool isIdlFile(const QString& name)
+{
+    return name.endsWith(QLatin1String(".idl"), Qt::CaseInsensitive);
+}
+
+// Brings everything but the IDL files of the old export into the new one, links as links;
+// files are hard-linked where the file system allows it. Empty when all came over, else why not.
+QString carryOver(const QString& from, const QString& to)
+{
+    QStringList entries;
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries.append(it.next());
+    std::sort(entries.begin(), entries.end());
+    const QDir source(from);
+    for (const QString& path : std::as_const(entries)) {
+        const QFileInfo info(path);
+        const QString relative = source.relativeFilePath(path);
+        const QString target = QDir(to).filePath(relative);
+        if (!info.isSymLink() && info.isDir()) {
+            if (!QDir().mkpath(target))
+                return QStringLiteral("%1: cannot create the folder").arg(relative);
+            continue;
+        }
+        if (!info.isSymLink() && isIdlFile(info.fileName()))
+            continue;
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        const QByteArray sourceName = QFile::encodeName(path);
+        const QByteArray targetName = QFile::encodeName(target);
+        if (info.isSymLink()) {
+            QByteArray link(4096, '\0');
+            const ssize_t size = ::readlink(sourceName.constData(), link.data(), size_t(link.size()));
+            if (size < 0 || ::symlink(link.left(size).constData(), targetName.constData()) != 0)
+                return QStringLiteral("%1: %2").arg(relative, systemError(errno));
+            continue;
+        }
+        if (::link(sourceName.constData(), targetName.constData()) == 0)
+            continue;
+        const int linkError = errno;
+        if (!info.isFile())
+            return QStringLiteral("%1: %2").arg(relative, systemError(linkError));
+        QFile file(path);
+        if (!file.copy(target))
+            return QStringLiteral("%1: %2").arg(relative, file.errorString());
+    }
+    return QString();
+}
+
+// Puts the new set in the folder's place in one step, so the folder always holds either the
+// whole old set or the whole new one; the old set is then at `staging`. Empty on success.
+QString switchFolders(const QString& staging, const QString& folder)
+{
+    const QByteArray from = QFile::encodeName(staging);
+    const QByteArray to = QFile::encodeName(folder);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
+        return QString();
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != ENOTSUP)
+        return systemError(error);
+    // No exchange on this file system: the old set steps aside under a name the next run
+    // recognises and puts back if the new one never arrived.
+    QString aside = staging;
+    aside.replace(aside.lastIndexOf(kStagingPrefix), kStagingPrefix.size(), kOldPrefix);
+    const QByteArray asideName = QFile::encodeName(aside);
+    if (::rename(to.constData(), asideName.constData()) != 0)
+        return systemError(errno);
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int moveError = errno;
+        ::rename(asideName.constData(), to.constData());
+        return systemError(moveError);
+    }
+    ::rename(asideName.constData(), from.constData());
+    return QString();
 }
 
 QStringList filesBelow(const QString& folder, int limit = -1)
@@ -356,8 +474,20 @@ void MainWindow::exportIdl()
         version = QStringLiteral("v") + project->rhapsodyVersion.section(QLatin1Char('.'), 0, 0);
 
     const QString folder = QDir::homePath() + QStringLiteral("/idl-export/") + version + QStringLiteral("/IDL");
+    // A linked IDL folder is replaced where it really is; the link stays.
+    const QFileInfo linked(folder);
+    const QString place = linked.isSymLink() && !linked.canonicalFilePath().isEmpty() ? linked.canonicalFilePath()
+                                                                                      : folder;
+    const QString parent = QFileInfo(place).absolutePath();
+    recoverEarlierRuns(parent, place);
 
-    if (QFileInfo::exists(folder)) {
+    const QFileInfo folderInfo(folder);
+    if (folderInfo.exists() && !folderInfo.isDir()) {
+        UserDialogs::critical(this, tr("Export IDL"), tr("Failed to create export directory:\n%1").arg(folder));
+        return;
+    }
+
+    if (folderInfo.exists()) {
         const auto answer = richBox(
             this, DialogRequest::Warning, tr("Export IDL - Directory Exists"),
             tr("<h3>Warning: Existing Export Will Be Deleted</h3>"
@@ -372,7 +502,6 @@ void MainWindow::exportIdl()
         UserDialogs::critical(this, tr("Export IDL"), tr("Failed to create export directory:\n%1").arg(folder));
         return;
     }
-
     qDebug() << "IdlExport: Exporting to" << folder << "(model version:" << version << ")";
 
     const QList<RhapsodySubsystem::Ptr> packages = projectPackages(project);
@@ -389,38 +518,53 @@ void MainWindow::exportIdl()
     m_statusLabel->setText(tr("Exporting IDL files..."));
     QApplication::processEvents();
 
-    // The old export is replaced only by a new one that wrote something, so a failed run
-    // never leaves the user with fewer files than before.
-    QTemporaryDir staging(QFileInfo(folder).absolutePath() + QStringLiteral("/.IDL-new-XXXXXX"));
+    // The new set is built beside the old one and takes its place in one step, and only when
+    // every file of it was written: a failed or interrupted run leaves the old set as it was.
+    QTemporaryDir staging(parent + QLatin1Char('/') + kStagingPrefix + QStringLiteral("XXXXXX"));
+    // A temporary folder is private; the export keeps the access of the folder it replaces.
+    struct stat previous;
+    if (staging.isValid() && ::stat(QFile::encodeName(place).constData(), &previous) == 0)
+        ::chmod(QFile::encodeName(staging.path()).constData(), previous.st_mode & 07777);
     const int written = staging.isValid() ? m_idlExporter.exportAll(packages, QDir(staging.path())) : 0;
-    if (written < 1) {
+    const QList<IdlExporter::FileFailure> failures = staging.isValid() ? m_idlExporter.failedFiles
+                                                                       : QList<IdlExporter::FileFailure>();
+    if (written < 1 && failures.isEmpty()) {
         m_statusLabel->setText(tr("IDL export failed"));
         UserDialogs::warning(this, tr("Export IDL"),
                              tr("Export failed. No files were created.\nCheck that the output directory is writable."));
         return;
     }
-
-    const QStringList old = filesBelow(folder);
-    for (const QString& file : old)
-        QFile::remove(file);
-    qDebug() << "IdlExport: Removed" << old.size() << "existing IDL files from" << folder;
-
-    QStringList notMoved;
-    const QDir stagingDir(staging.path());
-    for (const QString& name : stagingDir.entryList(QDir::Files, QDir::Name)) {
-        const QString target = QDir(folder).filePath(name);
-        QFile::remove(target);
-        if (!QFile::rename(stagingDir.filePath(name), target))
-            notMoved.append(name);
-    }
-
-    if (!notMoved.isEmpty()) {
+    if (!failures.isEmpty()) {
+        QStringList lines;
+        for (const IdlExporter::FileFailure& failure : failures)
+            lines << QStringLiteral("%1: %2").arg(QFileInfo(failure.path).fileName(), failure.reason);
         m_statusLabel->setText(tr("IDL export failed"));
         UserDialogs::warning(this, tr("Export IDL"),
-                             tr("Could not move these files into the export folder:\n%1\n\n%2")
-                                 .arg(notMoved.join(QLatin1Char('\n')), folder));
+                             tr("Export failed: %1 of %2 IDL file(s) could not be written. The previous export "
+                                "was left as it was:\n%3\n\n%4")
+                                 .arg(failures.size())
+                                 .arg(failures.size() + written)
+                                 .arg(folder, lines.join(QLatin1Char('\n'))));
         return;
     }
+
+    const QString carried = carryOver(place, staging.path());
+    const int old = int(filesBelow(place).size());
+    const QString switched = carried.isEmpty() ? switchFolders(staging.path(), place) : QString();
+    if (!carried.isEmpty() || !switched.isEmpty()) {
+        m_statusLabel->setText(tr("IDL export failed"));
+        UserDialogs::warning(this, tr("Export IDL"),
+                             carried.isEmpty()
+                                 ? tr("Export failed: the new export could not take the place of\n%1\n(%2). "
+                                      "The previous export was left as it was.")
+                                       .arg(folder, switched)
+                                 : tr("Export failed: the other files in\n%1\ncould not be kept (%2). The "
+                                      "previous export was left as it was.")
+                                       .arg(folder, carried));
+        return;
+    }
+    // The temporary folder now holds the old set, which goes with it.
+    qDebug() << "IdlExport: Removed" << old << "existing IDL files from" << folder;
 
     m_statusLabel->setText(tr("Exported %1 IDL file(s)").arg(written));
     richBox(this, DialogRequest::Information, tr("Export IDL"),

@@ -1,0 +1,479 @@
+// Shapes that real Rhapsody projects hold and that must reach the model and the IDL: code
+// pages, attributes typed in place, operations, send actions, unit files, project-local
+// profiles, stub file names in another case, nested packages in the headless export.
+
+#include "parser/ProjectLoader.h"
+
+#include "TestSupport.h"
+#include "model/RhapsodyAttribute.h"
+#include "model/RhapsodyClass.h"
+#include "model/RhapsodyDiagram.h"
+#include "model/RhapsodyProject.h"
+#include "model/RhapsodyState.h"
+#include "model/RhapsodySubsystem.h"
+#include "model/RhapsodyType.h"
+#include "parser/GuidIndex.h"
+#include "parser/RhapsodyXmlParser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quillmar;
+
+namespace {
+
+const QString kShapes = QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/shapes/Shapes.rpyx");
+
+QMutex g_logMutex;
+QStringList g_log;
+
+// Load warnings are what these tests look at: kept, not printed.
+void captureMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    QMutexLocker lock(&g_logMutex);
+    g_log.append(message);
+}
+
+RhapsodySubsystem::Ptr packageNamed(const QList<RhapsodySubsystem::Ptr> &list, const QString &name)
+{
+    for (const auto &package : list) {
+        if (package->name == name)
+            return package;
+    }
+    return nullptr;
+}
+
+RhapsodyClass::Ptr classNamed(const RhapsodySubsystem::Ptr &package, const QString &name)
+{
+    for (const auto &block : package->classes) {
+        if (block->name == name)
+            return block;
+    }
+    return nullptr;
+}
+
+RhapsodyState::Ptr stateNamed(const RhapsodySubsystem::Ptr &package, const QString &name)
+{
+    for (const auto &state : package->states) {
+        if (state->name == name)
+            return state;
+    }
+    return nullptr;
+}
+
+bool writeFile(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray crlf = text;
+    crlf.replace("\n", "\r\n");
+    return file.write(crlf) == crlf.size();
+}
+
+QByteArray archive(const QByteArray &codePage, const QByteArray &model)
+{
+    QByteArray header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RhapsodyArchive>\n"
+                        "\t<version>9.0.1</version>\n\t<lang>C++</lang>\n";
+    if (!codePage.isNull())
+        header += "\t<CODE-PAGE>" + codePage + "</CODE-PAGE>\n";
+    return header + "\t<RHAPSODY-MODEL>\n" + model + "\t</RHAPSODY-MODEL>\n</RhapsodyArchive>\n";
+}
+
+QByteArray package(const QByteArray &name, const QByteArray &id, const QByteArray &content)
+{
+    return "\t\t<ISubsystem type=\"e\">\n\t\t\t<_id type=\"a\">GUID " + id + "</_id>\n"
+           "\t\t\t<_name type=\"a\">" + name + "</_name>\n\t\t</ISubsystem>\n" + content;
+}
+
+QByteArray stubProject(const QByteArray &fileName)
+{
+    return archive(QByteArray(),
+                   "\t\t<IProject type=\"e\">\n\t\t\t<_id type=\"a\">GUID p</_id>\n"
+                   "\t\t\t<_name type=\"a\">P</_name>\n\t\t\t<Subsystems type=\"c\">\n"
+                   "\t\t\t\t<IRPYRawContainer>\n\t\t\t\t\t<ISubsystem type=\"e\">\n"
+                   "\t\t\t\t\t\t<fileName type=\"a\">" + fileName + "</fileName>\n"
+                   "\t\t\t\t\t\t<_id type=\"a\">GUID pkg</_id>\n\t\t\t\t\t</ISubsystem>\n"
+                   "\t\t\t\t</IRPYRawContainer>\n\t\t\t</Subsystems>\n\t\t</IProject>\n");
+}
+
+QString idlcPath()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("idlc"));
+}
+
+} // namespace
+
+class TestImportShapes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void shapesProjectLoads();
+    void codePages_data();
+    void codePages();
+    void inPlaceTypes_data();
+    void inPlaceTypes();
+    void stubFileCase_data();
+    void stubFileCase();
+    void missingUnitFile();
+    void headlessExportCompiles();
+
+private:
+    RhapsodyProject::Ptr loadShapes(ProjectLoader &loader);
+    QTemporaryDir m_home;
+    QtMessageHandler m_previous = nullptr;
+};
+
+void TestImportShapes::initTestCase()
+{
+    QVERIFY(test::isolateEnvironment(m_home));
+}
+
+void TestImportShapes::init()
+{
+    test::resetProcessState();
+    g_log.clear();
+    m_previous = qInstallMessageHandler(captureMessage);
+}
+
+void TestImportShapes::cleanup()
+{
+    qInstallMessageHandler(m_previous);
+}
+
+RhapsodyProject::Ptr TestImportShapes::loadShapes(ProjectLoader &loader)
+{
+    if (!loader.loadProject(kShapes))
+        return nullptr;
+    return loader.project();
+}
+
+void TestImportShapes::shapesProjectLoads()
+{
+    ProjectLoader loader;
+    const auto project = loadShapes(loader);
+    QVERIFY2(project, qPrintable(loader.lastError()));
+
+    // The stub "Core" names core.sbsx; the project-local profile is read like a package; the
+    // profile under $OMROOT stays the one warning.
+    QStringList top;
+    for (const auto &each : project->subsystems)
+        top << each->name;
+    QCOMPARE(top, (QStringList{"LDM_Primitive", "LDM_Common", "GVA_Common", "Core", "LocalProfile"}));
+    const QStringList warnings = loader.status().warnings;
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().startsWith(QStringLiteral("Package file not found: $OMROOT")),
+             qPrintable(warnings.join(QLatin1Char('\n'))));
+
+    const auto core = packageNamed(project->subsystems, QStringLiteral("Core"));
+    QVERIFY(core);
+    QCOMPARE(core->plainDescription(), QString::fromUtf8("Дом of the stations"));
+    QCOMPARE(core->subsystems.size(), 1);
+    QCOMPARE(core->subsystems.first()->name, QStringLiteral("Inner"));
+    const auto inner = core->subsystems.first();
+    QCOMPARE(inner->types.first()->literals,
+             (QStringList{QStringLiteral("Low"), QString::fromUtf8("Высокий")}));
+
+    // Names in the archive's code page; the class unit read in place of its stub.
+    QStringList classes;
+    for (const auto &block : core->classes)
+        classes << block->name;
+    QCOMPARE(classes, (QStringList{QString::fromUtf8("Станция"), QStringLiteral("Radar")}));
+    const auto station = classNamed(core, QString::fromUtf8("Станция"));
+    // The index, filled from the files before they were read, keeps the name as written.
+    QCOMPARE(GuidIndex::instance().elementName(QStringLiteral("GUID 5a000000-0000-4000-8000-000000000022")),
+             QStringLiteral("%D1%F2%E0%ED%F6%E8%FF"));
+    QCOMPARE(station->plainDescription(), QString::fromUtf8("Дом station"));
+    QCOMPARE(station->attributes.size(), 2);
+    QCOMPARE(station->attributes.at(0)->name, QString::fromUtf8("скорость"));
+    QCOMPARE(station->attributes.at(0)->type.name, QStringLiteral("unsigned long long"));
+    QCOMPARE(station->attributes.at(1)->type.name, QStringLiteral("T_Mode"));
+
+    // Operations beside their class, arguments beside their operation, in list order.
+    QCOMPARE(station->operations.size(), 1);
+    const RhapsodyClass::OperationInfo start = station->operations.first();
+    QCOMPARE(start.name, QStringLiteral("start"));
+    QCOMPARE(start.returnType, QStringLiteral("bool"));
+    // Descriptions keep their escapes, now those of UTF-8 bytes.
+    QCOMPARE(decodePercentEscapes(start.description), QString::fromUtf8("Starts the станция"));
+    QCOMPARE(start.arguments.size(), 4);
+    QCOMPARE(start.arguments.at(0).name, QStringLiteral("newMode"));
+    QCOMPARE(start.arguments.at(0).type, QStringLiteral("Core::T_Mode"));
+    QCOMPARE(start.arguments.at(0).direction, QStringLiteral("In"));
+    QCOMPARE(start.arguments.at(1).name, QString::fromUtf8("попытки"));
+    QCOMPARE(start.arguments.at(1).type, QStringLiteral("PredefinedTypesCpp::int"));
+    QCOMPARE(start.arguments.at(1).direction, QStringLiteral("Out"));
+    QCOMPARE(start.arguments.at(2).type, QStringLiteral("Core::Radar"));
+    QCOMPARE(start.arguments.at(3).type, QStringLiteral("Inner::Gauge"));
+    QCOMPARE(start.arguments.at(3).direction, QStringLiteral("InOut"));
+    const auto radar = classNamed(core, QStringLiteral("Radar"));
+    QCOMPARE(radar->attributes.size(), 1);
+    QCOMPARE(radar->operations.size(), 1);
+    QCOMPARE(radar->operations.first().name, QStringLiteral("sweep"));
+    QCOMPARE(radar->operations.first().returnType, QStringLiteral("void"));
+
+    // The diagram units in place of their stubs.
+    QCOMPARE(core->diagrams.size(), 2);
+    QCOMPARE(core->diagrams.at(0)->name, QStringLiteral("Overview"));
+    // Its graphics, in a unit that names no code page of its own: the project's.
+    QCOMPARE(core->diagrams.at(0)->items.size(), 1);
+    QCOMPARE(core->diagrams.at(0)->items.first().label, QString::fromUtf8("Станция"));
+    QCOMPARE(core->diagrams.at(1)->name, QStringLiteral("Start-up"));
+    QCOMPARE(core->diagrams.at(1)->diagramType, DiagramType::Sequence);
+
+    // Actions: line breaks as line breaks, send actions as text, no skipped elements.
+    QCOMPARE(core->statecharts.size(), 1);
+    QCOMPARE(core->statecharts.first()->name, QString::fromUtf8("Станция"));
+    const auto idle = stateNamed(core, QStringLiteral("Idle"));
+    QVERIFY(idle);
+    QCOMPARE(idle->entryAction, QString::fromUtf8("reset();\nlog(\"ждёт\");"));
+    QCOMPARE(idle->exitAction, QStringLiteral("send evStart to itsRadar"));
+    QCOMPARE(stateNamed(core, QStringLiteral("Running"))->entryAction,
+             QStringLiteral("itsRadar->GEN(evStop);"));
+
+    const auto profile = packageNamed(project->subsystems, QStringLiteral("LocalProfile"));
+    QVERIFY(profile);
+    QCOMPARE(profile->subsystems.size(), 1);
+    const auto profileTypes = profile->subsystems.first();
+    QCOMPARE(profileTypes->name, QStringLiteral("ProfileTypes"));
+    QCOMPARE(profileTypes->classes.size(), 1);
+    QCOMPARE(profileTypes->classes.first()->name, QStringLiteral("Marker"));
+    QCOMPARE(profileTypes->types.size(), 1);
+}
+
+void TestImportShapes::codePages_data()
+{
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("1251") << QByteArray("1251") << QByteArray("%C4%EE%EC")
+                          << QString::fromUtf8("Дом") << QString();
+    QTest::newRow("1252") << QByteArray("1252") << QByteArray("Caf%E9 %80")
+                          << QString::fromUtf8("Café €") << QString();
+    QTest::newRow("1250") << QByteArray("1250") << QByteArray("%8Akoda")
+                          << QString::fromUtf8("Škoda") << QString();
+    QTest::newRow("none: UTF-8") << QByteArray() << QByteArray("Caf%C3%A9")
+                                 << QString::fromUtf8("Café") << QString();
+    QTest::newRow("65001") << QByteArray("65001") << QByteArray("%D0%94")
+                           << QString::fromUtf8("Д") << QString();
+    QTest::newRow("unknown: UTF-8") << QByteArray("4711") << QByteArray("Caf%C3%A9")
+                                    << QString::fromUtf8("Café")
+                                    << QStringLiteral("Unknown code page 4711");
+    QTest::newRow("invalid bytes kept") << QByteArray() << QByteArray("A%FF%FEB")
+                                        << QStringLiteral("A%FF%FEB")
+                                        << QStringLiteral("not valid in code page UTF-8");
+    QTest::newRow("lone percent") << QByteArray("1251") << QByteArray("100% %4")
+                                  << QStringLiteral("100% %4") << QString();
+}
+
+void TestImportShapes::codePages()
+{
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, name);
+    QFETCH(QString, warning);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("P.sbsx"));
+    QVERIFY(writeFile(path, archive(codePage, package("P", "p", "\t\t<IClass type=\"e\">\n"
+                                                       "\t\t\t<_id type=\"a\">GUID c</_id>\n"
+                                                       "\t\t\t<_name type=\"a\">" + written
+                                                           + "</_name>\n\t\t</IClass>\n"))));
+    RhapsodyXmlParser parser;
+    RhapsodySubsystem::Ptr read;
+    const ParseResult result = parser.parsePackageFile(path, read);
+    QVERIFY2(result.success, qPrintable(result.errorMessage));
+    QCOMPARE(read->classes.size(), 1);
+    QCOMPARE(read->classes.first()->name, name);
+    if (warning.isEmpty()) {
+        QVERIFY2(result.warnings.isEmpty(), qPrintable(result.warnings.join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(result.warnings.size(), 1);
+        QVERIFY2(result.warnings.first().contains(warning), qPrintable(result.warnings.first()));
+        QVERIFY2(result.warnings.first().startsWith(path + QLatin1Char(':')),
+                 qPrintable(result.warnings.first()));
+    }
+}
+
+void TestImportShapes::inPlaceTypes_data()
+{
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::addColumn<QString>("typeName");
+    QTest::newRow("built-in") << QByteArray("unsigned long long") << QStringLiteral("unsigned long long");
+    QTest::newRow("pointer") << QByteArray("StationData*") << QStringLiteral("StationData*");
+    QTest::newRow("escaped, named") << QByteArray("const%20char*%20%s") << QStringLiteral("const char*");
+}
+
+void TestImportShapes::inPlaceTypes()
+{
+    QFETCH(QByteArray, declaration);
+    QFETCH(QString, typeName);
+    // The attribute has no `_typeOf`: its aggregates list names the unnamed type after it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("P.sbsx"));
+    QVERIFY(writeFile(path, archive(QByteArray(), package("P", "p",
+        "\t\t<IClass type=\"e\">\n\t\t\t<_id type=\"a\">GUID c</_id>\n"
+        "\t\t\t<_name type=\"a\">Station</_name>\n"
+        "\t\t\t<AggregatesList type=\"e\">\n\t\t\t\t<value>GUID a</value>\n"
+        "\t\t\t</AggregatesList>\n\t\t</IClass>\n"
+        "\t\t<IAttribute type=\"e\">\n\t\t\t<_id type=\"a\">GUID a</_id>\n"
+        "\t\t\t<_name type=\"a\">data</_name>\n"
+        "\t\t\t<AggregatesList type=\"e\">\n\t\t\t\t<value>GUID t</value>\n"
+        "\t\t\t</AggregatesList>\n\t\t</IAttribute>\n"
+        "\t\t<IType type=\"e\">\n\t\t\t<_id type=\"a\">GUID t</_id>\n"
+        "\t\t\t<_kind type=\"a\">Language</_kind>\n"
+        "\t\t\t<_declaration type=\"a\">" + declaration + "</_declaration>\n\t\t</IType>\n"))));
+    RhapsodyXmlParser parser;
+    RhapsodySubsystem::Ptr read;
+    QVERIFY(parser.parsePackageFile(path, read).success);
+    QCOMPARE(read->types.size(), 0);  // no type of its own
+    QCOMPARE(read->classes.size(), 1);
+    QCOMPARE(read->classes.first()->attributes.size(), 1);
+    QCOMPARE(read->classes.first()->attributes.first()->type.name, typeName);
+}
+
+void TestImportShapes::stubFileCase_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("loadedFrom");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("exact") << QStringList{"MyPkg.sbsx"} << QStringLiteral("MyPkg.sbsx") << QString();
+    QTest::newRow("exact before case") << QStringList{"mypkg.sbsx", "MyPkg.sbsx"}
+                                       << QStringLiteral("MyPkg.sbsx") << QString();
+    QTest::newRow("other case") << QStringList{"mypkg.sbsx"} << QStringLiteral("mypkg.sbsx")
+                                << QString();
+    QTest::newRow("suffix case") << QStringList{"MYPKG.SBSX"} << QStringLiteral("MYPKG.SBSX")
+                                 << QString();
+    QTest::newRow("two in other cases")
+        << QStringList{"mypkg.sbsx", "MYPKG.sbsx"} << QStringLiteral("MYPKG.sbsx")
+        << QStringLiteral("Package file MyPkg matches 2 files without regard to case: "
+                          "MYPKG.sbsx, mypkg.sbsx; MYPKG.sbsx is read");
+}
+
+void TestImportShapes::stubFileCase()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, loadedFrom);
+    QFETCH(QString, warning);
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("P.rpyx")), stubProject("MyPkg")));
+    for (const QString &file : files) {
+        // Each file names its package after itself, so the test sees which one was read.
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("P_rpy/") + file),
+                          archive(QByteArray(), package(QFileInfo(file).baseName().toLatin1() + "_"
+                                                            + QFileInfo(file).suffix().toLatin1(),
+                                                        "pkg", QByteArray()))));
+    }
+    ProjectLoader loader;
+    QVERIFY2(loader.loadProject(dir.filePath(QStringLiteral("P.rpyx"))), qPrintable(loader.lastError()));
+    QCOMPARE(loader.project()->subsystems.size(), 1);
+    QCOMPARE(loader.project()->subsystems.first()->name,
+             QFileInfo(loadedFrom).baseName() + QLatin1Char('_') + QFileInfo(loadedFrom).suffix());
+    const QStringList warnings = loader.status().warnings;
+    if (warning.isEmpty()) {
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().startsWith(warning), qPrintable(warnings.first()));
+    }
+}
+
+void TestImportShapes::missingUnitFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pkg/P.sbsx"));
+    QVERIFY(writeFile(path, archive(QByteArray(), package("P", "p",
+        "\t\t<IClass type=\"e\">\n\t\t\t<fileName type=\"a\">Gone</fileName>\n"
+        "\t\t\t<_id type=\"a\">GUID k</_id>\n\t\t</IClass>\n"
+        "\t\t<IDiagram type=\"e\">\n\t\t\t<fileName type=\"a\">Lost</fileName>\n"
+        "\t\t\t<_id type=\"a\">GUID d</_id>\n\t\t</IDiagram>\n"
+        "\t\t<IClass type=\"e\">\n\t\t\t<fileName type=\"a\">..\\P</fileName>\n"
+        "\t\t\t<_id type=\"a\">GUID o</_id>\n\t\t</IClass>\n"))));
+    // A unit beside the folder is never read, even when a file is there.
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("P.clsx")), QByteArray()));
+    RhapsodyXmlParser parser;
+    RhapsodySubsystem::Ptr read;
+    const ParseResult result = parser.parsePackageFile(path, read);
+    QVERIFY(result.success);
+    QVERIFY(read->classes.isEmpty());
+    QVERIFY(read->diagrams.isEmpty());
+    QCOMPARE(result.warnings.size(), 3);
+    QVERIFY2(result.warnings.at(0).contains(QStringLiteral("Unit file not found: Gone (IClass GUID k)")),
+             qPrintable(result.warnings.at(0)));
+    QVERIFY2(result.warnings.at(0).startsWith(path + QStringLiteral(":10:")), qPrintable(result.warnings.at(0)));
+    QVERIFY2(result.warnings.at(1).contains(QStringLiteral("Unit file not found: Lost (IDiagram GUID d)")),
+             qPrintable(result.warnings.at(1)));
+    QVERIFY2(result.warnings.at(2).contains(QStringLiteral("Unit file ..\\P lies outside the folder")),
+             qPrintable(result.warnings.at(2)));
+}
+
+void TestImportShapes::headlessExportCompiles()
+{
+    QVERIFY2(!idlcPath().isEmpty(), "idlc not found (Debian package cyclonedds-tools)");
+    QTemporaryDir out;
+    QProcess quillmar;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    quillmar.setProcessEnvironment(env);
+    quillmar.start(QStringLiteral(QUILLMAR_PROGRAM), {QStringLiteral("-e"), out.path(), kShapes});
+    QVERIFY(quillmar.waitForFinished(-1));
+    const QString output = QString::fromUtf8(quillmar.readAllStandardOutput())
+        + QString::fromUtf8(quillmar.readAllStandardError());
+    QCOMPARE(quillmar.exitCode(), 0);
+
+    // Nested packages and the profile's packages are written like the window writes them.
+    const QStringList files =
+        QDir(out.path()).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
+    QCOMPARE(files, (QStringList{"Core_PSM.idl", "GVA_Common_PSM.idl", "Inner_PSM.idl",
+                                 "LDM_Common_PSM.idl", "LDM_Primitive_PSM.idl",
+                                 "ProfileTypes_PSM.idl"}));
+    QVERIFY2(output.contains(QStringLiteral("Packages passed over: \"LocalProfile\" (no classes or types)")),
+             qPrintable(output));
+    QVERIFY2(output.contains(QString::fromUtf8("Class \"Станция\" in package \"Core\" is not an IDL "
+                                               "identifier; written as C_Stantsiya")),
+             qPrintable(output));
+
+    QFile core(QDir(out.path()).filePath(QStringLiteral("Core_PSM.idl")));
+    QVERIFY(core.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(core.readAll());
+    QVERIFY2(text.contains(QStringLiteral("struct C_Stantsiya\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("struct C_Stantsiya_start\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("struct C_Radar_sweep\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral(" A_skorost;")), qPrintable(text));
+    // Arguments typed by classes, of this package and of a nested one.
+    QVERIFY2(text.contains(QStringLiteral("      C_Radar A_target;\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("      P_Inner_PSM::C_Gauge A_gauge;\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("#include \"Inner_PSM.idl\"\n")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("MISSING TYPE")), qPrintable(text));
+
+    // Every file idlc accepts, with every file it includes written.
+    QTemporaryDir scratch;
+    for (const QString &file : files) {
+        QProcess idlc;
+        idlc.setProcessChannelMode(QProcess::MergedChannels);
+        idlc.start(idlcPath(), {QStringLiteral("-l"), QStringLiteral("c"), QStringLiteral("-o"),
+                                scratch.path(), QStringLiteral("-I"), out.path(),
+                                QDir(out.path()).filePath(file)});
+        QVERIFY(idlc.waitForFinished(-1));
+        QVERIFY2(idlc.exitStatus() == QProcess::NormalExit && idlc.exitCode() == 0,
+                 qPrintable(file + QStringLiteral(": ") + QString::fromLocal8Bit(idlc.readAll())));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestImportShapes)
+#include "tst_importshapes.moc"

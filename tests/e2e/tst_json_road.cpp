@@ -308,6 +308,8 @@ private slots:
         // Every diagram kind, notes, free text, boxes and connections, in the layout of the
         // tool's own files.
         QTest::newRow("diagrams") << test::fixturePath(QStringLiteral("jsonroad/diagrams/Plant.rpyx"));
+        // Units in files of their own (diagrams, a class, a sequence diagram), profiles.
+        QTest::newRow("shapes") << test::fixturePath(QStringLiteral("rhapsody/shapes/Shapes.rpyx"));
     }
 
     void sameIdlBothRoads_data() { projects_data(); }

@@ -5,8 +5,9 @@ add_library(quillmar_log STATIC src/qt6/quillmar/main/MessageHandler.cpp)
 target_include_directories(quillmar_log PUBLIC ${QUILLMAR_SRC})
 target_link_libraries(quillmar_log PUBLIC Qt6::Core)
 
+# The headless export and the window (quillmar_ui, built from the window's components).
 add_executable(quillmar src/qt6/quillmar/main/main.cpp)
-target_link_libraries(quillmar PRIVATE quillmar_log quillmar_import quillmar_analysis Qt6::Widgets)
+target_link_libraries(quillmar PRIVATE quillmar_log quillmar_ui quillmar_import quillmar_analysis Qt6::Widgets)
 
 # Logs the messages named on its command line through the handler, for the handler's tests.
 add_executable(quillmar_logprobe tests/main/logprobe.cpp)

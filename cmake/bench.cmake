@@ -1,10 +1,18 @@
 # Benchmark program, libFuzzer targets and the replay tests of the fuzz regressions.
 
-# quillmar-bench: load / JSON / IDL timings of one project against a bare XML token pass.
+# quillmar-bench: load / JSON / IDL timings of one project against a bare XML token pass, and
+# the tree, the package diagram, the rendering of a long streamed chat answer and the PDF
+# document of the loaded project.
 add_executable(quillmar-bench tools/bench/main.cpp)
-target_link_libraries(quillmar-bench PRIVATE quillmar_import quillmar_analysis quillmar_model Qt6::Core)
-# It also times the PDF document of the loaded project.
-target_link_libraries(quillmar-bench PRIVATE quillmar_export)
+target_link_libraries(quillmar-bench PRIVATE
+    quillmar_import
+    quillmar_analysis
+    quillmar_model
+    quillmar_view
+    quillmar_widgets
+    quillmar_export
+    Qt6::Core)
+target_compile_definitions(quillmar-bench PRIVATE QUILLMAR_BENCH_CHAT)
 
 # libFuzzer targets: configure with clang and -DQUILLMAR_FUZZ=ON (scripts/fuzz does this).
 option(QUILLMAR_FUZZ "Build the libFuzzer targets (needs clang)" OFF)

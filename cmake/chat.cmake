@@ -29,12 +29,6 @@ quillmar_test(tst_agentactions
     SOURCES tests/widgets/tst_agentactions.cpp tests/agent/AiTestSupport.h
     LIBS quillmar_widgets)
 
-# The benchmark program times the rendering of a long streamed answer.
-if(TARGET quillmar-bench)
-    target_link_libraries(quillmar-bench PRIVATE quillmar_widgets)
-    target_compile_definitions(quillmar-bench PRIVATE QUILLMAR_BENCH_CHAT)
-endif()
-
 # Agent mode end to end: a reply of the local server changes the open project and writes files.
 quillmar_test(tst_agentmode
     SOURCES tests/e2e/tst_agentmode.cpp tests/agent/AiTestSupport.h tests/widgets/ScriptedDialogs.h

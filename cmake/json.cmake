@@ -12,3 +12,5 @@ list(APPEND QUILLMAR_MODEL_SOURCES
 
 quillmar_test(tst_jsonexporter SOURCES tests/model/tst_jsonexporter.cpp LIBS quillmar_model)
 quillmar_test(tst_jsonimporter SOURCES tests/model/tst_jsonimporter.cpp LIBS quillmar_model)
+# The whole-file replacement behind every written file.
+quillmar_test(tst_filereplacer SOURCES tests/model/tst_filereplacer.cpp LIBS quillmar_model)

@@ -44,4 +44,11 @@ foreach(test tst_mermaidrender tst_mermaidpreviewwidget)
     # Chromium's sandbox refuses to start as root, which CI is.
     set_tests_properties(${test} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox")
+    if(QUILLMAR_SANITIZE)
+        # Chromium inside Qt WebEngine frees some of its own objects with a sized delete of
+        # another size; AddressSanitizer cannot suppress that report by library, so the programs
+        # that start the web engine go without this one check (scripts/lsan.supp has its leaks).
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+            "ASAN_OPTIONS=string_append::new_delete_type_mismatch=0")
+    endif()
 endforeach()

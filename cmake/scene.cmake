@@ -18,8 +18,3 @@ list(APPEND QUILLMAR_VIEW_LIBS Qt6::Widgets)
 quillmar_test(tst_blockitem SOURCES tests/view/tst_blockitem.cpp LIBS quillmar_view)
 quillmar_test(tst_diagramscene SOURCES tests/view/tst_diagramscene.cpp LIBS quillmar_view quillmar_import)
 quillmar_test(tst_diagramview SOURCES tests/view/tst_diagramview.cpp LIBS quillmar_view)
-
-# The benchmark program times the package diagram too.
-if(TARGET quillmar-bench)
-    target_link_libraries(quillmar-bench PRIVATE quillmar_view)
-endif()

@@ -24,8 +24,3 @@ list(APPEND QUILLMAR_VIEW_RESOURCES
 list(APPEND QUILLMAR_VIEW_LIBS Qt6::Svg)
 
 quillmar_test(tst_rhapsodytreemodel SOURCES tests/view/tst_rhapsodytreemodel.cpp LIBS quillmar_view quillmar_import)
-
-# quillmar-bench times the tree of the loaded benchmark project.
-if(TARGET quillmar-bench)
-    target_link_libraries(quillmar-bench PRIVATE quillmar_view)
-endif()

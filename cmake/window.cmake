@@ -27,9 +27,6 @@ list(APPEND QUILLMAR_UI_SOURCES
     src/qt6/quillmar/ui/MainWindow.h
     src/qt6/quillmar/ui/MainWindow.cpp)
 
-# The window road of the program.
-target_link_libraries(quillmar PRIVATE quillmar_ui)
-
 quillmar_test(tst_mainwindow
     SOURCES tests/ui/tst_mainwindow.cpp tests/widgets/ScriptedDialogs.h
     LIBS quillmar_ui)

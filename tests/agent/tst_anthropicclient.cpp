@@ -66,14 +66,6 @@ AiConversation::Ptr conversationOf(const QString& userText)
     return conversation;
 }
 
-// Waits until the server has closed every connection, so that nothing is still on its way.
-void settle(FakeMessagesServer& server)
-{
-    test::waitUntil([&] { return server.openConnections() == 0; });
-    QCOMPARE(server.openConnections(), 0);
-    QTest::qWait(50);
-}
-
 } // namespace
 
 class TestAnthropicClient : public QObject {
@@ -109,6 +101,17 @@ class TestAnthropicClient : public QObject {
         for (int i = 0; i < count; ++i)
             lines += QString::fromUtf8(FakeMessagesServer::textDelta(QString::number(i) + QLatin1Char(' ')));
         return lines;
+    }
+
+    // Waits until the server has closed every connection and the client holds nothing that
+    // could still report: no reply (a released reply is disconnected from it), no deferred
+    // pass and no transfer timer. Whatever the request was to report has been reported then.
+    void settle()
+    {
+        test::waitUntil([&] {
+            return m_server->openConnections() == 0 && !m_client->currentReply && !m_client->m_passTimer.isActive()
+                   && !m_client->m_transferTimer.isActive();
+        });
     }
 
 private slots:
@@ -204,7 +207,7 @@ private slots:
         m_server->enqueue(FakeMessagesServer::streamReply(
             {QStringLiteral("Hel"), QStringLiteral("lo "), QStringLiteral("wörld"), QString()}, 12, 34, 20));
         sendAndWait(conversationOf(QStringLiteral("Hi")));
-        settle(*m_server);
+        settle();
         QCOMPARE(m_recorder->log, QStringList({QStringLiteral("started"), QStringLiteral("chunk:Hel"),
                                                QStringLiteral("chunk:lo "), QStringLiteral("chunk:wörld"),
                                                QStringLiteral("chunk:"), QStringLiteral("complete:Hello wörld|12|34")}));
@@ -275,7 +278,7 @@ private slots:
         reply.parts.append({body, 0});
         m_server->enqueue(reply);
         sendAndWait(conversationOf(QStringLiteral("Hi")));
-        settle(*m_server);
+        settle();
         QCOMPARE(m_recorder->log.size(), 2);
         QCOMPARE(m_recorder->log.first(), QStringLiteral("started"));
         QVERIFY2(m_recorder->log.last().startsWith(QStringLiteral("error:") + error), qPrintable(m_recorder->log.last()));
@@ -325,7 +328,7 @@ private slots:
         redirect.headers.append({"Location", elsewhere.endpoint().toUtf8()});
         m_server->enqueue(redirect);
         sendAndWait(conversationOf(QStringLiteral("Hi")));
-        settle(*m_server);
+        settle();
         QCOMPARE(m_recorder->log.size(), 2);
         QCOMPARE(m_recorder->log.last(),
                  QStringLiteral("error:HTTP 307: the server redirects to %1; redirects are not followed.")
@@ -382,8 +385,15 @@ private slots:
         QCOMPARE(m_recorder->log, QStringList{QStringLiteral("error:") + error});
         QCOMPARE(m_client->lastError(), error);
         QVERIFY(!m_client->isBusy());
-        QTest::qWait(50);
-        QCOMPARE(m_server->requests().size(), 0);
+        // A request sent afterwards is the first one the server sees.
+        settings.setApiKey(testKey);
+        settings.setEnabled(true);
+        settings.setEndpoint(m_server->endpoint());
+        m_server->enqueue(FakeMessagesServer::streamReply({QStringLiteral("ok")}, 1, 1));
+        sendAndWait(conversationOf(QStringLiteral("afterwards")));
+        QCOMPARE(m_recorder->log.last(), QStringLiteral("complete:ok|1|1"));
+        QCOMPARE(m_server->requests().size(), 1);
+        QVERIFY(m_server->requests().first().body.contains("afterwards"));
     }
 
     void endpoints_data()
@@ -427,7 +437,7 @@ private slots:
         m_client->sendMessage(conversationOf(QStringLiteral("second")));
         test::waitUntil([&] { return m_recorder->ends == 2; });
         QCOMPARE(m_recorder->ends, 2);
-        settle(*m_server);
+        settle();
         QCOMPARE(m_recorder->log, QStringList({QStringLiteral("started"), QStringLiteral("error:Request already in progress"),
                                                QStringLiteral("chunk:one"), QStringLiteral("chunk:two"),
                                                QStringLiteral("complete:onetwo|5|6")}));
@@ -450,7 +460,7 @@ private slots:
         QCOMPARE(m_recorder->log, QStringList({QStringLiteral("started"), QStringLiteral("chunk:par"),
                                                QStringLiteral("cancelled")}));
         QVERIFY(!m_client->isBusy());
-        settle(*m_server);
+        settle();
         QCOMPARE(m_recorder->log.size(), 3);
 
         // The client is reused afterwards.
@@ -474,7 +484,7 @@ private slots:
                             50});
         m_server->enqueue(reply);
         sendAndWait(conversationOf(QStringLiteral("Hi")));
-        settle(*m_server);
+        settle();
         QCOMPARE(m_recorder->log, QStringList({QStringLiteral("started"), QStringLiteral("chunk:partial"),
                                                QStringLiteral("error:Overloaded")}));
         QVERIFY(!m_client->isBusy());
@@ -507,7 +517,7 @@ private slots:
                             0});
         m_server->enqueue(reply);
         sendAndWait(conversationOf(QStringLiteral("Hi")));
-        settle(*m_server);
+        settle();
         QCOMPARE(m_recorder->chunks().size(), 120);
         QCOMPARE(m_recorder->chunks().join(QString()), expected);
         QCOMPARE(m_recorder->log.last(), QStringLiteral("complete:%1|1|120").arg(expected));
@@ -523,7 +533,7 @@ private slots:
         reply.parts.append({bytes, 0});
         m_server->enqueue(reply);
         sendAndWait(conversationOf(QStringLiteral("Hi")));
-        settle(*m_server);
+        settle();
         QCOMPARE(m_recorder->chunks().size(), 131);
         QCOMPARE(m_recorder->chunks().last(), QStringLiteral("END"));
         QVERIFY(m_recorder->log.last().startsWith(QLatin1String("complete:0 1 2 ")));
@@ -553,7 +563,7 @@ private slots:
         stalled.close = false;
         m_server->enqueue(stalled);
         sendAndWait(conversationOf(QStringLiteral("Hi")));
-        settle(*m_server);
+        settle();
         // Data within the limit keeps the request alive.
         QCOMPARE(m_recorder->log,
                  QStringList({QStringLiteral("started"), QStringLiteral("chunk:a"), QStringLiteral("chunk:b"),
@@ -590,7 +600,7 @@ private slots:
         test::waitUntil([&] { return log.size() == 2; });
         QCOMPARE(log.size(), 2);
         delete owner;
-        settle(*m_server);
+        settle();
         QCOMPARE(log, QStringList({QStringLiteral("started"), QStringLiteral("chunk")}));
     }
 

@@ -178,16 +178,20 @@ class TestPdfModelExporter : public QObject
     QString outPath(const QString& name) const { return m_tmp.filePath(name); }
 
     // Runs the export to its end; the completion reports are left in the spy. After a summary
-    // chain a second completion would come from its timer, so that case waits for it.
+    // chain a second completion would come from the exporter's pause timer; a timer of the
+    // same length started now fires after every one the exporter started before.
     static void runExport(PdfModelExporter& exporter, const QString& path, QSignalSpy& done,
                           bool summarised = false)
     {
         exporter.exportToFile(path);
         test::waitUntil([&] { return done.count() > 0; });
-        if (summarised)
-            test::runEventsFor(PdfModelExporter::summaryPauseMs + 100);
-        else
+        if (summarised) {
+            bool paused = false;
+            QTimer::singleShot(PdfModelExporter::summaryPauseMs, [&paused] { paused = true; });
+            test::waitUntil([&] { return paused; });
+        } else {
             QCoreApplication::processEvents();
+        }
         QCOMPARE(done.count(), 1);
     }
 

@@ -1,6 +1,6 @@
-// Replays the inputs that fuzzing found harmful (tests/fixtures/fuzz-regressions/<target>/)
-// through the same entry point the fuzzer uses; each must be read without a crash, a hang
-// or a sanitizer report.
+// Replays the target's corpus (tests/fixtures/fuzz-regressions/<target>/: hand-written seeds
+// and the inputs that fuzzing found harmful) through the same entry point the fuzzer uses;
+// each must be read without a crash, a hang or a sanitizer report.
 
 #include "TestSupport.h"
 
@@ -32,6 +32,9 @@ private slots:
         QTest::newRow("empty input") << QByteArray();
         const QDir dir(QStringLiteral(QUILLMAR_FUZZ_REGRESSIONS));
         const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+        // Every target has its own corpus; a missing or emptied folder must not pass unseen.
+        QVERIFY2(names.size() > 1 || (names.size() == 1 && names.first() != QLatin1String("README.md")),
+                 qPrintable(QStringLiteral("no inputs in ") + dir.path()));
         for (const QString &name : names) {
             if (name == QLatin1String("README.md"))
                 continue;

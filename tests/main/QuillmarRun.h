@@ -29,6 +29,13 @@ inline Run runQuillmar(const QStringList& args, const QString& workingDirectory 
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     if (quiet)
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false"));
+    if (!wrapper.isEmpty()) {
+        // In a sanitizer build: LeakSanitizer cannot work under ptrace (strace) and would end
+        // every traced run with an error of its own; leaks are checked by the untraced runs.
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+    }
     process.setProcessEnvironment(env);
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);

@@ -41,15 +41,14 @@ class TestWindowRoad : public QObject
         process.setWorkingDirectory(m_tmp.path());
         process.start(QStringLiteral(QUILLMAR_PROGRAM), args);
         QString log;
+        // Merged: standard error arrives on the output channel.
         test::waitUntil([&] {
             log += QString::fromLocal8Bit(process.readAllStandardOutput());
-            log += QString::fromLocal8Bit(process.readAllStandardError());
             return log.contains(until) || process.state() == QProcess::NotRunning;
         });
         process.kill();
         process.waitForFinished();
         log += QString::fromLocal8Bit(process.readAllStandardOutput());
-        log += QString::fromLocal8Bit(process.readAllStandardError());
         return log;
     }
 
@@ -66,6 +65,7 @@ private slots:
                                       << QStringLiteral("File not found: \"nowhere.rpyx\"");
         QTest::newRow("rpyx") << QStringList{exampleProject}
                               << QStringLiteral("Importing Rhapsody project: \"%1\"").arg(exampleProject);
+        // Nothing about a project at all.
         QTest::newRow("no project") << QStringList{} << QString();
     }
 
@@ -75,7 +75,8 @@ private slots:
         QFETCH(QString, expected);
         const QString log = runUntilStarted(args, QStringLiteral("started"));
         QVERIFY2(log.contains(QStringLiteral("Quillmar SysML Viewer 0.1.0 started")), qPrintable(log));
-        QVERIFY2(log.contains(expected), qPrintable(log));
+        if (!expected.isEmpty())
+            QVERIFY2(log.contains(expected), qPrintable(log));
         if (QTest::currentDataTag() == QLatin1String("directory")) {
             QVERIFY2(log.contains(QStringLiteral("Unsupported file format (expected .json or .rpyx): \"%1\"")
                                       .arg(m_tmp.path())),
@@ -84,6 +85,12 @@ private slots:
         // The project line comes before the "started" line.
         if (!expected.isEmpty())
             QVERIFY(log.indexOf(expected) < log.indexOf(QStringLiteral("started")));
+        if (args.isEmpty()) {
+            for (const QString &line : {QStringLiteral("File not found"), QStringLiteral("Loading JSON project"),
+                                        QStringLiteral("Importing Rhapsody project"),
+                                        QStringLiteral("Unsupported file format"), QStringLiteral("[WARN ]")})
+                QVERIFY2(!log.contains(line), qPrintable(log));
+        }
     }
 
     void noDisplay()

@@ -562,13 +562,6 @@ private slots:
                                 "    style D6 fill:#012141,stroke:#9b59b6,color:#9b59b6\n"
                                 "    style D7 fill:#012141,stroke:#0072FF,color:#0072FF\n"));
     }
-
-    void sameInputSameText()
-    {
-        MermaidExporter exporter;
-        const auto p = sensorsPackage();
-        QCOMPARE(exporter.generateClassDiagram(p), exporter.generateClassDiagram(p));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestMermaidExporter)

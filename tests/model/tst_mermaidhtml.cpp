@@ -1,11 +1,15 @@
 #include "TestSupport.h"
 #include "model/MermaidExporter.h"
+#include "parser/ProjectLoader.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
 
 using namespace quillmar;
 
@@ -33,6 +37,26 @@ QString between(const QString &text, const QString &from, const QString &to)
         return {};
     const qsizetype end = text.indexOf(to, start + from.size());
     return end < 0 ? QString() : text.mid(start + from.size(), end - start - from.size());
+}
+
+// Run with this argument, the program prints the example project's PSM document instead of
+// running its tests.
+const char printExampleDocument[] = "--print-example-document";
+
+int printExampleDocumentAndExit()
+{
+    ProjectLoader loader;
+    if (!loader.loadProject(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx")))
+        return 1;
+    const RhapsodyProject::Ptr project = loader.project();
+    QList<RhapsodySubsystem::Ptr> packages;
+    for (const RhapsodyElement::Ptr &child : project->children) {
+        if (auto p = std::dynamic_pointer_cast<RhapsodySubsystem>(child))
+            packages.append(p);
+    }
+    const QByteArray document = MermaidExporter().generatePsmDocument(packages, project->name).toUtf8();
+    return std::fwrite(document.constData(), 1, size_t(document.size()), stdout) == size_t(document.size())
+        ? 0 : 1;
 }
 
 QString readFile(const QString &path)
@@ -282,13 +306,25 @@ private slots:
                  QStringLiteral("&lt;b&gt;x&lt;/b&gt; - PSM Model"));
     }
 
-    void sameInputSameDocument()
+    // Two processes hash differently (the second with Qt's fixed seed), so an order taken from
+    // a hash anywhere between the loaded model and the page shows up as a difference.
+    void sameDocumentInEveryProcess()
     {
-        auto a = package(QStringLiteral("A"));
-        a->addClass(block(QStringLiteral("One")));
-        MermaidExporter exporter;
-        QCOMPARE(exporter.generatePsmDocument({a}, QStringLiteral("X")),
-                 exporter.generatePsmDocument({a}, QStringLiteral("X")));
+        const auto documentOfProcess = [](bool fixedHashSeed) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(QStringLiteral("QT_HASH_SEED"));
+            if (fixedHashSeed)
+                environment.insert(QStringLiteral("QT_HASH_SEED"), QStringLiteral("0"));
+            QProcess child;
+            child.setProcessEnvironment(environment);
+            child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(printExampleDocument)});
+            const bool ended = child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit
+                               && child.exitCode() == 0;
+            return ended ? child.readAllStandardOutput() : QByteArray();
+        };
+        const QByteArray first = documentOfProcess(false);
+        QVERIFY(first.contains("<section class=\"diagram-section\" id=\"Vehicle_Platform\">"));
+        QCOMPARE(documentOfProcess(true), first);
     }
 
     void exportToFileWrites()
@@ -348,5 +384,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMermaidHtml)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], printExampleDocument) == 0)
+        return printExampleDocumentAndExit();
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestMermaidHtml test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mermaidhtml.moc"

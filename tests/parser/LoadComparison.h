@@ -9,7 +9,9 @@
 #include "parser/GuidIndex.h"
 #include "parser/ProjectLoader.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
+#include <QFile>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
@@ -188,10 +190,17 @@ inline bool sameLines(const QStringList &actual, const QStringList &expected, co
 }
 
 // The generator's 10 MB project, made once in the build folder (written beside it and moved
-// into place, so that tests running at the same time never see half of it).
+// into place, so that tests running at the same time never see half of it). The folder is
+// named after the generator's content, so a changed generator makes a new project.
 inline QString generatedProject()
 {
-    const QString out = QStringLiteral(QUILLMAR_BINARY_DIR "/test-data/genmodel-10mb");
+    const QString generator = QStringLiteral(QUILLMAR_SOURCE_DIR "/tools/genmodel/genmodel.py");
+    QFile script(generator);
+    if (!script.open(QIODevice::ReadOnly))
+        return QString();
+    const QString key = QString::fromLatin1(
+        QCryptographicHash::hash(script.readAll(), QCryptographicHash::Sha256).toHex().left(16));
+    const QString out = QStringLiteral(QUILLMAR_BINARY_DIR "/test-data/genmodel-10mb-") + key;
     const QString project = out + QStringLiteral("/BenchModel.rpyx");
     if (QFileInfo::exists(out + QStringLiteral("/BenchModel.stats.json")))
         return project;
@@ -202,8 +211,7 @@ inline QString generatedProject()
     const QString staging = out + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
     QDir(staging).removeRecursively();
     QProcess p;
-    p.start(python, {QStringLiteral(QUILLMAR_SOURCE_DIR "/tools/genmodel/genmodel.py"),
-                     QStringLiteral("--out"), staging, QStringLiteral("--size-mb"), QStringLiteral("10")});
+    p.start(python, {generator, QStringLiteral("--out"), staging, QStringLiteral("--size-mb"), QStringLiteral("10")});
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return QString();
     if (!QFileInfo::exists(out + QStringLiteral("/BenchModel.stats.json"))) {
@@ -211,6 +219,12 @@ inline QString generatedProject()
         QDir().rename(staging, out);
     }
     QDir(staging).removeRecursively();
+    // Projects of earlier generators are not used again.
+    const QDir data(QStringLiteral(QUILLMAR_BINARY_DIR "/test-data"));
+    for (const QString &name : data.entryList({QStringLiteral("genmodel-10mb*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!name.startsWith(QFileInfo(out).fileName()))
+            QDir(data.filePath(name)).removeRecursively();
+    }
     return QFileInfo::exists(out + QStringLiteral("/BenchModel.stats.json")) ? project : QString();
 }
 

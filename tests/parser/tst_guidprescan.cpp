@@ -173,7 +173,7 @@ private slots:
             << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><M><IClass><_id>GUID 1</_id><_name>Gr\xf6\xdf" "e</_name></IClass></M>")
             << false;
         QTest::newRow("UTF-16")
-            << QByteArray("\xff\xfe<\0M\0>\0<\0/\0M\0>\0", 18) << false;
+            << QByteArray("\xff\xfe<\0M\0>\0<\0/\0M\0>\0", 16) << false; // "<M></M>" after the mark
         QTest::newRow("markup inside a value")
             << model("<IClass><_id>GUID 1</_id><_name>a<b/>c</_name></IClass>") << false;
         QTest::newRow("body inside a value")

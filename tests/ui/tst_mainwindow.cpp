@@ -525,7 +525,8 @@ private slots:
         QVERIFY(menuActions(window).value(QStringLiteral("&Tools/Ask AI About &Selection..."))->isEnabled());
         QVERIFY(treeModel(window)->indexForElement(window.currentProject()->subsystems.first()).isValid());
         QVERIFY(!GuidIndex::instance().contains(QStringLiteral("GUID stale")));
-        auto* dock = window.findChild<AiChatDockWidget*>(QStringLiteral("aiChatDock"));
+        // The assistant's dock is given the opened project.
+        QCOMPARE(dockContext(window), QStringLiteral("Context: %1 (project)").arg(window.currentProject()->name));
     }
 
     void jsonOpenFailures_data()
@@ -737,6 +738,8 @@ private slots:
         QCOMPARE(treeModel(window)->rowCount(), 0);
         QVERIFY(!panel(window)->isEnabled());
         QVERIFY(dock->isHidden());
+        // The dock lets go of the closed project.
+        QCOMPARE(dockContext(window), QStringLiteral("No model context. Select an element for context-aware assistance."));
         QVERIFY(!assistant->isEnabled() && !assistant->isChecked());
         QVERIFY(!menuActions(window).value(QStringLiteral("&Tools/Ask AI About &Selection..."))->isEnabled());
         // The View diagram commands now report that nothing is loaded.

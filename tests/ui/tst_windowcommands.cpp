@@ -989,9 +989,18 @@ private slots:
         QCOMPARE(dialogs.requests.size(), 2);
         QCOMPARE(dialogs.requests.at(1).title, QStringLiteral("Build IDL"));
         QVERIFY(dialogs.requests.at(1).text.startsWith(QStringLiteral("Cannot write the build script:\n")));
-        // Give a wrongly started terminal time to write its record.
-        QTest::qWait(300);
+
+        // Once the way is clear, a second run starts its terminal, which records elsewhere. A
+        // terminal wrongly started by the first run was started before it and has recorded by
+        // the time the second one has.
+        QVERIFY(QDir(cxxFolder() + QStringLiteral("/build.sh")).removeRecursively());
+        qputenv("FAKE_TERMINAL_LOG", log("terminal-second.log").toLocal8Bit());
+        dialogs.buttons.enqueue(QMessageBox::Yes);
+        window.buildIdlCpp();
+        qputenv("FAKE_TERMINAL_LOG", log("terminal.log").toLocal8Bit());
+        test::waitUntil([&] { return bool(QFileInfo::exists(log("terminal-second.log"))); });
         QVERIFY(!QFileInfo::exists(log("terminal.log")));
+        QFile::remove(log("terminal-second.log"));
     }
 };
 

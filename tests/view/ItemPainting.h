@@ -1,8 +1,7 @@
 #pragma once
 
-// Paints single graphics items and whole scenes into images for the view tests.
+// Paints single graphics items into images for the view tests (whole scenes: ScenePicture.h).
 
-#include <QDir>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QImage>
@@ -67,23 +66,6 @@ inline int pixelsOutsideBounds(QGraphicsItem *item, bool selected = false)
         }
     }
     return outside;
-}
-
-// The scene's items rendered onto white and saved as build/test-pngs/<name>.png for a
-// person to look at.
-inline bool saveScenePicture(QGraphicsScene &scene, const QString &name)
-{
-    const QRectF bounds = scene.itemsBoundingRect().adjusted(-20, -20, 20, 20);
-    if (bounds.isEmpty())
-        return false;
-    QImage image((bounds.size() * 1.5).toSize(), QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    scene.render(&painter, QRectF(), bounds);
-    painter.end();
-    const QString dir = QStringLiteral(QUILLMAR_BINARY_DIR "/test-pngs");
-    return QDir().mkpath(dir) && image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 } // namespace quillmar::test

@@ -209,6 +209,7 @@ private slots:
     void selfLoopAndSpreadPorts();
     void portSlots_data();
     void portSlots();
+    void scenesKeepTheirOwnPorts();
     void sideMidpoints();
 
     // Connections.
@@ -256,7 +257,6 @@ void TestConnections::initTestCase()
 void TestConnections::init()
 {
     test::resetProcessState();
-    DiagramScene::s_portSlots.clear();
 }
 
 // --- Routing -----------------------------------------------------------------------------
@@ -325,7 +325,7 @@ void TestConnections::selfLoopAndSpreadPorts()
     QCOMPARE(scene.computeOrthogonalRoute(block, block), (Route{{50, 0}, {50, -30}, {68, -30}, {68, 0}}));
 
     // Three lines leaving the right side towards centres at the block's own height.
-    DiagramScene::s_portSlots.clear();
+    scene.m_portSlots.clear();
     QGraphicsRectItem *a = scene.addRect(0, 0, 100, 100, Qt::NoPen);
     QList<double> ports;
     for (int i = 0; i < 3; ++i) {
@@ -358,13 +358,40 @@ void TestConnections::portSlots()
     QFETCH(int, calls);
     QFETCH(QList<double>, expected);
 
+    DiagramScene scene;
     QList<double> got;
     for (int i = 0; i < calls; ++i)
-        got.append(DiagramScene::allocatePortSlot(QStringLiteral("7"), QStringLiteral("left"), 50, min, max));
+        got.append(scene.allocatePortSlot(QStringLiteral("7"), QStringLiteral("left"), 50, min, max));
     QCOMPARE(got, expected);
-    QCOMPARE(DiagramScene::s_portSlots.value(QStringLiteral("7_left")), expected);
+    QCOMPARE(scene.m_portSlots.value(QStringLiteral("7_left")), expected);
     // Another side of the same block starts free.
-    QCOMPARE(DiagramScene::allocatePortSlot(QStringLiteral("7"), QStringLiteral("top"), 50, min, max), 50.0);
+    QCOMPARE(scene.allocatePortSlot(QStringLiteral("7"), QStringLiteral("top"), 50, min, max), 50.0);
+}
+
+void TestConnections::scenesKeepTheirOwnPorts()
+{
+    // The window's scene has one line out of the right side of a block.
+    DiagramScene window;
+    QGraphicsRectItem *a = window.addRect(0, 0, 100, 100, Qt::NoPen);
+    QCOMPARE(window.computeOrthogonalRoute(a, window.addRect(300, 0, 100, 100, Qt::NoPen)).first().y(), 50.0);
+
+    // Meanwhile another scene (the PDF document's) draws a package with its connections.
+    Fixture f;
+    auto one = f.add(QStringLiteral("One"), QPointF(0, 0));
+    f.add(QStringLiteral("Two"), QPointF(300, 0));
+    one->addAssociation(association(QStringLiteral("GUID Two"), QStringLiteral("two")));
+    DiagramScene offscreen;
+    offscreen.setProject(f.project);
+    offscreen.displayPackage(f.pkg);
+    QCOMPARE(itemsOf<QGraphicsLineItem>(offscreen, -2).size(), 3);
+    QVERIFY(!offscreen.m_portSlots.isEmpty());
+
+    // The window's next line out of that side still gets a port of its own, and neither
+    // scene holds the other's ports.
+    QCOMPARE(window.computeOrthogonalRoute(a, window.addRect(300, 0, 100, 100, Qt::NoPen)).first().y(), 68.0);
+    QCOMPARE(window.m_portSlots.size(), 3);
+    for (auto it = window.m_portSlots.cbegin(); it != window.m_portSlots.cend(); ++it)
+        QVERIFY(!offscreen.m_portSlots.contains(it.key()));
 }
 
 void TestConnections::sideMidpoints()

@@ -5,6 +5,7 @@
 
 #include <QGraphicsScene>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QtTest>
@@ -30,6 +31,21 @@ void addBox(QGraphicsScene &scene, const QRectF &rect)
 {
     scene.addRect(rect);
 }
+
+// The sizes of the resize events a widget has been given (seen before the widget handles
+// them; the handler has run by the time the event loop returns).
+class ResizeLog : public QObject
+{
+public:
+    QList<QSize> sizes;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            sizes.append(static_cast<QResizeEvent *>(event)->size());
+        return false;
+    }
+};
 
 } // namespace
 
@@ -224,8 +240,10 @@ void TestDiagramView::refitOnResizeUntilUserZooms()
 
     QTest::keyClick(&view, Qt::Key_Plus, Qt::ControlModifier);
     const double zoomed = view.transform().m11();
+    ResizeLog resizes;
+    view.installEventFilter(&resizes);
     view.resize(500, 350);
-    QTest::qWait(20);
+    test::waitUntil([&] { return resizes.sizes.contains(QSize(500, 350)); });
     QCOMPARE(view.transform().m11(), zoomed);
 
     // Zoom to Fit hands the scale back to the window size.

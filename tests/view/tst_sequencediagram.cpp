@@ -4,6 +4,7 @@
 #include "parser/ProjectLoader.h"
 #include "view/ExampleDiagrams.h"
 #include "view/ItemPainting.h"
+#include "view/ScenePicture.h"
 #include "view/LifelineItem.h"
 #include "view/MessageItem.h"
 
@@ -280,7 +281,7 @@ void TestSequenceDiagram::exampleSequenceDiagramPicture()
     scene.displaySequenceDiagram(diagram);
     QVERIFY(!itemsOf<LifelineItem>(scene).isEmpty());
     QVERIFY(!itemsOf<MessageItem>(scene).isEmpty());
-    QVERIFY(test::saveScenePicture(scene, QStringLiteral("sequence-diagram")));
+    QVERIFY(test::saveScenePicture(scene, QStringLiteral("sequence-diagram.png")));
 }
 
 QTEST_MAIN(TestSequenceDiagram)

@@ -5,6 +5,7 @@
 #include "view/ExampleDiagrams.h"
 #include "model/DiagramPositionCache.h"
 #include "view/ItemPainting.h"
+#include "view/ScenePicture.h"
 #include "view/StateItem.h"
 #include "view/TransitionItem.h"
 
@@ -582,7 +583,7 @@ void TestStateDiagram::exampleStateDiagramPicture()
     scene.displayStateDiagram(diagram);
     QVERIFY(!statesOf(scene).isEmpty());
     QVERIFY(!scene.m_transitionItems.isEmpty());
-    QVERIFY(test::saveScenePicture(scene, QStringLiteral("state-diagram")));
+    QVERIFY(test::saveScenePicture(scene, QStringLiteral("state-diagram.png")));
 }
 
 QTEST_MAIN(TestStateDiagram)

@@ -378,7 +378,11 @@ private slots:
         QVERIFY(idle());
         QVERIFY(!dock().client->isBusy());
         QVERIFY(viewText().isEmpty());
-        QTest::qWait(300);
+        // The server sees the request go away; then neither the connection nor a pending
+        // render is left to bring the late part.
+        test::waitUntil([&] {
+            return m_server->openConnections() == 0 && !dock().client->isBusy() && !dock().renderTimer.isActive();
+        });
         QVERIFY(viewText().isEmpty());
         QVERIFY(dock().conversation->messages.isEmpty());
     }

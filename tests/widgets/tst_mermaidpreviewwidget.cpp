@@ -99,6 +99,12 @@ private:
         return loaded.size() == 1 && failed.isEmpty();
     }
 
+    static QByteArray fileContent(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     QVariant evaluate(const QString &script)
     {
         QVariant result;
@@ -232,7 +238,8 @@ private slots:
         QCOMPARE(status(), QStringLiteral("Loading diagram..."));
         QVERIFY(busy());
         test::waitUntil([&] { return loaded.size() + failed.size() > 0; });
-        test::runEventsFor(100);
+        // The page answers in order: a check still on its way would report before this.
+        evaluate(QStringLiteral("document.title"));
         QVERIFY(!busy());
         if (drawn) {
             QCOMPARE(loaded.size(), 1);
@@ -276,7 +283,8 @@ private slots:
         m_widget->loadDiagram(kBroken, QStringLiteral("Old"));
         m_widget->loadDiagram(kDiagram, QStringLiteral("New"));
         test::waitUntil([&] { return loaded.size() + failed.size() > 0; });
-        test::runEventsFor(500);
+        // The page answers in order: a check still on its way would report before this.
+        evaluate(QStringLiteral("document.title"));
         QCOMPARE(loaded.size(), 1);
         QVERIFY(failed.isEmpty());
         QCOMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("New"));
@@ -384,6 +392,20 @@ private:
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.first().first().toString(), QStringLiteral("Failed to export PNG to: ") + bad);
         QCOMPARE(status(), QStringLiteral("PNG export failed"));
+
+        // A write that fails on the way (a full disk) keeps the previous picture whole.
+        const QByteArray previous = fileContent(path);
+        {
+            test::FileSizeLimit limit(1024);
+            if (!limit.isActive())
+                QSKIP("cannot limit the file size here");
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("\"Failed to export PNG to: %1\"").arg(path)));
+            m_widget->exportToPng(path);
+        }
+        QCOMPARE(failed.size(), 2);
+        QCOMPARE(failed.last().first().toString(), QStringLiteral("Failed to export PNG to: ") + path);
+        QCOMPARE(fileContent(path), previous);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("shot.PNG")});
     }
 
     void pdfExports()
@@ -419,11 +441,29 @@ private:
         const QString bad = dir.filePath(QStringLiteral("missing/x.pdf"));
         m_widget->exportToPdf(bad);
         test::waitUntil([&] { return !failed.isEmpty(); });
-        test::runEventsFor(200);
-        QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.first().first().toString(), QStringLiteral("Failed to export PDF to: ") + bad);
         QCOMPARE(status(), QStringLiteral("PDF export failed"));
-        QCOMPARE(completed.size(), 2);
+        // Exports are printed and reported in turn: a second report of the failed one would
+        // come before the next one's.
+        const QString after = dir.filePath(QStringLiteral("after.pdf"));
+        m_widget->exportToPdf(after);
+        test::waitUntil([&] { return completed.size() == 3; });
+        QCOMPARE(completed.at(2).first().toString(), after);
+        QCOMPARE(failed.size(), 1);
+
+        // A write that fails on the way (a full disk) keeps the previous document whole.
+        const QByteArray previous = fileContent(second);
+        {
+            test::FileSizeLimit limit(1024);
+            if (!limit.isActive())
+                QSKIP("cannot limit the file size here");
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("\"Failed to export PDF to: %1\"").arg(second)));
+            m_widget->exportToPdf(second);
+            test::waitUntil([&] { return failed.size() == 2; });
+        }
+        QCOMPARE(failed.last().first().toString(), QStringLiteral("Failed to export PDF to: ") + second);
+        QCOMPARE(fileContent(second), previous);
+        QCOMPARE(completed.size(), 3);
     }
 
     // The page reaches the Mermaid module and nothing else: no other path of the server, no

@@ -1,6 +1,7 @@
 #include "agent/AiSettings.h"
 
 #include "agent/ApiKeyStore.h"
+#include "model/FileReplacer.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -364,8 +365,7 @@ void AiSettings::restrictStoreFile()
     QFile file(path);
     if (!file.exists()) {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        if (file.open(QIODevice::WriteOnly, ownerOnly))
-            file.close();
+        FileReplacer::write(path, QByteArray(), nullptr, ownerOnly);
     }
     if (file.exists() && file.permissions() != ownerOnly)
         file.setPermissions(ownerOnly);

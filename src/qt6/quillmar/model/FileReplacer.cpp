@@ -7,7 +7,7 @@
 namespace quillmar {
 
 FileReplacer::Result FileReplacer::write(const QString &path, const QByteArray &data,
-                                         QString *reason)
+                                         QString *reason, QFileDevice::Permissions permissions)
 {
     // QSaveFile writes through a link to wherever it points, which may be outside the
     // folder the caller chose; drop the link so the new file takes its place.
@@ -21,6 +21,12 @@ FileReplacer::Result FileReplacer::write(const QString &path, const QByteArray &
     if (!file.open(QIODevice::WriteOnly)) {
         if (reason)
             *reason = file.errorString();
+        return Result::OpenFailed;
+    }
+    if (permissions && !file.setPermissions(permissions)) {
+        if (reason)
+            *reason = file.errorString();
+        file.cancelWriting();
         return Result::OpenFailed;
     }
     // commit() does not notice a buffered write that failed on flush (disk full) and would

@@ -363,10 +363,10 @@ void MainWindow::setupAiDock()
     connect(m_aiDock, &AiChatDockWidget::settingsRequested, this, &MainWindow::showAiSettings);
     connect(m_aiDock, &AiChatDockWidget::domainSubsystemCreated, this, &MainWindow::onDomainSubsystemCreated);
     connect(m_aiDock, &AiChatDockWidget::domainElementAdded, this, &MainWindow::onDomainElementAdded);
-    connect(m_aiDock, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (m_aiAssistantAction)
-            m_aiAssistantAction->setChecked(visible);
-    });
+    // Tied to the action, not the window: the dock is hidden again while the window's base
+    // classes destroy their children, when the window itself is gone.
+    if (m_aiAssistantAction)
+        connect(m_aiDock, &QDockWidget::visibilityChanged, m_aiAssistantAction, &QAction::setChecked);
 }
 
 void MainWindow::readSettings()

@@ -1,6 +1,7 @@
 // The window's file commands: JSON save, IDL export and Build IDL.
 #include "ui/MainWindow.h"
 
+#include "model/FileReplacer.h"
 #include "widgets/UserDialogs.h"
 
 #include <QApplication>
@@ -341,18 +342,13 @@ QString buildScriptText(const QString& outputFolder)
         .arg(shellQuoted(outputFolder));
 }
 
-// Writes the text whole; an empty result means success, otherwise the reason.
+// Replaces the file as a whole, so a failed write keeps the previous one; an empty result
+// means success, otherwise the reason.
 QString writeTextFile(const QString& path, const QString& text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return file.errorString();
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size())
-        return file.errorString();
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return file.errorString();
+    QString reason;
+    if (FileReplacer::write(path, text.toUtf8(), &reason) != FileReplacer::Result::Written)
+        return reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
     return QString();
 }
 

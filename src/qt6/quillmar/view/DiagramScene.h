@@ -110,11 +110,12 @@ public:
 
     // Orthogonal routes between blocks with spread ports (DiagramSceneRouting.cpp).
     QList<QPointF> computeOrthogonalRoute(QGraphicsItem *from, QGraphicsItem *to);
-    static double allocatePortSlot(const QString &itemKey, const QString &side, double preferred,
-                                   double min, double max);
+    double allocatePortSlot(const QString &itemKey, const QString &side, double preferred, double min,
+                            double max);
     SidePoints sideMidpoints(QGraphicsItem *item) const;
-    // Offsets given out per block key + "_" + side; shared by every scene of the process.
-    static QHash<QString, QList<double>> s_portSlots;
+    // Offsets given out per block key + "_" + side, for this scene's drawing only: an
+    // off-screen scene (the PDF document) draws beside the window's.
+    QHash<QString, QList<double>> m_portSlots;
 
     // Use case diagram (DiagramSceneUseCases.cpp).
     void displayUseCases(const RhapsodySubsystem::Ptr &subsystem);

@@ -310,7 +310,7 @@ void DiagramScene::drawAssociationLines(const RhapsodySubsystem::Ptr &pkg)
 {
     if (!pkg)
         return;
-    s_portSlots.clear();
+    m_portSlots.clear();
     AssociationPass pass;
 
     for (const RhapsodyClass::Ptr &cls : pkg->classes) {

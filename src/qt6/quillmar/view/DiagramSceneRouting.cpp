@@ -10,8 +10,6 @@
 
 namespace quillmar {
 
-QHash<QString, QList<double>> DiagramScene::s_portSlots;
-
 namespace {
 
 const QString kTop = QStringLiteral("top");
@@ -33,7 +31,7 @@ QString itemKey(const QGraphicsItem *item)
 double DiagramScene::allocatePortSlot(const QString &itemKey, const QString &side, double preferred,
                                       double min, double max)
 {
-    QList<double> &taken = s_portSlots[itemKey + QLatin1Char('_') + side];
+    QList<double> &taken = m_portSlots[itemKey + QLatin1Char('_') + side];
     double candidate = preferred;
     for (int k = 0; k < 20; ++k) {
         const bool clashes = std::any_of(taken.cbegin(), taken.cend(), [candidate](double v) {

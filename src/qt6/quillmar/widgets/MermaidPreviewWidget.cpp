@@ -4,6 +4,7 @@
 #include "widgets/UserDialogs.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QHBoxLayout>
@@ -72,7 +73,9 @@ MermaidPreviewWidget::MermaidPreviewWidget(QWidget *parent)
 
 MermaidPreviewWidget::~MermaidPreviewWidget()
 {
-    // The page must go before the profile it uses.
+    // The page must go before the profile it uses. A print still running answers as the page
+    // goes; no export waits for it any more.
+    m_pdfQueue.clear();
     delete m_webView;
 }
 
@@ -98,9 +101,6 @@ void MermaidPreviewWidget::setupUi()
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     connect(m_webView, &QWebEngineView::loadFinished, this, &MermaidPreviewWidget::onLoadFinished);
-    // Connected once: each queued PDF export gets its own report.
-    connect(m_webView->page(), &QWebEnginePage::pdfPrintingFinished, this,
-            &MermaidPreviewWidget::onPdfPrintingFinished);
     layout->addWidget(m_webView, 1);
 
     auto *statusBar = new QWidget(this);
@@ -316,7 +316,17 @@ void MermaidPreviewWidget::startPdfPrinting(const QString &filePath)
 {
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                              QMarginsF(20, 20, 20, 20), QPageLayout::Point, QMarginsF(0, 0, 0, 0));
-    m_webView->page()->printToPdf(filePath, layout);
+    // The page hands over the document; the file is replaced as a whole, so a failed export
+    // leaves an existing file as it was.
+    m_webView->page()->printToPdf(
+        [this, filePath](const QByteArray &pdf) {
+            if (m_pdfQueue.isEmpty())
+                return;
+            const bool written = !pdf.isEmpty()
+                                 && FileReplacer::write(filePath, pdf) == FileReplacer::Result::Written;
+            onPdfPrintingFinished(filePath, written);
+        },
+        layout);
 }
 
 void MermaidPreviewWidget::onPdfPrintingFinished(const QString &filePath, bool success)
@@ -378,8 +388,11 @@ void MermaidPreviewWidget::exportToPng(const QString &filePath)
     if (path.isEmpty())
         return;
     m_statusLabel->setText(tr("Exporting to PNG..."));
-    const QPixmap picture = m_webView->grab();
-    if (!picture.save(path, "PNG")) {
+    // Encoded in memory and replaced as a whole: a failed write keeps the old file.
+    QByteArray png;
+    QBuffer buffer(&png);
+    const bool encoded = buffer.open(QIODevice::WriteOnly) && m_webView->grab().save(&buffer, "PNG");
+    if (!encoded || FileReplacer::write(path, png) != FileReplacer::Result::Written) {
         reportFailure(tr("PNG export failed"),
                       QStringLiteral("Failed to export PNG to: %1").arg(path));
         return;

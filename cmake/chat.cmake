@@ -23,10 +23,10 @@ quillmar_test(tst_markdown
     SOURCES tests/widgets/tst_markdown.cpp
     LIBS quillmar_widgets)
 quillmar_test(tst_aichatdock
-    SOURCES tests/widgets/tst_aichatdock.cpp tests/agent/AiTestSupport.h
+    SOURCES tests/widgets/tst_aichatdock.cpp tests/agent/AiTestSupport.h tests/widgets/ScriptedDialogs.h
     LIBS quillmar_widgets quillmar_fakes)
 quillmar_test(tst_agentactions
-    SOURCES tests/widgets/tst_agentactions.cpp tests/agent/AiTestSupport.h
+    SOURCES tests/widgets/tst_agentactions.cpp tests/agent/AiTestSupport.h tests/widgets/ScriptedDialogs.h
     LIBS quillmar_widgets)
 
 # Agent mode end to end: a reply of the local server changes the open project and writes files.

@@ -287,6 +287,56 @@ private slots:
         QCOMPARE(m_client->lastError(), m_recorder->log.last().mid(6));
     }
 
+    // A reply of status 200 is an answer only with text; text without the stream's closing
+    // event is only part of one.
+    void emptyAndCutReplies_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("complete");
+        const QString noStream = QStringLiteral("error:The reply ended before any text arrived (no complete Messages API stream).");
+        QTest::newRow("whole stream") << QByteArray("text/event-stream")
+                                      << FakeMessagesServer::messageStart(3) + FakeMessagesServer::textDelta(QStringLiteral("Hi"))
+                                             + FakeMessagesServer::messageDelta(1) + FakeMessagesServer::messageStop()
+                                      << "complete:Hi|3|1" << true;
+        QTest::newRow("stream cut after text") << QByteArray("text/event-stream")
+                                               << FakeMessagesServer::messageStart(3) + FakeMessagesServer::textDelta(QStringLiteral("Par"))
+                                               << "complete:Par|3|0" << false;
+        QTest::newRow("empty stream") << QByteArray("text/event-stream")
+                                      << FakeMessagesServer::messageStart(3) + FakeMessagesServer::messageDelta(0)
+                                             + FakeMessagesServer::messageStop()
+                                      << "error:The reply ended without any text." << false;
+        QTest::newRow("stream cut before text") << QByteArray("text/event-stream") << FakeMessagesServer::messageStart(3)
+                                                << noStream << false;
+        QTest::newRow("nothing at all") << QByteArray("text/event-stream") << QByteArray() << noStream << false;
+        QTest::newRow("a JSON body") << QByteArray("application/json")
+                                     << QByteArray(R"({"id":"msg_1","type":"message","content":[]})") << noStream << false;
+        QTest::newRow("a JSON body over lines") << QByteArray("application/json")
+                                                << QByteArray("{\n  \"id\": \"msg_1\",\n  \"content\": []\n}\n") << noStream
+                                                << false;
+        QTest::newRow("a proxy's JSON error") << QByteArray("application/json")
+                                              << QByteArray("{\"error\": {\n\"message\": \"Upstream unavailable\"}}\n")
+                                              << "error:Upstream unavailable" << false;
+    }
+
+    void emptyAndCutReplies()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, end);
+        QFETCH(bool, complete);
+        FakeMessagesServer::Reply reply;
+        reply.contentType = contentType;
+        reply.parts.append({body, 0});
+        m_server->enqueue(reply);
+        sendAndWait(conversationOf(QStringLiteral("Hi")));
+        settle();
+        QCOMPARE(m_recorder->log.last(), end);
+        QCOMPARE(m_client->isLastReplyComplete(), complete);
+        QVERIFY(!m_client->isBusy());
+    }
+
     void laterFailureReportsItsOwnText()
     {
         m_server->enqueue(FakeMessagesServer::errorReply(401, "Unauthorized", QStringLiteral("authentication_error"),

@@ -93,6 +93,42 @@ void writeRegularFile(const QString &path)
     file.write("in the way\n");
 }
 
+// Runs idlc on the module's IDL file with the shared modules' stand-ins beside it; the
+// compiler's output when it fails.
+QString compileWithIdlc(const QString &idlFolder, const QString &file)
+{
+    const QString idlc = QStandardPaths::findExecutable(QStringLiteral("idlc"));
+    if (idlc.isEmpty())
+        return QStringLiteral("idlc not found (Debian package cyclonedds-tools)");
+    for (const QString &name : {QStringLiteral("LDM_Primitive_PSM.idl"), QStringLiteral("LDM_Common_PSM.idl")}) {
+        if (!QFile::copy(test::fixturePath(QStringLiteral("authoring/") + name), idlFolder + QLatin1Char('/') + name))
+            return QStringLiteral("cannot copy ") + name;
+    }
+    QTemporaryDir generated;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(idlc, {QStringLiteral("-l"), QStringLiteral("c"), QStringLiteral("-o"), generated.path(), QStringLiteral("-I"),
+                         idlFolder, idlFolder + QLatin1Char('/') + file});
+    if (!process.waitForFinished(-1))
+        return QStringLiteral("idlc did not run");
+    const QString output = QString::fromLocal8Bit(process.readAll());
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return output.isEmpty() ? QStringLiteral("idlc failed") : output;
+    return QString();
+}
+
+// IDL 4.2 keywords, some in other letter cases: as names they must be written escaped.
+const QStringList idlKeywords{
+    "abstract", "any", "alias", "attribute", "bitfield", "bitmask", "bitset", "boolean", "case", "char", "component",
+    "connector", "const", "consumes", "context", "custom", "default", "double", "exception", "emits", "enum",
+    "eventtype", "factory", "FALSE", "finder", "fixed", "float", "getraises", "getter", "home", "import", "in",
+    "inout", "interface", "local", "long", "manages", "Map", "mirrorport", "module", "multiple", "native", "Object",
+    "octet", "oneway", "out", "primarykey", "private", "port", "porttype", "provides", "public", "publishes",
+    "raises", "readonly", "setraises", "setter", "sequence", "short", "string", "struct", "supports", "switch",
+    "TRUE", "truncatable", "typedef", "typeid", "typename", "typeprefix", "unsigned", "union", "uses", "ValueBase",
+    "valuetype", "void", "wchar", "wstring", "int8", "uint8", "int16", "int32", "int64", "uint16", "uint32",
+    "uint64", "True", "Default", "SEQUENCE"};
+
 } // namespace
 
 class TestDomainModuleFiles : public QObject
@@ -114,6 +150,13 @@ private slots:
     void failures();
     void readmeFailureIsReported();
     void generatedIdlCompiles();
+    void keywordNamesAndForwardUsesCompile();
+    void refusedModules_data();
+    void refusedModules();
+    void linksNotFollowed_data();
+    void linksNotFollowed();
+    void existingFolderNeedsConsent_data();
+    void existingFolderNeedsConsent();
 
 private:
     QTemporaryDir m_tmp;
@@ -359,6 +402,185 @@ void TestDomainModuleFiles::generatedIdlCompiles()
     const QString output = QString::fromLocal8Bit(process.readAll());
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
     QVERIFY(QFileInfo::exists(generated.filePath(QStringLiteral("Alarms_PSM.h"))));
+}
+
+// Members, enumerators and topics named like IDL keywords are written escaped; declarations
+// that use one written later in the module are moved after it. idlc compiles the result.
+void TestDomainModuleFiles::keywordNamesAndForwardUsesCompile()
+{
+    DomainModule module;
+    module.name = QStringLiteral("Words");
+    // Used before its declaration: by a typedef, a base type and members.
+    module.typedefs = {{QStringLiteral("T_Legs"), QStringLiteral("sequence<C_Leg, 8>"), QString()},
+                       {QStringLiteral("T_Kinds"), QStringLiteral("sequence<T_Kind>"), QString()}};
+    DomainModule::Structure route;
+    route.name = QStringLiteral("C_Route");
+    route.baseType = QStringLiteral("C_Base");
+    route.attributes = {{QStringLiteral("legs"), QStringLiteral("T_Legs"), QString(), false, false},
+                        {QStringLiteral("first"), QStringLiteral("C_Leg"), QString(), false, false},
+                        {QStringLiteral("default"), QStringLiteral("sequence<C_Leg>"), QString(), true, false}};
+    DomainModule::Structure words;
+    words.name = QStringLiteral("C_Words");
+    // Members of one struct share a scope: the mixed-case rows go into a second one.
+    DomainModule::Structure moreWords;
+    moreWords.name = QStringLiteral("C_MoreWords");
+    QSet<QString> seen;
+    for (const QString &word : idlKeywords) {
+        DomainModule::Structure &into = seen.contains(word.toLower()) ? moreWords : words;
+        seen.insert(word.toLower());
+        into.attributes.append({word, QStringLiteral("long"), QString(), false, false});
+    }
+    DomainModule::Structure leg;
+    leg.name = QStringLiteral("C_Leg");
+    leg.attributes = {{QStringLiteral("map"), QStringLiteral("long"), QString(), false, false},
+                      {QStringLiteral("kind"), QStringLiteral("T_Kind"), QString(), false, false}};
+    DomainModule::Structure base;
+    base.name = QStringLiteral("C_Base");
+    base.attributes = {{QStringLiteral("sequence"), QStringLiteral("long"), QString(), false, true}};
+    module.structures = {route, words, moreWords, leg, base};
+    module.enumerations = {{QStringLiteral("T_Kind"), QString(), {{QStringLiteral("case"), QString()}, {QStringLiteral("Default"), QString()}}}};
+    module.topics = {{QStringLiteral("module"), QStringLiteral("C_Route"), QString(), QStringLiteral("Status")},
+                     {QStringLiteral("KC_Route"), QStringLiteral("C_Route"), QString(), QStringLiteral("Status")}};
+
+    QTemporaryDir out;
+    DomainAuthor author;
+    QVERIFY(author.writeModuleFiles(module, QDir(out.path())));
+    const QString idlFolder = out.filePath(QStringLiteral("Words/IDL"));
+    const QString idl = QString::fromUtf8(readFile(idlFolder + QStringLiteral("/Words_PSM.idl")));
+    for (const QString &word : idlKeywords)
+        QVERIFY2(idl.contains(QStringLiteral("      long _") + word + QStringLiteral(";\n")), qPrintable(word));
+    QVERIFY(idl.contains(QStringLiteral("      _case,\n      _Default\n")));
+    QVERIFY(idl.contains(QStringLiteral("   const string _module = \"Words/C_Route\";")));
+    QVERIFY(idl.contains(QStringLiteral("   const string KC_Route = \"Words/C_Route\";")));
+    QVERIFY(idl.contains(QStringLiteral("      C_Leg first;")));
+    const auto at = [&idl](const QString &text) { return idl.indexOf(text); };
+    QVERIFY(at(QStringLiteral("enum T_Kind\n")) < at(QStringLiteral("typedef sequence<T_Kind> T_Kinds;")));
+    QVERIFY(at(QStringLiteral("struct C_Leg\n")) < at(QStringLiteral("typedef sequence<C_Leg, 8> T_Legs;")));
+    QVERIFY(at(QStringLiteral("struct C_Base\n")) < at(QStringLiteral("struct C_Route : C_Base\n")));
+    QVERIFY(at(QStringLiteral("typedef sequence<C_Leg, 8> T_Legs;")) < at(QStringLiteral("struct C_Route : C_Base\n")));
+    // Declarations nobody waits for keep their order.
+    QVERIFY(at(QStringLiteral("struct C_Words\n")) < at(QStringLiteral("struct C_MoreWords\n")));
+
+    const QString failure = compileWithIdlc(idlFolder, QStringLiteral("Words_PSM.idl"));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure + QStringLiteral("\n") + idl));
+}
+
+// Names that cannot be written are refused before anything is created; each is matched whole.
+void TestDomainModuleFiles::refusedModules_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("module name ending in a line feed") << "name" << "Foo\n" << "Invalid module name: Foo\n";
+    QTest::newRow("module name of 300 characters") << "name" << QString(300, QLatin1Char('F'))
+                                                    << "Invalid module name: longer than 128 characters: "
+                                                           + QString(40, QLatin1Char('F')) + "...";
+    QTest::newRow("member name ending in a line feed") << "member" << "id\n" << "Invalid member name: id\n";
+    QTest::newRow("type ending in a line feed") << "type" << "long\n" << "Invalid type name: long\n";
+    QTest::newRow("structure named like a keyword") << "structure" << "map" << "Invalid structure name: map is an IDL keyword";
+    QTest::newRow("keyword in capitals") << "structure" << "Sequence"
+                                         << "Invalid structure name: Sequence is an IDL keyword";
+    QTest::newRow("enumeration named like a keyword") << "enumeration" << "string"
+                                                      << "Invalid enumeration name: string is an IDL keyword";
+    QTest::newRow("typedef named like a keyword") << "typedef" << "octet" << "Invalid typedef name: octet is an IDL keyword";
+}
+
+void TestDomainModuleFiles::refusedModules()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    DomainModule module;
+    module.name = field == QLatin1String("name") ? value : QStringLiteral("Alarms");
+    DomainModule::Structure structure;
+    structure.name = field == QLatin1String("structure") ? value : QStringLiteral("C_Alarm");
+    structure.attributes = {{field == QLatin1String("member") ? value : QStringLiteral("id"),
+                             field == QLatin1String("type") ? value : QStringLiteral("long"), QString(), false, false}};
+    module.structures = {structure};
+    if (field == QLatin1String("enumeration"))
+        module.enumerations = {{value, QString(), {}}};
+    if (field == QLatin1String("typedef"))
+        module.typedefs = {{value, QStringLiteral("long"), QString()}};
+
+    QTemporaryDir out;
+    DomainAuthor author;
+    QSignalSpy created(&author, &DomainAuthor::subsystemCreated);
+    QVERIFY(!author.writeModuleFiles(module, QDir(out.path())));
+    QCOMPARE(author.lastError(), message);
+    QCOMPARE(created.size(), 0);
+    QCOMPARE(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System), QStringList{});
+
+    if (field == QLatin1String("name")) {
+        QVERIFY(!author.createSkeletonSubsystem(value, QString(), false));
+        QCOMPARE(created.size(), 0);
+        QVERIFY(!author.activeSubsystem());
+    }
+}
+
+// A link where the module folder or its IDL folder goes is not followed.
+void TestDomainModuleFiles::linksNotFollowed_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("module folder") << "Alarms";
+    QTest::newRow("IDL folder") << "Alarms/IDL";
+}
+
+void TestDomainModuleFiles::linksNotFollowed()
+{
+    QFETCH(QString, link);
+    QTemporaryDir out;
+    QTemporaryDir target;
+    QVERIFY(QDir().mkpath(QFileInfo(out.filePath(link)).absolutePath()));
+    QVERIFY(QFile::link(target.path(), out.filePath(link)));
+    DomainAuthor author;
+    int asked = 0;
+    author.setOverwriteConfirmation([&asked](const QString &) { return ++asked > 0; });
+    QVERIFY(!author.writeModuleFiles(goldenModule(), QDir(out.path())));
+    QCOMPARE(author.lastError(), QStringLiteral("Not writing through a link: ") + out.filePath(link));
+    QCOMPARE(asked, 0);
+    QCOMPARE(QDir(target.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+}
+
+// A folder that exists already is written into only with the confirmation's yes.
+void TestDomainModuleFiles::existingFolderNeedsConsent_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("new folder, not asked") << false << false;
+    QTest::newRow("existing folder, no") << true << false;
+    QTest::newRow("existing folder, yes") << true << true;
+}
+
+void TestDomainModuleFiles::existingFolderNeedsConsent()
+{
+    QFETCH(bool, exists);
+    QFETCH(bool, yes);
+    QTemporaryDir out;
+    const QString idl = out.filePath(QStringLiteral("Alarms/IDL/Alarms_PSM.idl"));
+    if (exists) {
+        QVERIFY(QDir().mkpath(out.filePath(QStringLiteral("Alarms/IDL"))));
+        QFile edited(idl);
+        QVERIFY(edited.open(QIODevice::WriteOnly));
+        edited.write("// by hand\n");
+    }
+    DomainAuthor author;
+    QSignalSpy created(&author, &DomainAuthor::subsystemCreated);
+    QStringList asked;
+    author.setOverwriteConfirmation([&](const QString &path) {
+        asked << path;
+        return yes;
+    });
+    const bool written = author.writeModuleFiles(goldenModule(), QDir(out.path()));
+    QCOMPARE(written, !exists || yes);
+    QCOMPARE(asked, exists ? QStringList{out.filePath(QStringLiteral("Alarms"))} : QStringList{});
+    QCOMPARE(created.size(), written ? 1 : 0);
+    if (written) {
+        QVERIFY(readFile(idl).startsWith("#ifndef ALARMS_PSM__IDL"));
+    } else {
+        QCOMPARE(readFile(idl), QByteArray("// by hand\n"));
+        QCOMPARE(author.lastError(), QStringLiteral("Module folder already exists and was kept: ") + out.filePath(QStringLiteral("Alarms")));
+        QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("Alarms/README.md"))));
+    }
 }
 
 } // namespace quillmar

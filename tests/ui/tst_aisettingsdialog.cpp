@@ -384,6 +384,23 @@ private slots:
         QCOMPARE(AiSettings::instance().apiKey(), QStringLiteral("sk-ant-dialog-test"));
     }
 
+    // The server's error text is shown as written: markup in it is neither drawn nor loaded.
+    void connectionTestResultIsPlainText()
+    {
+        FakeMessagesServer server;
+        QVERIFY(server.listen());
+        const QString hostile = QStringLiteral("<h1>Huge</h1><img src=\"file:///etc/hostname\"><a href=\"x\">x</a>");
+        server.enqueue(FakeMessagesServer::errorReply(400, "Bad Request", QStringLiteral("invalid_request_error"), hostile));
+        AiSettingsDialog dialog;
+        field<QLineEdit>(dialog, "apiKeyEdit")->setText(QStringLiteral("sk-ant-dialog-test"));
+        field<QLineEdit>(dialog, "endpointEdit")->setText(server.endpoint());
+        auto* result = field<QLabel>(dialog, "testResultLabel");
+        field<QPushButton>(dialog, "testButton")->click();
+        test::waitUntil([&] { return result->text() != QStringLiteral("Testing..."); });
+        QCOMPARE(result->text(), QStringLiteral("✗ Error: ") + hostile);
+        QCOMPARE(result->textFormat(), Qt::PlainText);
+    }
+
     void connectionTestWithAssistantDisabled()
     {
         AiSettingsDialog dialog;

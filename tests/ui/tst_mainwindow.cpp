@@ -283,7 +283,7 @@ private slots:
         row("&Tools/&AI Assistant", QKeySequence("Ctrl+Shift+A"), "Toggle AI Assistant panel", false, true);
         row("&Tools/Ask AI About &Selection...", QKeySequence("Ctrl+Shift+Q"),
             "Ask the AI assistant about the selected element", false);
-        row("&Tools/AI &Settings...", QKeySequence(), "Configure AI assistant settings");
+        row("&Tools/AI Se&ttings...", QKeySequence(), "Configure AI assistant settings");
         row("&Help/&About Quillmar", QKeySequence::HelpContents, "");
     }
 
@@ -316,6 +316,34 @@ private slots:
         QCOMPARE(menus, (QStringList{"&File", "&View", "&Tools", "&Help"}));
         QCOMPARE(menuActions(window).size(), 21);
         QVERIFY(window.findChild<QMenu*>(QStringLiteral("recentMenu")));
+    }
+
+    // Within one menu (and the menu bar) no two entries share a mnemonic, so Alt+letter
+    // always reaches one entry.
+    void mnemonicsDistinctPerMenu()
+    {
+        MainWindow window;
+        QList<QList<QAction*>> groups{window.menuBar()->actions()};
+        for (QMenu* menu : window.findChildren<QMenu*>())
+            groups << menu->actions();
+        for (const QList<QAction*>& actions : groups) {
+            QMap<QChar, QString> seen;
+            for (QAction* action : actions) {
+                const QString text = action->text();
+                for (int i = 0; i + 1 < text.size(); ++i) {
+                    if (text.at(i) != QLatin1Char('&'))
+                        continue;
+                    if (text.at(i + 1) == QLatin1Char('&')) {
+                        ++i;
+                        continue;
+                    }
+                    const QChar key = text.at(i + 1).toLower();
+                    QVERIFY2(!seen.contains(key), qPrintable(seen.value(key) + QStringLiteral(" and ") + text));
+                    seen.insert(key, text);
+                    break;
+                }
+            }
+        }
     }
 
     void toolbar_data()
@@ -1139,7 +1167,7 @@ private slots:
         });
         const auto closeNextDialog = [&] { poll.start(); };
         closeNextDialog();
-        menuActions(window).value(QStringLiteral("&Tools/AI &Settings..."))->trigger();
+        menuActions(window).value(QStringLiteral("&Tools/AI Se&ttings..."))->trigger();
         closeNextDialog();
         emit dock->settingsRequested();
         QCOMPARE(seen, (QStringList{"quillmar::AiSettingsDialog", "quillmar::AiSettingsDialog"}));

@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "agent/AiTestSupport.h"
+#include "widgets/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,6 +34,8 @@ class TestAgentActions : public QObject
 
     QTemporaryDir m_tmp;
     std::unique_ptr<AiChatDockWidget> m_dock;
+    // Every question of the dock is answered from a script; none reaches the screen.
+    std::unique_ptr<test::ScriptedDialogs> m_dialogs;
 
     AiChatDockWidget &dock() { return *m_dock; }
 
@@ -67,20 +70,20 @@ class TestAgentActions : public QObject
     static QStringList createdLines(const QString &name, const QString &kind, int types = 0, int classes = 0,
                                     int useCases = 0, int actors = 0)
     {
-        return {QStringLiteral("\U0001F333 Created domain subsystem '%1' with:").arg(name),
+        return {QStringLiteral("\u271A Created domain subsystem '%1' with:").arg(name),
                 QStringLiteral("\u2022 %1 types/enumerations").arg(types),
                 QStringLiteral("\u2022 %1 classes/structures").arg(classes),
                 QStringLiteral("\u2022 %1 use cases").arg(useCases),
                 QStringLiteral("\u2022 %1 actors").arg(actors),
-                QStringLiteral("\U0001F3D7\uFE0F Creating %1 domain: **%2**").arg(kind, name)};
+                QStringLiteral("\u2692 Creating %1 domain: **%2**").arg(kind, name)};
     }
 
     static QString detected(const QString &name)
     {
-        return QStringLiteral("\U0001F4E6 Domain module **%1** detected. Processing...").arg(name);
+        return QStringLiteral("\u25A3 Domain module **%1** detected. Processing...").arg(name);
     }
 
-    static QString error(const QString &text) { return QStringLiteral("\u26A0\uFE0F ") + text; }
+    static QString error(const QString &text) { return QStringLiteral("\u26A0 ") + text; }
 
 private slots:
     void initTestCase()
@@ -94,10 +97,15 @@ private slots:
         test::resetProcessState();
         test::resetAiSettings();
         QDir(home() + QStringLiteral("/ldm-domains")).removeRecursively();
+        m_dialogs = std::make_unique<test::ScriptedDialogs>();
         m_dock = std::make_unique<AiChatDockWidget>();
     }
 
-    void cleanup() { m_dock.reset(); }
+    void cleanup()
+    {
+        m_dock.reset();
+        m_dialogs.reset();
+    }
 
     void candidates_data()
     {
@@ -124,9 +132,19 @@ private slots:
         QTest::newRow("label in capitals") << "```JSON\n" + create + "\n```" << QStringList{};
         QTest::newRow("backtick inside fenced object")
             << "```json\n{\"action\":\"create_domain\",\"description\":\"see `x`\"}\n```" << QStringList{};
-        // Taken as one candidate, which then does not parse.
+        // Several objects in one block: each is a candidate of its own, in order.
         QTest::newRow("two objects in one block") << "```json\n" + create + "\n" + structure + "\n```"
-                                                  << QStringList{create + "\n" + structure};
+                                                  << QStringList{create, structure};
+        QTest::newRow("objects with commas between") << "```json\n" + create + ",\n" + structure + "\n```"
+                                                     << QStringList{create, structure};
+        QTest::newRow("array of objects") << "```json\n[\n  " + create + ",\n  " + structure + "\n]\n```"
+                                          << QStringList{create, structure};
+        QTest::newRow("array on one line, unlabelled") << "```\n[" + create + "," + structure + "]\n```"
+                                                       << QStringList{create, structure};
+        // A block of another shape stays one candidate for the parser to judge.
+        QTest::newRow("text between objects") << "```json\n" + create + "\nand\n" + structure + "\n```"
+                                              << QStringList{create + "\nand\n" + structure};
+        QTest::newRow("array of numbers") << "```json\n[1, 2]\n```" << QStringList{"[1, 2]"};
         QTest::newRow("bare after a closed code block") << "```cpp\nint x{1};\n```\n" + structure
                                                         << QStringList{structure};
         QTest::newRow("bare with spaces and line breaks") << "{ \n  \"action\" :\"finalize_domain\" }"
@@ -161,9 +179,9 @@ private slots:
         emit dock().domainAuthor->fetchComplete(QStringLiteral("page text"));
         emit dock().domainAuthor->errorOccurred(QStringLiteral("broken"));
         emit dock().domainAuthor->moduleSaved(QStringLiteral("/m/Nav"));
-        QCOMPARE(lines(), (QStringList{QStringLiteral("\U0001F4E5 Fetched 9 characters of content"),
+        QCOMPARE(lines(), (QStringList{QStringLiteral("\u2B07 Fetched 9 characters of content"),
                                        error("Domain authoring error: broken"),
-                                       QStringLiteral("\U0001F4BE Domain module saved to: /m/Nav")}));
+                                       QStringLiteral("\u270E Domain module saved to: /m/Nav")}));
         QCOMPARE(dock().conversation->messages.size(), 1);
     }
 
@@ -194,6 +212,15 @@ private slots:
                                                << QStringList{error("Domain authoring error: Invalid module name: 9Nav")} << none << false;
         QTest::newRow("create, blank inside") << R"({"action":"create_domain","name":"Nav Data"})"
                                               << QStringList{error("Domain authoring error: Invalid module name: Nav Data")} << none << false;
+        // The name is matched whole: a line feed at its end is no identifier character.
+        QTest::newRow("create, line feed at the end") << R"({"action":"create_domain","name":"Nav\n"})"
+                                                      << QStringList{error("Domain authoring error: Invalid module name: Nav")}
+                                                      << none << false;
+        QTest::newRow("create, over-long name")
+            << QStringLiteral(R"({"action":"create_domain","name":"N%1"})").arg(QString(299, QLatin1Char('a')))
+            << QStringList{error("Domain authoring error: Invalid module name: longer than 128 characters: N")
+                           + QString(39, QLatin1Char('a')) + QStringLiteral("...")}
+            << none << false;
         QTest::newRow("refused name ends the run")
             << create + R"( {"action":"create_domain","name":"Nav/x"} {"action":"add_topic","name":"KC_A"})"
             << createdLines("Nav", "PSM")
@@ -306,8 +333,8 @@ private slots:
         QVERIFY(apply(QStringLiteral(R"({"action":"finalize_domain"})")));
         const QString folder = home() + QStringLiteral("/ldm-domains/Nav");
         QCOMPARE(lines().mid(before.size()),
-                 (QStringList{QStringLiteral("\U0001F4BE Domain module saved to: ") + folder,
-                              QStringLiteral("\u2705 Domain **Nav** created: ") + summary}));
+                 (QStringList{QStringLiteral("\u270E Domain module saved to: ") + folder,
+                              QStringLiteral("\u2714 Domain **Nav** created: ") + summary}));
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/IDL/Nav_PSM.idl")));
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/README.md")));
         QVERIFY(!dock().domainAuthor->activeSubsystem());
@@ -324,7 +351,7 @@ private slots:
         QFile blocker(ldm);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        dock().setProject(project);
+        dock().setProject(project, project->sourceFile);
         QVERIFY(apply(QStringLiteral(R"({"action":"create_domain","name":"Nav"})")));
         const int before = lines().size();
         QVERIFY(!apply(QStringLiteral(R"({"action":"finalize_domain"})")));
@@ -336,23 +363,158 @@ private slots:
         QCOMPARE(dock().domainAuthor->currentModule().name, QStringLiteral("Nav"));
     }
 
+    // The folder follows the path the project was opened from, never the source file named
+    // inside the project: a received project must not choose where files go.
     void outputFolder_data()
     {
-        QTest::addColumn<bool>("withProject");
-        QTest::newRow("project") << true;
-        QTest::newRow("no project") << false;
+        QTest::addColumn<QString>("openedFrom"); // relative to the test's folder; "-" no project
+        QTest::addColumn<QString>("sourceFile"); // what the project file claims
+        QTest::addColumn<QString>("expected");   // "~" the home default
+        QTest::newRow("rhapsody project") << "fleet/Model.rpyx" << "fleet/Model.rpyx" << "fleet/ldm/custom";
+        QTest::newRow("json project naming another folder")
+            << "fleet/project.json" << "elsewhere/Model.rpyx" << "fleet/ldm/custom";
+        QTest::newRow("json project with an empty source file") << "fleet/project.json" << "" << "fleet/ldm/custom";
+        QTest::newRow("folder of package files") << "fleet" << "" << "fleet/ldm/custom";
+        QTest::newRow("project without a path") << "" << "elsewhere/Model.rpyx" << "~";
+        QTest::newRow("no project") << "-" << "" << "~";
     }
 
     void outputFolder()
     {
-        QFETCH(bool, withProject);
+        QFETCH(QString, openedFrom);
+        QFETCH(QString, sourceFile);
+        QFETCH(QString, expected);
         const auto project = projectIn(QStringLiteral("fleet"));
-        if (withProject)
-            dock().setProject(project);
-        const QString expected = withProject ? QFileInfo(project->sourceFile).dir().filePath(QStringLiteral("ldm/custom"))
-                                             : home() + QStringLiteral("/ldm-domains");
+        QDir(m_tmp.filePath(QStringLiteral("elsewhere"))).removeRecursively();
+        QVERIFY(QDir().mkpath(m_tmp.filePath(QStringLiteral("elsewhere"))));
+        project->sourceFile = sourceFile.isEmpty() ? QString() : m_tmp.filePath(sourceFile);
+        if (openedFrom != QLatin1String("-"))
+            dock().setProject(project, openedFrom.isEmpty() ? QString() : m_tmp.filePath(openedFrom));
+        const QString folder = expected == QLatin1String("~") ? home() + QStringLiteral("/ldm-domains") : m_tmp.filePath(expected);
+        QCOMPARE(dock().domainOutputDir().absolutePath(), folder);
         QVERIFY(apply(QStringLiteral(R"({"action":"create_domain","name":"Nav"} {"action":"finalize_domain"})")));
-        QVERIFY(QFileInfo::exists(expected + QStringLiteral("/Nav/IDL/Nav_PSM.idl")));
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Nav/IDL/Nav_PSM.idl")));
+        QCOMPARE(QDir(m_tmp.filePath(QStringLiteral("elsewhere"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+        QVERIFY(!QFileInfo::exists(QDir::current().filePath(QStringLiteral("ldm"))));
+    }
+
+    // A link at any step below the project's folder is not followed; what it points to stays
+    // untouched.
+    void linksNotFollowed_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("ldm") << "ldm" << "Not writing through a link: ";
+        QTest::newRow("ldm/custom") << "ldm/custom" << "Not writing through a link: ";
+        QTest::newRow("module folder") << "ldm/custom/Nav" << "Not writing through a link: ";
+        QTest::newRow("IDL folder") << "ldm/custom/Nav/IDL" << "Not writing through a link: ";
+    }
+
+    void linksNotFollowed()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, message);
+        const auto project = projectIn(QStringLiteral("linked"));
+        const QDir folder = QFileInfo(project->sourceFile).dir();
+        const QString target = m_tmp.filePath(QStringLiteral("target"));
+        QDir(target).removeRecursively();
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(QDir().mkpath(QFileInfo(folder.filePath(link)).absolutePath()));
+        QVERIFY(QFile::link(target, folder.filePath(link)));
+        dock().setProject(project, project->sourceFile);
+
+        QVERIFY(apply(QStringLiteral(R"({"action":"create_domain","name":"Nav"})")));
+        QVERIFY(!apply(QStringLiteral(R"({"action":"finalize_domain"})")));
+        QCOMPARE(lines().last(), error("Domain authoring error: " + message + folder.filePath(link)));
+        QVERIFY(!apply(QStringLiteral("```json\n{\"name\":\"Nav\",\"structures\":[]}\n```")));
+        QCOMPARE(lines().last(), error("Domain authoring error: " + message + folder.filePath(link)));
+        QCOMPARE(QDir(target).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+    }
+
+    // A module folder that exists already is replaced only when the user says yes.
+    void existingModuleFolder_data()
+    {
+        QTest::addColumn<bool>("wholeModule");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("finalize, no") << false << false;
+        QTest::newRow("finalize, yes") << false << true;
+        QTest::newRow("whole module, no") << true << false;
+        QTest::newRow("whole module, yes") << true << true;
+    }
+
+    void existingModuleFolder()
+    {
+        QFETCH(bool, wholeModule);
+        QFETCH(bool, yes);
+        const auto project = projectIn(QStringLiteral("edited"));
+        const QString folder = QFileInfo(project->sourceFile).dir().filePath(QStringLiteral("ldm/custom/Nav"));
+        const QString idl = folder + QStringLiteral("/IDL/Nav_PSM.idl");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/IDL")));
+        QFile edited(idl);
+        QVERIFY(edited.open(QIODevice::WriteOnly));
+        edited.write("// edited by hand\n");
+        edited.close();
+        dock().setProject(project, project->sourceFile);
+
+        test::ScriptedDialogs &dialogs = *m_dialogs;
+        dialogs.buttons.enqueue(yes ? QMessageBox::Yes : QMessageBox::No);
+        const bool result = wholeModule
+                                ? apply(QStringLiteral("```json\n{\"name\":\"Nav\",\"structures\":[{\"name\":\"C_A\"}]}\n```"))
+                                : (apply(QStringLiteral(R"({"action":"create_domain","name":"Nav"})")),
+                                   apply(QStringLiteral(R"({"action":"finalize_domain"})")));
+        QCOMPARE(result, yes);
+        QCOMPARE(dialogs.requests.size(), 1);
+        QCOMPARE(dialogs.requests.first().kind, DialogRequest::Question);
+        QCOMPARE(dialogs.requests.first().defaultButton, QMessageBox::No);
+        QVERIFY(dialogs.requests.first().text.contains(folder));
+        QFile written(idl);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray text = written.readAll();
+        if (yes) {
+            QVERIFY(text.startsWith("#ifndef NAV_PSM__IDL"));
+            QVERIFY(QFileInfo::exists(folder + QStringLiteral("/README.md")));
+        } else {
+            QCOMPARE(text, QByteArray("// edited by hand\n"));
+            QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/README.md")));
+            QCOMPARE(lines().last(), error("Domain authoring error: Module folder already exists and was kept: " + folder));
+            // The run stays open for another try.
+            if (!wholeModule)
+                QVERIFY(dock().domainAuthor->activeSubsystem());
+        }
+    }
+
+    // A name that cannot be a module is refused before any package is announced.
+    void refusedNameAnnouncesNothing()
+    {
+        QSignalSpy created(&dock(), &AiChatDockWidget::domainSubsystemCreated);
+        QVERIFY(!apply(QStringLiteral(R"({"action":"create_domain","name":"Foo\n"})")));
+        QVERIFY(!apply(QStringLiteral(R"({"action":"create_domain","name":"%1"})").arg(QString(300, QLatin1Char('L')))));
+        QVERIFY(!apply(QStringLiteral("```json\n{\"name\":\"%1\",\"structures\":[]}\n```").arg(QString(300, QLatin1Char('L')))));
+        QCOMPARE(created.count(), 0);
+        QVERIFY(!QFileInfo::exists(home() + QStringLiteral("/ldm-domains")));
+    }
+
+    // Several action objects in one block are applied in order, each with its checks.
+    void blockOfSeveralActions()
+    {
+        QSignalSpy created(&dock(), &AiChatDockWidget::domainSubsystemCreated);
+        QVERIFY(apply(QStringLiteral("```json\n[\n"
+                                     R"({"action":"create_domain","name":"Nav"},)" "\n"
+                                     R"({"action":"add_structure","name":"C_Route"},)" "\n"
+                                     R"({"action":"add_structure","name":"9bad"},)" "\n"
+                                     R"({"action":"add_topic","name":"KC_Route","structType":"C_Route"},)" "\n"
+                                     R"({"action":"finalize_domain"})" "\n]\n```\n"
+                                     "```json\n"
+                                     R"({"action":"create_domain","name":"Map"})" "\n"
+                                     R"({"action":"add_enumeration","name":"T_Kind","values":[{"name":"L_A"}]})" "\n"
+                                     "```")));
+        QCOMPARE(created.count(), 2);
+        const QStringList shown = lines();
+        QVERIFY(shown.contains(error("Domain authoring error: Invalid structure name: 9bad")));
+        QVERIFY(shown.contains(QStringLiteral("\u2714 Domain **Nav** created: 1 structs, 1 topics")));
+        QVERIFY(QFileInfo::exists(home() + QStringLiteral("/ldm-domains/Nav/IDL/Nav_PSM.idl")));
+        QCOMPARE(dock().domainAuthor->activeSubsystem()->name, QStringLiteral("Map"));
+        QCOMPARE(counters(), (QList<int>{1, 0, 0, 0, 0, 0}));
     }
 
     // Whole modules: detected, written at once, reported with their counts; the counters of
@@ -360,7 +522,7 @@ private slots:
     void wholeModule()
     {
         const auto project = projectIn(QStringLiteral("modules"));
-        dock().setProject(project);
+        dock().setProject(project, project->sourceFile);
         dock().topicCount = 5;
         QSignalSpy created(&dock(), &AiChatDockWidget::domainSubsystemCreated);
         const QString reply = QStringLiteral(R"(Here is the module:
@@ -378,14 +540,14 @@ private slots:
         QVERIFY(apply(reply));
         const QString folder = QFileInfo(project->sourceFile).dir().filePath(QStringLiteral("ldm/custom/Alarms"));
         const QStringList expected{
-            QStringLiteral("\U0001F4E6 Domain module **Alarms** detected. Processing..."),
-            QStringLiteral("\U0001F333 Created domain subsystem 'Alarms' with:"),
+            QStringLiteral("\u25A3 Domain module **Alarms** detected. Processing..."),
+            QStringLiteral("\u271A Created domain subsystem 'Alarms' with:"),
             QStringLiteral("\u2022 2 types/enumerations"),
             QStringLiteral("\u2022 2 classes/structures"),
             QStringLiteral("\u2022 1 use cases"),
             QStringLiteral("\u2022 1 actors"),
-            QStringLiteral("\U0001F4BE Domain module saved to: ") + folder,
-            QStringLiteral("\u2705 Domain module **Alarms** created with:"),
+            QStringLiteral("\u270E Domain module saved to: ") + folder,
+            QStringLiteral("\u2714 Domain module **Alarms** created with:"),
             QStringLiteral("\u2022 1 enumerations"),
             QStringLiteral("\u2022 2 structures"),
             QStringLiteral("\u2022 1 topics"),
@@ -418,7 +580,7 @@ private slots:
         QFETCH(QString, module);
         QFETCH(QStringList, expectedLines);
         const auto project = projectIn(QStringLiteral("refused"));
-        dock().setProject(project);
+        dock().setProject(project, project->sourceFile);
         QSignalSpy created(&dock(), &AiChatDockWidget::domainSubsystemCreated);
         QVERIFY(!apply(QStringLiteral("```json\n") + module + QStringLiteral("\n```")));
         QCOMPARE(lines(), expectedLines);
@@ -447,7 +609,7 @@ private slots:
         existing->name = QStringLiteral("Nav");
         existing->guid = QStringLiteral("GUID existing");
         project->addSubsystem(existing);
-        dock().setProject(project);
+        dock().setProject(project, project->sourceFile);
         QSignalSpy created(&dock(), &AiChatDockWidget::domainSubsystemCreated);
         const QString taken = error("Domain authoring error: Package already exists in the project: Nav");
         QVERIFY(!apply(QStringLiteral(R"({"action":"create_domain","name":"Nav"} {"action":"add_topic","name":"KC_A"})")));
@@ -477,7 +639,7 @@ private slots:
         const auto project = projectIn(QStringLiteral("first"));
         const auto other = projectIn(QStringLiteral("second"));
         dock().modeCombo->setCurrentIndex(1);
-        dock().setProject(project);
+        dock().setProject(project, project->sourceFile);
         int changes = 0;
         QTimer::singleShot(0, &dock(), [&] {
             ++changes;
@@ -486,7 +648,7 @@ private slots:
             else if (change == QLatin1String("project closed"))
                 dock().setProject(nullptr);
             else if (change == QLatin1String("other project"))
-                dock().setProject(other);
+                dock().setProject(other, other->sourceFile);
             else
                 dock().modeCombo->setCurrentIndex(0);
         });
@@ -498,7 +660,7 @@ private slots:
         QVERIFY(QFileInfo::exists(written));
         QVERIFY(!QFileInfo::exists(m_tmp.filePath(QStringLiteral("second/ldm"))));
         QVERIFY(!QFileInfo::exists(home() + QStringLiteral("/ldm-domains")));
-        QCOMPARE(lines().last(), QStringLiteral("\u2705 Domain **Nav** created: 1 topics"));
+        QCOMPARE(lines().last(), QStringLiteral("\u2714 Domain **Nav** created: 1 topics"));
         // Outside a reply the folder follows the dock's project again.
         const QDir now = dock().domainOutputDir();
         if (change == QLatin1String("project closed"))

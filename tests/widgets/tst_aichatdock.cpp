@@ -13,6 +13,7 @@
 
 #include "TestSupport.h"
 #include "agent/AiTestSupport.h"
+#include "widgets/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,7 +25,15 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QJsonArray>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolBar>
+
+#include <cmath>
 
 #include <memory>
 
@@ -90,6 +99,39 @@ class TestAiChatDockWidget : public QObject
         const QString dir = QStringLiteral(QUILLMAR_BINARY_DIR "/test-pngs");
         QDir().mkpath(dir);
         QVERIFY(m_dock->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
+    // selector -> property -> value; later rules of a selector add to and override earlier ones.
+    static QMap<QString, QMap<QString, QString>> styleRules(const QString &sheet)
+    {
+        QMap<QString, QMap<QString, QString>> rules;
+        static const QRegularExpression rule(QStringLiteral("([^{}]+)\\{([^}]*)\\}"));
+        for (auto it = rule.globalMatch(sheet); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            for (QString selector : match.captured(1).split(QLatin1Char(','))) {
+                selector = selector.trimmed();
+                for (const QString &declaration : match.captured(2).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                    const int colon = int(declaration.indexOf(QLatin1Char(':')));
+                    if (colon > 0)
+                        rules[selector][declaration.left(colon).trimmed()] = declaration.mid(colon + 1).trimmed();
+                }
+            }
+        }
+        return rules;
+    }
+
+    // The contrast ratio of two colours as the accessibility guidelines define it.
+    static double contrast(const QColor &a, const QColor &b)
+    {
+        const auto luminance = [](const QColor &colour) {
+            const auto channel = [](double value) {
+                return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+        };
+        const double la = luminance(a);
+        const double lb = luminance(b);
+        return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
     }
 
 private slots:
@@ -234,7 +276,7 @@ private slots:
                               << "<div class=\"user\"><b>You:</b><br>a &lt; b<br>&quot;c&quot;</div>";
         QTest::newRow("assistant") << "assistant" << "**hi**"
                                    << "<div class=\"assistant\"><b>Claude:</b><br><strong>hi</strong></div>";
-        QTest::newRow("error") << "error" << "bad & worse" << "<div class=\"error\">\u26A0\uFE0F bad &amp; worse</div>";
+        QTest::newRow("error") << "error" << "bad & worse" << "<div class=\"error\">\u26A0 bad &amp; worse</div>";
         QTest::newRow("other role") << "note" << "x\ny" << "<div class=\"system\">x<br>y</div>";
         QTest::newRow("role compared exactly") << "User" << "x" << "<div class=\"system\">x</div>";
     }
@@ -253,7 +295,7 @@ private slots:
         dock().appendMessage(QStringLiteral("error"), QStringLiteral("failed"));
         dock().appendMessage(QStringLiteral("whatever"), QStringLiteral("system line"));
         const QStringList lines = viewText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines, (QStringList{"You:", "a < b", "next", "\u26A0\uFE0F failed", "system line"}));
+        QCOMPARE(lines, (QStringList{"You:", "a < b", "next", "\u26A0 failed", "system line"}));
     }
 
     void blanksSendNothing()
@@ -271,7 +313,7 @@ private slots:
         QSignalSpy settings(&dock(), &AiChatDockWidget::settingsRequested);
         send(QStringLiteral("hello"));
         QCOMPARE(viewText().trimmed(),
-                 QStringLiteral("\u26A0\uFE0F AI not configured. Click Settings to add your Anthropic API key."));
+                 QStringLiteral("\u26A0 AI not configured. Click Settings to add your Anthropic API key."));
         QCOMPARE(settings.count(), 1);
         QCOMPARE(dock().inputEdit->text(), QStringLiteral("hello"));
         QVERIFY(dock().conversation->messages.isEmpty());
@@ -290,7 +332,7 @@ private slots:
         send(QStringLiteral("What is Block1?"));
         QVERIFY(!dock().inputEdit->isEnabled());
         QVERIFY(dock().cancelButton->isVisibleTo(&dock()));
-        QVERIFY(viewText().contains(QStringLiteral("\u23F3 Working...")));
+        QVERIFY(viewText().contains(QStringLiteral("\u25F7 Working...")));
         QVERIFY(dock().conversation->modelContext.startsWith(QLatin1String("# Block: Block1\n")));
 
         test::waitUntil([&] { return bool(viewText().contains(QLatin1String("Blocks"))); });
@@ -349,7 +391,7 @@ private slots:
         test::waitUntil([&] { return bool(idle()); });
         const QString text = viewText();
         QVERIFY2(text.contains(QStringLiteral("Alpha Beta")), qPrintable(text));
-        QVERIFY(text.indexOf(QStringLiteral("Alpha Beta")) < text.indexOf(QStringLiteral("\u26A0\uFE0F Overloaded now")));
+        QVERIFY(text.indexOf(QStringLiteral("Alpha Beta")) < text.indexOf(QStringLiteral("\u26A0 Overloaded now")));
         QCOMPARE(dock().conversation->messages.size(), 1);
     }
 
@@ -447,7 +489,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(&dock(), "onFetchComplete", Q_ARG(QString, QString())));
         QVERIFY(viewText().isEmpty());
         QVERIFY(QMetaObject::invokeMethod(&dock(), "onFetchComplete", Q_ARG(QString, QString(10000, QLatin1Char('z')))));
-        QCOMPARE(viewText().trimmed(), QStringLiteral("\U0001F4E5 Fetched 10000 characters of content"));
+        QCOMPARE(viewText().trimmed(), QStringLiteral("\u2B07 Fetched 10000 characters of content"));
         QCOMPARE(dock().conversation->messages.size(), 1);
         QCOMPARE(dock().conversation->messages.first()->content,
                  QStringLiteral("I've fetched the following content for analysis:\n\n") + QString(4000, QLatin1Char('z')));
@@ -468,10 +510,254 @@ private slots:
         QCOMPARE(created.count(), 1);
         QCOMPARE(added.count(), 1);
         const QStringList lines = viewText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines, (QStringList{"\U0001F333 Created domain subsystem 'Pkg' with:", "\u2022 1 types/enumerations",
+        QCOMPARE(lines, (QStringList{"\u271A Created domain subsystem 'Pkg' with:", "\u2022 1 types/enumerations",
                                      "\u2022 1 classes/structures", "\u2022 0 use cases", "\u2022 0 actors",
-                                     "\U0001F4BE Domain module saved to: /tmp/x",
-                                     "\u26A0\uFE0F Domain authoring error: no name"}));
+                                     "\u270E Domain module saved to: /tmp/x",
+                                     "\u26A0 Domain authoring error: no name"}));
+    }
+
+    // Element names come from the model file: markup in them is shown, never obeyed.
+    void contextLabelShowsPlainText()
+    {
+        m_block->name = QStringLiteral("<h1>Huge</h1><img src=\"file:///etc/hostname\">");
+        dock().setContextElement(m_block);
+        QCOMPARE(dock().contextLabel->textFormat(), Qt::PlainText);
+        QCOMPARE(dock().contextLabel->text(), QStringLiteral("Context: Proj > Pkg > ") + m_block->name);
+        // One line of plain text high, as a label without markup would be.
+        QLabel plain;
+        plain.setTextFormat(Qt::PlainText);
+        plain.setWordWrap(true);
+        plain.setStyleSheet(dock().contextLabel->styleSheet());
+        plain.setText(dock().contextLabel->text());
+        const int width = dock().contextLabel->width();
+        QCOMPARE(dock().contextLabel->heightForWidth(width), plain.heightForWidth(width));
+    }
+
+    // A reply without text, or one cut off: never stored or sent as an empty assistant
+    // message, an error line instead, the placeholder gone, the input back.
+    void emptyOrCutReply_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("shown");      // what stays of the reply, empty for nothing
+        QTest::addColumn<QString>("errorLine");
+        QTest::addColumn<QString>("stored");     // the assistant message kept, empty for none
+        const QString noStream = QStringLiteral("The reply ended before any text arrived (no complete Messages API stream).");
+        QTest::newRow("empty stream") << QByteArray("text/event-stream")
+                                      << FakeMessagesServer::messageStart(2) + FakeMessagesServer::messageStop() << 200 << ""
+                                      << "The reply ended without any text." << "";
+        QTest::newRow("only blanks") << QByteArray("text/event-stream")
+                                     << FakeMessagesServer::messageStart(2) + FakeMessagesServer::textDelta(QStringLiteral("  \n "))
+                                            + FakeMessagesServer::messageStop()
+                                     << 200 << "" << "The reply held no text." << "";
+        QTest::newRow("a proxy's JSON body") << QByteArray("application/json") << QByteArray(R"({"content":[]})") << 200 << ""
+                                             << noStream << "";
+        QTest::newRow("stream cut before text") << QByteArray("text/event-stream") << FakeMessagesServer::messageStart(2) << 200
+                                                << "" << noStream << "";
+        QTest::newRow("stream cut after text")
+            << QByteArray("text/event-stream")
+            << FakeMessagesServer::messageStart(2) + FakeMessagesServer::textDelta(QStringLiteral("Half an answ")) << 200
+            << "Half an answ" << "The reply is incomplete: the connection ended before the reply did." << "Half an answ";
+        QTest::newRow("server error before text") << QByteArray("text/plain") << QByteArray() << 500 << ""
+                                                  << "HTTP 500: " << "";
+    }
+
+    void emptyOrCutReply()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, shown);
+        QFETCH(QString, errorLine);
+        QFETCH(QString, stored);
+        FakeMessagesServer::Reply reply;
+        reply.status = status;
+        reply.contentType = contentType;
+        reply.parts.append({body, 0});
+        m_server->enqueue(reply);
+        send(QStringLiteral("First question"));
+        test::waitUntil([&] { return bool(idle()); });
+
+        const QString text = viewText();
+        QVERIFY2(!text.contains(QStringLiteral("Working...")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\u26A0 ") + errorLine), qPrintable(text));
+        if (shown.isEmpty()) {
+            QVERIFY2(!text.contains(QStringLiteral("Claude:")), qPrintable(text));
+        } else {
+            QVERIFY(text.indexOf(shown) < text.indexOf(errorLine));
+        }
+        QCOMPARE(dock().conversation->messages.size(), stored.isEmpty() ? 1 : 2);
+        if (!stored.isEmpty())
+            QCOMPARE(dock().conversation->messages.last()->content, stored);
+
+        // The next request carries no empty assistant message.
+        m_server->enqueue(FakeMessagesServer::streamReply({"Second answer."}, 1, 1));
+        send(QStringLiteral("Second question"));
+        test::waitUntil([&] { return bool(idle()); });
+        QCOMPARE(m_server->requests().size(), 2);
+        const QJsonArray messages = QJsonDocument::fromJson(m_server->requests().at(1).body).object().value(QStringLiteral("messages")).toArray();
+        QStringList roles;
+        for (const QJsonValue &message : messages) {
+            roles << message.toObject().value(QStringLiteral("role")).toString();
+            QVERIFY(!message.toObject().value(QStringLiteral("content")).toString().trimmed().isEmpty());
+        }
+        const QStringList expectedRoles = stored.isEmpty() ? QStringList{"user", "user"} : QStringList{"user", "assistant", "user"};
+        QCOMPARE(roles, expectedRoles);
+        QVERIFY(viewText().contains(QStringLiteral("Second answer.")));
+    }
+
+    // Cancel before anything arrived leaves no placeholder behind either.
+    void cancelBeforeTextRemovesPlaceholder()
+    {
+        m_server->enqueue(stalledReply({}));
+        send(QStringLiteral("Go"));
+        QVERIFY(viewText().contains(QStringLiteral("Working...")));
+        dock().cancelButton->click();
+        QVERIFY(idle());
+        QVERIFY(!viewText().contains(QStringLiteral("Working...")));
+        QVERIFY(viewText().contains(QStringLiteral("Go")));
+    }
+
+    // Every text role of the chat: its colour and background from the style sheet, and the
+    // rendered glyphs against the rendered background, on a light desktop palette, keep a
+    // contrast of at least 4.5:1.
+    void textContrast_data()
+    {
+        QTest::addColumn<QString>("role");       // appendMessage role
+        QTest::addColumn<QString>("text");       // message text; its word SAMPLE is measured
+        QTest::addColumn<QString>("colour");     // selector of the text colour
+        QTest::addColumn<QString>("background"); // selector of the background, "view" for the view's
+        QTest::addColumn<QString>("word");       // the text measured
+        QTest::newRow("user") << "user" << "SAMPLE" << ".user" << ".user" << "SAMPLE";
+        QTest::newRow("user header") << "user" << "x" << "b" << ".user" << "You:";
+        QTest::newRow("assistant") << "assistant" << "SAMPLE" << ".assistant" << ".assistant" << "SAMPLE";
+        QTest::newRow("error") << "error" << "SAMPLE" << ".error" << "view" << "SAMPLE";
+        QTest::newRow("system") << "note" << "SAMPLE" << ".system" << "view" << "SAMPLE";
+        QTest::newRow("inline code") << "assistant" << "`SAMPLE`" << "code" << "code" << "SAMPLE";
+        QTest::newRow("code block") << "assistant" << "```\nSAMPLE\n```" << "pre" << "pre" << "SAMPLE";
+        QTest::newRow("bold") << "assistant" << "**SAMPLE**" << "strong" << ".assistant" << "SAMPLE";
+        QTest::newRow("italic") << "assistant" << "*SAMPLE*" << "em" << ".assistant" << "SAMPLE";
+        QTest::newRow("quote") << "assistant" << "> SAMPLE" << "blockquote" << ".assistant" << "SAMPLE";
+        QTest::newRow("table header") << "assistant" << "| SAMPLE |\n|---|\n| x |\n\nend" << "th" << "th" << "SAMPLE";
+        QTest::newRow("table cell") << "assistant" << "| x |\n|---|\n| SAMPLE |\n\nend" << "td" << ".assistant" << "SAMPLE";
+        QTest::newRow("keyword") << "assistant" << "```idl\nstruct S;\n```" << ".kw" << "pre" << "struct";
+        QTest::newRow("type") << "assistant" << "```idl\nlong x;\n```" << ".ty" << "pre" << "long";
+        QTest::newRow("string") << "assistant" << "```\n\"SAMPLE\"\n```" << ".str" << "pre" << "SAMPLE";
+        QTest::newRow("number") << "assistant" << "```\nx = 12345;\n```" << ".num" << "pre" << "12345";
+        QTest::newRow("comment") << "assistant" << "```\n// SAMPLE\n```" << ".cmt" << "pre" << "SAMPLE";
+        QTest::newRow("annotation") << "assistant" << "```idl\n@key x\n```" << ".attr" << "pre" << "@key";
+        QTest::newRow("link") << "assistant" << "[SAMPLE](http://example.com)" << "a" << ".assistant" << "SAMPLE";
+    }
+
+    void textContrast()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, text);
+        QFETCH(QString, colour);
+        QFETCH(QString, background);
+        QFETCH(QString, word);
+
+        // From the style sheet: every role names its colour.
+        const QMap<QString, QMap<QString, QString>> rules = styleRules(AiChatDockWidget::chatStyleSheet());
+        const QMap<QString, QString> view = styleRules(dock().chatView->styleSheet()).value(QStringLiteral("QTextEdit"));
+        QString textColour = rules.value(colour).value(QStringLiteral("color"));
+        if (colour == QLatin1String("a")) {
+            const QRegularExpressionMatch link = QRegularExpression(QStringLiteral("style=\"color: (#[0-9a-fA-F]+);"))
+                                                     .match(AiChatDockWidget::markdownToHtml(text));
+            QVERIFY(link.hasMatch());
+            textColour = link.captured(1);
+        }
+        QVERIFY2(QColor(textColour).isValid(), qPrintable(colour + QStringLiteral(" has no colour")));
+        const QString backgroundColour = background == QLatin1String("view")
+                                             ? view.value(QStringLiteral("background"))
+                                             : rules.value(background).value(QStringLiteral("background"));
+        QVERIFY2(QColor(backgroundColour).isValid(), qPrintable(background + QStringLiteral(" has no background")));
+        const double declared = contrast(QColor(textColour), QColor(backgroundColour));
+        QVERIFY2(declared >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3").arg(textColour, backgroundColour).arg(declared)));
+
+        // From the rendered pixels, on a light desktop theme, at a size where stems are solid.
+        const QPalette before = QApplication::palette();
+        QPalette light = before;
+        light.setColor(QPalette::Text, Qt::black);
+        light.setColor(QPalette::WindowText, Qt::black);
+        light.setColor(QPalette::Base, Qt::white);
+        light.setColor(QPalette::Window, QColor(0xf0, 0xf0, 0xf0));
+        QApplication::setPalette(light);
+        auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        AiChatDockWidget &themed = dock();
+        themed.resize(700, 500);
+        themed.chatView->document()->setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 26));
+        themed.appendMessage(role, text);
+        QApplication::processEvents();
+        const QTextCursor found = themed.chatView->document()->find(word);
+        QVERIFY2(!found.isNull(), qPrintable(themed.chatView->toPlainText()));
+        QTextCursor start(themed.chatView->document());
+        start.setPosition(found.selectionStart());
+        QTextCursor end(themed.chatView->document());
+        end.setPosition(found.selectionEnd());
+        const QRect first = themed.chatView->cursorRect(start);
+        const QRect last = themed.chatView->cursorRect(end);
+        const QRect area = QRect(first.topLeft(), QPoint(last.left(), first.bottom())).adjusted(2, 0, -2, 0);
+        const QImage image = themed.chatView->viewport()->grab().toImage();
+        QVERIFY(area.width() > 10 && image.rect().contains(area));
+
+        QMap<QRgb, int> counts;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                ++counts[image.pixel(x, y) & 0xffffff];
+        QRgb ground = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(ground))
+                ground = it.key();
+        double rendered = 0;
+        QRgb glyph = ground;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            const double c = contrast(QColor(it.key()), QColor(ground));
+            if (c > rendered) {
+                rendered = c;
+                glyph = it.key();
+            }
+        }
+        const QString name = QStringLiteral("%1 on %2: %3").arg(QColor(glyph).name(), QColor(ground).name()).arg(rendered);
+        QVERIFY2(rendered >= 4.5, qPrintable(name));
+        // The glyphs carry the colour the style sheet gives them.
+        QVERIFY2(contrast(QColor(glyph), QColor(textColour)) < 1.3, qPrintable(name + QStringLiteral(", declared ") + textColour));
+    }
+
+    // Every character of the chat's status lines is one the bundled DejaVu fonts have, so
+    // none is drawn as a missing-glyph box.
+    void statusGlyphsInTheBundledFonts()
+    {
+        test::ScriptedDialogs dialogs;
+        QDir(QDir::homePath() + QStringLiteral("/ldm-domains")).removeRecursively();
+        QVERIFY(QMetaObject::invokeMethod(&dock(), "onResponseStarted"));
+        dock().resetStreamingState();
+        QVERIFY(QMetaObject::invokeMethod(&dock(), "onResponseStarted"));
+        const QString working = viewText();
+        dock().resetStreamingState();
+        QVERIFY(viewText().isEmpty());
+        dock().appendMessage(QStringLiteral("error"), QStringLiteral("e"));
+        QVERIFY(QMetaObject::invokeMethod(&dock(), "onFetchComplete", Q_ARG(QString, QStringLiteral("page"))));
+        QVERIFY(QMetaObject::invokeMethod(&dock(), "onDomainModuleSaved", Q_ARG(QString, QStringLiteral("/x"))));
+        dock().extractAndProcessDomainJson(QStringLiteral(R"({"action":"create_domain","name":"Glyphs"} {"action":"finalize_domain"})"));
+        dock().extractAndProcessDomainJson(QStringLiteral("```json\n{\"name\":\"Glyphs2\",\"structures\":[]}\n```"));
+        const QString text = working + viewText();
+        QVERIFY(text.contains(QStringLiteral("Working...")));
+        QVERIFY2(text.contains(QStringLiteral("Glyphs2")), qPrintable(text));
+        QVERIFY(dialogs.requests.isEmpty());
+
+        const QRawFont sans = QRawFont::fromFont(QFont(QStringLiteral("DejaVu Sans")));
+        QVERIFY(sans.isValid());
+        QVERIFY2(sans.familyName() == QLatin1String("DejaVu Sans"), qPrintable(sans.familyName()));
+        QStringList missing;
+        for (const uint character : text.toUcs4()) {
+            if (character >= 0x80 && !sans.supportsCharacter(character))
+                missing << QStringLiteral("U+%1").arg(character, 4, 16, QLatin1Char('0')).toUpper();
+        }
+        missing.removeDuplicates();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' ')) + QStringLiteral("\n") + text));
+        savePng(QStringLiteral("aichatdock-status-lines"));
     }
 };
 

@@ -52,6 +52,10 @@ void AiConversation::addUserMessage(const QString& content)
 
 void AiConversation::addAssistantMessage(const QString& content)
 {
+    // The service refuses an empty assistant turn, and would refuse every later request that
+    // carried one.
+    if (content.trimmed().isEmpty())
+        return;
     addMessage(AiMessage::createAssistantMessage(content));
 }
 
@@ -139,7 +143,7 @@ QJsonArray AiConversation::toApiMessages() const
 {
     QJsonArray array;
     for (const AiMessage::Ptr& message : messagesForContext()) {
-        if (message->role != AiMessage::System)
+        if (message->role != AiMessage::System && !message->content.trimmed().isEmpty())
             array.append(message->toApiFormat());
     }
     return array;

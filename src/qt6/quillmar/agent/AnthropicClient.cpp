@@ -145,6 +145,9 @@ void AnthropicClient::sendMessage(const AiConversation::Ptr& conversation)
 
     responseText.clear();
     streamBuffer.clear();
+    m_otherText.clear();
+    m_sawStop = false;
+    m_lastReplyComplete = false;
     m_lastError.clear();
     inputTokens = 0;
     outputTokens = 0;
@@ -261,8 +264,12 @@ void AnthropicClient::processStreamLine(const QString& line)
 {
     if (line.startsWith(QLatin1String("event:")))
         return;
-    if (!line.startsWith(QLatin1String("data:")))
+    if (!line.startsWith(QLatin1String("data:"))) {
+        // Kept for the report of a reply that is no stream (a proxy's JSON or HTML page).
+        if (m_otherText.size() < 2000)
+            m_otherText += line + QLatin1Char('\n');
         return;
+    }
     const QString payload = line.mid(5).trimmed();
     if (payload == QLatin1String("[DONE]"))
         return;
@@ -293,6 +300,8 @@ void AnthropicClient::handleStreamEvent(const QJsonObject& event)
             responseText += text;
             emit streamChunk(text);
         }
+    } else if (type == QLatin1String("message_stop")) {
+        m_sawStop = true;
     } else if (type == QLatin1String("error")) {
         // The request is over: the rest of the stream is not read.
         failRequest(event.value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString());
@@ -335,7 +344,20 @@ void AnthropicClient::onFinished()
     if (!responseText.isEmpty())
         qDebug() << "  Response preview:" << responseText.left(200);
 
+    if (success && responseText.isEmpty()) {
+        // A status of 200 without text is no answer: an empty stream, a cut one, or a body
+        // that is no stream at all.
+        QString error = errorMessageOf((m_otherText + streamBuffer).trimmed().toUtf8());
+        if (error.isEmpty()) {
+            error = m_sawStop ? tr("The reply ended without any text.")
+                              : tr("The reply ended before any text arrived (no complete Messages API stream).");
+        }
+        failRequest(error);
+        return;
+    }
     if (success) {
+        // Text that arrived without the stream's closing event is only part of the reply.
+        m_lastReplyComplete = m_sawStop;
         releaseReply();
         ++m_endCount;
         emit responseComplete(responseText, inputTokens, outputTokens);

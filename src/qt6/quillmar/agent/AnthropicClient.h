@@ -35,6 +35,9 @@ public:
 
     bool isBusy() const { return currentReply != nullptr; }
     QString lastError() const { return m_lastError; }
+    // Whether the last reply reported by responseComplete ended with the stream's closing
+    // event; false when the connection ended first and the text is only part of the reply.
+    bool isLastReplyComplete() const { return m_lastReplyComplete; }
 
     // A stalled connection ends with an error after this long without any data.
     static constexpr int defaultTransferTimeoutMs = 120000;
@@ -75,6 +78,10 @@ private:
     QString responseText;
     QString streamBuffer;
     QString m_lastError;
+    // Lines of the body that were not stream lines, and whether the closing event arrived.
+    QString m_otherText;
+    bool m_sawStop = false;
+    bool m_lastReplyComplete = false;
     int inputTokens = 0;
     int outputTokens = 0;
 

@@ -24,9 +24,10 @@ namespace {
 
 // Names written into the IDL text (and the module name, which also forms paths) must be plain
 // identifiers: text from a reply must not be able to close a declaration or leave the folder.
+// \A and \z anchor the whole text; "$" would also match before a final line feed.
 bool isIdentifier(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z][A-Za-z0-9_]*\\z"));
     return pattern.match(name).hasMatch();
 }
 
@@ -34,14 +35,56 @@ bool isIdentifier(const QString &name)
 // long"), but hold nothing that ends a declaration, opens a comment or a string.
 bool isTypeText(const QString &type)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_:][A-Za-z0-9_:<>, ]*$"));
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z_:][A-Za-z0-9_:<>, ]*\\z"));
     return pattern.match(type).hasMatch();
+}
+
+// IDL 4.2 keywords. An identifier that matches one in any letter case is refused by IDL
+// compilers unless it is written escaped, with a leading underscore.
+bool isIdlKeyword(const QString &name)
+{
+    static const QSet<QString> keywords = [] {
+        const char *const words[] = {
+            "abstract", "any", "alias", "attribute", "bitfield", "bitmask", "bitset", "boolean", "case", "char",
+            "component", "connector", "const", "consumes", "context", "custom", "default", "double", "exception",
+            "emits", "enum", "eventtype", "factory", "false", "finder", "fixed", "float", "getraises", "getter",
+            "home", "import", "in", "inout", "interface", "local", "long", "manages", "map", "mirrorport",
+            "module", "multiple", "native", "object", "octet", "oneway", "out", "primarykey", "private", "port",
+            "porttype", "provides", "public", "publishes", "raises", "readonly", "setraises", "setter",
+            "sequence", "short", "string", "struct", "supports", "switch", "true", "truncatable", "typedef",
+            "typeid", "typename", "typeprefix", "unsigned", "union", "uses", "valuebase", "valuetype", "void",
+            "wchar", "wstring", "int8", "uint8", "int16", "int32", "int64", "uint16", "uint32", "uint64"};
+        QSet<QString> set;
+        for (const char *word : words)
+            set.insert(QString::fromLatin1(word));
+        return set;
+    }();
+    return keywords.contains(name.toLower());
+}
+
+// Member, enumerator and constant names are written escaped when they collide with a keyword;
+// they are never referred to by another declaration of the module.
+QString idlName(const QString &name)
+{
+    return isIdlKeyword(name) ? QLatin1Char('_') + name : name;
+}
+
+// Type names are referred to from type texts, where an escaped form would be ambiguous with the
+// built-in types ("string", "sequence<...>"), so a type named like a keyword is refused.
+QString typeNameProblem(const QString &what, const QString &name)
+{
+    if (!isIdentifier(name))
+        return QStringLiteral("Invalid %1 name: ").arg(what) + name;
+    if (isIdlKeyword(name))
+        return QStringLiteral("Invalid %1 name: %2 is an IDL keyword").arg(what, name);
+    return QString();
 }
 
 QString enumerationProblem(const DomainModule::Enumeration &enumeration)
 {
-    if (!isIdentifier(enumeration.name))
-        return QStringLiteral("Invalid enumeration name: ") + enumeration.name;
+    const QString problem = typeNameProblem(QStringLiteral("enumeration"), enumeration.name);
+    if (!problem.isEmpty())
+        return problem;
     for (const DomainModule::EnumerationValue &value : enumeration.values) {
         if (!isIdentifier(value.name))
             return QStringLiteral("Invalid enumerator name: ") + value.name;
@@ -51,8 +94,9 @@ QString enumerationProblem(const DomainModule::Enumeration &enumeration)
 
 QString typedefProblem(const DomainModule::Typedef &typedefRecord)
 {
-    if (!isIdentifier(typedefRecord.name))
-        return QStringLiteral("Invalid typedef name: ") + typedefRecord.name;
+    const QString problem = typeNameProblem(QStringLiteral("typedef"), typedefRecord.name);
+    if (!problem.isEmpty())
+        return problem;
     if (!isTypeText(typedefRecord.baseType))
         return QStringLiteral("Invalid type name: ") + typedefRecord.baseType;
     return QString();
@@ -60,8 +104,9 @@ QString typedefProblem(const DomainModule::Typedef &typedefRecord)
 
 QString structureProblem(const DomainModule::Structure &structure)
 {
-    if (!isIdentifier(structure.name))
-        return QStringLiteral("Invalid structure name: ") + structure.name;
+    const QString problem = typeNameProblem(QStringLiteral("structure"), structure.name);
+    if (!problem.isEmpty())
+        return problem;
     if (!structure.baseType.isEmpty() && !isTypeText(structure.baseType))
         return QStringLiteral("Invalid type name: ") + structure.baseType;
     for (const DomainModule::Attribute &attribute : structure.attributes) {
@@ -86,13 +131,13 @@ QString topicProblem(const DomainModule::Topic &topic)
 // The first name of the module that cannot be written into its IDL text or path.
 QString moduleProblem(const DomainModule &module)
 {
-    if (!isIdentifier(module.name))
-        return QStringLiteral("Invalid module name: ") + module.name;
+    QString problem = DomainAuthor::moduleNameProblem(module.name);
+    if (!problem.isEmpty())
+        return problem;
     for (const QString &dependency : module.dependencies) {
         if (!isIdentifier(dependency))
             return QStringLiteral("Invalid dependency name: ") + dependency;
     }
-    QString problem;
     for (const DomainModule::Typedef &typedefRecord : module.typedefs) {
         if (!(problem = typedefProblem(typedefRecord)).isEmpty())
             return problem;
@@ -110,6 +155,16 @@ QString moduleProblem(const DomainModule &module)
             return problem;
     }
     return QString();
+}
+
+// The identifiers of a type text ("sequence<C_Leg, 8>" gives sequence, C_Leg).
+QStringList identifiersOf(const QString &typeText)
+{
+    static const QRegularExpression identifier(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+    QStringList names;
+    for (auto it = identifier.globalMatch(typeText); it.hasNext();)
+        names << it.next().captured(0);
+    return names;
 }
 
 QString alreadyInProject(const QString &name)
@@ -255,6 +310,23 @@ void DomainAuthor::setProject(const RhapsodyProject::Ptr &newProject)
     project = newProject;
 }
 
+void DomainAuthor::setOverwriteConfirmation(std::function<bool(const QString &)> confirm)
+{
+    confirmOverwrite = std::move(confirm);
+}
+
+QString DomainAuthor::moduleNameProblem(const QString &name)
+{
+    if (!isIdentifier(name))
+        return QStringLiteral("Invalid module name: ") + name;
+    // The name forms a folder and the file "<name>_PSM.idl"; file systems end at 255 bytes.
+    if (name.size() > maxModuleNameLength)
+        return QStringLiteral("Invalid module name: longer than %1 characters: %2...")
+            .arg(maxModuleNameLength)
+            .arg(name.left(40));
+    return QString();
+}
+
 bool DomainAuthor::canAdd(const QString &problem)
 {
     if (!m_activeSubsystem)
@@ -364,9 +436,9 @@ RhapsodySubsystem::Ptr DomainAuthor::createSkeletonSubsystem(const QString &name
 
     // A refused name ends the run in progress too, so that the additions meant for the refused
     // package fail instead of landing in the previous one.
-    const QString problem = !isIdentifier(name) ? QStringLiteral("Invalid module name: ") + name
-                            : (project && project->findSubsystem(name)) ? alreadyInProject(name)
-                                                                        : QString();
+    QString problem = moduleNameProblem(name);
+    if (problem.isEmpty() && project && project->findSubsystem(name))
+        problem = alreadyInProject(name);
     if (!problem.isEmpty()) {
         m_activeSubsystem.reset();
         m_currentModule = DomainModule();
@@ -600,10 +672,19 @@ bool DomainAuthor::writeModuleFiles(const DomainModule &module, const QDir &outp
         return fail(alreadyInProject(module.name));
 
     const QString modulePath = outputDir.absoluteFilePath(module.name);
-    if (!QFileInfo(modulePath).isDir() && !QDir().mkpath(modulePath))
-        return fail(QStringLiteral("Failed to create directory: ") + modulePath);
     const QDir moduleDir(modulePath);
     const QString idlPath = moduleDir.absoluteFilePath(QStringLiteral("IDL"));
+    // A link would carry the files out of the output folder, wherever it points.
+    for (const QString &path : {modulePath, idlPath}) {
+        if (QFileInfo(path).isSymLink())
+            return fail(QStringLiteral("Not writing through a link: ") + path);
+    }
+    const QFileInfo existing(modulePath);
+    if (existing.isDir() && confirmOverwrite && !confirmOverwrite(modulePath))
+        return fail(QStringLiteral("Module folder already exists and was kept: ") + modulePath);
+
+    if (!existing.isDir() && !QDir().mkpath(modulePath))
+        return fail(QStringLiteral("Failed to create directory: ") + modulePath);
     if (!QDir().mkpath(idlPath))
         return fail(QStringLiteral("Failed to create IDL directory: ") + idlPath);
 
@@ -670,35 +751,99 @@ QString DomainAuthor::generatePsmIdl(const DomainModule &module) const
     idl += QStringLiteral("/**\n") + formatDocComment(module.description, 3) + QStringLiteral(" */\n");
     idl += QStringLiteral("module P_") + module.name + QStringLiteral("_PSM\n{\n");
 
-    if (!module.typedefs.isEmpty()) {
-        idl += QStringLiteral("   // Type Definitions\n\n");
-        for (const DomainModule::Typedef &typedefRecord : module.typedefs) {
-            idl += docBlock(typedefRecord.description, 3);
-            idl += QStringLiteral("   typedef ") + typedefRecord.baseType + QLatin1Char(' ') + typedefRecord.name + QStringLiteral(";\n\n");
+    // Typedefs, enumerations and structures in that order, except that a declaration another
+    // one uses is moved before it: IDL knows a name only after its declaration.
+    enum Kind { TypedefKind, EnumerationKind, StructureKind };
+    struct Declaration {
+        Kind kind;
+        int index;
+        QString name;
+        QStringList uses; // names of the module's types it refers to
+    };
+    QList<Declaration> pending;
+    QSet<QString> localTypes;
+    for (const DomainModule::Typedef &typedefRecord : module.typedefs)
+        localTypes.insert(typedefRecord.name);
+    for (const DomainModule::Enumeration &enumeration : module.enumerations)
+        localTypes.insert(enumeration.name);
+    for (const DomainModule::Structure &structure : module.structures)
+        localTypes.insert(structure.name);
+    const auto localUses = [&localTypes](const QStringList &typeTexts, const QString &self) {
+        QStringList uses;
+        for (const QString &typeText : typeTexts) {
+            for (const QString &name : identifiersOf(typeText)) {
+                if (name != self && localTypes.contains(name) && !uses.contains(name))
+                    uses << name;
+            }
         }
+        return uses;
+    };
+    for (int i = 0; i < module.typedefs.size(); ++i) {
+        const DomainModule::Typedef &typedefRecord = module.typedefs.at(i);
+        pending.append({TypedefKind, i, typedefRecord.name, localUses({typedefRecord.baseType}, typedefRecord.name)});
+    }
+    for (int i = 0; i < module.enumerations.size(); ++i)
+        pending.append({EnumerationKind, i, module.enumerations.at(i).name, {}});
+    QSet<QString> structureNames;
+    for (int i = 0; i < module.structures.size(); ++i) {
+        const DomainModule::Structure &structure = module.structures.at(i);
+        QStringList typeTexts{structure.baseType};
+        for (const DomainModule::Attribute &attribute : structure.attributes)
+            typeTexts << attribute.type;
+        pending.append({StructureKind, i, structure.name, localUses(typeTexts, structure.name)});
+        structureNames.insert(structure.name);
     }
 
-    if (!module.enumerations.isEmpty()) {
-        idl += QStringLiteral("   // Enumerations\n\n");
-        for (const DomainModule::Enumeration &enumeration : module.enumerations) {
+    QSet<QString> declared;
+    int previousKind = -1;
+    while (!pending.isEmpty()) {
+        int next = 0;
+        for (int i = 0; i < pending.size(); ++i) {
+            const QStringList &uses = pending.at(i).uses;
+            if (std::all_of(uses.begin(), uses.end(), [&declared](const QString &name) { return declared.contains(name); })) {
+                next = i;
+                break;
+            }
+        }
+        const Declaration declaration = pending.takeAt(next);
+        // Types that use each other: the structures still missing are declared ahead, which
+        // serves the uses IDL allows before the definition (in sequences).
+        QString forward;
+        for (const QString &name : declaration.uses) {
+            if (!declared.contains(name) && structureNames.contains(name)) {
+                forward += QStringLiteral("   struct ") + name + QStringLiteral(";\n\n");
+                declared.insert(name);
+            }
+        }
+        if (declaration.kind != previousKind) {
+            idl += declaration.kind == TypedefKind      ? QStringLiteral("   // Type Definitions\n\n")
+                   : declaration.kind == EnumerationKind ? QStringLiteral("   // Enumerations\n\n")
+                                                         : QStringLiteral("   // Structures\n\n");
+            previousKind = declaration.kind;
+        }
+        idl += forward;
+        declared.insert(declaration.name);
+
+        if (declaration.kind == TypedefKind) {
+            const DomainModule::Typedef &typedefRecord = module.typedefs.at(declaration.index);
+            idl += docBlock(typedefRecord.description, 3);
+            idl += QStringLiteral("   typedef ") + typedefRecord.baseType + QLatin1Char(' ') + typedefRecord.name + QStringLiteral(";\n\n");
+        } else if (declaration.kind == EnumerationKind) {
+            const DomainModule::Enumeration &enumeration = module.enumerations.at(declaration.index);
             idl += docBlock(enumeration.description, 3);
             idl += QStringLiteral("   @appendable\n   enum ") + enumeration.name + QStringLiteral("\n   {\n");
             for (int i = 0; i < enumeration.values.size(); ++i) {
                 const DomainModule::EnumerationValue &value = enumeration.values.at(i);
                 if (!value.description.isEmpty())
                     idl += docBlock(value.description, 6);
-                idl += QStringLiteral("      ") + value.name;
+                idl += QStringLiteral("      ") + idlName(value.name);
                 if (i + 1 < enumeration.values.size())
                     idl += QLatin1Char(',');
                 idl += QLatin1Char('\n');
             }
             idl += QStringLiteral("   };\n\n");
-        }
-    }
-
-    if (!module.structures.isEmpty()) {
-        idl += QStringLiteral("   // Structures\n\n");
-        for (const DomainModule::Structure &structure : module.structures) {
+        } else {
+            const DomainModule::Structure &structure = module.structures.at(declaration.index);
             idl += docBlock(structure.description, 3);
             idl += QStringLiteral("   @appendable\n   struct ") + structure.name;
             if (!structure.baseType.isEmpty())
@@ -711,7 +856,7 @@ QString DomainAuthor::generatePsmIdl(const DomainModule &module) const
                     idl += QStringLiteral("      @key\n");
                 if (attribute.optional)
                     idl += QStringLiteral("      @optional\n");
-                idl += QStringLiteral("      ") + attribute.type + QLatin1Char(' ') + attribute.name + QStringLiteral(";\n\n");
+                idl += QStringLiteral("      ") + attribute.type + QLatin1Char(' ') + idlName(attribute.name) + QStringLiteral(";\n\n");
             }
             idl += QStringLiteral("   };\n\n");
         }
@@ -724,7 +869,7 @@ QString DomainAuthor::generatePsmIdl(const DomainModule &module) const
             idl += QStringLiteral("    * Pattern: ") + QString(topic.pattern).replace(QStringLiteral("*/"), QStringLiteral("* /"))
                    + QLatin1Char('\n');
             idl += QStringLiteral("    */\n");
-            idl += QStringLiteral("   const string ") + topic.name + QStringLiteral(" = ") + quote + module.name + QLatin1Char('/')
+            idl += QStringLiteral("   const string ") + idlName(topic.name) + QStringLiteral(" = ") + quote + module.name + QLatin1Char('/')
                    + topic.structType + quote + QStringLiteral(";\n\n");
         }
     }

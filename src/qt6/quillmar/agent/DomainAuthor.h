@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -34,6 +36,15 @@ public:
     // The project that new packages are meant for, read only: a package whose name the project
     // already holds would be refused there, so it is refused here instead of announced.
     void setProject(const RhapsodyProject::Ptr &project);
+
+    // Asked before a module is written into a folder that already exists; false keeps the
+    // folder as it is and fails the write. Without one the folder's files are replaced.
+    void setOverwriteConfirmation(std::function<bool(const QString &modulePath)> confirm);
+
+    // Why a name cannot be a module's name (it names the folder, the IDL file and module);
+    // empty when it can.
+    static QString moduleNameProblem(const QString &name);
+    static constexpr int maxModuleNameLength = 128;
 
     // Starts an authoring run, or resumes it when the active package has this name. Null when
     // the name is refused (see lastError).
@@ -97,6 +108,7 @@ private:
     RhapsodySubsystem::Ptr m_activeSubsystem;
     DomainModule m_currentModule;
     RhapsodyProject::Ptr project;
+    std::function<bool(const QString &)> confirmOverwrite;
 };
 
 } // namespace quillmar

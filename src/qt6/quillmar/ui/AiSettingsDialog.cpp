@@ -112,6 +112,8 @@ void AiSettingsDialog::setupUi()
     auto* testRow = new QHBoxLayout;
     testButton = new QPushButton(tr("Test Connection"), apiTab);
     testResultLabel = new QLabel(apiTab);
+    // The result carries the server's own error text: shown as written, never as markup.
+    testResultLabel->setTextFormat(Qt::PlainText);
     testRow->addWidget(testButton);
     testRow->addWidget(testResultLabel, 1);
     apiLayout->addLayout(testRow);

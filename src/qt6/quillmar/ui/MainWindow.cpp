@@ -255,7 +255,7 @@ void MainWindow::createMenus()
     m_askAiAction->setToolTip(tr("Ask the AI assistant about the selected element"));
     connect(m_askAiAction, &QAction::triggered, this, &MainWindow::askAiAboutSelection);
     toolsMenu->addSeparator();
-    QAction* aiSettingsAction = toolsMenu->addAction(tr("AI &Settings..."));
+    QAction* aiSettingsAction = toolsMenu->addAction(tr("AI Se&ttings..."));
     aiSettingsAction->setToolTip(tr("Configure AI assistant settings"));
     connect(aiSettingsAction, &QAction::triggered, this, &MainWindow::showAiSettings);
 
@@ -536,7 +536,7 @@ void MainWindow::openProject(QString filePath)
     updateWindowTitle();
     addRecentFile(filePath);
     if (m_aiDock)
-        m_aiDock->setProject(m_currentProject);
+        m_aiDock->setProject(m_currentProject, m_currentFile);
     m_aiAssistantAction->setEnabled(true);
     m_askAiAction->setEnabled(true);
     m_statusLabel->setText(tr("Loaded JSON project: %1 domains, %2 classes, %3 types")
@@ -610,7 +610,7 @@ void MainWindow::onLoadComplete(bool success)
         m_patternDetector.analyzeProject(m_currentProject);
         m_propertiesWidget->setPatternDetector(&m_patternDetector);
         if (m_aiDock)
-            m_aiDock->setProject(m_currentProject);
+            m_aiDock->setProject(m_currentProject, m_currentFile);
         m_aiAssistantAction->setEnabled(true);
         m_askAiAction->setEnabled(true);
         m_statisticsLabel->setText(tr(" %1 pkgs | %2 classes | %3 types | %4 patterns ")

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -48,6 +49,7 @@ AiChatDockWidget::AiChatDockWidget(QWidget *parent)
     connect(domainAuthor, &DomainAuthor::elementAdded, this, &AiChatDockWidget::onElementAdded);
     connect(domainAuthor, &DomainAuthor::moduleSaved, this, &AiChatDockWidget::onDomainModuleSaved);
     connect(domainAuthor, &DomainAuthor::errorOccurred, this, &AiChatDockWidget::onDomainAuthorError);
+    domainAuthor->setOverwriteConfirmation([this](const QString &path) { return confirmOverwrite(path); });
 
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
     setMinimumWidth(300);
@@ -71,13 +73,15 @@ AiChatDockWidget::~AiChatDockWidget() = default;
 
 QString AiChatDockWidget::chatStyleSheet()
 {
+    // Every text role names its colour: the view's dark background must not meet the text
+    // colour of a light desktop theme. Each pair keeps a contrast of at least 4.5:1.
     return QStringLiteral(
-        ".user { background: #3a3a5a; padding: 4px 8px; border-radius: 6px; margin: 1px 0; line-height: 1.2; }"
-        ".assistant { background: #2a2a3a; padding: 4px 8px; border-radius: 6px; margin: 1px 0; line-height: 1.3; }"
+        ".user { background: #3a3a5a; color: #f0f0f6; padding: 4px 8px; border-radius: 6px; margin: 1px 0; line-height: 1.2; }"
+        ".assistant { background: #2a2a3a; color: #e6e6ee; padding: 4px 8px; border-radius: 6px; margin: 1px 0; line-height: 1.3; }"
         ".error { color: #ff6b6b; font-style: italic; }"
-        ".system { color: #888; font-size: 90%; }"
+        ".system { color: #a0a0b0; font-size: 90%; }"
         "code { background: #1a1a2a; padding: 1px 3px; border-radius: 2px; font-family: 'Consolas', 'Monaco', monospace; color: #e6db74; font-size: 0.85em; }"
-        "pre { background: #1a1a2a; padding: 3px 4px; border-radius: 3px; margin: 0; font-size: 0.8em; line-height: 1.15; white-space: pre; font-family: 'Consolas', 'Monaco', monospace; }"
+        "pre { background: #1a1a2a; color: #e6e6ee; padding: 3px 4px; border-radius: 3px; margin: 0; font-size: 0.8em; line-height: 1.15; white-space: pre; font-family: 'Consolas', 'Monaco', monospace; }"
         "pre code { padding: 0; background: transparent; }"
         "b { color: #ffffff; font-weight: 700; }"
         "strong { color: #ffffff; font-weight: 700; }"
@@ -89,7 +93,7 @@ QString AiChatDockWidget::chatStyleSheet()
         "hr { border: none; border-top: 1px solid #3a3a4a; margin: 1px 0; }"
         "table { border-collapse: collapse; margin: 0.3em 0; font-size: 0.85em; width: 100%; line-height: 1.1; }"
         "th { background: #3a3a4a; padding: 2px 5px; text-align: left; border: 1px solid #4a4a5a; color: #ffffff; font-weight: 600; }"
-        "td { padding: 1px 5px; border: 1px solid #3a3a4a; }"
+        "td { padding: 1px 5px; border: 1px solid #3a3a4a; color: #e6e6ee; }"
         "tr:nth-child(even) { background: #252535; }"
         ".separator { border-top: 1px dotted #4a4a5a; margin: 6px 0; }"
         ".chat-separator { border-top: 2px dotted #5a5a6a; margin: 12px 0; }"
@@ -98,7 +102,7 @@ QString AiChatDockWidget::chatStyleSheet()
         ".ty { color: #8be9fd; }"
         ".str { color: #f1fa8c; }"
         ".num { color: #bd93f9; }"
-        ".cmt { color: #6272a4; font-style: italic; }"
+        ".cmt { color: #8494c8; font-style: italic; }"
         ".attr { color: #50fa7b; }");
 }
 
@@ -116,6 +120,8 @@ void AiChatDockWidget::setupUi()
     layout->addWidget(toolbar, 0);
 
     contextLabel = new QLabel(contentWidget);
+    // Element names come from the model file: shown as written, never as markup.
+    contextLabel->setTextFormat(Qt::PlainText);
     contextLabel->setWordWrap(true);
     contextLabel->setStyleSheet(QStringLiteral(
         "QLabel { background: #2a2a3a; padding: 4px; border-radius: 4px; color: #aaa; }"));
@@ -124,7 +130,7 @@ void AiChatDockWidget::setupUi()
     chatView = new QTextEdit(contentWidget);
     chatView->setReadOnly(true);
     chatView->setStyleSheet(QStringLiteral(
-        "QTextEdit { background: #1e1e2e; border: 1px solid #3a3a4a; border-radius: 4px; }"));
+        "QTextEdit { background: #1e1e2e; color: #e6e6ee; border: 1px solid #3a3a4a; border-radius: 4px; }"));
     chatView->document()->setDefaultStyleSheet(chatStyleSheet());
     layout->addWidget(chatView, 1);
 
@@ -133,7 +139,10 @@ void AiChatDockWidget::setupUi()
     inputEdit = new QLineEdit(contentWidget);
     inputEdit->setPlaceholderText(tr("Ask about the model..."));
     inputEdit->setStyleSheet(QStringLiteral(
-        "QLineEdit { padding: 8px; border: 1px solid #3a3a4a; border-radius: 4px; background: #2a2a3a; }"));
+        "QLineEdit { padding: 8px; border: 1px solid #3a3a4a; border-radius: 4px; background: #2a2a3a; color: #e6e6ee; }"));
+    QPalette inputPalette = inputEdit->palette();
+    inputPalette.setColor(QPalette::PlaceholderText, QColor(0xa0, 0xa0, 0xb0));
+    inputEdit->setPalette(inputPalette);
     connect(inputEdit, &QLineEdit::returnPressed, this, &AiChatDockWidget::sendMessage);
     connect(inputEdit, &QLineEdit::textChanged, this, &AiChatDockWidget::onInputTextChanged);
     inputRow->addWidget(inputEdit);
@@ -141,7 +150,7 @@ void AiChatDockWidget::setupUi()
     sendButton = new QPushButton(tr("Send"), contentWidget);
     sendButton->setEnabled(false);
     sendButton->setStyleSheet(QStringLiteral(
-        "QPushButton { padding: 8px 16px; background: #4a9eff; border: none; border-radius: 4px; }"
+        "QPushButton { padding: 8px 16px; background: #4a9eff; color: #101020; border: none; border-radius: 4px; }"
         "QPushButton:hover { background: #5aafff; }"
         "QPushButton:disabled { background: #3a3a4a; color: #666; }"));
     connect(sendButton, &QPushButton::clicked, this, &AiChatDockWidget::sendMessage);
@@ -150,7 +159,7 @@ void AiChatDockWidget::setupUi()
     cancelButton = new QPushButton(tr("Cancel"), contentWidget);
     cancelButton->hide();
     cancelButton->setStyleSheet(QStringLiteral(
-        "QPushButton { padding: 8px 16px; background: #ff6b6b; border: none; border-radius: 4px; }"
+        "QPushButton { padding: 8px 16px; background: #ff6b6b; color: #101020; border: none; border-radius: 4px; }"
         "QPushButton:hover { background: #ff7b7b; }"));
     connect(cancelButton, &QPushButton::clicked, this, &AiChatDockWidget::cancelRequest);
     inputRow->addWidget(cancelButton);
@@ -232,9 +241,10 @@ void AiChatDockWidget::setContextElement(const RhapsodyElement::Ptr &element)
     updateContextLabel();
 }
 
-void AiChatDockWidget::setProject(const RhapsodyProject::Ptr &newProject)
+void AiChatDockWidget::setProject(const RhapsodyProject::Ptr &newProject, const QString &openedFrom)
 {
     project = newProject;
+    projectPath = newProject ? openedFrom : QString();
     domainAuthor->setProject(newProject);
     updateContextLabel();
 }
@@ -254,6 +264,8 @@ void AiChatDockWidget::startNewConversation()
     conversation->systemPrompt = mode == 1 ? AiSettings::instance().systemPrompt() : AiSettings::defaultAskPrompt();
     chatView->clear();
     renderTimer.stop();
+    replyBlockPos = -1;
+    placeholderShown = false;
     streamText = QString();
     streamStartPos = 0;
     isStreaming = false;
@@ -277,7 +289,7 @@ QString AiChatDockWidget::formatMessageHtml(const QString &role, const QString &
     if (role == QLatin1String("assistant"))
         return QStringLiteral("<div class=\"assistant\"><b>Claude:</b><br>%1</div>").arg(markdownToHtml(text));
     if (role == QLatin1String("error"))
-        return QStringLiteral("<div class=\"error\">\u26A0\uFE0F %1</div>").arg(escapedLines(text));
+        return QStringLiteral("<div class=\"error\">\u26A0 %1</div>").arg(escapedLines(text));
     return QStringLiteral("<div class=\"system\">%1</div>").arg(escapedLines(text));
 }
 

@@ -42,7 +42,9 @@ public:
 
     void setPatternDetector(LdmPatternDetector *detector);
     void setContextElement(const RhapsodyElement::Ptr &element);
-    void setProject(const RhapsodyProject::Ptr &project);
+    // openedFrom is the path the project was opened from (its file, or its folder of package
+    // files); Agent mode writes module folders next to it, or into the home folder without one.
+    void setProject(const RhapsodyProject::Ptr &project, const QString &openedFrom = QString());
     void askAboutContext(const QString &question);
 
     void startNewConversation();
@@ -96,6 +98,14 @@ private:
     bool createDomain(const QJsonObject &action);
     QString finalizeSummary() const;
     QDir domainOutputDir() const;
+    // Folders between the project's folder and the output folder that must not be links; empty
+    // for the home default.
+    QStringList outputFolderSteps() const;
+    // False (with an error line) when the module folders would be written through a link.
+    bool outputFolderUsable();
+    bool confirmOverwrite(const QString &modulePath);
+    // Removes the streamed reply's block: always, or only while it shows just the placeholder.
+    void removeReplyBlock(bool onlyPlaceholder);
     // The candidate object texts of a reply: fenced blocks first, then bare action objects.
     static QStringList jsonCandidates(const QString &response);
 
@@ -114,11 +124,16 @@ private:
     ModelContextBuilder contextBuilder;
     RhapsodyElement::Ptr contextElement;
     RhapsodyProject::Ptr project;
+    QString projectPath;
     LdmPatternDetector *patternDetector = nullptr;
     int mode = 0;
     bool isStreaming = false;
     QString streamText;
     int streamStartPos = 0;
+    // Where the streamed reply's block begins (-1 without one), and whether it still shows only
+    // the working placeholder.
+    int replyBlockPos = -1;
+    bool placeholderShown = false;
     int enumerationCount = 0;
     int structureCount = 0;
     int topicCount = 0;
@@ -127,6 +142,7 @@ private:
     int relationshipCount = 0;
     // Set while the objects of one reply are applied.
     std::optional<QDir> agentOutputDir;
+    QStringList agentOutputSteps;
 
     // Intermediate renders of a streamed reply are spaced by a multiple of what the last one
     // cost, so a long reply does not spend the GUI thread re-rendering on every chunk.

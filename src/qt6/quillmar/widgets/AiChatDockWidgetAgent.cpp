@@ -4,6 +4,7 @@
 
 #include "agent/DomainAuthor.h"
 #include "agent/DomainModule.h"
+#include "widgets/UserDialogs.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -23,7 +24,8 @@ const QLatin1String fence("```");
 
 const QRegularExpression &fencedPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("```(?:json)?\\s*\\n(\\{[^`]*?\\})\\s*\\n?```"),
+    // A block holds one object, several objects, or an array of them.
+    static const QRegularExpression pattern(QStringLiteral("```(?:json)?\\s*\\n([\\[{][^`]*?[\\]}])\\s*\\n?```"),
                                             QRegularExpression::MultilineOption);
     return pattern;
 }
@@ -98,13 +100,55 @@ DomainModule::UseCase readUseCase(const QJsonObject &action)
     return useCase;
 }
 
+// The objects of a fenced block that holds several: a JSON array of objects, or objects one
+// after another (blanks, line breaks or commas between them). Empty when the block is not
+// wholly made of objects.
+QStringList objectsOfBlock(const QString &block)
+{
+    QStringList objects;
+    int at = 0;
+    const auto skipSeparators = [&block, &at] {
+        while (at < block.size() && (block.at(at).isSpace() || block.at(at) == QLatin1Char(',')))
+            ++at;
+    };
+    skipSeparators();
+    const bool array = at < block.size() && block.at(at) == QLatin1Char('[');
+    if (array)
+        ++at;
+    for (;;) {
+        skipSeparators();
+        if (at >= block.size())
+            return array ? QStringList() : objects;
+        if (array && block.at(at) == QLatin1Char(']')) {
+            ++at;
+            skipSeparators();
+            return at >= block.size() ? objects : QStringList();
+        }
+        if (block.at(at) != QLatin1Char('{'))
+            return QStringList();
+        const int end = objectEnd(block, at);
+        if (end < 0)
+            return QStringList();
+        objects << block.mid(at, end - at);
+        at = end;
+    }
+}
+
 } // namespace
 
 QStringList AiChatDockWidget::jsonCandidates(const QString &response)
 {
     QStringList candidates;
-    for (auto it = fencedPattern().globalMatch(response); it.hasNext();)
-        candidates << it.next().captured(1);
+    for (auto it = fencedPattern().globalMatch(response); it.hasNext();) {
+        const QString block = it.next().captured(1);
+        // Each object of the block is a candidate of its own; a block of another shape stays
+        // one candidate and is judged by the parser.
+        const QStringList objects = objectsOfBlock(block);
+        if (objects.isEmpty())
+            candidates << block;
+        else
+            candidates << objects;
+    }
     for (auto it = barePattern().globalMatch(response); it.hasNext();) {
         const int start = int(it.next().capturedStart());
         const int end = objectEnd(response, start);
@@ -123,8 +167,10 @@ bool AiChatDockWidget::extractAndProcessDomainJson(const QString &response)
     // The output folder is fixed for the whole reply: closing or switching the project while
     // events are processed between the steps must not send the files anywhere else.
     const bool outermost = !agentOutputDir;
-    if (outermost)
+    if (outermost) {
+        agentOutputSteps = outputFolderSteps();
         agentOutputDir = domainOutputDir();
+    }
     bool processed = false;
     // The reply text does not change while it is processed, so the candidates can be found
     // first; each is still handled completely before the next.
@@ -148,18 +194,68 @@ bool AiChatDockWidget::extractAndProcessDomainJson(const QString &response)
         // Repaint the chat and the tree between steps; user input waits until the reply is done.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    if (outermost)
+    if (outermost) {
         agentOutputDir.reset();
+        agentOutputSteps.clear();
+    }
     return processed;
 }
+
+namespace {
+
+// The folder the project was opened from: the folder itself for a folder of package files,
+// else the folder of the project file. Empty without a path.
+QString projectFolderOf(const QString &openedFrom)
+{
+    if (openedFrom.isEmpty())
+        return QString();
+    const QFileInfo info(openedFrom);
+    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+}
+
+} // namespace
 
 QDir AiChatDockWidget::domainOutputDir() const
 {
     if (agentOutputDir)
         return *agentOutputDir;
-    if (project)
-        return QDir(QFileInfo(project->sourceFile).dir().absoluteFilePath(QStringLiteral("ldm/custom")));
+    // Only the path the project was really opened from counts: a path written inside a
+    // received project file must not choose where files go.
+    const QString folder = projectFolderOf(projectPath);
+    if (!folder.isEmpty())
+        return QDir(QDir(folder).absoluteFilePath(QStringLiteral("ldm/custom")));
     return QDir(QDir::homePath() + QStringLiteral("/ldm-domains"));
+}
+
+QStringList AiChatDockWidget::outputFolderSteps() const
+{
+    if (agentOutputDir)
+        return agentOutputSteps;
+    const QString folder = projectFolderOf(projectPath);
+    if (folder.isEmpty())
+        return QStringList();
+    const QDir dir(folder);
+    return {dir.absoluteFilePath(QStringLiteral("ldm")), dir.absoluteFilePath(QStringLiteral("ldm/custom"))};
+}
+
+bool AiChatDockWidget::outputFolderUsable()
+{
+    // A link inside the project's folder could send the files anywhere.
+    for (const QString &step : outputFolderSteps()) {
+        if (QFileInfo(step).isSymLink()) {
+            appendMessage(QStringLiteral("error"), tr("Domain authoring error: %1").arg(tr("Not writing through a link: %1").arg(step)));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AiChatDockWidget::confirmOverwrite(const QString &modulePath)
+{
+    return UserDialogs::question(this, tr("Replace Domain Module"),
+                                 tr("The folder %1 already exists.\n\nReplace its module files?").arg(modulePath),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 bool AiChatDockWidget::processIncrementalAction(const QJsonObject &action)
@@ -181,11 +277,13 @@ bool AiChatDockWidget::processIncrementalAction(const QJsonObject &action)
 
     if (name == QLatin1String("finalize_domain")) {
         const QDir outputDir = domainOutputDir();
+        if (!outputFolderUsable())
+            return false;
         // The author forgets the module once it is written; its name is needed afterwards.
         const DomainModule module = domainAuthor->currentModule();
         if (!domainAuthor->finalizeSubsystem(outputDir))
             return false;
-        appendMessage(QStringLiteral("system"), tr("\u2705 Domain **%1** created: %2").arg(module.name, finalizeSummary()));
+        appendMessage(QStringLiteral("system"), tr("\u2714 Domain **%1** created: %2").arg(module.name, finalizeSummary()));
         return true;
     }
 
@@ -236,7 +334,7 @@ bool AiChatDockWidget::createDomain(const QJsonObject &action)
         return false;
     enumerationCount = structureCount = topicCount = useCaseCount = interactionCount = relationshipCount = 0;
     appendMessage(QStringLiteral("system"),
-                  tr("\U0001F3D7\uFE0F Creating %1 domain: **%2**").arg(isPim ? tr("PIM") : tr("PSM"), name));
+                  tr("\u2692 Creating %1 domain: **%2**").arg(isPim ? tr("PIM") : tr("PSM"), name));
     return true;
 }
 
@@ -264,11 +362,11 @@ bool AiChatDockWidget::processDomainModuleJson(const QJsonObject &object)
         return false;
     }
     const QDir outputDir = domainOutputDir();
-    appendMessage(QStringLiteral("system"), tr("\U0001F4E6 Domain module **%1** detected. Processing...").arg(module.name));
-    if (!domainAuthor->writeModuleFiles(module, outputDir))
+    appendMessage(QStringLiteral("system"), tr("\u25A3 Domain module **%1** detected. Processing...").arg(module.name));
+    if (!outputFolderUsable() || !domainAuthor->writeModuleFiles(module, outputDir))
         return false;
     appendMessage(QStringLiteral("system"),
-                  tr("\u2705 Domain module **%1** created with:\n\u2022 %2 enumerations\n\u2022 %3 structures\n"
+                  tr("\u2714 Domain module **%1** created with:\n\u2022 %2 enumerations\n\u2022 %3 structures\n"
                      "\u2022 %4 topics\n\u2022 %5 use cases\nOutput: %6")
                       .arg(module.name)
                       .arg(module.enumerations.size())

@@ -88,17 +88,36 @@ void AiChatDockWidget::resetStreamingState()
     // What has arrived but not been shown yet stays in the view as the reply's last state.
     if (isStreaming && renderTimer.isActive())
         renderStream();
+    // A reply that ends with nothing shown leaves no working placeholder behind.
+    if (isStreaming)
+        removeReplyBlock(true);
     renderTimer.stop();
     isStreaming = false;
     if (!streamText.isNull())
         streamText = QString();
 }
 
+void AiChatDockWidget::removeReplyBlock(bool onlyPlaceholder)
+{
+    if (replyBlockPos < 0 || (onlyPlaceholder && !placeholderShown))
+        return;
+    QTextCursor cursor(chatView->document());
+    cursor.setPosition(qMin(replyBlockPos, chatView->document()->characterCount() - 1));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    replyBlockPos = -1;
+    placeholderShown = false;
+    streamStartPos = 0;
+}
+
 void AiChatDockWidget::replaceStreamedPart(const QString &html)
 {
+    placeholderShown = false;
     QTextCursor cursor(chatView->document());
     cursor.setPosition(qMin(streamStartPos, chatView->document()->characterCount() - 1));
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    // An empty rendering (blanks only) inserts nothing, and inserting nothing keeps the selection.
+    cursor.removeSelectedText();
     cursor.insertHtml(html);
 }
 
@@ -120,9 +139,11 @@ void AiChatDockWidget::onResponseStarted()
 
     QTextCursor cursor = chatView->textCursor();
     cursor.movePosition(QTextCursor::End);
+    replyBlockPos = cursor.position();
+    placeholderShown = true;
     cursor.insertHtml(QStringLiteral("<div class=\"assistant\"><b>Claude:</b><br>"));
     streamStartPos = cursor.position();
-    cursor.insertHtml(QStringLiteral("<span id='streaming'>\u23F3 Working...</span></div><br>"));
+    cursor.insertHtml(QStringLiteral("<span id='streaming'>\u25F7 Working...</span></div><br>"));
     scrollToBottom();
 }
 
@@ -160,6 +181,14 @@ void AiChatDockWidget::onResponseComplete(QString response, int inputTokens, int
     // Without a streamed reply (cancelled, or a new conversation) nothing may be overwritten.
     if (!isStreaming)
         return;
+    // A reply without text is no answer: nothing is stored, so no later request carries it.
+    if (response.trimmed().isEmpty()) {
+        renderTimer.stop();
+        removeReplyBlock(false);
+        onError(tr("The reply held no text."));
+        return;
+    }
+    const bool complete = client->isLastReplyComplete();
     renderTimer.stop();
     replaceStreamedPart(markdownToHtml(response) + QStringLiteral("</div><div class=\"separator\"></div>"));
     resetStreamingState();
@@ -167,6 +196,8 @@ void AiChatDockWidget::onResponseComplete(QString response, int inputTokens, int
 
     conversation->addAssistantMessage(response);
     conversation->addTokenUsage(inputTokens, outputTokens);
+    if (!complete)
+        appendMessage(QStringLiteral("error"), tr("The reply is incomplete: the connection ended before the reply did."));
 
     if (mode == 1)
         extractAndProcessDomainJson(response);
@@ -187,7 +218,7 @@ void AiChatDockWidget::onFetchComplete(QString content)
     if (content.isEmpty())
         return;
     const QString message = tr("I've fetched the following content for analysis:\n\n%1").arg(content.left(4000));
-    appendMessage(QStringLiteral("system"), tr("\U0001F4E5 Fetched %1 characters of content").arg(content.size()));
+    appendMessage(QStringLiteral("system"), tr("\u2B07 Fetched %1 characters of content").arg(content.size()));
     conversation->addUserMessage(message);
 }
 
@@ -196,7 +227,7 @@ void AiChatDockWidget::onSubsystemCreated(RhapsodySubsystem::Ptr subsystem)
     if (!subsystem)
         return;
     appendMessage(QStringLiteral("system"),
-                  tr("\U0001F333 Created domain subsystem '%1' with:\n\u2022 %2 types/enumerations\n"
+                  tr("\u271A Created domain subsystem '%1' with:\n\u2022 %2 types/enumerations\n"
                      "\u2022 %3 classes/structures\n\u2022 %4 use cases\n\u2022 %5 actors")
                       .arg(subsystem->name)
                       .arg(subsystem->types.size())
@@ -213,7 +244,7 @@ void AiChatDockWidget::onElementAdded(RhapsodySubsystem::Ptr subsystem, QString,
 
 void AiChatDockWidget::onDomainModuleSaved(QString path)
 {
-    appendMessage(QStringLiteral("system"), tr("\U0001F4BE Domain module saved to: %1").arg(path));
+    appendMessage(QStringLiteral("system"), tr("\u270E Domain module saved to: %1").arg(path));
 }
 
 void AiChatDockWidget::onDomainAuthorError(QString error)

@@ -295,6 +295,23 @@ private slots:
                      .arg(target));
     }
 
+    // Placeholders in the home folder's path are shown as they are, not filled with numbers.
+    void idlCompleteBoxKeepsPercentInPath()
+    {
+        const QString home = m_tmp.filePath(QStringLiteral("home %3 %5"));
+        QVERIFY(QDir().mkpath(home));
+        qputenv("HOME", home.toLocal8Bit());
+        MainWindow window;
+        open(window, makeProject(QStringLiteral("Vehicle"), {QStringLiteral("Engine")}, QString(), QString()));
+        test::ScriptedDialogs dialogs;
+        window.exportIdl();
+        qputenv("HOME", m_home.toLocal8Bit());
+        QCOMPARE(dialogs.requests.size(), 1);
+        QVERIFY2(dialogs.requests.at(0).text.contains(home + QStringLiteral("/idl-export/v1/IDL</i>")),
+                 qPrintable(dialogs.requests.at(0).text));
+        QVERIFY(dialogs.requests.at(0).text.contains(QStringLiteral("<li>Classes: 1</li>")));
+    }
+
     void idlReplaceOnlyAfterYesAndSuccess_data()
     {
         QTest::addColumn<QStringList>("packages");

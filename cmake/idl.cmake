@@ -17,6 +17,6 @@ quillmar_test(tst_idlexporter_idlc
 # (runs quillmar on both).
 quillmar_test(tst_json_road
     SOURCES tests/e2e/tst_json_road.cpp
-    LIBS quillmar_analysis quillmar_import)
+    LIBS quillmar_view quillmar_analysis quillmar_import)
 target_compile_definitions(tst_json_road PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
 add_dependencies(tst_json_road quillmar)

@@ -2,6 +2,8 @@
 list(APPEND QUILLMAR_MODEL_SOURCES
     src/qt6/quillmar/model/FileReplacer.h
     src/qt6/quillmar/model/FileReplacer.cpp
+    src/qt6/quillmar/model/JsonDiagrams.h
+    src/qt6/quillmar/model/JsonDiagrams.cpp
     src/qt6/quillmar/model/JsonExporter.h
     src/qt6/quillmar/model/JsonExporter.cpp
     src/qt6/quillmar/model/JsonImporter.h

@@ -4,6 +4,7 @@
 #include "model/IdlExporter.h"
 #include "model/JsonExporter.h"
 #include "model/JsonImporter.h"
+#include "model/RhapsodyDiagram.h"
 #include "model/RhapsodyProject.h"
 #include "model/RhapsodySubsystem.h"
 #include "parser/ProjectLoader.h"
@@ -26,6 +27,9 @@ struct Counts
     int attributes = 0;
     int useCases = 0;
     int actors = 0;
+    int diagrams = 0;
+    int diagramItems = 0;
+    int diagramConnections = 0;
 };
 
 void count(const RhapsodySubsystem::Ptr &package, Counts &counts)
@@ -35,6 +39,11 @@ void count(const RhapsodySubsystem::Ptr &package, Counts &counts)
     counts.types += int(package->types.size());
     counts.useCases += int(package->useCases.size());
     counts.actors += int(package->actors.size());
+    counts.diagrams += int(package->diagrams.size());
+    for (const auto &diagram : package->diagrams) {
+        counts.diagramItems += int(diagram->items.size());
+        counts.diagramConnections += int(diagram->connections.size());
+    }
     for (const auto &cls : package->classes)
         counts.attributes += int(cls->attributes.size());
     for (const auto &nested : package->subsystems)
@@ -99,6 +108,10 @@ private slots:
         QCOMPARE(before.attributes, 70);
         QCOMPARE(before.useCases, 3);
         QCOMPARE(before.actors, 3);
+        // A class, a use case, a state and a sequence diagram, all in Vehicle_Platform.
+        QCOMPARE(before.diagrams, 4);
+        QVERIFY(before.diagramItems > 0);
+        QVERIFY(before.diagramConnections > 0);
 
         QTemporaryDir out;
         QVERIFY(out.isValid());
@@ -125,6 +138,11 @@ private slots:
         QCOMPARE(after.attributes, before.attributes);
         QCOMPARE(after.useCases, before.useCases);
         QCOMPARE(after.actors, before.actors);
+        // Saving keeps the diagrams with every item and connection.
+        QCOMPARE(importer.importedDiagramCount(), before.diagrams);
+        QCOMPARE(after.diagrams, before.diagrams);
+        QCOMPARE(after.diagramItems, before.diagramItems);
+        QCOMPARE(after.diagramConnections, before.diagramConnections);
     }
 
     // What real files write in the tool's own terms becomes IDL the compiler takes: types

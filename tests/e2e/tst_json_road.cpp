@@ -1,24 +1,33 @@
 // The JSON road: a Rhapsody project saved as native JSON and opened again, in a fresh
-// process, exports the same IDL as the Rhapsody project itself, byte for byte; and the
-// model read back holds the same content.
+// process, exports the same IDL as the Rhapsody project itself, byte for byte, and shows the
+// same tree and the same diagrams; and the model read back holds the same content.
 
 #include "TestSupport.h"
+#include "view/ScenePicture.h"
 #include "main/QuillmarRun.h"
 #include "model/IdlExporter.h"
 #include "model/JsonExporter.h"
 #include "model/JsonImporter.h"
 #include "model/RhapsodyAttribute.h"
 #include "model/RhapsodyClass.h"
+#include "model/RhapsodyDiagram.h"
 #include "model/RhapsodyEnumLiteral.h"
 #include "model/RhapsodyProject.h"
 #include "model/RhapsodySubsystem.h"
 #include "model/RhapsodyType.h"
 #include "parser/ProjectLoader.h"
+#include "view/DiagramScene.h"
+#include "view/RhapsodyTreeModel.h"
 
+#include <QApplication>
 #include <QDirIterator>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <typeinfo>
 
 using namespace quillmar;
 
@@ -39,6 +48,52 @@ QString exampleProject()
 QString typeText(const TypeReference &ref)
 {
     return QStringLiteral("%1|%2|%3|%4").arg(ref.name, ref.guid, ref.subsystem, ref.metaclass);
+}
+
+// Every digit: the geometry must come back as the same doubles.
+QString number(double value)
+{
+    return QString::number(value, 'g', 17);
+}
+
+QString pointsText(const QList<QPointF> &points)
+{
+    QStringList texts;
+    for (const QPointF &p : points)
+        texts << number(p.x()) + QLatin1Char(',') + number(p.y());
+    return texts.join(QLatin1Char(' '));
+}
+
+QString rectText(const QRectF &r)
+{
+    return number(r.x()) + QLatin1Char(',') + number(r.y()) + QLatin1Char(' ') + number(r.width())
+        + QLatin1Char('x') + number(r.height());
+}
+
+// Every field of a diagram, its items and connections, in model order.
+void describeDiagram(const RhapsodyDiagram &diagram, const QString &path, QStringList &lines)
+{
+    const QString at = path + QStringLiteral("/diagram:") + diagram.name;
+    lines << QStringLiteral("diagram %1 guid=%2 type=%3 desc=%4")
+                 .arg(at, diagram.guid, diagramTypeToString(diagram.diagramType), diagram.description);
+    // Joined rather than filled in, so that a "%" in a text cannot take a later field's place.
+    const auto colour = [](const QColor &c) { return c.isValid() ? c.name(QColor::HexArgb) : QStringLiteral("none"); };
+    for (const DiagramItem &item : diagram.items) {
+        lines << QStringList{QStringLiteral("item"), at, item.id, item.modelGuid, item.label, item.type,
+                             QString::number(item.kind), rectText(item.rect),
+                             number(item.position.x()), number(item.position.y()),
+                             pointsText(item.points), colour(item.fillColor), colour(item.lineColor),
+                             item.text, item.fontFamily, QString::number(item.fontSize),
+                             QString::number(item.bold), QString::number(item.italic),
+                             QString::number(item.isInitial), QString::number(item.isFinal)}
+                     .join(QLatin1Char('|'));
+    }
+    for (const DiagramConnection &connection : diagram.connections) {
+        lines << QStringList{QStringLiteral("connection"), at, connection.id, connection.sourceId,
+                             connection.targetId, connection.modelGuid, connection.lineStyle,
+                             pointsText(connection.points), connection.arrowHead, connection.label}
+                     .join(QLatin1Char('|'));
+    }
 }
 
 // Everything the IDL export reads, one line per fact, in model order.
@@ -90,6 +145,12 @@ void describe(const RhapsodySubsystem::Ptr &package, const QString &parentPath, 
                          .arg(at, operation.name, arguments.join(QLatin1Char(',')), operation.description);
         }
     }
+    for (const RhapsodyDiagram::Ptr &diagram : package->diagrams)
+        describeDiagram(*diagram, path, lines);
+    QStringList commentIds = package->comments.keys();
+    commentIds.sort();
+    for (const QString &id : std::as_const(commentIds))
+        lines << QStringLiteral("comment %1 %2=%3").arg(path, id, package->comments.value(id));
     for (const RhapsodySubsystem::Ptr &nested : package->subsystems)
         describe(nested, path, lines);
 }
@@ -100,6 +161,126 @@ QStringList describe(const RhapsodyProject::Ptr &project)
     for (const RhapsodySubsystem::Ptr &package : project->subsystems)
         describe(package, QString(), lines);
     return lines;
+}
+
+// ---- What a person sees: the project tree and the pictures of the diagram scene.
+
+QString rounded(double value)
+{
+    return QString::number(std::round(value * 100) / 100, 'f', 2);
+}
+
+void dumpTree(const RhapsodyTreeModel &model, const QModelIndex &parent, int depth, QStringList &lines)
+{
+    auto &mutableModel = const_cast<RhapsodyTreeModel &>(model);
+    if (mutableModel.canFetchMore(parent))
+        mutableModel.fetchMore(parent);
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        const RhapsodyElement::Ptr element = model.elementForIndex(index);
+        lines << QString(depth * 2, QLatin1Char(' ')) + index.data(Qt::DisplayRole).toString()
+                     + QStringLiteral(" [") + (element ? element->iconName() : QString())
+                     + QStringLiteral("] ") + (element ? element->guid : QString());
+        dumpTree(model, index, depth + 1, lines);
+    }
+}
+
+// Kind, text and rectangle (rounded) of every graphics item, in stacking order.
+// With a prefix, also saves the picture as <prefix><title>.png for a person to look at.
+void dumpScene(const QString &title, DiagramScene &scene, QStringList &lines, const QString &pngPrefix)
+{
+    lines << QStringLiteral("== ") + title;
+    if (!pngPrefix.isEmpty() && !scene.items().isEmpty()) {
+        QString name = title.toLower();
+        name.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+        test::saveScenePicture(scene, pngPrefix + name + QStringLiteral(".png"));
+    }
+    for (const QGraphicsItem *item : scene.items(Qt::AscendingOrder)) {
+        QString text;
+        if (auto *textItem = dynamic_cast<const QGraphicsTextItem *>(item))
+            text = textItem->toPlainText();
+        else if (auto *simple = dynamic_cast<const QGraphicsSimpleTextItem *>(item))
+            text = simple->text();
+        const QRectF r = item->sceneBoundingRect();
+        lines << QStringList{QString::fromLatin1(typeid(*item).name()), text.replace(QLatin1Char('\n'), QLatin1Char('/')),
+                             rounded(r.x()), rounded(r.y()), rounded(r.width()), rounded(r.height())}
+                     .join(QLatin1Char('|'));
+    }
+}
+
+// Every view the window offers for a package, its charts and its diagrams.
+void dumpViews(const RhapsodySubsystem::Ptr &package, DiagramScene &scene, QStringList &lines,
+               const QString &pngPrefix)
+{
+    scene.displayPackage(package);
+    dumpScene(QStringLiteral("package ") + package->name, scene, lines, pngPrefix);
+    if (!package->useCases.isEmpty() || !package->actors.isEmpty()) {
+        scene.displayUseCases(package);
+        dumpScene(QStringLiteral("use cases ") + package->name, scene, lines, pngPrefix);
+    }
+    if (!package->statecharts.isEmpty() || !package->states.isEmpty()) {
+        scene.displayStateMachine(package);
+        dumpScene(QStringLiteral("state machine ") + package->name, scene, lines, pngPrefix);
+    }
+    for (const RhapsodyStatechart::Ptr &chart : package->statecharts) {
+        scene.displayStatechart(chart);
+        dumpScene(QStringLiteral("statechart ") + chart->name, scene, lines, pngPrefix);
+    }
+    for (const RhapsodyDiagram::Ptr &diagram : package->diagrams) {
+        if (diagram->diagramType == DiagramType::State)
+            scene.displayStateDiagram(diagram);
+        else if (diagram->diagramType == DiagramType::Sequence)
+            scene.displaySequenceDiagram(diagram);
+        else
+            scene.displayDiagram(diagram);
+        dumpScene(diagramTypeToString(diagram->diagramType) + QLatin1Char(' ') + diagram->name, scene, lines, pngPrefix);
+    }
+    for (const RhapsodySubsystem::Ptr &nested : package->subsystems)
+        dumpViews(nested, scene, lines, pngPrefix);
+}
+
+// The child's side of the fresh-process comparison: open the project as the window does
+// and print its model content, the tree and every scene.
+int dumpProjectViews(const QString &path, const QString &pngPrefix)
+{
+    RhapsodyProject::Ptr project;
+    if (path.endsWith(QLatin1String(".json"))) {
+        JsonImporter reader;
+        project = reader.importProject(path);
+    } else {
+        ProjectLoader loader;
+        if (loader.loadProject(path))
+            project = loader.project();
+    }
+    if (!project)
+        return 2;
+    // The model first (diagram geometry to the last digit), then what is drawn of it.
+    QStringList lines = describe(project);
+    RhapsodyTreeModel model;
+    model.setProject(project);
+    dumpTree(model, QModelIndex(), 0, lines);
+    DiagramScene scene;
+    for (const RhapsodySubsystem::Ptr &package : project->subsystems)
+        dumpViews(package, scene, lines, pngPrefix);
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        return 3;
+    out.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    return 0;
+}
+
+QStringList viewsInFreshProcess(const QString &path, const QString &pngPrefix = {})
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.setStandardErrorFile(QProcess::nullDevice());
+    QStringList arguments{QStringLiteral("--dump-views"), path};
+    if (!pngPrefix.isEmpty())
+        arguments << pngPrefix;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return {QStringLiteral("child failed with %1").arg(child.exitCode())};
+    return QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -124,6 +305,11 @@ private slots:
         // Unions with class, enumeration, untyped and name-only cases; class-typed
         // attributes across packages; a package kept in a file of another name.
         QTest::newRow("fixture") << test::fixturePath(QStringLiteral("jsonroad/Road.rpyx"));
+        // Every diagram kind, notes, free text, boxes and connections, in the layout of the
+        // tool's own files.
+        QTest::newRow("diagrams") << test::fixturePath(QStringLiteral("jsonroad/diagrams/Plant.rpyx"));
+        // Units in files of their own (diagrams, a class, a sequence diagram), profiles.
+        QTest::newRow("shapes") << test::fixturePath(QStringLiteral("rhapsody/shapes/Shapes.rpyx"));
     }
 
     void sameIdlBothRoads_data() { projects_data(); }
@@ -173,6 +359,45 @@ private slots:
         const RhapsodyProject::Ptr reread = reader.importProject(QDir(tmp.path()).filePath(QStringLiteral("project.json")));
         QVERIFY2(reread, qPrintable(reader.lastError()));
         QCOMPARE(describe(reread), before);
+    }
+
+    // A person opening the JSON save sees what the import showed: the same tree (diagram
+    // nodes included) and the same pictures, item by item, each road in a process of its own.
+    void sameViewsBothRoads_data() { projects_data(); }
+    void sameViewsBothRoads()
+    {
+        QFETCH(QString, project);
+        QTemporaryDir tmp;
+        ProjectLoader loader;
+        QVERIFY2(loader.loadProject(project), qPrintable(loader.lastError()));
+        JsonExporter writer;
+        QVERIFY2(writer.exportProject(loader.project(), QDir(tmp.path())), qPrintable(writer.lastError()));
+
+        const QStringList rhapsody = viewsInFreshProcess(project);
+        // The fixture's pictures as the JSON road draws them: build/test-pngs/json-road-*.png.
+        const QString pictures = QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("diagrams")
+            ? QStringLiteral("json-road-")
+            : QString();
+        const QStringList json = viewsInFreshProcess(QDir(tmp.path()).filePath(QStringLiteral("project.json")), pictures);
+        QVERIFY2(rhapsody.size() > 10, qPrintable(rhapsody.join(QLatin1Char('\n'))));
+        // Both sides stay on disk for a diff when they part.
+        const QDir views(QStringLiteral(QUILLMAR_BINARY_DIR "/json-road-views"));
+        QVERIFY(views.mkpath(QStringLiteral(".")));
+        const QString row = QString::fromLatin1(QTest::currentDataTag());
+        QVERIFY(test::writeText(views.filePath(row + QStringLiteral("-rhapsody.txt")), rhapsody.join(QLatin1Char('\n')).toUtf8()));
+        QVERIFY(test::writeText(views.filePath(row + QStringLiteral("-json.txt")), json.join(QLatin1Char('\n')).toUtf8()));
+        QCOMPARE(json, rhapsody);
+    }
+
+    // The fixture's tree names every diagram kind, and its pictures carry the graphics that
+    // only the diagrams hold: the note's comment text, the free text, the box's title.
+    void fixtureShowsEveryDiagramKind()
+    {
+        const QStringList views = viewsInFreshProcess(test::fixturePath(QStringLiteral("jsonroad/diagrams/Plant.rpyx")));
+        for (const char *icon : {"diagram-block]", "diagram-usecase]", "diagram]", "diagram-state]", "diagram-sequence]"})
+            QVERIFY2(!views.filter(QLatin1String(icon)).isEmpty(), icon);
+        for (const char *text : {"|Pumps stop when the tank runs dry.|", "|Pumping - Blocks|", "|Wet side|"})
+            QVERIFY2(!views.filter(QLatin1String(text)).isEmpty(), text);
     }
 
     // What the Rhapsody import does not read yet still survives a save: literal
@@ -246,6 +471,8 @@ private slots:
         const test::Run run = test::runQuillmar({QStringLiteral("-e"), tmp.path(),
                                      test::fixturePath(QStringLiteral("jsonroad/older/project.json"))});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        // Written before diagrams were saved: no key, so nothing to warn about.
+        QVERIFY2(!run.err.contains(QStringLiteral("[WARN")), qPrintable(run.err));
         const QString tracking = QString::fromUtf8(test::readText(QDir(tmp.path()).filePath(QStringLiteral("Tracking_PSM.idl"))));
         QVERIFY2(tracking.contains(QStringLiteral("@optional P_Geometry_PSM::C_Point A_at;")), qPrintable(tracking));
         QVERIFY(tracking.contains(QStringLiteral("P_Geometry_PSM::T_Kind A_kind;")));
@@ -257,5 +484,16 @@ private:
     QTemporaryDir m_home;
 };
 
-QTEST_GUILESS_MAIN(TstJsonRoad)
+// Started with --dump-views <project> [png-prefix] the program prints what the window would show of the
+// project instead of running the tests.
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if ((argc == 3 || argc == 4) && QByteArray(argv[1]) == "--dump-views")
+        return dumpProjectViews(QString::fromLocal8Bit(argv[2]), argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString());
+    TstJsonRoad test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_json_road.moc"

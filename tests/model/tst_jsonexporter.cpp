@@ -1,6 +1,7 @@
 #include "model/DiagramPositionCache.h"
 #include "model/JsonExporter.h"
 #include "model/JsonImporter.h"
+#include "model/RhapsodyDiagram.h"
 #include "model/RhapsodyProject.h"
 
 #include "TestSupport.h"
@@ -353,6 +354,7 @@ private slots:
 
     void roundTripWithoutNested();
     void roundTripWithNested();
+    void diagramsAndComments();
 
 private:
     QTemporaryDir m_env;
@@ -982,6 +984,145 @@ void TestJsonExporter::roundTripWithNested()
     QCOMPARE(sortedFiles(second.path()), files);
     for (const QString &file : files)
         QCOMPARE(maskTimestamp(readFile(second.filePath(file))), maskTimestamp(readFile(first.filePath(file))));
+}
+
+// A package's diagrams (every field of items and connections) and its comment texts are
+// written in model order and read back to the same values.
+void TestJsonExporter::diagramsAndComments()
+{
+    auto package = std::make_shared<RhapsodySubsystem>();
+    package->name = QStringLiteral("Plant");
+    package->guid = QStringLiteral("GUID p");
+    package->comments.insert(QStringLiteral("GUID n2"), QStringLiteral("Second"));
+    package->comments.insert(QStringLiteral("GUID n1"), QStringLiteral("First"));
+
+    auto blocks = std::make_shared<RhapsodyDiagram>();
+    blocks->name = QStringLiteral("Blocks");
+    blocks->guid = QStringLiteral("GUID d1");
+    blocks->description = QStringLiteral("All blocks.");
+    blocks->diagramType = DiagramType::BlockDefinition;
+    DiagramItem note;
+    note.id = QStringLiteral("i1");
+    note.modelGuid = QStringLiteral("GUID n1");
+    note.label = QStringLiteral("comment_0");
+    note.type = QStringLiteral("CGIAnnotation");
+    note.kind = 3;
+    note.rect = QRectF(10.25, -20, 300, 0.1);
+    note.position = QPointF(10.25, -20);
+    note.points = {QPointF(1, 2), QPointF(3.5, 4)};
+    note.fillColor = QColor(255, 255, 192);
+    note.lineColor = QColor(1, 2, 3, 4);
+    note.text = QStringLiteral("Größe \"quoted\"");
+    note.fontFamily = QStringLiteral("Arial");
+    note.fontSize = 0;
+    note.bold = note.italic = note.isInitial = note.isFinal = true;
+    blocks->addItem(note);
+    DiagramItem odd;
+    odd.kind = 42;  // a code without a name
+    blocks->addItem(odd);
+    blocks->addItem(DiagramItem());
+    DiagramConnection message;
+    message.id = QStringLiteral("c1");
+    message.sourceId = QStringLiteral("i1");
+    message.targetId = QStringLiteral("i2");
+    message.modelGuid = QStringLiteral("GUID m");
+    message.lineStyle = QStringLiteral("dashed");
+    message.points = {QPointF(0, 0), QPointF(1e6, -1e-3)};
+    message.arrowHead = QStringLiteral("open");
+    message.label = QStringLiteral("ready");
+    blocks->addConnection(message);
+    blocks->addConnection(DiagramConnection());
+    package->addDiagram(blocks);
+    auto empty = std::make_shared<RhapsodyDiagram>();
+    empty->name = QStringLiteral("Nothing yet");
+    empty->diagramType = DiagramType::InternalBlock;
+    package->addDiagram(empty);
+
+    QTemporaryDir dir;
+    JsonExporter exporter;
+    QVERIFY(exporter.exportSubsystem(package, QDir(dir.path())));
+    QCOMPARE(exporter.exportedDiagramCount(), 2);
+    const QJsonObject object = readObject(dir.filePath(QStringLiteral("Plant.json")));
+    QCOMPARE(object.value(QStringLiteral("comments")).toObject(),
+             QJsonObject({{QStringLiteral("GUID n1"), QStringLiteral("First")},
+                          {QStringLiteral("GUID n2"), QStringLiteral("Second")}}));
+    const QJsonArray diagrams = object.value(QStringLiteral("diagrams")).toArray();
+    QCOMPARE(diagrams.size(), 2);
+    const QJsonObject first = diagrams.at(0).toObject();
+    QCOMPARE(first.value(QStringLiteral("diagramType")).toString(), QStringLiteral("Block Definition Diagram"));
+    QCOMPARE(first.value(QStringLiteral("description")).toString(), QStringLiteral("All blocks."));
+    const QJsonArray items = first.value(QStringLiteral("items")).toArray();
+    QCOMPARE(items.size(), 3);
+    const QJsonObject noteObject = items.at(0).toObject();
+    QCOMPARE(noteObject.value(QStringLiteral("kind")).toString(), QStringLiteral("note"));
+    QCOMPARE(noteObject.value(QStringLiteral("fillColor")).toString(), QStringLiteral("#ffffc0"));
+    QCOMPARE(noteObject.value(QStringLiteral("lineColor")).toString(), QStringLiteral("#04010203"));
+    QCOMPARE(noteObject.value(QStringLiteral("rect")).toObject(),
+             QJsonObject({{QStringLiteral("x"), 10.25}, {QStringLiteral("y"), -20},
+                          {QStringLiteral("width"), 300}, {QStringLiteral("height"), 0.1}}));
+    QCOMPARE(noteObject.value(QStringLiteral("fontSize")).toInt(-1), 0);
+    QCOMPARE(items.at(1).toObject().value(QStringLiteral("kind")).toInt(), 42);
+    // A default item has its kind and nothing else; default values are left out.
+    QCOMPARE(items.at(2).toObject(), QJsonObject({{QStringLiteral("kind"), QStringLiteral("block")}}));
+    QCOMPARE(first.value(QStringLiteral("connections")).toArray().size(), 2);
+    QCOMPARE(first.value(QStringLiteral("connections")).toArray().at(1).toObject(), QJsonObject());
+    const QJsonObject second = diagrams.at(1).toObject();
+    QVERIFY(!second.contains(QStringLiteral("items")));
+    QVERIFY(!second.contains(QStringLiteral("connections")));
+
+    // Diagram geometry lives in the diagrams alone: the position cache keeps only what the
+    // user dragged, and neither the save nor the open puts diagram places into it.
+    QVERIFY(!object.contains(QStringLiteral("diagramPositions")));
+    JsonImporter importer;
+    const RhapsodySubsystem::Ptr reread = importer.importDomain(dir.filePath(QStringLiteral("Plant.json")));
+    QVERIFY(reread);
+    QVERIFY(!DiagramPositionCache::instance().hasPositions());
+    QCOMPARE(reread->comments, package->comments);
+    QCOMPARE(reread->diagrams.size(), 2);
+    const RhapsodyDiagram::Ptr back = reread->diagrams.first();
+    QCOMPARE(back->name, blocks->name);
+    QCOMPARE(back->guid, blocks->guid);
+    QCOMPARE(back->description, blocks->description);
+    QCOMPARE(back->diagramType, blocks->diagramType);
+    QCOMPARE(back->items.size(), blocks->items.size());
+    for (qsizetype i = 0; i < blocks->items.size(); ++i) {
+        const DiagramItem &a = blocks->items.at(i);
+        const DiagramItem &b = back->items.at(i);
+        QCOMPARE(b.id, a.id);
+        QCOMPARE(b.modelGuid, a.modelGuid);
+        QCOMPARE(b.label, a.label);
+        QCOMPARE(b.type, a.type);
+        QCOMPARE(b.kind, a.kind);
+        QCOMPARE(b.rect, a.rect);
+        QCOMPARE(b.position, a.position);
+        QCOMPARE(b.points, a.points);
+        QCOMPARE(b.fillColor, a.fillColor);
+        QCOMPARE(b.lineColor, a.lineColor);
+        QCOMPARE(b.text, a.text);
+        QCOMPARE(b.fontFamily, a.fontFamily);
+        QCOMPARE(b.fontSize, a.fontSize);
+        QCOMPARE(b.bold, a.bold);
+        QCOMPARE(b.italic, a.italic);
+        QCOMPARE(b.isInitial, a.isInitial);
+        QCOMPARE(b.isFinal, a.isFinal);
+    }
+    QCOMPARE(back->connections.size(), blocks->connections.size());
+    const DiagramConnection &c = back->connections.first();
+    QCOMPARE(c.id, message.id);
+    QCOMPARE(c.sourceId, message.sourceId);
+    QCOMPARE(c.targetId, message.targetId);
+    QCOMPARE(c.modelGuid, message.modelGuid);
+    QCOMPARE(c.lineStyle, message.lineStyle);
+    QCOMPARE(c.points, message.points);
+    QCOMPARE(c.arrowHead, message.arrowHead);
+    QCOMPARE(c.label, message.label);
+    QCOMPARE(reread->diagrams.at(1)->diagramType, DiagramType::InternalBlock);
+
+    // Written again, the file is the same.
+    QTemporaryDir again;
+    QVERIFY(exporter.exportSubsystem(reread, QDir(again.path())));
+    QCOMPARE(maskTimestamp(readFile(again.filePath(QStringLiteral("Plant.json")))),
+             maskTimestamp(readFile(dir.filePath(QStringLiteral("Plant.json")))));
 }
 
 QTEST_GUILESS_MAIN(TestJsonExporter)

@@ -1,6 +1,7 @@
 #include "model/DiagramPositionCache.h"
 #include "model/JsonImporter.h"
 #include "model/RhapsodyAttribute.h"
+#include "model/RhapsodyDiagram.h"
 #include "model/RhapsodyEnumLiteral.h"
 #include "model/RhapsodyProject.h"
 
@@ -85,6 +86,7 @@ private slots:
 
     void positionsMergedIntoCache();
     void lastDomainFileWins();
+    void badDiagramValuesLeftOutWithWarnings();
 
 private:
     QTemporaryDir m_env;
@@ -707,6 +709,74 @@ void TestJsonImporter::lastDomainFileWins()
     JsonImporter importer;
     QVERIFY(importer.importProject(path));
     QCOMPARE(DiagramPositionCache::instance().position(QStringLiteral("k")), QPointF(2, 2));
+}
+
+// A value a diagram cannot take leaves out that item, connection or diagram, each with a
+// warning naming the file, the package and what was wrong; the rest of the file is read.
+void TestJsonImporter::badDiagramValuesLeftOutWithWarnings()
+{
+    const QString manifest = test::fixturePath(QStringLiteral("json/reader/bad-diagrams/project.json"));
+    const QString prefix = QStringLiteral("JsonImporter: %1: package \"Bad\": ")
+                               .arg(QFileInfo(manifest).absoluteDir().absoluteFilePath(QStringLiteral("Bad.json")));
+    const QStringList problems = {
+        QStringLiteral("diagram \"Plant Blocks\": item 3 left out: \"rect\" is not a rectangle of finite numbers"),
+        QStringLiteral("diagram \"Plant Blocks\": item 4 left out: \"kind\" is missing"),
+        QStringLiteral("diagram \"Plant Blocks\": item 5 left out: \"kind\" is not a known item kind"),
+        QStringLiteral("diagram \"Plant Blocks\": item 6 left out: \"rect\" is not a rectangle of finite numbers"),
+        QStringLiteral("diagram \"Plant Blocks\": item 7 left out: \"points\" is not a list of points of finite numbers"),
+        QStringLiteral("diagram \"Plant Blocks\": item 8 left out: \"fontSize\" is not a whole number"),
+        QStringLiteral("diagram \"Plant Blocks\": item 9 left out: \"lineColor\" is not a colour (#rrggbb or #aarrggbb)"),
+        QStringLiteral("diagram \"Plant Blocks\": item 10 left out: \"bold\" is not true or false"),
+        QStringLiteral("diagram \"Plant Blocks\": item 12 left out: not an object"),
+        QStringLiteral("diagram \"Plant Blocks\": connection 2 left out: \"points\" is not a list of points of finite numbers"),
+        QStringLiteral("diagram \"Plant Blocks\": connection 3 left out: not an object"),
+        QStringLiteral("diagram \"Unknown kind\": \"diagramType\" \"Hexagon Diagram\" is not known; left out"),
+        QStringLiteral("diagram \"No kind\": \"diagramType\" is missing; left out"),
+        QStringLiteral("diagram \"\": \"name\" is not a string; left out"),
+        QStringLiteral("a diagram entry is not an object; left out"),
+        QStringLiteral("diagram \"Items not a list\": \"items\" is not a list; no items read"),
+        QStringLiteral("comment \"GUID n2\" is not a string; left out"),
+    };
+    for (const QString &problem : problems)
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(prefix + problem));
+
+    JsonImporter importer;
+    const RhapsodyProject::Ptr project = importer.importProject(manifest);
+    QVERIFY2(project, qPrintable(importer.lastError()));
+    QCOMPARE(project->subsystems.size(), 1);
+    const RhapsodySubsystem::Ptr package = project->subsystems.first();
+    QCOMPARE(package->classes.size(), 1);
+    QCOMPARE(importer.importedDiagramCount(), 2);
+    QCOMPARE(package->diagrams.size(), 2);
+
+    const RhapsodyDiagram::Ptr blocks = package->diagrams.at(0);
+    QCOMPARE(blocks->name, QStringLiteral("Plant Blocks"));
+    QCOMPARE(blocks->diagramType, DiagramType::BlockDefinition);
+    QCOMPARE(blocks->items.size(), 3);
+    QCOMPARE(blocks->items.at(0).rect, QRectF(40, 80, 120, 60));
+    QCOMPARE(blocks->items.at(0).fontSize, 10);
+    const DiagramItem &note = blocks->items.at(1);
+    QCOMPARE(note.kind, 3);
+    QCOMPARE(note.fillColor, QColor(255, 255, 192));
+    QVERIFY(!note.lineColor.isValid());
+    QCOMPARE(note.fontSize, 9);
+    QVERIFY(note.italic);
+    QVERIFY(!note.bold);
+    const DiagramItem &freeText = blocks->items.at(2);
+    QCOMPARE(freeText.id, QStringLiteral("i11"));
+    QCOMPARE(freeText.kind, 4);
+    QCOMPARE(freeText.lineColor, QColor(0x10, 0x20, 0x30, 0x80));
+    QCOMPARE(freeText.points, (QList<QPointF>{QPointF(40, 10), QPointF(360, 40)}));
+    QCOMPARE(blocks->connections.size(), 1);
+    QCOMPARE(blocks->connections.at(0).points, (QList<QPointF>{QPointF(10, 20), QPointF(30.5, 40)}));
+    QCOMPARE(blocks->connections.at(0).lineStyle, QStringLiteral("rectilinear_arrows"));
+
+    QCOMPARE(package->diagrams.at(1)->diagramType, DiagramType::State);
+    QVERIFY(package->diagrams.at(1)->items.isEmpty());
+    QCOMPARE(package->comments.size(), 1);
+    QCOMPARE(package->comments.value(QStringLiteral("GUID n1")), QStringLiteral("Pumps stop when the tank runs dry."));
+    // Diagrams are found by GUID like every other element of an opened project.
+    QCOMPARE(GuidIndex::instance().element(QStringLiteral("GUID d1")), RhapsodyElement::Ptr(blocks));
 }
 
 QTEST_GUILESS_MAIN(TestJsonImporter)

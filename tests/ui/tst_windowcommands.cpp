@@ -150,6 +150,8 @@ private slots:
         QTest::newRow("dot") << "." << "_";
         QTest::newRow("dot dot") << ".." << "__";
         QTest::newRow("climbing") << "../../evil" << ".._.._evil";
+        // The path shown in the completion box keeps its percent signs.
+        QTest::newRow("percent") << "Plant %2 %6" << "Plant %2 %6";
     }
 
     void saveJson()
@@ -181,7 +183,7 @@ private slots:
                  QStringLiteral("<h3>Export Complete</h3><p>Successfully saved model to JSON files:</p><p><i>%1</i></p>"
                                 "<h4>Files Created:</h4><ul><li><b>project.json</b> - Project manifest</li>"
                                 "<li><b>2</b> domain file(s)</li></ul><h4>Statistics:</h4><ul><li>Classes: 2</li>"
-                                "<li>Types: 0</li><li>Use Cases: 0</li></ul>")
+                                "<li>Types: 0</li><li>Use Cases: 0</li><li>Diagrams: 0</li></ul>")
                      .arg(target.toHtmlEscaped()));
         QCOMPARE(m_urls.urls, QList<QUrl>{QUrl::fromLocalFile(target)});
     }
@@ -292,6 +294,23 @@ private slots:
                                 "<p><i>%1</i></p><h4>Statistics:</h4><ul><li>Classes: 1</li><li>Types: 0</li>"
                                 "<li>Enums: 0</li><li>Operations: 0</li></ul>")
                      .arg(target));
+    }
+
+    // Placeholders in the home folder's path are shown as they are, not filled with numbers.
+    void idlCompleteBoxKeepsPercentInPath()
+    {
+        const QString home = m_tmp.filePath(QStringLiteral("home %3 %5"));
+        QVERIFY(QDir().mkpath(home));
+        qputenv("HOME", home.toLocal8Bit());
+        MainWindow window;
+        open(window, makeProject(QStringLiteral("Vehicle"), {QStringLiteral("Engine")}, QString(), QString()));
+        test::ScriptedDialogs dialogs;
+        window.exportIdl();
+        qputenv("HOME", m_home.toLocal8Bit());
+        QCOMPARE(dialogs.requests.size(), 1);
+        QVERIFY2(dialogs.requests.at(0).text.contains(home + QStringLiteral("/idl-export/v1/IDL</i>")),
+                 qPrintable(dialogs.requests.at(0).text));
+        QVERIFY(dialogs.requests.at(0).text.contains(QStringLiteral("<li>Classes: 1</li>")));
     }
 
     void idlReplaceOnlyAfterYesAndSuccess_data()

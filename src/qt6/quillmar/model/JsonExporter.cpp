@@ -2,6 +2,7 @@
 
 #include "model/DiagramPositionCache.h"
 #include "model/FileReplacer.h"
+#include "model/JsonDiagrams.h"
 #include "model/RhapsodyAttribute.h"
 #include "model/RhapsodyEnumLiteral.h"
 
@@ -106,6 +107,7 @@ int JsonExporter::exportedTypeCount() const { return m_typeCount; }
 int JsonExporter::exportedUseCaseCount() const { return m_useCaseCount; }
 int JsonExporter::exportedActorCount() const { return m_actorCount; }
 int JsonExporter::exportedInteractionCount() const { return m_interactionCount; }
+int JsonExporter::exportedDiagramCount() const { return m_diagramCount; }
 
 void JsonExporter::resetCounters()
 {
@@ -116,6 +118,7 @@ void JsonExporter::resetCounters()
     m_useCaseCount = 0;
     m_actorCount = 0;
     m_interactionCount = 0;
+    m_diagramCount = 0;
 }
 
 bool JsonExporter::exportProject(const RhapsodyProject::Ptr &project, const QDir &dir)
@@ -503,6 +506,22 @@ QJsonObject JsonExporter::serializeSubsystem(const RhapsodySubsystem::Ptr &subsy
         object.insert(QStringLiteral("nestedSubsystems"), array);
     }
 
+    // The pictures as the import drew them, and the comment texts their notes show.
+    if (!subsystem->diagrams.isEmpty()) {
+        QJsonArray array;
+        for (const RhapsodyDiagram::Ptr &diagram : subsystem->diagrams) {
+            if (diagram)
+                array.append(serializeDiagram(diagram));
+        }
+        object.insert(QStringLiteral("diagrams"), array);
+    }
+    if (!subsystem->comments.isEmpty()) {
+        QJsonObject comments;  // keys come out sorted, whatever the hash's order
+        for (auto it = subsystem->comments.constBegin(); it != subsystem->comments.constEnd(); ++it)
+            comments.insert(it.key(), it.value());
+        object.insert(QStringLiteral("comments"), comments);
+    }
+
     if (m_options.includeStatistics) {
         QJsonObject statistics;
         statistics.insert(QStringLiteral("actorCount"), int(subsystem->actors.size()));
@@ -512,6 +531,12 @@ QJsonObject JsonExporter::serializeSubsystem(const RhapsodySubsystem::Ptr &subsy
         object.insert(QStringLiteral("statistics"), statistics);
     }
     return object;
+}
+
+QJsonObject JsonExporter::serializeDiagram(const RhapsodyDiagram::Ptr &diagram)
+{
+    ++m_diagramCount;
+    return JsonDiagrams::toJson(*diagram, m_options.includeGuids, m_options.includeDescriptions);
 }
 
 QJsonObject JsonExporter::serializeClass(const RhapsodyClass::Ptr &cls)
@@ -788,6 +813,9 @@ QJsonObject JsonExporter::serializeState(const RhapsodyState::Ptr &state)
     addNonEmpty(object, QStringLiteral("entryAction"), state->entryAction);
     addNonEmpty(object, QStringLiteral("exitAction"), state->exitAction);
     addNonEmpty(object, QStringLiteral("doActivity"), state->doActivity);
+    // The state diagrams draw a container's default entry, and nest states, from these.
+    addNonEmpty(object, QStringLiteral("defaultTransitionId"), state->defaultTransitionId);
+    addNonEmpty(object, QStringLiteral("parentId"), state->parentId);
 
     const QString key = QStringLiteral("state:") + state->guid;
     const DiagramPositionCache &cache = DiagramPositionCache::instance();

@@ -49,6 +49,7 @@ public:
     int exportedUseCaseCount() const;
     int exportedActorCount() const;
     int exportedInteractionCount() const;
+    int exportedDiagramCount() const;
 
 private:
     QJsonObject serializeProject(const RhapsodyProject::Ptr &project,
@@ -69,6 +70,7 @@ private:
     QJsonObject serializeStatechart(const RhapsodyStatechart::Ptr &statechart);
     QJsonObject serializeState(const RhapsodyState::Ptr &state);
     QJsonObject serializeTransition(const RhapsodyTransition::Ptr &transition);
+    QJsonObject serializeDiagram(const RhapsodyDiagram::Ptr &diagram);
     QJsonArray serializeStereotypes(const RhapsodyElement::Ptr &element);
 
     QString safeFilename(const QString &name) const;
@@ -94,6 +96,7 @@ private:
     int m_useCaseCount = 0;
     int m_actorCount = 0;
     int m_interactionCount = 0;
+    int m_diagramCount = 0;
     QStringList m_failedFiles;
 
     // File names chosen for the packages of the current export, by package.

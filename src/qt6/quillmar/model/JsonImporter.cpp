@@ -1,6 +1,7 @@
 #include "model/JsonImporter.h"
 
 #include "model/DiagramPositionCache.h"
+#include "model/JsonDiagrams.h"
 #include "model/RhapsodyAttribute.h"
 #include "model/RhapsodyEnumLiteral.h"
 #include "parser/GuidIndex.h"
@@ -98,6 +99,8 @@ QString metaclassOf(const RhapsodyElement &element)
         return QStringLiteral("ITransition");
     case ElementType::Statechart:
         return QStringLiteral("IStateChart");
+    case ElementType::Diagram:
+        return QStringLiteral("IDiagram");
     default:
         return elementTypeToString(element.elementType);
     }
@@ -118,6 +121,7 @@ int JsonImporter::importedTypeCount() const { return m_typeCount; }
 int JsonImporter::importedUseCaseCount() const { return m_useCaseCount; }
 int JsonImporter::importedActorCount() const { return m_actorCount; }
 int JsonImporter::importedInteractionCount() const { return m_interactionCount; }
+int JsonImporter::importedDiagramCount() const { return m_diagramCount; }
 
 void JsonImporter::resetCounters()
 {
@@ -127,6 +131,7 @@ void JsonImporter::resetCounters()
     m_useCaseCount = 0;
     m_actorCount = 0;
     m_interactionCount = 0;
+    m_diagramCount = 0;
 }
 
 bool JsonImporter::readJsonFile(const QString &filePath, QJsonObject &root)
@@ -186,6 +191,7 @@ RhapsodySubsystem::Ptr JsonImporter::importDomain(const QString &domainPath)
         m_lastError = QStringLiteral("Not a valid Quillmar domain file (schema: %1)").arg(schema);
         return nullptr;
     }
+    m_currentFile = domainPath;
     return deserializeSubsystem(root);
 }
 
@@ -242,6 +248,7 @@ RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
         Domain domain;
         domain.key = key;
         domain.path = path;
+        m_currentFile = path;
         domain.package = deserializeSubsystem(domainObject);
         for (const QJsonValue &reference : arrayValue(domainObject, QStringLiteral("nestedSubsystems")))
             domain.nestedKeys.append(domainKey(stringValue(reference.toObject(), QStringLiteral("file"))));
@@ -354,6 +361,8 @@ void JsonImporter::registerElements(const RhapsodySubsystem::Ptr &package, const
         for (const RhapsodyMessage::Ptr &message : interaction->messages)
             add(message);
     }
+    for (const RhapsodyDiagram::Ptr &diagram : package->diagrams)
+        add(diagram);
 }
 
 RhapsodySubsystem::Ptr JsonImporter::deserializeSubsystem(const QJsonObject &object)
@@ -406,6 +415,7 @@ RhapsodySubsystem::Ptr JsonImporter::deserializeSubsystem(const QJsonObject &obj
         for (const QJsonValue &entry : arrayValue(object, QStringLiteral("transitions")))
             subsystem->addTransition(deserializeTransition(entry.toObject()));
     }
+    readDiagrams(object, subsystem);
     // Read last, so these entries win over a state's own "position" in the same file.
     if (object.contains(QStringLiteral("diagramPositions"))) {
         DiagramPositionCache &cache = DiagramPositionCache::instance();
@@ -417,6 +427,43 @@ RhapsodySubsystem::Ptr JsonImporter::deserializeSubsystem(const QJsonObject &obj
         }
     }
     return subsystem;
+}
+
+// Files written before diagrams were saved have neither key and open as before. A bad
+// value leaves out what it belongs to, with a warning, never the whole file.
+void JsonImporter::readDiagrams(const QJsonObject &object, const RhapsodySubsystem::Ptr &subsystem)
+{
+    const auto warn = [&](const QString &problem) {
+        qWarning().noquote() << QStringLiteral("JsonImporter: %1: package \"%2\": %3")
+                                    .arg(m_currentFile, subsystem->name, problem);
+    };
+    const QJsonValue diagrams = object.value(QStringLiteral("diagrams"));
+    if (diagrams.isArray()) {
+        for (const QJsonValue &entry : diagrams.toArray()) {
+            QStringList problems;
+            if (RhapsodyDiagram::Ptr diagram = JsonDiagrams::fromJson(entry, problems)) {
+                subsystem->addDiagram(diagram);
+                ++m_diagramCount;
+            }
+            for (const QString &problem : std::as_const(problems))
+                warn(problem);
+        }
+    } else if (!diagrams.isUndefined()) {
+        warn(QStringLiteral("\"diagrams\" is not a list; no diagram read"));
+    }
+
+    const QJsonValue comments = object.value(QStringLiteral("comments"));
+    if (comments.isObject()) {
+        const QJsonObject texts = comments.toObject();
+        for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+            if (it.value().isString())
+                subsystem->comments.insert(it.key(), it.value().toString());
+            else
+                warn(QStringLiteral("comment \"%1\" is not a string; left out").arg(it.key()));
+        }
+    } else if (!comments.isUndefined()) {
+        warn(QStringLiteral("\"comments\" is not an object; no comment read"));
+    }
 }
 
 void JsonImporter::deserializeStereotypes(const QJsonArray &array,
@@ -686,6 +733,8 @@ RhapsodyState::Ptr JsonImporter::deserializeState(const QJsonObject &object)
         state->exitAction = stringValue(object, QStringLiteral("exitAction"));
     if (object.contains(QStringLiteral("doActivity")))
         state->doActivity = stringValue(object, QStringLiteral("doActivity"));
+    state->defaultTransitionId = stringValue(object, QStringLiteral("defaultTransitionId"));
+    state->parentId = stringValue(object, QStringLiteral("parentId"));
     if (object.contains(QStringLiteral("position"))) {
         DiagramPositionCache::instance().setPosition(
             QStringLiteral("state:") + state->guid,

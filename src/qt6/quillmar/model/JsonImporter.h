@@ -32,6 +32,7 @@ public:
     int importedUseCaseCount() const;
     int importedActorCount() const;
     int importedInteractionCount() const;
+    int importedDiagramCount() const;
 
 private:
     bool readJsonFile(const QString &filePath, QJsonObject &root);
@@ -52,6 +53,7 @@ private:
     RhapsodyStatechart::Ptr deserializeStatechart(const QJsonObject &object);
     RhapsodyState::Ptr deserializeState(const QJsonObject &object);
     RhapsodyTransition::Ptr deserializeTransition(const QJsonObject &object);
+    void readDiagrams(const QJsonObject &object, const RhapsodySubsystem::Ptr &subsystem);
 
     void resetCounters();
     static QString domainKey(const QString &entry);
@@ -64,6 +66,8 @@ private:
     int m_useCaseCount = 0;
     int m_actorCount = 0;
     int m_interactionCount = 0;
+    int m_diagramCount = 0;
+    QString m_currentFile;  // the domain file being read, for warnings
 };
 
 } // namespace quillmar

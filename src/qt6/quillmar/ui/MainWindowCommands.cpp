@@ -432,12 +432,14 @@ void MainWindow::saveAsJson()
                 tr("<h3>Export Complete</h3><p>Successfully saved model to JSON files:</p><p><i>%1</i></p>"
                    "<h4>Files Created:</h4><ul><li><b>project.json</b> - Project manifest</li>"
                    "<li><b>%2</b> domain file(s)</li></ul>"
-                   "<h4>Statistics:</h4><ul><li>Classes: %3</li><li>Types: %4</li><li>Use Cases: %5</li></ul>")
-                    .arg(htmlPath(targetPath))
-                    .arg(m_jsonExporter.exportedDomainCount())
-                    .arg(m_jsonExporter.exportedClassCount())
-                    .arg(m_jsonExporter.exportedTypeCount())
-                    .arg(m_jsonExporter.exportedUseCaseCount()));
+                   "<h4>Statistics:</h4><ul><li>Classes: %3</li><li>Types: %4</li><li>Use Cases: %5</li>"
+                   "<li>Diagrams: %6</li></ul>")
+                    // One call: a "%2" in the folder's name must stay as it is.
+                    .arg(htmlPath(targetPath), QString::number(m_jsonExporter.exportedDomainCount()),
+                         QString::number(m_jsonExporter.exportedClassCount()),
+                         QString::number(m_jsonExporter.exportedTypeCount()),
+                         QString::number(m_jsonExporter.exportedUseCaseCount()),
+                         QString::number(m_jsonExporter.exportedDiagramCount())));
         QDesktopServices::openUrl(QUrl::fromLocalFile(targetPath));
         return;
     }
@@ -571,12 +573,12 @@ void MainWindow::exportIdl()
             tr("<h3>Export Complete</h3><p>Successfully exported <b>%1</b> IDL file(s) to:</p><p><i>%2</i></p>"
                "<h4>Statistics:</h4><ul><li>Classes: %3</li><li>Types: %4</li><li>Enums: %5</li>"
                "<li>Operations: %6</li></ul>")
-                .arg(written)
-                .arg(htmlPath(folder))
-                .arg(m_idlExporter.exportedClassCount)
-                .arg(m_idlExporter.exportedTypeCount)
-                .arg(m_idlExporter.exportedEnumCount)
-                .arg(m_idlExporter.exportedOperationCount));
+                // One pass, so a "%3" in the folder's path stays as it is.
+                .arg(QString::number(written), htmlPath(folder),
+                     QString::number(m_idlExporter.exportedClassCount),
+                     QString::number(m_idlExporter.exportedTypeCount),
+                     QString::number(m_idlExporter.exportedEnumCount),
+                     QString::number(m_idlExporter.exportedOperationCount)));
 }
 
 // --- Build IDL -----------------------------------------------------------------------------
@@ -659,7 +661,7 @@ void MainWindow::buildIdlCpp()
         }
         const QString output = cxxDir.filePath(module);
         QDir().mkpath(output);
-        progress.setLabelText(tr("Building %1 (%2/%3)…").arg(relative).arg(i).arg(n));
+        progress.setLabelText(tr("Building %1 (%2/%3)…").arg(relative, QString::number(i), QString::number(n)));
 
         QProcess process;
         process.setProgram(generator);
@@ -692,9 +694,8 @@ void MainWindow::buildIdlCpp()
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
             UserDialogs::critical(this, tr("Build Failed"),
                                   tr("orlithdds-idl failed for:\n%1\n\n(exit code %2)\n\nOutput:\n%3")
-                                      .arg(file)
-                                      .arg(process.exitCode())
-                                      .arg(QString::fromUtf8(outputText)));
+                                      .arg(file, QString::number(process.exitCode()),
+                                           QString::fromUtf8(outputText)));
             return;
         }
 

@@ -1,0 +1,394 @@
+#include "model/JsonDiagrams.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+#include <cmath>
+#include <limits>
+
+namespace quillmar {
+namespace JsonDiagrams {
+
+namespace {
+
+// Far beyond any drawn diagram, and small enough that the scene's sums and zoom stay finite.
+constexpr double kCoordinateLimit = 1e9;
+
+const char *const kItemKinds[] = {"block", "lifeline", "actorLifeline", "note", "freeText", "box", "state"};
+constexpr int kItemKindCount = int(sizeof(kItemKinds) / sizeof(kItemKinds[0]));
+
+const DiagramType kDiagramTypes[] = {DiagramType::Other,     DiagramType::Class,
+                                     DiagramType::BlockDefinition, DiagramType::UseCase,
+                                     DiagramType::Sequence,  DiagramType::State,
+                                     DiagramType::Activity,  DiagramType::InternalBlock};
+
+void addText(QJsonObject &object, const char *key, const QString &value)
+{
+    if (!value.isEmpty())
+        object.insert(QLatin1String(key), value);
+}
+
+void addTrue(QJsonObject &object, const char *key, bool value)
+{
+    if (value)
+        object.insert(QLatin1String(key), true);
+}
+
+QJsonObject pointObject(const QPointF &point)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("x"), point.x());
+    object.insert(QStringLiteral("y"), point.y());
+    return object;
+}
+
+QJsonArray pointArray(const QList<QPointF> &points)
+{
+    QJsonArray array;
+    for (const QPointF &point : points)
+        array.append(pointObject(point));
+    return array;
+}
+
+QString colourText(const QColor &colour)
+{
+    return colour.name(colour.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
+}
+
+void addColour(QJsonObject &object, const char *key, const QColor &colour)
+{
+    if (colour.isValid())
+        object.insert(QLatin1String(key), colourText(colour));
+}
+
+// Each reader returns false, with the reason, when the key holds a value it cannot take; a
+// missing key leaves the target as it is.
+struct Reader
+{
+    const QJsonObject &object;
+    QString problem;
+
+    bool fail(const QString &key, const char *what)
+    {
+        problem = QStringLiteral("\"%1\" is not %2").arg(key, QLatin1String(what));
+        return false;
+    }
+
+    bool text(const char *key, QString &target)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined())
+            return true;
+        if (!value.isString())
+            return fail(QLatin1String(key), "a string");
+        target = value.toString();
+        return true;
+    }
+
+    bool flag(const char *key, bool &target)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined())
+            return true;
+        if (!value.isBool())
+            return fail(QLatin1String(key), "true or false");
+        target = value.toBool();
+        return true;
+    }
+
+    bool integer(const char *key, int &target)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined())
+            return true;
+        const double number = value.toDouble(std::nan(""));
+        if (!value.isDouble() || !std::isfinite(number) || number != std::floor(number)
+            || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+            return fail(QLatin1String(key), "a whole number");
+        target = int(number);
+        return true;
+    }
+
+    static bool coordinate(const QJsonObject &from, const char *key, double &target)
+    {
+        const QJsonValue value = from.value(QLatin1String(key));
+        if (!value.isDouble())
+            return false;
+        const double number = value.toDouble();
+        if (!std::isfinite(number) || std::fabs(number) > kCoordinateLimit)
+            return false;
+        target = number;
+        return true;
+    }
+
+    static bool point(const QJsonValue &value, QPointF &target)
+    {
+        const QJsonObject from = value.toObject();
+        double x = 0;
+        double y = 0;
+        if (!value.isObject() || !coordinate(from, "x", x) || !coordinate(from, "y", y))
+            return false;
+        target = QPointF(x, y);
+        return true;
+    }
+
+    bool position(const char *key, QPointF &target)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined())
+            return true;
+        if (!point(value, target))
+            return fail(QLatin1String(key), "a point of finite numbers");
+        return true;
+    }
+
+    bool rectangle(const char *key, QRectF &target)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined())
+            return true;
+        const QJsonObject from = value.toObject();
+        double x = 0, y = 0, width = 0, height = 0;
+        if (!value.isObject() || !coordinate(from, "x", x) || !coordinate(from, "y", y)
+            || !coordinate(from, "width", width) || !coordinate(from, "height", height))
+            return fail(QLatin1String(key), "a rectangle of finite numbers");
+        target = QRectF(x, y, width, height);
+        return true;
+    }
+
+    bool points(const char *key, QList<QPointF> &target)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined())
+            return true;
+        if (!value.isArray())
+            return fail(QLatin1String(key), "a list of points");
+        QList<QPointF> list;
+        for (const QJsonValue &entry : value.toArray()) {
+            QPointF p;
+            if (!point(entry, p))
+                return fail(QLatin1String(key), "a list of points of finite numbers");
+            list.append(p);
+        }
+        target = list;
+        return true;
+    }
+
+    bool colour(const char *key, QColor &target)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined())
+            return true;
+        const QString text = value.toString();
+        const QColor parsed(text);
+        if (!value.isString() || !text.startsWith(QLatin1Char('#')) || !parsed.isValid())
+            return fail(QLatin1String(key), "a colour (#rrggbb or #aarrggbb)");
+        target = parsed;
+        return true;
+    }
+};
+
+bool readItemKind(const QJsonObject &object, int &kind, QString &problem)
+{
+    const QJsonValue value = object.value(QStringLiteral("kind"));
+    if (value.isString()) {
+        for (int i = 0; i < kItemKindCount; ++i) {
+            if (value.toString() == QLatin1String(kItemKinds[i])) {
+                kind = i;
+                return true;
+            }
+        }
+    } else if (value.isDouble()) {
+        // Codes without a name are written as numbers.
+        Reader reader{object, {}};
+        if (reader.integer("kind", kind))
+            return true;
+    }
+    problem = value.isUndefined() ? QStringLiteral("\"kind\" is missing")
+                                  : QStringLiteral("\"kind\" is not a known item kind");
+    return false;
+}
+
+bool readItem(const QJsonValue &value, DiagramItem &item, QString &problem)
+{
+    if (!value.isObject()) {
+        problem = QStringLiteral("not an object");
+        return false;
+    }
+    const QJsonObject object = value.toObject();
+    if (!readItemKind(object, item.kind, problem))
+        return false;
+    Reader r{object, {}};
+    const bool ok = r.text("id", item.id) && r.text("modelGuid", item.modelGuid)
+                    && r.text("label", item.label) && r.text("type", item.type)
+                    && r.rectangle("rect", item.rect) && r.position("position", item.position)
+                    && r.points("points", item.points) && r.colour("fillColor", item.fillColor)
+                    && r.colour("lineColor", item.lineColor) && r.text("text", item.text)
+                    && r.text("fontFamily", item.fontFamily) && r.integer("fontSize", item.fontSize)
+                    && r.flag("bold", item.bold) && r.flag("italic", item.italic)
+                    && r.flag("isInitial", item.isInitial) && r.flag("isFinal", item.isFinal);
+    problem = r.problem;
+    return ok;
+}
+
+bool readConnection(const QJsonValue &value, DiagramConnection &connection, QString &problem)
+{
+    if (!value.isObject()) {
+        problem = QStringLiteral("not an object");
+        return false;
+    }
+    Reader r{value.toObject(), {}};
+    const bool ok = r.text("id", connection.id) && r.text("sourceId", connection.sourceId)
+                    && r.text("targetId", connection.targetId)
+                    && r.text("modelGuid", connection.modelGuid)
+                    && r.text("lineStyle", connection.lineStyle)
+                    && r.points("points", connection.points)
+                    && r.text("arrowHead", connection.arrowHead) && r.text("label", connection.label);
+    problem = r.problem;
+    return ok;
+}
+
+} // namespace
+
+QString diagramTypeText(DiagramType type)
+{
+    return diagramTypeToString(type);
+}
+
+bool diagramTypeFromText(const QString &text, DiagramType &type)
+{
+    for (DiagramType candidate : kDiagramTypes) {
+        if (text == diagramTypeToString(candidate)) {
+            type = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+QJsonObject toJson(const RhapsodyDiagram &diagram, bool includeGuids, bool includeDescriptions)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("name"), diagram.name);
+    if (includeGuids)
+        object.insert(QStringLiteral("guid"), diagram.guid);
+    if (includeDescriptions)
+        addText(object, "description", diagram.description);
+    object.insert(QStringLiteral("diagramType"), diagramTypeText(diagram.diagramType));
+
+    QJsonArray items;
+    for (const DiagramItem &item : diagram.items) {
+        QJsonObject entry;
+        if (item.kind >= 0 && item.kind < kItemKindCount)
+            entry.insert(QStringLiteral("kind"), QLatin1String(kItemKinds[item.kind]));
+        else
+            entry.insert(QStringLiteral("kind"), item.kind);
+        addText(entry, "id", item.id);
+        addText(entry, "modelGuid", item.modelGuid);
+        addText(entry, "label", item.label);
+        addText(entry, "type", item.type);
+        if (item.rect != QRectF()) {
+            QJsonObject rect;
+            rect.insert(QStringLiteral("x"), item.rect.x());
+            rect.insert(QStringLiteral("y"), item.rect.y());
+            rect.insert(QStringLiteral("width"), item.rect.width());
+            rect.insert(QStringLiteral("height"), item.rect.height());
+            entry.insert(QStringLiteral("rect"), rect);
+        }
+        if (item.position != QPointF())
+            entry.insert(QStringLiteral("position"), pointObject(item.position));
+        if (!item.points.isEmpty())
+            entry.insert(QStringLiteral("points"), pointArray(item.points));
+        addColour(entry, "fillColor", item.fillColor);
+        addColour(entry, "lineColor", item.lineColor);
+        addText(entry, "text", item.text);
+        addText(entry, "fontFamily", item.fontFamily);
+        if (item.fontSize != DiagramItem().fontSize)
+            entry.insert(QStringLiteral("fontSize"), item.fontSize);
+        addTrue(entry, "bold", item.bold);
+        addTrue(entry, "italic", item.italic);
+        addTrue(entry, "isInitial", item.isInitial);
+        addTrue(entry, "isFinal", item.isFinal);
+        items.append(entry);
+    }
+    if (!items.isEmpty())
+        object.insert(QStringLiteral("items"), items);
+
+    QJsonArray connections;
+    for (const DiagramConnection &connection : diagram.connections) {
+        QJsonObject entry;
+        addText(entry, "id", connection.id);
+        addText(entry, "sourceId", connection.sourceId);
+        addText(entry, "targetId", connection.targetId);
+        addText(entry, "modelGuid", connection.modelGuid);
+        addText(entry, "lineStyle", connection.lineStyle);
+        if (!connection.points.isEmpty())
+            entry.insert(QStringLiteral("points"), pointArray(connection.points));
+        addText(entry, "arrowHead", connection.arrowHead);
+        addText(entry, "label", connection.label);
+        connections.append(entry);
+    }
+    if (!connections.isEmpty())
+        object.insert(QStringLiteral("connections"), connections);
+    return object;
+}
+
+RhapsodyDiagram::Ptr fromJson(const QJsonValue &value, QStringList &problems)
+{
+    if (!value.isObject()) {
+        problems << QStringLiteral("a diagram entry is not an object; left out");
+        return nullptr;
+    }
+    const QJsonObject object = value.toObject();
+    auto diagram = std::make_shared<RhapsodyDiagram>();
+    Reader r{object, {}};
+    QString typeText;
+    const bool ok = r.text("name", diagram->name) && r.text("guid", diagram->guid)
+                    && r.text("description", diagram->description)
+                    && r.text("diagramType", typeText);
+    const QString label = QStringLiteral("diagram \"%1\"").arg(diagram->name);
+    if (!ok) {
+        problems << QStringLiteral("%1: %2; left out").arg(label, r.problem);
+        return nullptr;
+    }
+    if (!diagramTypeFromText(typeText, diagram->diagramType)) {
+        problems << QStringLiteral("%1: \"diagramType\" %2; left out")
+                        .arg(label, typeText.isEmpty() ? QStringLiteral("is missing")
+                                                       : QStringLiteral("\"%1\" is not known").arg(typeText));
+        return nullptr;
+    }
+
+    const auto readList = [&](const char *key, const char *noun, auto &&readOne) {
+        const QJsonValue list = object.value(QLatin1String(key));
+        if (list.isUndefined())
+            return;
+        if (!list.isArray()) {
+            problems << QStringLiteral("%1: \"%2\" is not a list; no %2 read").arg(label, QLatin1String(key));
+            return;
+        }
+        const QJsonArray array = list.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            QString problem;
+            if (!readOne(array.at(i), problem))
+                problems << QStringLiteral("%1: %2 %3 left out: %4").arg(label, QLatin1String(noun)).arg(i + 1).arg(problem);
+        }
+    };
+    readList("items", "item", [&](const QJsonValue &entry, QString &problem) {
+        DiagramItem item;
+        if (!readItem(entry, item, problem))
+            return false;
+        diagram->addItem(item);
+        return true;
+    });
+    readList("connections", "connection", [&](const QJsonValue &entry, QString &problem) {
+        DiagramConnection connection;
+        if (!readConnection(entry, connection, problem))
+            return false;
+        diagram->addConnection(connection);
+        return true;
+    });
+    return diagram;
+}
+
+} // namespace JsonDiagrams
+} // namespace quillmar

@@ -183,15 +183,20 @@ void RhapsodyTreeModel::populateSubsystem(TreeItem *item, const RhapsodySubsyste
         }
         addDiagramsOfType(folder, p, DiagramType::State);
         // A state already listed under its statechart is not listed again beside it.
+        // Told by object and by GUID: a JSON project's charts hold copies of the package's states.
         QSet<const RhapsodyState *> charted;
+        QSet<QString> chartedGuids;
         for (const RhapsodyStatechart::Ptr &chart : p.statecharts) {
             if (chart) {
-                for (const RhapsodyState::Ptr &state : chart->states)
+                for (const RhapsodyState::Ptr &state : chart->states) {
                     charted.insert(state.get());
+                    if (state && !state->guid.isEmpty())
+                        chartedGuids.insert(state->guid);
+                }
             }
         }
         for (const RhapsodyState::Ptr &state : p.states) {
-            if (!charted.contains(state.get()))
+            if (!charted.contains(state.get()) && !(state && chartedGuids.contains(state->guid)))
                 addNode(folder, state, true);
         }
         folder->sortChildren();

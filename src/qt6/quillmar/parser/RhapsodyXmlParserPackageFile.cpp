@@ -443,43 +443,38 @@ void RhapsodyXmlParser::readChart(QXmlStreamReader &xml, QString &chartId, QStri
 // ---------------------------------------------------------------------------------------
 // Placement
 
-RhapsodySubsystem::Ptr RhapsodyXmlParser::placePackageFileElements(PackageFileContent &content,
-                                                                   QStringList &warnings)
+namespace {
+
+using Content = RhapsodyXmlParser::PackageFileContent;
+using ParentHash = QHash<const RhapsodySubsystem *, RhapsodySubsystem::Ptr>;
+
+// Which package of the file holds an id: its aggregating package, or the package of its
+// owner (a state belongs to its statechart's package). Chains are followed once.
+class PackageOwners
 {
-    // Every package of the file by its id, nested ones included.
-    const QList<RhapsodySubsystem::Ptr> packages = allPackages(content.packages);
-    QHash<QString, RhapsodySubsystem::Ptr> packageById;
-    for (const auto &package : std::as_const(packages)) {
-        const QString id = stripped(package->guid);
-        if (!id.isEmpty() && !packageById.contains(id))
-            packageById.insert(id, package);
-    }
-
-    // Who aggregates whom, from every aggregates list of the file; the first owner counts.
-    QHash<QString, QString> ownerOf;
-    auto noteList = [&](const QString &owner, const QStringList &list) {
-        const QString ownerId = stripped(owner);
-        if (ownerId.isEmpty())
-            return;
-        for (const QString &id : list) {
-            const QString child = stripped(id);
-            if (!child.isEmpty() && child != ownerId && !ownerOf.contains(child))
-                ownerOf.insert(child, ownerId);
+public:
+    PackageOwners(const QList<RhapsodySubsystem::Ptr> &packages, const Content &content)
+    {
+        // Every package of the file by its id, nested ones included.
+        for (const auto &package : packages) {
+            const QString id = stripped(package->guid);
+            if (!id.isEmpty() && !packageById.contains(id))
+                packageById.insert(id, package);
         }
-    };
-    for (const auto &package : std::as_const(packages))
-        noteList(package->guid, package->aggregates);
-    for (const auto &loose : std::as_const(content.elements)) {
-        noteList(loose.element->guid, loose.element->aggregates);
-        // A statechart keeps its list apart from its element.
-        if (std::dynamic_pointer_cast<RhapsodyStatechart>(loose.element))
-            noteList(loose.element->guid, content.statechartAggregates.value(loose.element->guid));
+        // Who aggregates whom, from every aggregates list of the file; the first owner counts.
+        for (const auto &package : packages)
+            noteList(package->guid, package->aggregates);
+        for (const auto &loose : content.elements) {
+            noteList(loose.element->guid, loose.element->aggregates);
+            // A statechart keeps its list apart from its element.
+            if (std::dynamic_pointer_cast<RhapsodyStatechart>(loose.element))
+                noteList(loose.element->guid,
+                         content.statechartAggregates.value(loose.element->guid));
+        }
     }
 
-    // The package that holds an id: its aggregating package, or the package of its owner
-    // (a state belongs to its statechart's package). Chains are followed once.
-    QHash<QString, RhapsodySubsystem::Ptr> packageOfId;
-    auto owningPackage = [&](const QString &rawId) -> RhapsodySubsystem::Ptr {
+    RhapsodySubsystem::Ptr packageOf(const QString &rawId)
+    {
         const QString id = stripped(rawId);
         if (id.isEmpty())
             return nullptr;
@@ -508,16 +503,36 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::placePackageFileElements(PackageFileCo
         for (const QString &each : std::as_const(chain))
             packageOfId.insert(each, found);
         return found;
-    };
+    }
 
-    // Packages beside each other nest under the package that aggregates them.
-    QHash<const RhapsodySubsystem *, RhapsodySubsystem::Ptr> parentOf;
-    for (const auto &package : std::as_const(content.packages)) {
-        auto parent = owningPackage(package->guid);
+private:
+    void noteList(const QString &owner, const QStringList &list)
+    {
+        const QString ownerId = stripped(owner);
+        if (ownerId.isEmpty())
+            return;
+        for (const QString &id : list) {
+            const QString child = stripped(id);
+            if (!child.isEmpty() && child != ownerId && !ownerOf.contains(child))
+                ownerOf.insert(child, ownerId);
+        }
+    }
+
+    QHash<QString, RhapsodySubsystem::Ptr> packageById;
+    QHash<QString, QString> ownerOf;
+    QHash<QString, RhapsodySubsystem::Ptr> packageOfId;
+};
+
+// Packages beside each other nest under the package that aggregates them.
+ParentHash parentsOfPackages(const Content &content, PackageOwners &owners)
+{
+    ParentHash parentOf;
+    for (const auto &package : content.packages) {
+        auto parent = owners.packageOf(package->guid);
         if (parent && parent != package)
             parentOf.insert(package.get(), parent);
     }
-    for (const auto &package : std::as_const(content.packages)) {
+    for (const auto &package : content.packages) {
         // A loop of packages aggregating each other: the first of them stays a root.
         const RhapsodySubsystem *walk = package.get();
         for (int step = 0; step <= content.packages.size(); ++step) {
@@ -531,7 +546,14 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::placePackageFileElements(PackageFileCo
             }
         }
     }
-    // Levels beyond the nesting limit are left out, like nested package elements.
+    return parentOf;
+}
+
+// Adds every package to its parent and returns the ones without a parent. Levels beyond
+// the nesting limit are left out, like nested package elements.
+QList<RhapsodySubsystem::Ptr> nestPackages(const Content &content, const ParentHash &parentOf,
+                                          int &nested, bool &tooDeep)
+{
     QHash<const RhapsodySubsystem *, int> depthOf;
     auto depth = [&](const RhapsodySubsystem *package) {
         QList<const RhapsodySubsystem *> chain;
@@ -550,32 +572,29 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::placePackageFileElements(PackageFileCo
         return depthOf.value(package);
     };
     QList<RhapsodySubsystem::Ptr> roots;
-    bool tooDeep = false;
-    for (const auto &package : std::as_const(content.packages)) {
+    for (const auto &package : content.packages) {
         const auto parent = parentOf.value(package.get());
         if (!parent) {
             roots.append(package);
-        } else if (depth(package.get()) > MaxPackageDepth) {
+        } else if (depth(package.get()) > RhapsodyXmlParser::MaxPackageDepth) {
             tooDeep = true;
         } else {
             parent->addSubsystem(package);
-            ++elementCount;
+            ++nested;
         }
     }
-    if (tooDeep && !m_nestingTooDeep) {
-        m_nestingTooDeep = true;
-        warnings.append(QStringLiteral("%1: Packages nested deeper than %2 levels; the deeper "
-                                       "ones were skipped")
-                            .arg(content.path)
-                            .arg(MaxPackageDepth));
-    }
+    return roots;
+}
 
-    // Every element goes to the package that holds it; the package read last before it
-    // takes it when no package of the file does.
+// Every element goes to the package that holds it; the package read last before it takes
+// it when no package of the file does. Returns how many elements were added.
+int placeLooseElements(Content &content, PackageOwners &owners)
+{
+    int added = 0;
     for (const auto &loose : std::as_const(content.elements)) {
         if (isInPlaceType(loose.element))
             continue; // becomes the type name of the attributes that use it
-        auto package = owningPackage(loose.element->guid);
+        auto package = owners.packageOf(loose.element->guid);
         if (!package)
             package = loose.fallback;
         if (!package) {
@@ -583,28 +602,33 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::placePackageFileElements(PackageFileCo
             continue;
         }
         if (addToPackage(package, loose.element))
-            ++elementCount;
+            ++added;
     }
     for (const auto &loose : std::as_const(content.dependencies)) {
-        auto package = owningPackage(loose.dependency.guid);
+        auto package = owners.packageOf(loose.dependency.guid);
         if (!package)
             package = loose.fallback;
         if (package)
             package->addDependency(loose.dependency);
     }
     for (const auto &loose : std::as_const(content.comments)) {
-        auto package = owningPackage(loose.id);
+        auto package = owners.packageOf(loose.id);
         if (!package)
             package = loose.fallback;
         if (package)
             package->comments.insert(loose.id, loose.text);
     }
     for (PackageReference &stub : content.references) {
-        if (auto parent = owningPackage(stub.id))
+        if (auto parent = owners.packageOf(stub.id))
             stub.parent = parent;
     }
+    return added;
+}
 
-    // Attributes typed in place take the declaration as their type name.
+// Attributes typed in place take the declaration as their type name; the declarations
+// themselves are no types of their own.
+void nameInPlaceTypes(Content &content, const QList<RhapsodySubsystem::Ptr> &packages)
+{
     QHash<QString, QString> inPlaceNames;
     auto noteInPlace = [&](const RhapsodyElement::Ptr &element) {
         if (isInPlaceType(element) && !element->guid.isEmpty())
@@ -613,28 +637,32 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::placePackageFileElements(PackageFileCo
     };
     for (const auto &loose : std::as_const(content.elements))
         noteInPlace(loose.element);
-    for (const auto &package : std::as_const(packages)) {
+    for (const auto &package : packages) {
         for (const auto &type : std::as_const(package->types))
             noteInPlace(type);
     }
-    if (!inPlaceNames.isEmpty()) {
-        for (const auto &package : std::as_const(packages)) {
-            // Written in place inside a package element: no type of its own either.
-            for (qsizetype i = package->types.size() - 1; i >= 0; --i) {
-                const auto type = package->types.at(i);
-                if (isInPlaceType(type)) {
-                    package->types.removeAt(i);
-                    package->removeChild(type);
-                }
+    if (inPlaceNames.isEmpty())
+        return;
+    for (const auto &package : packages) {
+        // Written in place inside a package element: no type of its own either.
+        for (qsizetype i = package->types.size() - 1; i >= 0; --i) {
+            const auto type = package->types.at(i);
+            if (isInPlaceType(type)) {
+                package->types.removeAt(i);
+                package->removeChild(type);
             }
         }
-        content.inPlaceTypeNames = inPlaceNames;
     }
+    content.inPlaceTypeNames = inPlaceNames;
+}
 
+// The file's package among the roots. Of several unrelated packages the one named like
+// the file is the file's; without one, the last, as before.
+RhapsodySubsystem::Ptr packageOfFile(const QList<RhapsodySubsystem::Ptr> &roots,
+                                     const Content &content, QStringList &warnings)
+{
     if (roots.isEmpty() || !content.onePackage)
         return roots.isEmpty() ? nullptr : roots.constLast();
-    // Of several unrelated packages the one named like the file is the file's; without one,
-    // the last, as before.
     const QString fileBase = QFileInfo(content.path).completeBaseName();
     qsizetype kept = roots.size() - 1;
     for (qsizetype i = 0; i < roots.size(); ++i) {
@@ -653,6 +681,30 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::placePackageFileElements(PackageFileCo
                                  content.path, roots.at(kept)->name));
     }
     return roots.at(kept);
+}
+
+} // namespace
+
+RhapsodySubsystem::Ptr RhapsodyXmlParser::placePackageFileElements(PackageFileContent &content,
+                                                                   QStringList &warnings)
+{
+    const QList<RhapsodySubsystem::Ptr> packages = allPackages(content.packages);
+    PackageOwners owners(packages, content);
+
+    bool tooDeep = false;
+    const QList<RhapsodySubsystem::Ptr> roots =
+        nestPackages(content, parentsOfPackages(content, owners), elementCount, tooDeep);
+    if (tooDeep && !m_nestingTooDeep) {
+        m_nestingTooDeep = true;
+        warnings.append(QStringLiteral("%1: Packages nested deeper than %2 levels; the deeper "
+                                       "ones were skipped")
+                            .arg(content.path)
+                            .arg(MaxPackageDepth));
+    }
+
+    elementCount += placeLooseElements(content, owners);
+    nameInPlaceTypes(content, packages);
+    return packageOfFile(roots, content, warnings);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -440,6 +440,8 @@ private:
     void readProjectSubsystem(QXmlStreamReader &xml, PackageFileContent &content);
     // One element directly under RHAPSODY-MODEL, filed into the content record.
     void readModelElement(QXmlStreamReader &xml, PackageFileContent &content);
+    void readSubsystemElement(QXmlStreamReader &xml, PackageFileContent &content);
+    bool readGraphicsElement(QXmlStreamReader &xml, QStringView tag, PackageFileContent &content);
     void readChart(QXmlStreamReader &xml, QString &chartId, QString &modelId,
                    QStringList &list);
     LabelInfo readLabel(QXmlStreamReader &xml);

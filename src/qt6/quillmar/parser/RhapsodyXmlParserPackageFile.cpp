@@ -185,22 +185,7 @@ void RhapsodyXmlParser::readModelElement(QXmlStreamReader &xml, PackageFileConte
     const QStringView tag = xml.name();
     const qsizetype unitStubs = m_unitStubs.size();
     if (tag == u"ISubsystem" || tag == u"IProfile") {
-        // A profile's file holds an IProfile that aggregates packages: read like a package.
-        const QString where = location(xml);
-        QString stubFile;
-        auto next = parseSubsystemAt(xml, 1, &stubFile);
-        if (!stubFile.isEmpty()) {
-            PackageReference stub;
-            stub.fileName = stubFile;
-            stub.id = next ? next->guid : QString();
-            stub.parent = content.inEffect;
-            stub.location = where;
-            content.references.append(stub);
-        } else if (next) {
-            next->filePath = content.path;
-            content.packages.append(next);
-            content.inEffect = next;
-        }
+        readSubsystemElement(xml, content);
     } else if (tag == u"IClass") {
         keep(parseClass(xml));
     } else if (tag == u"IPrimitiveOperation") {
@@ -272,7 +257,44 @@ void RhapsodyXmlParser::readModelElement(QXmlStreamReader &xml, PackageFileConte
         readComment(xml, id, text);
         if (!id.isEmpty() && !text.isEmpty())
             content.comments.append({id, text, content.inEffect});
-    } else if (tag == u"CGIClassChart") {
+    } else if (!readGraphicsElement(xml, tag, content)) {
+        skipElement(xml);
+    }
+    // Units named at the top of the file belong to the package in effect.
+    for (qsizetype i = unitStubs; i < m_unitStubs.size(); ++i) {
+        if (!m_unitStubs.at(i).package)
+            m_unitStubs[i].package = content.inEffect;
+    }
+}
+
+// A package (or a profile, read like one) directly under RHAPSODY-MODEL, or the stub of one
+// kept in a file of its own.
+void RhapsodyXmlParser::readSubsystemElement(QXmlStreamReader &xml, PackageFileContent &content)
+{
+    // A profile's file holds an IProfile that aggregates packages: read like a package.
+    const QString where = location(xml);
+    QString stubFile;
+    auto next = parseSubsystemAt(xml, 1, &stubFile);
+    if (!stubFile.isEmpty()) {
+        PackageReference stub;
+        stub.fileName = stubFile;
+        stub.id = next ? next->guid : QString();
+        stub.parent = content.inEffect;
+        stub.location = where;
+        content.references.append(stub);
+    } else if (next) {
+        next->filePath = content.path;
+        content.packages.append(next);
+        content.inEffect = next;
+    }
+}
+
+// The drawing records of the file's diagrams: charts, their boxes and their lines. Returns
+// false, reading nothing, for any other element.
+bool RhapsodyXmlParser::readGraphicsElement(QXmlStreamReader &xml, QStringView tag,
+                                            PackageFileContent &content)
+{
+    if (tag == u"CGIClassChart") {
         QString chartId;
         QString modelId;
         QStringList list;
@@ -320,13 +342,9 @@ void RhapsodyXmlParser::readModelElement(QXmlStreamReader &xml, PackageFileConte
         if (!connection.id.isEmpty())
             content.diagramConnections.append(connection);
     } else {
-        skipElement(xml);
+        return false;
     }
-    // Units named at the top of the file belong to the package in effect.
-    for (qsizetype i = unitStubs; i < m_unitStubs.size(); ++i) {
-        if (!m_unitStubs.at(i).package)
-            m_unitStubs[i].package = content.inEffect;
-    }
+    return true;
 }
 
 RhapsodyStatechart::Ptr RhapsodyXmlParser::readStatechart(QXmlStreamReader &xml,

@@ -330,6 +330,10 @@ public:
 
     // Sequence diagram reader.
     RhapsodyDiagram::Ptr parseIMSC(QXmlStreamReader &xml);
+    void readLifeline(QXmlStreamReader &xml, OrderedIdHash<DiagramItem> &lifelines);
+    void readMessage(QXmlStreamReader &xml, QList<DiagramConnection> &messages);
+    void readCollaboration(QXmlStreamReader &xml, OrderedIdHash<DiagramItem> &lifelines,
+                           QList<DiagramConnection> &messages);
 
     // Passes of the package file reader, in the order parsePackageFile runs them.
     // Elements: every direct child of RHAPSODY-MODEL into the content record.

@@ -387,6 +387,131 @@ DiagramConnection RhapsodyXmlParser::parseCGIAssociationEnd(QXmlStreamReader &xm
 // ---------------------------------------------------------------------------------------
 // Sequence diagrams
 
+// One lifeline of a sequence diagram; a lifeline without an id is dropped.
+void RhapsodyXmlParser::readLifeline(QXmlStreamReader &xml,
+                                     OrderedIdHash<DiagramItem> &lifelines)
+{
+    DiagramItem item;
+    item.type = QStringLiteral("IClassifierRole");
+    QString roleType;
+    QString baseId;
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == u"IClassifierRole")
+            break;
+        if (!xml.isStartElement())
+            continue;
+        const QStringView tag = xml.name();
+        if (tag == u"_id") {
+            item.id = stripGuidPrefix(readText(xml));
+        } else if (tag == u"_name") {
+            item.label = readText(xml);
+        } else if (tag == u"m_eRoleType") {
+            roleType = readText(xml);
+        } else if (tag == u"m_pBase") {
+            // Real files leave the role unnamed: the handle's name of the classifier is
+            // kept as the lifeline's fallback text, for a classifier the index lacks.
+            walkSubtree(xml, [&](QStringView name) {
+                if (name == u"_hname") {
+                    item.text = readText(xml);
+                    return true;
+                }
+                if (name != u"_hid")
+                    return false;
+                baseId = stripGuidPrefix(readText(xml));
+                return true;
+            });
+        } else {
+            skipElement(xml);
+        }
+    }
+    item.kind = roleType == u"ACTOR" ? 2 : 1;
+    if (!baseId.isEmpty())
+        item.modelGuid = baseId;
+    if (!item.id.isEmpty())
+        lifelines.insert(item.id, item);
+}
+
+// One message between two lifelines; a message without both ends is dropped.
+void RhapsodyXmlParser::readMessage(QXmlStreamReader &xml, QList<DiagramConnection> &messages)
+{
+    DiagramConnection message;
+    message.lineStyle = QStringLiteral("solid");
+    QString name;
+    QString sequence;
+    QString type;
+    auto readEnd = [&](QString &field) {
+        walkSubtree(xml, [&](QStringView tag) {
+            if (tag != u"_hid")
+                return false;
+            field = stripGuidPrefix(readText(xml));
+            return true;
+        });
+    };
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == u"IMessage")
+            break;
+        if (!xml.isStartElement())
+            continue;
+        const QStringView tag = xml.name();
+        if (tag == u"_id")
+            message.id = stripGuidPrefix(readText(xml));
+        else if (tag == u"_name")
+            name = readText(xml);
+        else if (tag == u"m_szSequence")
+            sequence = readText(xml);
+        else if (tag == u"m_eType")
+            type = readText(xml);
+        else if (tag == u"m_pSender")
+            readEnd(message.sourceId);
+        else if (tag == u"m_pReceiver")
+            readEnd(message.targetId);
+        else
+            skipElement(xml);
+    }
+    if (!sequence.isEmpty() && !name.isEmpty())
+        message.label = sequence + QLatin1Char(' ') + name;
+    else if (!sequence.isEmpty())
+        message.label = sequence;
+    else
+        message.label = name;
+    if (type == u"CREATE") {
+        message.arrowHead = QStringLiteral("closed");
+        message.lineStyle = QStringLiteral("dashed");
+    } else if (type == u"RETURN") {
+        message.arrowHead = QStringLiteral("open");
+        message.lineStyle = QStringLiteral("dashed");
+    } else {
+        message.arrowHead = QStringLiteral("closed");
+    }
+    if (!message.id.isEmpty() && !message.sourceId.isEmpty() && !message.targetId.isEmpty())
+        messages.append(message);
+}
+
+// The collaboration of a sequence diagram: its lifelines and messages, in file order.
+void RhapsodyXmlParser::readCollaboration(QXmlStreamReader &xml,
+                                          OrderedIdHash<DiagramItem> &lifelines,
+                                          QList<DiagramConnection> &messages)
+{
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == u"m_pICollaboration")
+            break;
+        if (!xml.isStartElement())
+            continue;
+        const QStringView tag = xml.name();
+        if (tag == u"IClassifierRole")
+            readLifeline(xml, lifelines);
+        else if (tag == u"IMessage")
+            readMessage(xml, messages);
+        else if (tag == u"ICollaboration")
+            continue; // its roles and messages are read by this loop
+        else
+            skipElement(xml);
+    }
+}
+
 RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
 {
     auto diagram = std::make_shared<RhapsodyDiagram>();
@@ -394,122 +519,6 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
     // Lifelines keep the order of the file, so the scene lays them out the same each run.
     OrderedIdHash<DiagramItem> lifelines;
     QList<DiagramConnection> messages;
-
-    auto readLifeline = [&]() {
-        DiagramItem item;
-        item.type = QStringLiteral("IClassifierRole");
-        QString roleType;
-        QString baseId;
-        while (running(xml)) {
-            xml.readNext();
-            if (xml.isEndElement() && xml.name() == u"IClassifierRole")
-                break;
-            if (!xml.isStartElement())
-                continue;
-            const QStringView tag = xml.name();
-            if (tag == u"_id") {
-                item.id = stripGuidPrefix(readText(xml));
-            } else if (tag == u"_name") {
-                item.label = readText(xml);
-            } else if (tag == u"m_eRoleType") {
-                roleType = readText(xml);
-            } else if (tag == u"m_pBase") {
-                // Real files leave the role unnamed: the handle's name of the classifier is
-                // kept as the lifeline's fallback text, for a classifier the index lacks.
-                walkSubtree(xml, [&](QStringView name) {
-                    if (name == u"_hname") {
-                        item.text = readText(xml);
-                        return true;
-                    }
-                    if (name != u"_hid")
-                        return false;
-                    baseId = stripGuidPrefix(readText(xml));
-                    return true;
-                });
-            } else {
-                skipElement(xml);
-            }
-        }
-        item.kind = roleType == u"ACTOR" ? 2 : 1;
-        if (!baseId.isEmpty())
-            item.modelGuid = baseId;
-        if (!item.id.isEmpty())
-            lifelines.insert(item.id, item);
-    };
-
-    auto readMessage = [&]() {
-        DiagramConnection message;
-        message.lineStyle = QStringLiteral("solid");
-        QString name;
-        QString sequence;
-        QString type;
-        auto readEnd = [&](QString &field) {
-            walkSubtree(xml, [&](QStringView tag) {
-                if (tag != u"_hid")
-                    return false;
-                field = stripGuidPrefix(readText(xml));
-                return true;
-            });
-        };
-        while (running(xml)) {
-            xml.readNext();
-            if (xml.isEndElement() && xml.name() == u"IMessage")
-                break;
-            if (!xml.isStartElement())
-                continue;
-            const QStringView tag = xml.name();
-            if (tag == u"_id")
-                message.id = stripGuidPrefix(readText(xml));
-            else if (tag == u"_name")
-                name = readText(xml);
-            else if (tag == u"m_szSequence")
-                sequence = readText(xml);
-            else if (tag == u"m_eType")
-                type = readText(xml);
-            else if (tag == u"m_pSender")
-                readEnd(message.sourceId);
-            else if (tag == u"m_pReceiver")
-                readEnd(message.targetId);
-            else
-                skipElement(xml);
-        }
-        if (!sequence.isEmpty() && !name.isEmpty())
-            message.label = sequence + QLatin1Char(' ') + name;
-        else if (!sequence.isEmpty())
-            message.label = sequence;
-        else
-            message.label = name;
-        if (type == u"CREATE") {
-            message.arrowHead = QStringLiteral("closed");
-            message.lineStyle = QStringLiteral("dashed");
-        } else if (type == u"RETURN") {
-            message.arrowHead = QStringLiteral("open");
-            message.lineStyle = QStringLiteral("dashed");
-        } else {
-            message.arrowHead = QStringLiteral("closed");
-        }
-        if (!message.id.isEmpty() && !message.sourceId.isEmpty() && !message.targetId.isEmpty())
-            messages.append(message);
-    };
-
-    const std::function<void()> parseCollaboration = [&]() {
-        while (running(xml)) {
-            xml.readNext();
-            if (xml.isEndElement() && xml.name() == u"m_pICollaboration")
-                break;
-            if (!xml.isStartElement())
-                continue;
-            const QStringView tag = xml.name();
-            if (tag == u"IClassifierRole")
-                readLifeline();
-            else if (tag == u"IMessage")
-                readMessage();
-            else if (tag == u"ICollaboration")
-                continue; // its roles and messages are read by this loop
-            else
-                skipElement(xml);
-        }
-    };
 
     const QString where = location(xml);
     QString unitFile;
@@ -525,7 +534,7 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
         else if (tag == u"_name")
             diagram->name = readText(xml);
         else if (tag == u"m_pICollaboration")
-            parseCollaboration();
+            readCollaboration(xml, lifelines, messages);
         else if (tag == u"fileName")
             unitFile = readText(xml).trimmed();
         else

@@ -372,6 +372,27 @@ QString htmlPath(const QString& path)
     return path.toHtmlEscaped();
 }
 
+// The CMakeLists.txt of one generated module, unless the generator wrote one; its target
+// name is noted in targets, and a file that cannot be written in unwritten.
+void writeModuleCMakeLists(const QString& output, const QString& folder, const QString& baseName,
+                           QSet<QString>& targets, QStringList& unwritten)
+{
+    const QString moduleFile = QDir(output).filePath(QStringLiteral("CMakeLists.txt"));
+    if (!QFileInfo::exists(moduleFile)) {
+        // Two files may map to one target name (a-b.idl and a_b.idl); CMake needs them apart.
+        QString target = targetNameFor(folder, baseName);
+        const QString plain = target;
+        for (int suffix = 2; targets.contains(target); ++suffix)
+            target = plain + QStringLiteral("_%1").arg(suffix);
+        targets.insert(target);
+        const QString error = writeTextFile(moduleFile, moduleCMakeText(target));
+        if (!error.isEmpty())
+            unwritten.append(QStringLiteral("%1 (%2)").arg(moduleFile, error));
+    } else {
+        targets.insert(targetNameFor(folder, baseName));
+    }
+}
+
 } // namespace
 
 // --- JSON save ---------------------------------------------------------------------------
@@ -699,20 +720,7 @@ void MainWindow::buildIdlCpp()
             return;
         }
 
-        const QString moduleFile = QDir(output).filePath(QStringLiteral("CMakeLists.txt"));
-        if (!QFileInfo::exists(moduleFile)) {
-            // Two files may map to one target name (a-b.idl and a_b.idl); CMake needs them apart.
-            QString target = targetNameFor(folder, baseName);
-            const QString plain = target;
-            for (int suffix = 2; targets.contains(target); ++suffix)
-                target = plain + QStringLiteral("_%1").arg(suffix);
-            targets.insert(target);
-            const QString error = writeTextFile(moduleFile, moduleCMakeText(target));
-            if (!error.isEmpty())
-                unwritten.append(QStringLiteral("%1 (%2)").arg(moduleFile, error));
-        } else {
-            targets.insert(targetNameFor(folder, baseName));
-        }
+        writeModuleCMakeLists(output, folder, baseName, targets, unwritten);
         modules.append(module);
         ++generated;
         progress.setValue(i);

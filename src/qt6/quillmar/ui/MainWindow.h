@@ -110,6 +110,7 @@ private:
     void writeSettings();
     void addRecentFile(const QString& path);
     void rebuildRecentMenu();
+    QStringList idlFilesToBuild(const QString& idlFolder);
     void openRecentFile();
     void showDomainDependencies();
     void showTypeHierarchy();

@@ -604,22 +604,10 @@ void MainWindow::exportIdl()
 
 // --- Build IDL -----------------------------------------------------------------------------
 
-void MainWindow::buildIdlCpp()
+// The .idl files of the IDL folder; an empty folder is first filled from the open project
+// and from the IDL folder beside its source.
+QStringList MainWindow::idlFilesToBuild(const QString& idlFolder)
 {
-    const QString generator = QStandardPaths::findExecutable(kGenerator);
-    if (generator.isEmpty()) {
-        UserDialogs::warning(this, tr("orlithdds-idl Not Found"),
-                             tr("Cannot build IDL because 'orlithdds-idl' was not found on PATH.\n\n"
-                                "Install it, or add it to PATH, then restart Quillmar."));
-        return;
-    }
-
-    const QString base = QDir::homePath() + QStringLiteral("/idl-export/v10.0.0");
-    const QString idlFolder = base + QStringLiteral("/IDL");
-    const QString cxxFolder = base + QStringLiteral("/cxx");
-    QDir().mkpath(idlFolder);
-    QDir().mkpath(cxxFolder);
-
     QStringList files = findIdlFiles(idlFolder);
     if (files.isEmpty()) {
         if (const RhapsodyProject::Ptr project = m_currentProject) {
@@ -637,6 +625,26 @@ void MainWindow::buildIdlCpp()
             }
         }
     }
+    return files;
+}
+
+void MainWindow::buildIdlCpp()
+{
+    const QString generator = QStandardPaths::findExecutable(kGenerator);
+    if (generator.isEmpty()) {
+        UserDialogs::warning(this, tr("orlithdds-idl Not Found"),
+                             tr("Cannot build IDL because 'orlithdds-idl' was not found on PATH.\n\n"
+                                "Install it, or add it to PATH, then restart Quillmar."));
+        return;
+    }
+
+    const QString base = QDir::homePath() + QStringLiteral("/idl-export/v10.0.0");
+    const QString idlFolder = base + QStringLiteral("/IDL");
+    const QString cxxFolder = base + QStringLiteral("/cxx");
+    QDir().mkpath(idlFolder);
+    QDir().mkpath(cxxFolder);
+
+    const QStringList files = idlFilesToBuild(idlFolder);
 
     if (files.isEmpty()) {
         UserDialogs::information(

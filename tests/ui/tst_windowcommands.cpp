@@ -606,7 +606,7 @@ private slots:
         bool leftBehind = false;
         int killedAfterSwitch = 0;
         int runs = 0;
-        for (const QString call : {QStringLiteral("mkdir"), QStringLiteral("mkdirat"), QStringLiteral("rename"),
+        for (const QString &call : {QStringLiteral("mkdir"), QStringLiteral("mkdirat"), QStringLiteral("rename"),
                                    QStringLiteral("renameat"), QStringLiteral("renameat2"), QStringLiteral("link"),
                                    QStringLiteral("linkat"), QStringLiteral("symlink"), QStringLiteral("symlinkat"),
                                    QStringLiteral("unlink"), QStringLiteral("unlinkat"), QStringLiteral("rmdir")}) {

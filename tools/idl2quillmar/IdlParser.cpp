@@ -241,6 +241,11 @@ void IdlParser::addNote(const QString &text)
     m_notes << text;
 }
 
+bool IdlParser::splitSequenceType(const QString &text, QString &element, QString &bound)
+{
+    return splitSequence(text, element, bound);
+}
+
 QString IdlParser::mapPrimitiveType(const QString &idlType)
 {
     // A basic type keeps the form the exporter writes it in, so that a converted member

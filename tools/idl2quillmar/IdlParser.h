@@ -141,6 +141,10 @@ public:
 
     static QString mapPrimitiveType(const QString &idlType);
 
+    // Element and bound of a "sequence<E>" or "sequence<E, N>" text (E may be a template
+    // itself); false for any other text.
+    static bool splitSequenceType(const QString &text, QString &element, QString &bound);
+
     // The logical lines the scanner works on; public for tests.
     static QStringList splitLogicalLines(const QString &text);
 

@@ -50,27 +50,13 @@ int parseIntegerLiteral(const QString &text, bool *ok)
     return int(value);
 }
 
-// "sequence<E>" or "sequence<E, N>" split into E and N (E may be a template itself);
-// false for any other text.
+// "sequence<E>" or "sequence<E, N>" split into E and N, without surrounding blanks.
 bool splitSequenceName(const QString &text, QString &element, QString &bound)
 {
-    const QLatin1String head("sequence<");
-    if (!text.startsWith(head) || !text.endsWith(QLatin1Char('>')))
+    if (!IdlParser::splitSequenceType(text.trimmed(), element, bound))
         return false;
-    const QString inner = text.mid(head.size(), text.size() - head.size() - 1);
-    int depth = 0;
-    int comma = -1;
-    for (int i = 0; i < inner.size(); ++i) {
-        const QChar c = inner.at(i);
-        if (c == QLatin1Char('<'))
-            ++depth;
-        else if (c == QLatin1Char('>'))
-            --depth;
-        else if (c == QLatin1Char(',') && depth == 0)
-            comma = i;
-    }
-    element = (comma < 0 ? inner : inner.left(comma)).trimmed();
-    bound = comma < 0 ? QString() : inner.mid(comma + 1).trimmed();
+    element = element.trimmed();
+    bound = bound.trimmed();
     return !element.isEmpty();
 }
 

@@ -312,8 +312,9 @@ const char kDocumentTemplate[] = R"HTML(<!DOCTYPE html>
 </html>
 )HTML";
 
-// The module scripts of the two pages: %1 Mermaid module URL, %2 maxTextSize.
-const char kPageScript[] = R"JS(
+// The module scripts of the two pages: %1 Mermaid module URL, %2 maxTextSize. Both start
+// the same way; the single page adds its PNG export.
+const char kScriptHead[] = R"JS(
         import mermaid from '%1';
         mermaid.initialize({
             startOnLoad: true,
@@ -332,7 +333,8 @@ const char kPageScript[] = R"JS(
         window.exportPdf = function() {
             window.print();
         };
-        window.exportPng = async function() {
+)JS";
+const char kPageScript[] = R"JS(        window.exportPng = async function() {
             const svg = document.querySelector('.mermaid svg');
             if (!svg) return;
             const svgData = new XMLSerializer().serializeToString(svg);
@@ -359,26 +361,8 @@ const char kPageScript[] = R"JS(
         document.getElementById('exportPdfButton').addEventListener('click', () => window.exportPdf());
         document.getElementById('exportPngButton').addEventListener('click', () => window.exportPng());
     )JS";
-const char kDocumentScript[] = R"JS(
-        import mermaid from '%1';
-        mermaid.initialize({
-            startOnLoad: true,
-            theme: 'default',
-            securityLevel: 'strict',
-            // Numbered ids: each diagram of the page draws into its own section.
-            deterministicIds: true,
-            deterministicIDSeed: 'quillmar',
-            maxTextSize: %2
-        });
-        // Counts the diagrams that Mermaid could not draw, for whoever checks the page.
-        window.mermaidFailures = 0;
-        mermaid.parseError = function() {
-            window.mermaidFailures += 1;
-        };
-        window.exportPdf = function() {
-            window.print();
-        };
-        // No inline handlers: the page's policy allows this script alone.
+
+const char kDocumentScript[] = R"JS(        // No inline handlers: the page's policy allows this script alone.
         document.getElementById('exportPdfButton').addEventListener('click', () => window.exportPdf());
     )JS";
 
@@ -853,7 +837,7 @@ QString MermaidExporter::generateDomainDependencyDiagram(
 QString MermaidExporter::wrapInHtml(const QString &mermaidCode, const QString &title) const
 {
     const QString shownTitle = title.isEmpty() ? QStringLiteral("Mermaid Diagram") : title;
-    const QString script = fillTemplate(QString::fromUtf8(kPageScript),
+    const QString script = fillTemplate(QString::fromUtf8(kScriptHead) + QString::fromUtf8(kPageScript),
                                         {moduleUrlForScript(), maxTextSize(mermaidCode.size())});
     return fillTemplate(QString::fromUtf8(kPageTemplate),
                         {shownTitle.toHtmlEscaped(), mermaidCode.toHtmlEscaped(), script,
@@ -897,7 +881,7 @@ QString MermaidExporter::generateHtmlDocument(const QList<Section> &sections,
             + QLatin1Char('\n');
         body += QStringLiteral("        </div>\n    </section>\n\n");
     }
-    const QString script = fillTemplate(QString::fromUtf8(kDocumentScript),
+    const QString script = fillTemplate(QString::fromUtf8(kScriptHead) + QString::fromUtf8(kDocumentScript),
                                         {moduleUrlForScript(), maxTextSize(longest)});
     return fillTemplate(QString::fromUtf8(kDocumentTemplate),
                         {title.toHtmlEscaped(), body, toc, script, contentSecurityPolicy(script)});

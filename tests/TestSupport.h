@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QRegularExpression>
 #include <QString>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtGlobal>
@@ -49,6 +51,54 @@ inline void isolateAssistantEnvironment()
     for (const char *name : {"ANTHROPIC_API_KEY", "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
                              "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY", "DBUS_SESSION_BUS_ADDRESS"})
         qunsetenv(name);
+}
+
+namespace detail {
+inline QtMessageHandler &chainedMessageHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+// What Qt itself says about a machine without a screen or a GPU (the offscreen platform, the
+// web engine's software fallback): true of the machine, not of the code under test.
+inline bool isPlatformNote(const QString &message)
+{
+    static const QRegularExpression notes(QStringLiteral(
+        "\\A(?:This plugin does not support propagateSizeHints\\(\\)"
+        "|No suitable graphics backend found"
+        "|WebEngineContext used before QtWebEngineCore::initialize\\(\\) or OpenGL context creation failed\\.)\\z"));
+    return notes.match(message).hasMatch();
+}
+
+inline void dropPlatformNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && isPlatformNote(message))
+        return;
+    if (QtMessageHandler next = chainedMessageHandler())
+        next(type, context, message);
+}
+} // namespace detail
+
+// Makes every warning the running test function has not declared with QTest::ignoreMessage a
+// failure of that function, so a new warning is caught instead of lost in the output. Qt Test
+// forgets the rule after each function: call it first in init() and in initTestCase().
+inline void failOnUnexpectedWarnings()
+{
+    static bool filterInstalled = false;
+    if (!filterInstalled) {
+        filterInstalled = true;
+        detail::chainedMessageHandler() = qInstallMessageHandler(detail::dropPlatformNotes);
+    }
+    QTest::failOnWarning(QRegularExpression());
+}
+
+// Loading the shipped example warns once that Rhapsody's own SysML profile (under $OMROOT)
+// is not on this machine; declare it before each load of the example.
+inline void expectExampleProfileWarning()
+{
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("Package file not found: \\$OMROOT.*SysMLProfile_rpy")));
 }
 
 // Empties the process-wide registries; call in init() so no test sees another's state.

@@ -83,17 +83,20 @@ class TstE2eRoundtrip : public QObject
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_home));
     }
 
     void init()
     {
+        test::failOnUnexpectedWarnings();
         test::resetProcessState();
     }
 
     void exampleSurvivesJsonRoundTrip()
     {
         ProjectLoader loader;
+        test::expectExampleProfileWarning();
         QVERIFY2(loader.loadProject(
                      QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx")),
                  qPrintable(loader.lastError()));
@@ -150,6 +153,7 @@ private slots:
     void exampleExportsLanguageTypes()
     {
         ProjectLoader loader;
+        test::expectExampleProfileWarning();
         QVERIFY(loader.loadProject(
             QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx")));
         QTemporaryDir out;

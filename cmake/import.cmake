@@ -2,6 +2,7 @@
 list(APPEND QUILLMAR_IMPORT_SOURCES
     src/qt6/quillmar/parser/RhapsodyXmlParser.h
     src/qt6/quillmar/parser/RhapsodyXmlParser.cpp
+    src/qt6/quillmar/parser/RhapsodyReaderFrame.h
     src/qt6/quillmar/parser/RhapsodyXmlParserReaders.cpp
     src/qt6/quillmar/parser/RhapsodyXmlParserGraphics.cpp
     src/qt6/quillmar/parser/RhapsodyXmlParserResolve.cpp

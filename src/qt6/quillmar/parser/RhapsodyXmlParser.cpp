@@ -3,12 +3,12 @@
 #include "parser/GuidByteScanner.h"
 #include "parser/GuidIndex.h"
 #include "parser/PackageReadLog.h"
+#include "parser/RhapsodyReaderFrame.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -17,11 +17,6 @@ namespace quillmar {
 namespace {
 
 const QString GuidPrefix = QStringLiteral("GUID ");
-
-inline bool running(const QXmlStreamReader &xml)
-{
-    return !xml.atEnd() && !xml.hasError();
-}
 
 // A package of the project file that holds elements, not only a reference to its file.
 bool holdsContent(const RhapsodySubsystem &package)
@@ -150,13 +145,7 @@ QString RhapsodyXmlParser::readSendAction(QXmlStreamReader &xml)
             return false;
         });
     };
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"ISendAction")
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
+    readChildren(xml, [&](QStringView tag) {
         if (tag == u"_body" || tag == u"_itsBody") {
             body = readRawText(xml);
         } else if (tag == u"_target" || tag == u"_targetPart") {
@@ -183,7 +172,8 @@ QString RhapsodyXmlParser::readSendAction(QXmlStreamReader &xml)
                 return true;
             });
         }
-    }
+        return true;
+    });
     if (!body.trimmed().isEmpty())
         return body;
     if (event.isEmpty())
@@ -358,15 +348,45 @@ QString RhapsodyXmlParser::stripGuidPrefix(const QString &id)
 
 QString RhapsodyXmlParser::readDescription(QXmlStreamReader &xml)
 {
+    // The text may sit inside wrappers of any kind: they are entered.
     QString text;
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"_text")
+    readChildren(xml, [&](QStringView tag) {
+        if (tag == u"_text")
             text = readText(xml);
-        else if (xml.isEndElement() && xml.name() == u"_description")
-            break;
-    }
+        return true;
+    });
     return text;
+}
+
+RhapsodyXmlParser::ElementFields RhapsodyXmlParser::allFieldsOf(RhapsodyElement &element)
+{
+    return {&element.guid, &element.name, &element.description, &element.stereotypes,
+            &element.aggregates};
+}
+
+RhapsodyXmlParser::ElementFields RhapsodyXmlParser::strippedIdFields(QString *id, QString *name)
+{
+    ElementFields fields{id, name};
+    fields.stripIdPrefix = true;
+    return fields;
+}
+
+bool RhapsodyXmlParser::readElementField(QXmlStreamReader &xml, QStringView tag,
+                                         const ElementFields &fields)
+{
+    if (tag == u"_id" && fields.id)
+        *fields.id = fields.stripIdPrefix ? stripGuidPrefix(readText(xml)) : readText(xml);
+    else if (tag == u"_name" && fields.name)
+        *fields.name = readText(xml);
+    else if (tag == u"_description" && fields.description)
+        *fields.description = readDescription(xml);
+    else if (tag == u"Stereotypes" && fields.stereotypes)
+        *fields.stereotypes = parseStereotypeRefs(xml);
+    else if (tag == u"AggregatesList" && fields.aggregates)
+        *fields.aggregates = parseAggregatesList(xml);
+    else
+        return false;
+    return true;
 }
 
 void RhapsodyXmlParser::registerInIndex(const QString &guid, const RhapsodyElement::Ptr &element)
@@ -436,24 +456,17 @@ void RhapsodyXmlParser::walkSubtree(QXmlStreamReader &xml,
 
 bool RhapsodyXmlParser::readHandleChild(QXmlStreamReader &xml, HandleTexts &texts)
 {
-    const OwnTag ownTag(xml.name());
     bool found = false;
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (xml.name() == u"IHandle" || xml.name() == u"INObjectHandle") {
-                HandleTexts fresh;
-                parseHandle(xml, fresh.metaclass, fresh.name, fresh.id, fresh.packageName,
-                            fresh.fileName);
-                texts = fresh;
-                found = true;
-            } else {
-                skipElement(xml);
-            }
-        } else if (xml.isEndElement() && xml.name() == ownTag) {
-            break;
-        }
-    }
+    readChildren(xml, [&](QStringView tag) {
+        if (tag != u"IHandle" && tag != u"INObjectHandle")
+            return false;
+        HandleTexts fresh;
+        parseHandle(xml, fresh.metaclass, fresh.name, fresh.id, fresh.packageName,
+                    fresh.fileName);
+        texts = fresh;
+        found = true;
+        return true;
+    });
     return found;
 }
 
@@ -498,70 +511,54 @@ void RhapsodyXmlParser::skipElement(QXmlStreamReader &xml)
 void RhapsodyXmlParser::parseHandle(QXmlStreamReader &xml, QString &metaclass, QString &name,
                                     QString &id, QString &packageName, QString &fileName)
 {
-    const OwnTag ownTag(xml.name());
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            const QStringView tag = xml.name();
-            if (tag == u"_hm2Class")
-                metaclass = readText(xml);
-            else if (tag == u"_hname")
-                name = readText(xml);
-            else if (tag == u"_hid")
-                id = readText(xml);
-            else if (tag == u"_hsubsystem")
-                packageName = readText(xml);
-            else if (tag == u"_hfilename")
-                fileName = readText(xml);
-            else
-                skipElement(xml);
-        } else if (xml.isEndElement() && xml.name() == ownTag) {
-            break;
-        }
-    }
+    readChildren(xml, [&](QStringView tag) {
+        if (tag == u"_hm2Class")
+            metaclass = readText(xml);
+        else if (tag == u"_hname")
+            name = readText(xml);
+        else if (tag == u"_hid")
+            id = readText(xml);
+        else if (tag == u"_hsubsystem")
+            packageName = readText(xml);
+        else if (tag == u"_hfilename")
+            fileName = readText(xml);
+        else
+            return false;
+        return true;
+    });
 }
 
 QStringList RhapsodyXmlParser::parseAggregatesList(QXmlStreamReader &xml)
 {
     QStringList ids;
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (xml.name() == u"value")
-                ids.append(readText(xml));
-            else
-                skipElement(xml);
-        } else if (xml.isEndElement() && xml.name() == u"AggregatesList") {
-            break;
-        }
-    }
+    readChildren(xml, [&](QStringView tag) {
+        if (tag != u"value")
+            return false;
+        ids.append(readText(xml));
+        return true;
+    });
     return ids;
 }
 
 QStringList RhapsodyXmlParser::parseStereotypeRefs(QXmlStreamReader &xml)
 {
     QStringList names;
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            const QStringView tag = xml.name();
-            if (tag == u"IRPYRawContainer") {
-                continue; // its content is read by this loop
-            } else if (tag == u"IHandle") {
-                HandleTexts handle;
-                parseHandle(xml, handle.metaclass, handle.name, handle.id, handle.packageName,
-                            handle.fileName);
-                if (!handle.name.isEmpty())
-                    names.append(handle.name);
-            } else if (tag == u"_hname") {
-                names.append(readText(xml));
-            } else {
-                skipElement(xml);
-            }
-        } else if (xml.isEndElement() && xml.name() == u"Stereotypes") {
-            break;
+    readChildren(xml, [&](QStringView tag) {
+        if (tag == u"IRPYRawContainer") {
+            // Its content is read by this loop.
+        } else if (tag == u"IHandle") {
+            HandleTexts handle;
+            parseHandle(xml, handle.metaclass, handle.name, handle.id, handle.packageName,
+                        handle.fileName);
+            if (!handle.name.isEmpty())
+                names.append(handle.name);
+        } else if (tag == u"_hname") {
+            names.append(readText(xml));
+        } else {
+            return false;
         }
-    }
+        return true;
+    });
     return names;
 }
 
@@ -615,26 +612,21 @@ void RhapsodyXmlParser::parseRhapsodyArchive(QXmlStreamReader &xml,
     if (!running(xml))
         return;
 
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            const QStringView tag = xml.name();
-            if (tag == u"version")
-                project->rhapsodyVersion = readText(xml);
-            else if (tag == u"lang")
-                project->language = readText(xml);
-            else if (tag == u"BuildNo")
-                project->buildNumber = readText(xml);
-            else if (tag == u"CODE-PAGE")
-                setCodePage(&xml, readText(xml));
-            else if (tag == u"RHAPSODY-MODEL")
-                parseProjectModel(xml, project);
-            else
-                skipElement(xml);
-        } else if (xml.isEndElement() && xml.name() == u"RhapsodyArchive") {
-            break;
-        }
-    }
+    readChildren(xml, [&](QStringView tag) {
+        if (tag == u"version")
+            project->rhapsodyVersion = readText(xml);
+        else if (tag == u"lang")
+            project->language = readText(xml);
+        else if (tag == u"BuildNo")
+            project->buildNumber = readText(xml);
+        else if (tag == u"CODE-PAGE")
+            setCodePage(&xml, readText(xml));
+        else if (tag == u"RHAPSODY-MODEL")
+            parseProjectModel(xml, project);
+        else
+            return false;
+        return true;
+    });
 }
 
 void RhapsodyXmlParser::parseProjectModel(QXmlStreamReader &xml,
@@ -645,50 +637,36 @@ void RhapsodyXmlParser::parseProjectModel(QXmlStreamReader &xml,
     PackageFileContent content;
     content.path = m_currentPath;
     content.onePackage = false;
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            const QStringView tag = xml.name();
-            if (tag == u"IProject") {
-                while (running(xml)) {
-                    xml.readNext();
-                    if (xml.isStartElement()) {
-                        const QStringView child = xml.name();
-                        if (child == u"_id") {
-                            project->guid = readText(xml);
-                        } else if (child == u"_name") {
-                            project->name = readText(xml);
-                        } else if (child == u"_modifiedTime") {
-                            project->modifiedTime = readText(xml);
-                        } else if (child == u"AggregatesList") {
-                            project->aggregates = parseAggregatesList(xml);
-                        } else {
-                            // The package list may stand in a container of the project.
-                            walkSubtree(xml, [&](QStringView name) {
-                                if (name != u"ISubsystem" && name != u"IProfile")
-                                    return false;
-                                readProjectSubsystem(xml, content);
-                                return true;
-                            });
-                        }
-                    } else if (xml.isEndElement() && xml.name() == u"IProject") {
-                        break;
-                    }
+    const ElementFields projectFields{&project->guid, &project->name, nullptr, nullptr,
+                                      &project->aggregates};
+    readChildren(xml, [&](QStringView tag) {
+        if (tag == u"IProject") {
+            readElement(xml, projectFields, [&](QStringView child) {
+                if (child == u"_modifiedTime") {
+                    project->modifiedTime = readText(xml);
+                    return true;
                 }
-            } else if (tag == u"ISubsystem" || tag == u"IProfile") {
-                readProjectSubsystem(xml, content);
-            } else if (tag == u"IStereotype") {
-                if (auto stereotype = parseStereotype(xml)) {
-                    project->addStereotype(stereotype);
-                    ++elementCount;
-                }
-            } else {
-                readModelElement(xml, content);
+                // The package list may stand in a container of the project.
+                walkSubtree(xml, [&](QStringView name) {
+                    if (name != u"ISubsystem" && name != u"IProfile")
+                        return false;
+                    readProjectSubsystem(xml, content);
+                    return true;
+                });
+                return true;
+            });
+        } else if (tag == u"ISubsystem" || tag == u"IProfile") {
+            readProjectSubsystem(xml, content);
+        } else if (tag == u"IStereotype") {
+            if (auto stereotype = parseStereotype(xml)) {
+                project->addStereotype(stereotype);
+                ++elementCount;
             }
-        } else if (xml.isEndElement() && xml.name() == u"RHAPSODY-MODEL") {
-            break;
+        } else {
+            readModelElement(xml, content);
         }
-    }
+        return true;
+    });
     content.references += m_nestedReferences;
     m_nestedReferences.clear();
     if (!xml.hasError())
@@ -847,24 +825,20 @@ GuidScan RhapsodyXmlParser::collectGuidsByTokens(const QString &path)
         QString id;
         QString name;
         QString fileName;
-        while (running(xml)) {
-            xml.readNext();
-            if (xml.isStartElement()) {
-                // Entered as written: the byte scan cannot decode, and both must agree.
-                if (xml.name() == u"_id")
-                    id = readRawText(xml);
-                else if (xml.name() == u"_name")
-                    name = readRawText(xml);
-                else if (package && xml.name() == u"fileName")
-                    fileName = readRawText(xml);
-                else if (package && xml.name() == u"ISubsystem")
-                    scanSubsystemStubs(xml, references, 1);
-                else
-                    skipElement(xml);
-            } else if (xml.isEndElement() && xml.name() == ownTag) {
-                break;
-            }
-        }
+        readChildren(xml, [&](QStringView child) {
+            // Entered as written: the byte scan cannot decode, and both must agree.
+            if (child == u"_id")
+                id = readRawText(xml);
+            else if (child == u"_name")
+                name = readRawText(xml);
+            else if (package && child == u"fileName")
+                fileName = readRawText(xml);
+            else if (package && child == u"ISubsystem")
+                scanSubsystemStubs(xml, references, 1);
+            else
+                return false;
+            return true;
+        });
         if (package && name.isEmpty() && !fileName.isEmpty()) {
             PackageReference stub;
             stub.fileName = fileName;
@@ -898,24 +872,19 @@ void RhapsodyXmlParser::scanSubsystemStubs(QXmlStreamReader &xml,
     QString id;
     QString name;
     QString fileName;
-    int depth = 1;
-    while (depth > 0 && running(xml)) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (xml.name() == u"_id")
-                id = readRawText(xml);
-            else if (xml.name() == u"_name")
-                name = readRawText(xml);
-            else if (xml.name() == u"fileName")
-                fileName = readRawText(xml);
-            else if (xml.name() == u"ISubsystem" && level < MaxPackageDepth)
-                scanSubsystemStubs(xml, references, level + 1);
-            else
-                skipElement(xml);
-        } else if (xml.isEndElement()) {
-            --depth;
-        }
-    }
+    readChildren(xml, [&](QStringView tag) {
+        if (tag == u"_id")
+            id = readRawText(xml);
+        else if (tag == u"_name")
+            name = readRawText(xml);
+        else if (tag == u"fileName")
+            fileName = readRawText(xml);
+        else if (tag == u"ISubsystem" && level < MaxPackageDepth)
+            scanSubsystemStubs(xml, references, level + 1);
+        else
+            return false;
+        return true;
+    });
     if (name.isEmpty() && !fileName.isEmpty()) {
         PackageReference stub;
         stub.fileName = fileName;

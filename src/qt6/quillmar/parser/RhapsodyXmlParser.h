@@ -404,6 +404,35 @@ private:
         QString packageName;
         QString fileName;
     };
+    // Where a reader keeps the children that elements of every kind write alike. A child
+    // without a target goes to the reader's own hook like any other.
+    struct ElementFields
+    {
+        QString *id = nullptr;
+        QString *name = nullptr;
+        QString *description = nullptr;
+        QStringList *stereotypes = nullptr;
+        QStringList *aggregates = nullptr;
+        // Drawings and sequence diagrams keep ids without their "GUID " prefix.
+        bool stripIdPrefix = false;
+    };
+    static ElementFields allFieldsOf(RhapsodyElement &element);
+    static ElementFields strippedIdFields(QString *id, QString *name = nullptr);
+
+    // The frame of every element reader (RhapsodyReaderFrame.h): reads the children of the
+    // element the reader stands on, up to its end tag. `child(tag)` is offered each child
+    // and returns true when it took it: read it whole, or left its content to this loop.
+    // A child it does not take is skipped.
+    template <typename Child>
+    void readChildren(QXmlStreamReader &xml, Child &&child);
+    // The same, with the children `fields` names read into them before `child` is offered
+    // any other.
+    template <typename Child>
+    void readElement(QXmlStreamReader &xml, const ElementFields &fields, Child &&child);
+    // Reads a child `fields` names into its target; false, reading nothing, for any other.
+    bool readElementField(QXmlStreamReader &xml, QStringView tag, const ElementFields &fields);
+    // False once the document has ended or is found malformed.
+    static bool running(const QXmlStreamReader &xml);
 
     // The text of a value element. A nested element gives its `_body` text (an action
     // written as an element), a send action its readable text; any other nested element is

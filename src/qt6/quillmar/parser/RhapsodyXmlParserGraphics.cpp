@@ -1,11 +1,10 @@
 // Diagram graphics and sequence diagram readers of RhapsodyXmlParser.
-#include "parser/RhapsodyXmlParser.h"
+#include "parser/RhapsodyReaderFrame.h"
 
 #include <QDebug>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QTransform>
-#include <QXmlStreamReader>
 
 #include <cmath>
 #include <limits>
@@ -13,11 +12,6 @@
 namespace quillmar {
 
 namespace {
-
-inline bool running(const QXmlStreamReader &xml)
-{
-    return !xml.atEnd() && !xml.hasError();
-}
 
 // Numbers in graphics texts: surrounding blanks allowed, anything else reads as 0.
 int toIntOrZero(const QString &text)

@@ -1,13 +1,12 @@
 // The package file reader of RhapsodyXmlParser, as the passes it runs in order: elements,
 // placement, resolution, statecharts, diagrams.
-#include "parser/RhapsodyXmlParser.h"
+#include "parser/RhapsodyReaderFrame.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -16,11 +15,6 @@ namespace quillmar {
 namespace {
 
 const QString GuidPrefix = QStringLiteral("GUID ");
-
-inline bool running(const QXmlStreamReader &xml)
-{
-    return !xml.atEnd() && !xml.hasError();
-}
 
 QString stripped(const QString &id)
 {

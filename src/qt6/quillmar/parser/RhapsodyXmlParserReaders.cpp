@@ -1,17 +1,10 @@
 // Element readers of RhapsodyXmlParser: packages, blocks, types, relationships and
 // behaviour elements.
-#include "parser/RhapsodyXmlParser.h"
-
-#include <QXmlStreamReader>
+#include "parser/RhapsodyReaderFrame.h"
 
 namespace quillmar {
 
 namespace {
-
-inline bool running(const QXmlStreamReader &xml)
-{
-    return !xml.atEnd() && !xml.hasError();
-}
 
 // Transition texts use "NULL" for "none"; such a text leaves the field as it was.
 void setBehaviourText(QString &field, const QString &text)
@@ -37,33 +30,16 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml
     AssociationEndHash associationEnds;
     QHash<QString, QString> generalizationBases;
     QString fileName;
-    const OwnTag ownTag(xml.name());
 
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == ownTag)
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id") {
-            package->guid = readText(xml);
-        } else if (tag == u"_name") {
-            package->name = readText(xml);
-        } else if (tag == u"fileName") {
+    readElement(xml, allFieldsOf(*package), [&](QStringView tag) {
+        if (tag == u"fileName") {
             fileName = readText(xml);
-        } else if (tag == u"_description") {
-            package->description = readDescription(xml);
         } else if (tag == u"_modifiedTime" || tag == u"_modifiedTimeWeak") {
             package->modifiedTime = readText(xml);
         } else if (tag == u"_persistAs") {
             package->persistAs = readText(xml);
         } else if (tag == u"_partOfTheModelKind") {
             package->setPartOfModelKindFromString(readText(xml));
-        } else if (tag == u"Stereotypes") {
-            package->stereotypes = parseStereotypeRefs(xml);
-        } else if (tag == u"AggregatesList") {
-            package->aggregates = parseAggregatesList(xml);
         } else if (tag == u"IClass") {
             const qsizetype unitStubs = m_unitStubs.size();
             if (auto block = parseClass(xml)) {
@@ -87,8 +63,7 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml
                                                        "the deeper ones were skipped")
                                             .arg(MaxPackageDepth));
                 }
-                skipElement(xml);
-                continue;
+                return false;
             }
             const QString where = location(xml);
             QString nestedFile;
@@ -110,9 +85,10 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml
         } else if (tag == u"IGeneralization") {
             collectGeneralization(xml, generalizationBases);
         } else {
-            skipElement(xml);
+            return false;
         }
-    }
+        return true;
+    });
 
     // A nameless package that names a file is a stub of a package stored elsewhere.
     if (stubFileName && package->name.isEmpty() && !fileName.isEmpty()) {
@@ -134,25 +110,9 @@ RhapsodyClass::Ptr RhapsodyXmlParser::parseClass(QXmlStreamReader &xml)
     auto block = std::make_shared<RhapsodyClass>();
     const QString where = location(xml);
     QString unitFile;
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"IClass")
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id") {
-            block->guid = readText(xml);
-        } else if (tag == u"_name") {
-            block->name = readText(xml);
-        } else if (tag == u"_description") {
-            block->description = readDescription(xml);
-        } else if (tag == u"_classModifier") {
+    readElement(xml, allFieldsOf(*block), [&](QStringView tag) {
+        if (tag == u"_classModifier") {
             block->setModifierFromString(readText(xml));
-        } else if (tag == u"Stereotypes") {
-            block->stereotypes = parseStereotypeRefs(xml);
-        } else if (tag == u"AggregatesList") {
-            block->aggregates = parseAggregatesList(xml);
         } else if (tag == u"IAttribute") {
             if (auto attribute = parseAttribute(xml)) {
                 block->addAttribute(attribute);
@@ -168,9 +128,10 @@ RhapsodyClass::Ptr RhapsodyXmlParser::parseClass(QXmlStreamReader &xml)
         } else if (tag == u"fileName") {
             unitFile = readText(xml);
         } else {
-            skipElement(xml);
+            return false;
         }
-    }
+        return true;
+    });
     if (block->name.isEmpty() && !unitFile.trimmed().isEmpty()) {
         // The class lives in a unit file of its own, read in its place.
         m_unitStubs.append({unitFile.trimmed(), block->guid, QStringLiteral("IClass"), nullptr,
@@ -185,26 +146,11 @@ RhapsodyXmlParser::OperationRead RhapsodyXmlParser::parseOperation(QXmlStreamRea
 {
     OperationRead read;
     RhapsodyClass::OperationInfo &operation = read.operation;
-    const OwnTag ownTag(xml.name());
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == ownTag)
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id") {
-            operation.guid = readText(xml);
-        } else if (tag == u"_name") {
-            operation.name = readText(xml);
-        } else if (tag == u"_description") {
-            operation.description = readDescription(xml);
-        } else if (tag == u"Stereotypes") {
-            operation.stereotypes = parseStereotypeRefs(xml);
-        } else if (tag == u"_returnType") {
+    const ElementFields fields{&operation.guid, &operation.name, &operation.description,
+                               &operation.stereotypes, &read.aggregates};
+    readElement(xml, fields, [&](QStringView tag) {
+        if (tag == u"_returnType") {
             operation.returnType = readTypeText(xml, &read.returnTypeId, false);
-        } else if (tag == u"AggregatesList") {
-            read.aggregates = parseAggregatesList(xml);
         } else if (tag == u"IArgument") {
             read.nestedArguments.append(parseArgument(xml));
         } else if (tag == u"Args" || tag == u"IRPYRawContainer") {
@@ -215,55 +161,35 @@ RhapsodyXmlParser::OperationRead RhapsodyXmlParser::parseOperation(QXmlStreamRea
                 return true;
             });
         } else {
-            skipElement(xml);
+            return false;
         }
-    }
+        return true;
+    });
     return read;
 }
 
 RhapsodyXmlParser::ArgumentRead RhapsodyXmlParser::parseArgument(QXmlStreamReader &xml)
 {
     ArgumentRead read;
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"IArgument")
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id")
-            read.id = readText(xml);
-        else if (tag == u"_name")
-            read.argument.name = readText(xml);
-        else if (tag == u"_typeOf")
+    const ElementFields fields{&read.id, &read.argument.name, nullptr, nullptr, &read.aggregates};
+    readElement(xml, fields, [&](QStringView tag) {
+        if (tag == u"_typeOf")
             read.argument.type = readTypeText(xml, &read.typeId, true);
         else if (tag == u"_argumentDirection")
             read.argument.direction = readText(xml).trimmed();
-        else if (tag == u"AggregatesList")
-            read.aggregates = parseAggregatesList(xml);
         else
-            skipElement(xml);
-    }
+            return false;
+        return true;
+    });
     return read;
 }
 
 RhapsodyAttribute::Ptr RhapsodyXmlParser::parseAttribute(QXmlStreamReader &xml)
 {
     auto attribute = std::make_shared<RhapsodyAttribute>();
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"IAttribute")
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id")
-            attribute->guid = readText(xml);
-        else if (tag == u"_name")
-            attribute->name = readText(xml);
-        else if (tag == u"_description")
-            attribute->description = readDescription(xml);
-        else if (tag == u"_typeOf")
+    // Its aggregates list may name a type written in place.
+    readElement(xml, allFieldsOf(*attribute), [&](QStringView tag) {
+        if (tag == u"_typeOf")
             attribute->type = parseTypeReference(xml);
         else if (tag == u"_protection")
             attribute->visibility = stringToVisibility(readText(xml));
@@ -271,15 +197,12 @@ RhapsodyAttribute::Ptr RhapsodyXmlParser::parseAttribute(QXmlStreamReader &xml)
             attribute->multiplicity = readText(xml);
         else if (tag == u"_defaultValue")
             attribute->defaultValue = readText(xml);
-        else if (tag == u"Stereotypes")
-            attribute->stereotypes = parseStereotypeRefs(xml);
         else if (tag == u"_isStatic")
             attribute->isStatic = readText(xml).toLower() == u"true";
-        else if (tag == u"AggregatesList")
-            attribute->aggregates = parseAggregatesList(xml); // may name a type written in place
         else
-            skipElement(xml);
-    }
+            return false;
+        return true;
+    });
     registerInIndex(attribute->guid, attribute);
     return attribute;
 }
@@ -287,52 +210,30 @@ RhapsodyAttribute::Ptr RhapsodyXmlParser::parseAttribute(QXmlStreamReader &xml)
 TypeReference RhapsodyXmlParser::parseTypeReference(QXmlStreamReader &xml)
 {
     TypeReference reference;
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (xml.name() == u"IHandle" || xml.name() == u"INObjectHandle") {
-                HandleTexts handle;
-                parseHandle(xml, handle.metaclass, handle.name, handle.id, handle.packageName,
-                            handle.fileName);
-                reference.name = handle.name;
-                reference.guid = handle.id;
-                reference.metaclass = handle.metaclass;
-                reference.subsystem = handle.packageName;
-                reference.fileName = handle.fileName;
-            } else {
-                skipElement(xml);
-            }
-        } else if (xml.isEndElement() && xml.name() == u"_typeOf") {
-            break;
-        }
-    }
+    readChildren(xml, [&](QStringView tag) {
+        if (tag != u"IHandle" && tag != u"INObjectHandle")
+            return false;
+        HandleTexts handle;
+        parseHandle(xml, handle.metaclass, handle.name, handle.id, handle.packageName,
+                    handle.fileName);
+        reference.name = handle.name;
+        reference.guid = handle.id;
+        reference.metaclass = handle.metaclass;
+        reference.subsystem = handle.packageName;
+        reference.fileName = handle.fileName;
+        return true;
+    });
     return reference;
 }
 
 RhapsodyType::Ptr RhapsodyXmlParser::parseType(QXmlStreamReader &xml)
 {
     auto type = std::make_shared<RhapsodyType>();
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"IType")
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id") {
-            type->guid = readText(xml);
-        } else if (tag == u"_name") {
-            type->name = readText(xml);
-        } else if (tag == u"_description") {
-            type->description = readDescription(xml);
-        } else if (tag == u"_kind") {
+    readElement(xml, allFieldsOf(*type), [&](QStringView tag) {
+        if (tag == u"_kind") {
             type->setKind(stringToTypeKind(readText(xml)));
         } else if (tag == u"_declaration") {
             type->declaration = readText(xml);
-        } else if (tag == u"Stereotypes") {
-            type->stereotypes = parseStereotypeRefs(xml);
-        } else if (tag == u"AggregatesList") {
-            type->aggregates = parseAggregatesList(xml);
         } else if (tag == u"IEnumerationLiteral") {
             type->setKind(TypeKind::Enumeration);
             if (auto literal = parseEnumerationLiteral(xml)) {
@@ -346,19 +247,15 @@ RhapsodyType::Ptr RhapsodyXmlParser::parseType(QXmlStreamReader &xml)
             QString handlePackage;
             QString handleId;
             // The handle parts may sit inside any wrapper, so nothing is skipped here.
-            while (running(xml)) {
-                xml.readNext();
-                if (xml.isStartElement()) {
-                    if (xml.name() == u"_hname")
-                        handleName = readText(xml);
-                    else if (xml.name() == u"_hsubsystem")
-                        handlePackage = readText(xml);
-                    else if (xml.name() == u"_hid")
-                        handleId = readText(xml);
-                } else if (xml.isEndElement() && xml.name() == u"_typedefBaseType") {
-                    break;
-                }
-            }
+            readChildren(xml, [&](QStringView part) {
+                if (part == u"_hname")
+                    handleName = readText(xml);
+                else if (part == u"_hsubsystem")
+                    handlePackage = readText(xml);
+                else if (part == u"_hid")
+                    handleId = readText(xml);
+                return true;
+            });
             if (!handleName.isEmpty()) {
                 type->baseType = handlePackage.isEmpty()
                     ? handleName
@@ -372,9 +269,10 @@ RhapsodyType::Ptr RhapsodyXmlParser::parseType(QXmlStreamReader &xml)
         } else if (tag == u"_typedefMultiplicity") {
             type->multiplicity = readText(xml);
         } else {
-            skipElement(xml);
+            return false;
         }
-    }
+        return true;
+    });
     registerInIndex(type->guid, type);
     return type;
 }
@@ -382,52 +280,30 @@ RhapsodyType::Ptr RhapsodyXmlParser::parseType(QXmlStreamReader &xml)
 RhapsodyEnumLiteral::Ptr RhapsodyXmlParser::parseEnumerationLiteral(QXmlStreamReader &xml)
 {
     auto literal = std::make_shared<RhapsodyEnumLiteral>();
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"IEnumerationLiteral")
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id") {
-            literal->guid = readText(xml);
-        } else if (tag == u"_name") {
-            literal->name = readText(xml);
-        } else if (tag == u"_value") {
-            bool ok = false;
-            const int value = readText(xml).trimmed().toInt(&ok, 10);
-            if (ok) {
-                literal->value = value;
-                literal->hasValue = true;
-            }
-        } else {
-            skipElement(xml);
+    readElement(xml, ElementFields{&literal->guid, &literal->name}, [&](QStringView tag) {
+        if (tag != u"_value")
+            return false;
+        bool ok = false;
+        const int value = readText(xml).trimmed().toInt(&ok, 10);
+        if (ok) {
+            literal->value = value;
+            literal->hasValue = true;
         }
-    }
+        return true;
+    });
     return literal;
 }
 
 RhapsodyStereotype::Ptr RhapsodyXmlParser::parseStereotype(QXmlStreamReader &xml)
 {
     auto stereotype = std::make_shared<RhapsodyStereotype>();
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"IStereotype")
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id")
-            stereotype->guid = readText(xml);
-        else if (tag == u"_name")
-            stereotype->name = readText(xml);
-        else if (tag == u"_description")
-            stereotype->description = readDescription(xml);
-        else if (tag == u"_ofMetaClass")
-            stereotype->metaclass = readText(xml);
-        else
-            skipElement(xml);
-    }
+    const ElementFields fields{&stereotype->guid, &stereotype->name, &stereotype->description};
+    readElement(xml, fields, [&](QStringView tag) {
+        if (tag != u"_ofMetaClass")
+            return false;
+        stereotype->metaclass = readText(xml);
+        return true;
+    });
     registerInIndex(stereotype->guid, stereotype);
     return stereotype;
 }
@@ -440,28 +316,15 @@ RhapsodyClass::AssociationInfo RhapsodyXmlParser::parseAssociationEnd(QXmlStream
     RhapsodyClass::AssociationInfo end;
     // The id may sit inside wrappers of any kind, so they are entered, not skipped.
     auto readIdLoop = [this, &xml](QString &field) {
-        const OwnTag ownTag(xml.name());
-        while (running(xml)) {
-            xml.readNext();
-            if (xml.isStartElement() && xml.name() == u"_hid")
+        readChildren(xml, [&](QStringView tag) {
+            if (tag == u"_hid")
                 field = readText(xml);
-            else if (xml.isEndElement() && xml.name() == ownTag)
-                break;
-        }
+            return true;
+        });
     };
 
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"IAssociationEnd")
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id") {
-            end.guid = readText(xml);
-        } else if (tag == u"_name") {
-            end.role = readText(xml);
-        } else if (tag == u"_multiplicity") {
+    readElement(xml, ElementFields{&end.guid, &end.role}, [&](QStringView tag) {
+        if (tag == u"_multiplicity") {
             end.multiplicity = readText(xml);
         } else if (tag == u"_linkType") {
             const QString link = readText(xml);
@@ -474,9 +337,10 @@ RhapsodyClass::AssociationInfo RhapsodyXmlParser::parseAssociationEnd(QXmlStream
         } else if (tag == u"_inverse") {
             readIdLoop(end.inverseGuid);
         } else {
-            skipElement(xml);
+            return false;
         }
-    }
+        return true;
+    });
     return end;
 }
 
@@ -523,18 +387,9 @@ void RhapsodyXmlParser::parseGeneralization(QXmlStreamReader &xml, QString &gene
 RhapsodySubsystem::DependencyInfo RhapsodyXmlParser::parseDependency(QXmlStreamReader &xml)
 {
     RhapsodySubsystem::DependencyInfo dependency;
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"IDependency")
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id") {
-            dependency.guid = readText(xml);
-        } else if (tag == u"_name") {
-            dependency.targetName = readText(xml);
-        } else if (tag == u"_dependsOn") {
+    const ElementFields fields{&dependency.guid, &dependency.targetName};
+    readElement(xml, fields, [&](QStringView tag) {
+        if (tag == u"_dependsOn") {
             HandleTexts handle;
             if (readHandleChild(xml, handle)) {
                 dependency.targetGuid = handle.id;
@@ -549,9 +404,10 @@ RhapsodySubsystem::DependencyInfo RhapsodyXmlParser::parseDependency(QXmlStreamR
             if (!names.isEmpty())
                 dependency.stereotype = names.first();
         } else {
-            skipElement(xml);
+            return false;
         }
-    }
+        return true;
+    });
     return dependency;
 }
 
@@ -560,18 +416,8 @@ RhapsodySubsystem::DependencyInfo RhapsodyXmlParser::parseInformationFlow(QXmlSt
     RhapsodySubsystem::DependencyInfo flow;
     flow.stereotype = QStringLiteral("flow");
     QString direction;
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"IInformationFlow")
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id") {
-            flow.guid = readText(xml);
-        } else if (tag == u"_name") {
-            flow.targetName = readText(xml);
-        } else if (tag == u"end1_") {
+    readElement(xml, ElementFields{&flow.guid, &flow.targetName}, [&](QStringView tag) {
+        if (tag == u"end1_") {
             HandleTexts handle;
             if (readHandleChild(xml, handle))
                 flow.sourceGuid = handle.id;
@@ -582,9 +428,10 @@ RhapsodySubsystem::DependencyInfo RhapsodyXmlParser::parseInformationFlow(QXmlSt
         } else if (tag == u"direction_") {
             direction = readText(xml);
         } else {
-            skipElement(xml);
+            return false;
         }
-    }
+        return true;
+    });
     // A flow towards end 1 runs from end 2 to end 1.
     if (direction == u"toEnd1")
         std::swap(flow.sourceGuid, flow.targetGuid);
@@ -597,28 +444,16 @@ RhapsodySubsystem::DependencyInfo RhapsodyXmlParser::parseInformationFlow(QXmlSt
 RhapsodyUseCase::Ptr RhapsodyXmlParser::parseUseCase(QXmlStreamReader &xml)
 {
     auto useCase = std::make_shared<RhapsodyUseCase>();
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"IUseCase")
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id") {
-            useCase->guid = readText(xml);
-        } else if (tag == u"_name") {
-            useCase->name = readText(xml);
-        } else if (tag == u"_description") {
-            useCase->description = readDescription(xml);
-        } else if (tag == u"Stereotypes") {
-            for (const QString &name : parseStereotypeRefs(xml))
-                useCase->addStereotype(name);
-        } else if (tag == u"AggregatesList") {
-            useCase->aggregates = parseAggregatesList(xml);
-        } else {
-            skipElement(xml);
-        }
-    }
+    // Stereotypes are added one by one: a name met twice is kept once.
+    const ElementFields fields{&useCase->guid, &useCase->name, &useCase->description, nullptr,
+                               &useCase->aggregates};
+    readElement(xml, fields, [&](QStringView tag) {
+        if (tag != u"Stereotypes")
+            return false;
+        for (const QString &name : parseStereotypeRefs(xml))
+            useCase->addStereotype(name);
+        return true;
+    });
     registerInIndex(useCase->guid, useCase);
     return useCase;
 }
@@ -626,28 +461,19 @@ RhapsodyUseCase::Ptr RhapsodyXmlParser::parseUseCase(QXmlStreamReader &xml)
 RhapsodyActor::Ptr RhapsodyXmlParser::parseActor(QXmlStreamReader &xml)
 {
     auto actor = std::make_shared<RhapsodyActor>();
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"IActor")
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id") {
-            actor->guid = readText(xml);
-        } else if (tag == u"_name") {
-            actor->name = readText(xml);
-        } else if (tag == u"_description") {
-            actor->description = readDescription(xml);
-        } else if (tag == u"Stereotypes") {
+    // An actor's aggregates are its association ends.
+    const ElementFields fields{&actor->guid, &actor->name, &actor->description};
+    readElement(xml, fields, [&](QStringView tag) {
+        if (tag == u"Stereotypes") {
             for (const QString &name : parseStereotypeRefs(xml))
                 actor->addStereotype(name);
         } else if (tag == u"AggregatesList") {
             actor->associationEndIds.append(parseAggregatesList(xml));
         } else {
-            skipElement(xml);
+            return false;
         }
-    }
+        return true;
+    });
     registerInIndex(actor->guid, actor);
     return actor;
 }
@@ -655,20 +481,9 @@ RhapsodyActor::Ptr RhapsodyXmlParser::parseActor(QXmlStreamReader &xml)
 RhapsodyState::Ptr RhapsodyXmlParser::parseState(QXmlStreamReader &xml)
 {
     auto state = std::make_shared<RhapsodyState>();
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"IState")
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id") {
-            state->guid = readText(xml);
-        } else if (tag == u"_name") {
-            state->name = readText(xml);
-        } else if (tag == u"_description") {
-            state->description = readDescription(xml);
-        } else if (tag == u"_parent") {
+    const ElementFields fields{&state->guid, &state->name, &state->description};
+    readElement(xml, fields, [&](QStringView tag) {
+        if (tag == u"_parent") {
             state->parentId = readText(xml);
         } else if (tag == u"_defaultTrans") {
             state->defaultTransitionId = readText(xml);
@@ -681,9 +496,10 @@ RhapsodyState::Ptr RhapsodyXmlParser::parseState(QXmlStreamReader &xml)
         } else if (tag == u"_exitAction") {
             state->exitAction = readText(xml);
         } else {
-            skipElement(xml);
+            return false;
         }
-    }
+        return true;
+    });
     if (state->stateType == RhapsodyState::Initial && state->name.isEmpty()
         && state->parentId.isEmpty() && !state->defaultTransitionId.isEmpty()) {
         state->stateType = RhapsodyState::Composite;
@@ -703,22 +519,17 @@ void RhapsodyXmlParser::readTransitionEnd(QXmlStreamReader &xml, QString &field)
         field = handle.id;
 }
 
+// The reader stands on the transition, whose own end tag ends the read: the tag the caller
+// names is that one.
 RhapsodyTransition::Ptr RhapsodyXmlParser::parseTransition(QXmlStreamReader &xml,
-                                                           QLatin1String tagName)
+                                                           QLatin1String /*tagName*/)
 {
     auto transition = std::make_shared<RhapsodyTransition>();
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == tagName)
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id") {
-            transition->guid = readText(xml);
-        } else if (tag == u"_name") {
-            transition->name = readText(xml);
-        } else if (tag == u"_itsSource") {
+    // Its aggregates are its labels.
+    const ElementFields fields{&transition->guid, &transition->name, nullptr, nullptr,
+                               &transition->labelIds};
+    readElement(xml, fields, [&](QStringView tag) {
+        if (tag == u"_itsSource") {
             readTransitionEnd(xml, transition->sourceState);
         } else if (tag == u"_itsTarget") {
             readTransitionEnd(xml, transition->targetState);
@@ -728,16 +539,15 @@ RhapsodyTransition::Ptr RhapsodyXmlParser::parseTransition(QXmlStreamReader &xml
             setBehaviourText(transition->guard, readText(xml));
         } else if (tag == u"_itsAction") {
             setBehaviourText(transition->action, readText(xml));
-        } else if (tag == u"AggregatesList") {
-            transition->labelIds = parseAggregatesList(xml);
         } else if (tag == u"_inheritsFromHandle") {
             HandleTexts handle;
             if (readHandleChild(xml, handle))
                 transition->inheritsFromGuid = handle.id;
         } else {
-            skipElement(xml);
+            return false;
         }
-    }
+        return true;
+    });
     registerInIndex(transition->guid, transition);
     return transition;
 }
@@ -759,21 +569,12 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseDiagram(QXmlStreamReader &xml,
 
     const QString where = location(xml);
     QString unitFile;
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == tagName)
-            break;
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == u"_id")
-            diagram->guid = readText(xml);
-        else if (xml.name() == u"_name")
-            diagram->name = readText(xml);
-        else if (xml.name() == u"fileName")
-            unitFile = readText(xml);
-        else
-            skipElement(xml);
-    }
+    readElement(xml, ElementFields{&diagram->guid, &diagram->name}, [&](QStringView tag) {
+        if (tag != u"fileName")
+            return false;
+        unitFile = readText(xml);
+        return true;
+    });
     if (diagram->name.isEmpty() && !unitFile.trimmed().isEmpty()) {
         // The diagram lives in a unit file of its own, read in its place.
         m_unitStubs.append({unitFile.trimmed(), diagram->guid, tagName, nullptr, where});

@@ -1,0 +1,39 @@
+#pragma once
+
+// The loop every element reader of RhapsodyXmlParser runs, for the parser's own sources.
+// Kept out of RhapsodyXmlParser.h so that its users need not see QXmlStreamReader.
+
+#include "parser/RhapsodyXmlParser.h"
+
+#include <QXmlStreamReader>
+
+namespace quillmar {
+
+inline bool RhapsodyXmlParser::running(const QXmlStreamReader &xml)
+{
+    return !xml.atEnd() && !xml.hasError();
+}
+
+template <typename Child>
+void RhapsodyXmlParser::readChildren(QXmlStreamReader &xml, Child &&child)
+{
+    const OwnTag ownTag(xml.name());
+    while (running(xml)) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == ownTag)
+            break;
+        if (xml.isStartElement() && !child(xml.name()))
+            skipElement(xml);
+    }
+}
+
+template <typename Child>
+void RhapsodyXmlParser::readElement(QXmlStreamReader &xml, const ElementFields &fields,
+                                    Child &&child)
+{
+    readChildren(xml, [&](QStringView tag) {
+        return readElementField(xml, tag, fields) || child(tag);
+    });
+}
+
+} // namespace quillmar

@@ -66,29 +66,30 @@ QString inPlaceTypeName(const RhapsodyType &type)
     return text.simplified();
 }
 
+// Adds the element with `add` when it is of that list's kind.
+template <typename T>
+bool addAs(RhapsodySubsystem &package, const RhapsodyElement::Ptr &element,
+           void (RhapsodySubsystem::*add)(const std::shared_ptr<T> &))
+{
+    auto typed = std::dynamic_pointer_cast<T>(element);
+    if (typed)
+        (package.*add)(typed);
+    return bool(typed);
+}
+
 // Adds an element read beside the packages to the list of its kind; false for a kind that
 // no package list takes.
 bool addToPackage(const RhapsodySubsystem::Ptr &package, const RhapsodyElement::Ptr &element)
 {
-    if (auto block = std::dynamic_pointer_cast<RhapsodyClass>(element))
-        package->addClass(block);
-    else if (auto type = std::dynamic_pointer_cast<RhapsodyType>(element))
-        package->addType(type);
-    else if (auto useCase = std::dynamic_pointer_cast<RhapsodyUseCase>(element))
-        package->addUseCase(useCase);
-    else if (auto actor = std::dynamic_pointer_cast<RhapsodyActor>(element))
-        package->addActor(actor);
-    else if (auto state = std::dynamic_pointer_cast<RhapsodyState>(element))
-        package->addState(state);
-    else if (auto transition = std::dynamic_pointer_cast<RhapsodyTransition>(element))
-        package->addTransition(transition);
-    else if (auto chart = std::dynamic_pointer_cast<RhapsodyStatechart>(element))
-        package->addStatechart(chart);
-    else if (auto diagram = std::dynamic_pointer_cast<RhapsodyDiagram>(element))
-        package->addDiagram(diagram);
-    else
-        return false;
-    return true;
+    RhapsodySubsystem &to = *package;
+    return addAs(to, element, &RhapsodySubsystem::addClass)
+        || addAs(to, element, &RhapsodySubsystem::addType)
+        || addAs(to, element, &RhapsodySubsystem::addUseCase)
+        || addAs(to, element, &RhapsodySubsystem::addActor)
+        || addAs(to, element, &RhapsodySubsystem::addState)
+        || addAs(to, element, &RhapsodySubsystem::addTransition)
+        || addAs(to, element, &RhapsodySubsystem::addStatechart)
+        || addAs(to, element, &RhapsodySubsystem::addDiagram);
 }
 
 } // namespace
@@ -157,13 +158,10 @@ ParseResult RhapsodyXmlParser::parsePackageFile(const QString &path,
 void RhapsodyXmlParser::readPackageFileElements(QXmlStreamReader &xml,
                                                 PackageFileContent &content)
 {
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"RHAPSODY-MODEL")
-            break;
-        if (xml.isStartElement())
-            readModelElement(xml, content);
-    }
+    readChildren(xml, [&](QStringView) {
+        readModelElement(xml, content);
+        return true;
+    });
     // Stubs met inside the packages' own elements already know their parent.
     content.references += m_nestedReferences;
     m_nestedReferences.clear();
@@ -288,49 +286,47 @@ void RhapsodyXmlParser::readSubsystemElement(QXmlStreamReader &xml, PackageFileC
 bool RhapsodyXmlParser::readGraphicsElement(QXmlStreamReader &xml, QStringView tag,
                                             PackageFileContent &content)
 {
-    if (tag == u"CGIClassChart") {
+    static const struct
+    {
+        QStringView tag;
+        ItemKind kind;
+    } itemTags[] = {
+        {u"CGIBasicClass", ItemKind::BasicClass}, {u"CGIClass", ItemKind::Class},
+        {u"CGIAnnotation", ItemKind::Annotation}, {u"CGIFreeText", ItemKind::FreeText},
+        {u"CGIBox", ItemKind::Box},               {u"CGIState", ItemKind::State},
+    };
+    if (tag == u"CGIClassChart" || tag == u"CGIStateChart") {
+        // A class chart names the diagram it draws; a state chart names its statechart,
+        // which names the diagram.
+        const bool ofStatechart = tag == u"CGIStateChart";
         QString chartId;
         QString modelId;
         QStringList list;
         readChart(xml, chartId, modelId, list);
-        if (!chartId.isEmpty()) {
-            content.chartAggregates.insert(chartId, list);
-            if (!modelId.isEmpty())
-                content.chartByDiagram.insert(modelId, chartId);
+        if (chartId.isEmpty())
+            return true;
+        content.chartAggregates.insert(chartId, list);
+        if (modelId.isEmpty())
+            return true;
+        QString diagramId = modelId;
+        if (ofStatechart) {
+            diagramId = content.statechartDiagrams.value(modelId);
+            if (diagramId.isEmpty())
+                diagramId = content.statechartDiagrams.value(GuidPrefix + modelId);
         }
-    } else if (tag == u"CGIStateChart") {
-        QString chartId;
-        QString modelId;
-        QStringList list;
-        readChart(xml, chartId, modelId, list);
-        if (!chartId.isEmpty()) {
-            content.chartAggregates.insert(chartId, list);
-            if (!modelId.isEmpty()) {
-                QString diagramId = content.statechartDiagrams.value(modelId);
-                if (diagramId.isEmpty())
-                    diagramId = content.statechartDiagrams.value(GuidPrefix + modelId);
-                if (!diagramId.isEmpty())
-                    content.chartByDiagram.insert(diagramId, chartId);
-            }
-        }
-    } else if (tag == u"CGIBasicClass" || tag == u"CGIClass" || tag == u"CGIAnnotation"
-               || tag == u"CGIFreeText" || tag == u"CGIBox" || tag == u"CGIState") {
-        DiagramItem item;
-        if (tag == u"CGIBasicClass")
-            item = parseCGIBasicClass(xml);
-        else if (tag == u"CGIClass")
-            item = parseCGIClass(xml);
-        else if (tag == u"CGIAnnotation")
-            item = parseCGIAnnotation(xml);
-        else if (tag == u"CGIFreeText")
-            item = parseCGIFreeText(xml);
-        else if (tag == u"CGIBox")
-            item = parseCGIBox(xml);
-        else
-            item = parseCGIState(xml);
+        if (!diagramId.isEmpty())
+            content.chartByDiagram.insert(diagramId, chartId);
+        return true;
+    }
+    for (const auto &each : itemTags) {
+        if (tag != each.tag)
+            continue;
+        const DiagramItem item = readItem(xml, each.kind);
         if (!item.id.isEmpty())
             content.diagramItems.insert(item.id, item);
-    } else if (tag == u"CGIAssociationEnd" || tag == u"CGITrans") {
+        return true;
+    }
+    if (tag == u"CGIAssociationEnd" || tag == u"CGITrans") {
         const DiagramConnection connection =
             tag == u"CGITrans" ? parseCGITrans(xml) : parseCGIAssociationEnd(xml);
         if (!connection.id.isEmpty())
@@ -345,111 +341,71 @@ RhapsodyStatechart::Ptr RhapsodyXmlParser::readStatechart(QXmlStreamReader &xml,
                                                           QString &diagramId, QStringList &list)
 {
     auto chart = std::make_shared<RhapsodyStatechart>();
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            const QStringView child = xml.name();
-            if (child == u"_id")
-                chart->guid = readText(xml);
-            else if (child == u"_name")
-                chart->name = readText(xml);
-            else if (child == u"_diagram")
-                diagramId = readText(xml);
-            else if (child == u"AggregatesList")
-                list = parseAggregatesList(xml);
-            else
-                skipElement(xml);
-        } else if (xml.isEndElement() && xml.name() == u"IStateChart") {
-            break;
-        }
-    }
+    // Its aggregates list goes to the caller, not to the chart.
+    const ElementFields fields{&chart->guid, &chart->name, nullptr, nullptr, &list};
+    readElement(xml, fields, [&](QStringView child) {
+        if (child != u"_diagram")
+            return false;
+        diagramId = readText(xml);
+        return true;
+    });
     return chart;
 }
 
 RhapsodyXmlParser::LabelInfo RhapsodyXmlParser::readLabel(QXmlStreamReader &xml)
 {
     LabelInfo label;
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            const QStringView child = xml.name();
-            QString *field = nullptr;
-            if (child == u"_id") {
-                label.id = readText(xml);
-                continue;
-            }
-            if (child == u"_itsTrigger")
-                field = &label.trigger;
-            else if (child == u"_itsGuard")
-                field = &label.guard;
-            else if (child == u"_itsAction")
-                field = &label.action;
-            if (!field) {
-                skipElement(xml);
-                continue;
-            }
-            const QString text = readText(xml);
-            if (!text.isEmpty() && text != u"NULL")
-                *field = text;
-        } else if (xml.isEndElement() && xml.name() == u"ILabel") {
-            break;
-        }
-    }
+    readElement(xml, ElementFields{&label.id}, [&](QStringView child) {
+        QString *field = nullptr;
+        if (child == u"_itsTrigger")
+            field = &label.trigger;
+        else if (child == u"_itsGuard")
+            field = &label.guard;
+        else if (child == u"_itsAction")
+            field = &label.action;
+        if (!field)
+            return false;
+        const QString text = readText(xml);
+        if (!text.isEmpty() && text != u"NULL")
+            *field = text;
+        return true;
+    });
     return label;
 }
 
 void RhapsodyXmlParser::readComment(QXmlStreamReader &xml, QString &id, QString &text)
 {
     // Unhandled children are entered, not skipped: the text may sit at any depth.
-    const OwnTag ownTag(xml.name());
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            const QStringView child = xml.name();
-            if (child == u"_id") {
-                id = stripGuidPrefix(readText(xml));
-            } else if (child == u"_text" || child == u"_textRTF") {
+    readElement(xml, strippedIdFields(&id), [&](QStringView child) {
+        if (child == u"_text" || child == u"_textRTF") {
+            text = readText(xml);
+        } else if (child == u"_description") {
+            walkSubtree(xml, [&](QStringView name) {
+                if (name != u"_text")
+                    return false;
                 text = readText(xml);
-            } else if (child == u"_description") {
-                walkSubtree(xml, [&](QStringView name) {
-                    if (name != u"_text")
-                        return false;
-                    text = readText(xml);
-                    return true;
-                });
-            }
-        } else if (xml.isEndElement() && xml.name() == ownTag) {
-            break;
+                return true;
+            });
         }
-    }
+        return true;
+    });
 }
 
 void RhapsodyXmlParser::readChart(QXmlStreamReader &xml, QString &chartId, QString &modelId,
                                   QStringList &list)
 {
-    const OwnTag ownTag(xml.name());
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            const QStringView tag = xml.name();
-            if (tag == u"_id") {
-                chartId = readText(xml);
-            } else if (tag == u"m_pModelObject") {
-                walkSubtree(xml, [&](QStringView name) {
-                    if (name != u"_hid")
-                        return false;
-                    modelId = readText(xml);
-                    return true;
-                });
-            } else if (tag == u"AggregatesList") {
-                list = parseAggregatesList(xml);
-            } else {
-                skipElement(xml);
-            }
-        } else if (xml.isEndElement() && xml.name() == ownTag) {
-            break;
-        }
-    }
+    const ElementFields fields{&chartId, nullptr, nullptr, nullptr, &list};
+    readElement(xml, fields, [&](QStringView tag) {
+        if (tag != u"m_pModelObject")
+            return false;
+        walkSubtree(xml, [&](QStringView name) {
+            if (name != u"_hid")
+                return false;
+            modelId = readText(xml);
+            return true;
+        });
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------------------

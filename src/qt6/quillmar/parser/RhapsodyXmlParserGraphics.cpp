@@ -185,20 +185,12 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
     case ItemKind::State: item.type = QStringLiteral("CGIState"); item.kind = 6; break;
     }
 
-    const OwnTag ownTag(xml.name());
     QString transform;
     QString outline;
     QString pointsText;
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == ownTag)
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id") {
-            item.id = stripGuidPrefix(readText(xml));
-        } else if (tag == u"m_pModelObject" && readsModelObject) {
+    const ElementFields fields = strippedIdFields(&item.id);
+    readElement(xml, fields, [&](QStringView tag) {
+        if (tag == u"m_pModelObject" && readsModelObject) {
             walkSubtree(xml, [&](QStringView name) {
                 if (name == u"_hid") {
                     item.modelGuid = stripGuidPrefix(readText(xml));
@@ -233,30 +225,28 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
         } else if (tag == u"_properties" && readsProperties) {
             parseGraphicProperties(xml, item.fillColor, item.lineColor);
         } else if (tag == u"m_pNoteText" && annotation) {
-            while (running(xml)) {
-                xml.readNext();
-                if (xml.isStartElement()) {
-                    if (xml.name() == u"_textRTF" || xml.name() == u"_text") {
-                        const QString candidate = readText(xml);
-                        if (item.text.isEmpty() && !candidate.isEmpty()) {
-                            const QString cleaned = cleanNoteText(candidate);
-                            if (!cleaned.isEmpty())
-                                item.text = cleaned;
-                        }
-                    }
-                } else if (xml.isEndElement() && xml.name() == u"m_pNoteText") {
-                    break;
+            // The text may sit inside wrappers of any kind: they are entered.
+            readChildren(xml, [&](QStringView part) {
+                if (part != u"_textRTF" && part != u"_text")
+                    return true;
+                const QString candidate = readText(xml);
+                if (item.text.isEmpty() && !candidate.isEmpty()) {
+                    const QString cleaned = cleanNoteText(candidate);
+                    if (!cleaned.isEmpty())
+                        item.text = cleaned;
                 }
-            }
+                return true;
+            });
         } else if (tag == u"m_eDefaultVertex" && kind == ItemKind::State) {
             // A later mark replaces an earlier one rather than adding to it.
             const QString vertex = readText(xml);
             item.isInitial = vertex == u"CYCUS_INITIAL" || vertex == u"0";
             item.isFinal = vertex == u"CYCUS_FINAL" || vertex == u"1";
         } else {
-            skipElement(xml);
+            return false;
         }
-    }
+        return true;
+    });
 
     if (freeText) {
         if (!pointsText.isEmpty()) {
@@ -323,19 +313,11 @@ DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool 
     DiagramConnection connection;
     if (defaultStyle)
         connection.lineStyle = QStringLiteral("straight_arrows");
-    const OwnTag ownTag(xml.name());
     QString sourcePort;
     QString targetPort;
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == ownTag)
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id") {
-            connection.id = stripGuidPrefix(readText(xml));
-        } else if (tag == u"m_pModelObject") {
+    const ElementFields fields = strippedIdFields(&connection.id);
+    readElement(xml, fields, [&](QStringView tag) {
+        if (tag == u"m_pModelObject") {
             walkSubtree(xml, [&](QStringView name) {
                 if (name != u"_hid")
                     return false;
@@ -355,9 +337,10 @@ DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool 
                 ? QStringLiteral("rectilinear_arrows")
                 : QStringLiteral("straight_arrows");
         } else {
-            skipElement(xml);
+            return false;
         }
-    }
+        return true;
+    });
     for (const QString &port : {sourcePort, targetPort}) {
         if (port.isEmpty())
             continue;
@@ -389,18 +372,9 @@ void RhapsodyXmlParser::readLifeline(QXmlStreamReader &xml,
     item.type = QStringLiteral("IClassifierRole");
     QString roleType;
     QString baseId;
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"IClassifierRole")
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id") {
-            item.id = stripGuidPrefix(readText(xml));
-        } else if (tag == u"_name") {
-            item.label = readText(xml);
-        } else if (tag == u"m_eRoleType") {
+    const ElementFields fields = strippedIdFields(&item.id, &item.label);
+    readElement(xml, fields, [&](QStringView tag) {
+        if (tag == u"m_eRoleType") {
             roleType = readText(xml);
         } else if (tag == u"m_pBase") {
             // Real files leave the role unnamed: the handle's name of the classifier is
@@ -416,9 +390,10 @@ void RhapsodyXmlParser::readLifeline(QXmlStreamReader &xml,
                 return true;
             });
         } else {
-            skipElement(xml);
+            return false;
         }
-    }
+        return true;
+    });
     item.kind = roleType == u"ACTOR" ? 2 : 1;
     if (!baseId.isEmpty())
         item.modelGuid = baseId;
@@ -442,18 +417,9 @@ void RhapsodyXmlParser::readMessage(QXmlStreamReader &xml, QList<DiagramConnecti
             return true;
         });
     };
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"IMessage")
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id")
-            message.id = stripGuidPrefix(readText(xml));
-        else if (tag == u"_name")
-            name = readText(xml);
-        else if (tag == u"m_szSequence")
+    const ElementFields fields = strippedIdFields(&message.id, &name);
+    readElement(xml, fields, [&](QStringView tag) {
+        if (tag == u"m_szSequence")
             sequence = readText(xml);
         else if (tag == u"m_eType")
             type = readText(xml);
@@ -462,8 +428,9 @@ void RhapsodyXmlParser::readMessage(QXmlStreamReader &xml, QList<DiagramConnecti
         else if (tag == u"m_pReceiver")
             readEnd(message.targetId);
         else
-            skipElement(xml);
-    }
+            return false;
+        return true;
+    });
     if (!sequence.isEmpty() && !name.isEmpty())
         message.label = sequence + QLatin1Char(' ') + name;
     else if (!sequence.isEmpty())
@@ -488,22 +455,15 @@ void RhapsodyXmlParser::readCollaboration(QXmlStreamReader &xml,
                                           OrderedIdHash<DiagramItem> &lifelines,
                                           QList<DiagramConnection> &messages)
 {
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"m_pICollaboration")
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
+    readChildren(xml, [&](QStringView tag) {
         if (tag == u"IClassifierRole")
             readLifeline(xml, lifelines);
         else if (tag == u"IMessage")
             readMessage(xml, messages);
-        else if (tag == u"ICollaboration")
-            continue; // its roles and messages are read by this loop
-        else
-            skipElement(xml);
-    }
+        else if (tag != u"ICollaboration") // its roles and messages are read by this loop
+            return false;
+        return true;
+    });
 }
 
 RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
@@ -516,24 +476,16 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
 
     const QString where = location(xml);
     QString unitFile;
-    while (running(xml)) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"IMSC")
-            break;
-        if (!xml.isStartElement())
-            continue;
-        const QStringView tag = xml.name();
-        if (tag == u"_id")
-            diagram->guid = stripGuidPrefix(readText(xml));
-        else if (tag == u"_name")
-            diagram->name = readText(xml);
-        else if (tag == u"m_pICollaboration")
+    const ElementFields fields = strippedIdFields(&diagram->guid, &diagram->name);
+    readElement(xml, fields, [&](QStringView tag) {
+        if (tag == u"m_pICollaboration")
             readCollaboration(xml, lifelines, messages);
         else if (tag == u"fileName")
             unitFile = readText(xml).trimmed();
         else
-            skipElement(xml);
-    }
+            return false;
+        return true;
+    });
     if (diagram->name.isEmpty() && !unitFile.isEmpty() && lifelines.isEmpty()) {
         // The sequence diagram lives in a unit file of its own, read in its place.
         m_unitStubs.append({unitFile, diagram->guid, QStringLiteral("IMSC"), nullptr, where});

@@ -640,12 +640,16 @@ void TestRhapsodyXmlParser::readerChildRows_data()
     row("literal Stereotypes not read",
         "<IEnumerationLiteral><Stereotypes><IHandle><_hname>s</_hname></IHandle></Stereotypes></IEnumerationLiteral>",
         "stereotypes", "");
+    row("literal _description not read", "<IEnumerationLiteral>" + deepText + "</IEnumerationLiteral>",
+        "description", "");
 
     // IStereotype
     row("stereotype _ofMetaClass", "<IStereotype><_ofMetaClass>Class</_ofMetaClass></IStereotype>",
         "metaclass", "Class");
     row("stereotype _description", "<IStereotype>" + deepText + "</IStereotype>", "description", "deep");
     row("stereotype _name", "<IStereotype><_name>key</_name></IStereotype>", "name", "key");
+    row("stereotype AggregatesList not read",
+        "<IStereotype><AggregatesList><value>1</value></AggregatesList></IStereotype>", "aggregates", "");
 
     // IUseCase
     row("use case _name", "<IUseCase><_name>Start</_name></IUseCase>", "name", "Start");
@@ -653,6 +657,10 @@ void TestRhapsodyXmlParser::readerChildRows_data()
     row("use case AggregatesList replaces",
         "<IUseCase><AggregatesList><value>1</value></AggregatesList>"
         "<AggregatesList><value>2</value></AggregatesList></IUseCase>", "aggregates", "2");
+    row("use case Stereotypes are added",
+        "<IUseCase><Stereotypes><IHandle><_hname>a</_hname></IHandle></Stereotypes>"
+        "<Stereotypes><IHandle><_hname>a</_hname></IHandle><IHandle><_hname>b</_hname></IHandle></Stereotypes></IUseCase>",
+        "stereotypes", "a|b");
 
     // IActor
     row("actor _name", "<IActor><_name>Driver</_name></IActor>", "name", "Driver");
@@ -661,6 +669,11 @@ void TestRhapsodyXmlParser::readerChildRows_data()
         "<IActor><Stereotypes><_hname></_hname><IHandle><_hname>a</_hname></IHandle></Stereotypes>"
         "<Stereotypes><IHandle><_hname>a</_hname></IHandle><IHandle><_hname>b</_hname></IHandle></Stereotypes></IActor>",
         "stereotypes", "a|b");
+    row("actor AggregatesList lists are added as association ends",
+        "<IActor><AggregatesList><value>e1</value></AggregatesList>"
+        "<AggregatesList><value>e2</value></AggregatesList></IActor>", "associationEndIds", "e1|e2");
+    row("actor AggregatesList not kept as aggregates",
+        "<IActor><AggregatesList><value>e1</value></AggregatesList></IActor>", "aggregates", "");
 
     // IState
     row("state _parent", "<IState><_parent>GUID p</_parent></IState>", "parentId", "GUID p");
@@ -669,6 +682,10 @@ void TestRhapsodyXmlParser::readerChildRows_data()
     row("state _entryAction", "<IState><_entryAction>on();</_entryAction></IState>", "entryAction", "on();");
     row("state _exitAction", "<IState><_exitAction>off();</_exitAction></IState>", "exitAction", "off();");
     row("state _description", "<IState>" + deepText + "</IState>", "description", "deep");
+    row("state Stereotypes not read",
+        "<IState><Stereotypes><IHandle><_hname>s</_hname></IHandle></Stereotypes></IState>", "stereotypes", "");
+    row("state AggregatesList not read",
+        "<IState><AggregatesList><value>1</value></AggregatesList></IState>", "aggregates", "");
 
     // ITransition
     row("transition _name", "<ITransition><_name>tr</_name></ITransition>", "name", "tr");
@@ -684,12 +701,14 @@ void TestRhapsodyXmlParser::readerChildRows_data()
     row("transition Stereotypes not read",
         "<ITransition><Stereotypes><IHandle><_hname>s</_hname></IHandle></Stereotypes></ITransition>",
         "stereotypes", "");
+    row("transition _description not read", "<ITransition>" + deepText + "</ITransition>", "description", "");
 
     // IDiagram
     row("diagram _id", "<IDiagram><_id>GUID d</_id></IDiagram>", "guid", "GUID d");
     row("diagram Stereotypes not read",
         "<IDiagram><Stereotypes><IHandle><_hname>s</_hname></IHandle></Stereotypes></IDiagram>",
         "stereotypes", "");
+    row("diagram _description not read", "<IDiagram>" + deepText + "</IDiagram>", "description", "");
 }
 
 void TestRhapsodyXmlParser::readerChildRows()

@@ -27,6 +27,21 @@ void RhapsodyXmlParser::readChildren(QXmlStreamReader &xml, Child &&child)
     }
 }
 
+template <typename Handler>
+void RhapsodyXmlParser::walkSubtree(QXmlStreamReader &xml, Handler &&handler)
+{
+    int depth = 1;
+    while (depth > 0 && running(xml)) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (!handler(xml.name()))
+                ++depth;
+        } else if (xml.isEndElement()) {
+            --depth;
+        }
+    }
+}
+
 template <typename Child>
 void RhapsodyXmlParser::readElement(QXmlStreamReader &xml, const ElementFields &fields,
                                     Child &&child)

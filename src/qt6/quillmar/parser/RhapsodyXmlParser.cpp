@@ -439,21 +439,6 @@ bool RhapsodyXmlParser::openModelFile(QFile &file, const QString &path, ParseRes
     return true;
 }
 
-void RhapsodyXmlParser::walkSubtree(QXmlStreamReader &xml,
-                                    const std::function<bool(QStringView)> &handler)
-{
-    int depth = 1;
-    while (depth > 0 && running(xml)) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (!handler(xml.name()))
-                ++depth;
-        } else if (xml.isEndElement()) {
-            --depth;
-        }
-    }
-}
-
 bool RhapsodyXmlParser::readHandleChild(QXmlStreamReader &xml, HandleTexts &texts)
 {
     bool found = false;

@@ -21,8 +21,6 @@
 #include <QStringList>
 #include <QVarLengthArray>
 
-#include <functional>
-
 class QDebug;
 class QFile;
 class QXmlStreamReader;
@@ -458,8 +456,8 @@ private:
     QString readDescription(QXmlStreamReader &xml);
     // Walks the subtree of the current element; the handler returns true when it has
     // consumed a start element as a value.
-    static void walkSubtree(QXmlStreamReader &xml,
-                            const std::function<bool(QStringView)> &handler);
+    template <typename Handler>
+    static void walkSubtree(QXmlStreamReader &xml, Handler &&handler);
     // The readers' only ways to the GUID index and the debug log (see readLog).
     void registerInIndex(const QString &guid, const RhapsodyElement::Ptr &element);
     QString indexedName(const QString &guid);

@@ -451,48 +451,9 @@ QJsonObject JsonExporter::serializeSubsystem(const RhapsodySubsystem::Ptr &subsy
         object.insert(QStringLiteral("transitions"), array);
     }
 
-    // The cache is a hash; sort by key so the same positions always give the same file.
-    const QHash<QString, QPointF> positions = DiagramPositionCache::instance().positions();
-    // The cache holds every project the user has worked on: a file takes only the positions
-    // of the packages, diagrams and states being exported with it.
-    QSet<QString> ownerPrefixes;
-    QSet<QString> stateKeys;
-    auto noteOwner = [&](const RhapsodySubsystem *package) {
-        ownerPrefixes.insert(package->guid + QLatin1Char(':'));
-        for (const RhapsodyDiagram::Ptr &diagram : package->diagrams) {
-            if (diagram && !diagram->guid.isEmpty())
-                ownerPrefixes.insert(diagram->guid + QLatin1Char(':'));
-        }
-        for (const RhapsodyState::Ptr &state : package->states) {
-            if (state)
-                stateKeys.insert(QStringLiteral("state:") + state->guid);
-        }
-    };
-    noteOwner(subsystem.get());
-    for (auto it = m_fileNames.cbegin(); it != m_fileNames.cend(); ++it)
-        noteOwner(it.key());
-    auto ownKey = [&](const QString &key) {
-        if (stateKeys.contains(key))
-            return true;
-        const qsizetype colon = key.indexOf(QLatin1Char(':'));
-        return colon > 0 && ownerPrefixes.contains(key.left(colon + 1));
-    };
-    if (!positions.isEmpty()) {
-        QStringList keys;
-        for (auto it = positions.cbegin(); it != positions.cend(); ++it) {
-            if (ownKey(it.key()))
-                keys.append(it.key());
-        }
-        std::sort(keys.begin(), keys.end());
-        QJsonArray array;
-        for (const QString &key : keys) {
-            QJsonObject entry = pointObject(positions.value(key));
-            entry.insert(QStringLiteral("key"), key);
-            array.append(entry);
-        }
-        if (!array.isEmpty())
-            object.insert(QStringLiteral("diagramPositions"), array);
-    }
+    const QJsonArray positions = serializeDiagramPositions(subsystem);
+    if (!positions.isEmpty())
+        object.insert(QStringLiteral("diagramPositions"), positions);
 
     if (!subsystem->subsystems.isEmpty()) {
         QJsonArray array;
@@ -531,6 +492,52 @@ QJsonObject JsonExporter::serializeSubsystem(const RhapsodySubsystem::Ptr &subsy
         object.insert(QStringLiteral("statistics"), statistics);
     }
     return object;
+}
+
+// The stored diagram positions that belong with the package's file, sorted by key.
+QJsonArray JsonExporter::serializeDiagramPositions(const RhapsodySubsystem::Ptr &subsystem) const
+{
+    // The cache is a hash; sort by key so the same positions always give the same file.
+    const QHash<QString, QPointF> positions = DiagramPositionCache::instance().positions();
+    QJsonArray array;
+    if (positions.isEmpty())
+        return array;
+    // The cache holds every project the user has worked on: a file takes only the positions
+    // of the packages, diagrams and states being exported with it.
+    QSet<QString> ownerPrefixes;
+    QSet<QString> stateKeys;
+    auto noteOwner = [&](const RhapsodySubsystem *package) {
+        ownerPrefixes.insert(package->guid + QLatin1Char(':'));
+        for (const RhapsodyDiagram::Ptr &diagram : package->diagrams) {
+            if (diagram && !diagram->guid.isEmpty())
+                ownerPrefixes.insert(diagram->guid + QLatin1Char(':'));
+        }
+        for (const RhapsodyState::Ptr &state : package->states) {
+            if (state)
+                stateKeys.insert(QStringLiteral("state:") + state->guid);
+        }
+    };
+    noteOwner(subsystem.get());
+    for (auto it = m_fileNames.cbegin(); it != m_fileNames.cend(); ++it)
+        noteOwner(it.key());
+    auto ownKey = [&](const QString &key) {
+        if (stateKeys.contains(key))
+            return true;
+        const qsizetype colon = key.indexOf(QLatin1Char(':'));
+        return colon > 0 && ownerPrefixes.contains(key.left(colon + 1));
+    };
+    QStringList keys;
+    for (auto it = positions.cbegin(); it != positions.cend(); ++it) {
+        if (ownKey(it.key()))
+            keys.append(it.key());
+    }
+    std::sort(keys.begin(), keys.end());
+    for (const QString &key : keys) {
+        QJsonObject entry = pointObject(positions.value(key));
+        entry.insert(QStringLiteral("key"), key);
+        array.append(entry);
+    }
+    return array;
 }
 
 QJsonObject JsonExporter::serializeDiagram(const RhapsodyDiagram::Ptr &diagram)

@@ -931,8 +931,8 @@ void TestRhapsodyTreeModel::iconsSharingAName()
 
 void TestRhapsodyTreeModel::iconFallback()
 {
-    // The fallback icon is made from the file itself, and Qt's SVG icon engine reads it twice
-    // on the way, warning each time it cannot.
+    // The fallback icon is made from the file itself; Qt reads an SVG icon's file twice on the
+    // way and warns each time it cannot.
     const auto expectSvgWarning = [](const QString &message) {
         QTest::ignoreMessage(QtWarningMsg, qPrintable(message));
         QTest::ignoreMessage(QtWarningMsg, qPrintable(message));

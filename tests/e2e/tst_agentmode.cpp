@@ -63,6 +63,7 @@ class TestAgentMode : public QObject
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_tmp));
         test::isolateAssistantEnvironment();
         ProjectLoader loader;
@@ -80,6 +81,7 @@ private slots:
 
     void init()
     {
+        test::failOnUnexpectedWarnings();
         test::resetProcessState();
         test::resetAiSettings();
         QDir(m_projectFolder + QStringLiteral("/ldm")).removeRecursively();

@@ -292,11 +292,16 @@ class TstJsonRoad : public QObject
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_home));
         QVERIFY2(!exampleProject().isEmpty(), "no .rpyx below examples/");
     }
 
-    void init() { test::resetProcessState(); }
+    void init()
+    {
+        test::failOnUnexpectedWarnings();
+        test::resetProcessState();
+    }
 
     void projects_data()
     {

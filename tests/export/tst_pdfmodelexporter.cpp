@@ -214,12 +214,14 @@ class TestPdfModelExporter : public QObject
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_tmp));
         test::isolateAssistantEnvironment();
     }
 
     void init()
     {
+        test::failOnUnexpectedWarnings();
         test::resetProcessState();
         test::resetAiSettings();
         m_server = std::make_unique<FakeMessagesServer>();

@@ -321,12 +321,14 @@ private:
 
 void TestIdlExporterIdlc::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
     QVERIFY2(!idlcPath().isEmpty(), "idlc not found (Debian package cyclonedds-tools)");
 }
 
 void TestIdlExporterIdlc::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

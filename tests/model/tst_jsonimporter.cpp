@@ -94,11 +94,13 @@ private:
 
 void TestJsonImporter::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_env));
 }
 
 void TestJsonImporter::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

@@ -54,11 +54,13 @@ QStringList names(const QList<LdmPatternInstance>& records)
 
 void TestLdmPatternDetectorExamples::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_tmp));
 }
 
 void TestLdmPatternDetectorExamples::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
     m_project = loadExample();
     QVERIFY(m_project);

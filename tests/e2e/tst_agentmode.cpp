@@ -67,6 +67,7 @@ private slots:
         QVERIFY(test::isolateEnvironment(m_tmp));
         test::isolateAssistantEnvironment();
         ProjectLoader loader;
+        test::expectExampleProfileWarning();
         QVERIFY(loader.loadProject(exampleProject));
         // The project file names a source file in another folder; the module files still go
         // next to the file the project is opened from.

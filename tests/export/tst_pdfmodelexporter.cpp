@@ -865,6 +865,7 @@ private slots:
     void exampleProjectPicture()
     {
         ProjectLoader loader;
+        test::expectExampleProfileWarning();
         QVERIFY(loader.loadProject(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx")));
         PdfModelExporter exporter;
         exporter.setProject(loader.project());

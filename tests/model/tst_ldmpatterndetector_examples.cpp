@@ -70,6 +70,7 @@ RhapsodyProject::Ptr TestLdmPatternDetectorExamples::loadExample()
 {
     ProjectLoader loader;
     const QString path = QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx");
+    test::expectExampleProfileWarning();
     if (!loader.loadProject(path)) {
         qWarning() << "cannot load" << path << loader.lastError();
         return nullptr;

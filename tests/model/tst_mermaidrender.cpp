@@ -211,6 +211,7 @@ private slots:
     void examplePsmDocument()
     {
         ProjectLoader loader;
+        test::expectExampleProfileWarning();
         QVERIFY(loader.loadProject(QStringLiteral(QUILLMAR_SOURCE_DIR
                                                   "/examples/VehicleLDM/VehicleLDM.rpyx")));
         MermaidExporter exporter;

@@ -139,11 +139,13 @@ private:
 
 void TestImportShapes::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestImportShapes::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
     g_log.clear();
     m_previous = qInstallMessageHandler(captureMessage);

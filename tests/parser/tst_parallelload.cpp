@@ -82,9 +82,14 @@ class TstParallelLoad : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(test::isolateEnvironment(m_home)); }
+    void initTestCase()
+    {
+        test::failOnUnexpectedWarnings();
+        QVERIFY(test::isolateEnvironment(m_home));
+    }
     void init()
     {
+        test::failOnUnexpectedWarnings();
         test::resetProcessState();
         qunsetenv("QUILLMAR_LOAD_THREADS");
     }

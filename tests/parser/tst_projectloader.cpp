@@ -351,6 +351,7 @@ private:
 
 void TstProjectLoader::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
     m_startDir = QDir::currentPath();
     g_previousHandler = qInstallMessageHandler(captureMessage);
@@ -358,6 +359,7 @@ void TstProjectLoader::initTestCase()
 
 void TstProjectLoader::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
     QDir::setCurrent(m_startDir);
     takeLog();

@@ -1004,6 +1004,12 @@ void TstProjectLoader::projectPathThroughALink()
         QCOMPARE(loader.status().totalFiles, 2);
         QCOMPARE(loader.project()->sourceFile, QFileInfo(path).absoluteFilePath());
     }
+    // A folder holding a package file and a link to it: the same, given as a folder.
+    QVERIFY(QFile::link(dir.filePath("real/P_rpy/A.sbsx"), dir.filePath("real/P_rpy/Alias.sbsx")));
+    ProjectLoader folder;
+    QVERIFY(folder.loadDirectory(dir.filePath("real/P_rpy")));
+    QCOMPARE(packageNames(folder.project()), QStringList{"A"});
+    QCOMPARE(folder.status().warnings, QStringList());
 }
 
 void TstProjectLoader::pointerTypedInPlaceAcrossFiles()

@@ -67,6 +67,7 @@ inline bool isPlatformNote(const QString &message)
     static const QRegularExpression notes(QStringLiteral(
         "\\A(?:This plugin does not support propagateSizeHints\\(\\)"
         "|No suitable graphics backend found"
+        "|No suitable graphics backend found\\n"
         "|WebEngineContext used before QtWebEngineCore::initialize\\(\\) or OpenGL context creation failed\\.)\\z"));
     return notes.match(message).hasMatch();
 }

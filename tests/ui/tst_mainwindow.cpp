@@ -1288,5 +1288,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+// Each load of the example logs some hundred lines; past Qt Test's default limit of 2000
+// messages every later one (a critical too) would go unprinted, so this program has none.
+int main(int argc, char* argv[])
+{
+    QTEST_MAIN_SETUP()
+    TestMainWindow tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.insert(1, QStringLiteral("0"));
+    arguments.insert(1, QStringLiteral("-maxwarnings"));
+    return QTest::qExec(&tc, arguments);
+}
 #include "tst_mainwindow.moc"

@@ -61,13 +61,14 @@ inline QtMessageHandler &chainedMessageHandler()
 }
 
 // What Qt itself says about a machine without a screen or a GPU (the offscreen platform, the
-// web engine's software fallback): true of the machine, not of the code under test.
+// web engine's software fallback): true of the machine, not of the code under test. Some come
+// with a trailing line break.
 inline bool isPlatformNote(const QString &message)
 {
     static const QRegularExpression notes(QStringLiteral(
         "\\A(?:This plugin does not support propagateSizeHints\\(\\)"
         "|No suitable graphics backend found"
-        "|WebEngineContext used before QtWebEngineCore::initialize\\(\\) or OpenGL context creation failed\\.)\\z"));
+        "|WebEngineContext used before QtWebEngineCore::initialize\\(\\) or OpenGL context creation failed\\.)\\s*\\z"));
     return notes.match(message).hasMatch();
 }
 

@@ -39,6 +39,9 @@ class TestAiConversation : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { test::failOnUnexpectedWarnings(); }
+    void init() { test::failOnUnexpectedWarnings(); }
+
     void roles_data()
     {
         QTest::addColumn<QString>("text");

@@ -117,12 +117,14 @@ class TestAnthropicClient : public QObject {
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_tmp));
         test::isolateAssistantEnvironment();
     }
 
     void init()
     {
+        test::failOnUnexpectedWarnings();
         m_server = std::make_unique<FakeMessagesServer>();
         QVERIFY(m_server->listen());
         AiSettings& settings = AiSettings::instance();

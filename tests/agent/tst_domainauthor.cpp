@@ -129,11 +129,13 @@ private:
 
 void TestDomainAuthor::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_tmp));
 }
 
 void TestDomainAuthor::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

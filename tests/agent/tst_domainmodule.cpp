@@ -1,6 +1,7 @@
 // Reading a whole domain module object: members in order, defaults, lenient typing, and the
 // record's value semantics.
 #include "DomainModuleText.h"
+#include "TestSupport.h"
 
 #include "agent/DomainModule.h"
 
@@ -17,6 +18,9 @@ class TestDomainModule : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { test::failOnUnexpectedWarnings(); }
+    void init() { test::failOnUnexpectedWarnings(); }
+
     void fromJson_data();
     void fromJson();
     void defaultRecordsAreEmpty();

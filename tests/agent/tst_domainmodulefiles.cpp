@@ -164,11 +164,13 @@ private:
 
 void TestDomainModuleFiles::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_tmp));
 }
 
 void TestDomainModuleFiles::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

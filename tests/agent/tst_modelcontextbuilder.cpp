@@ -74,7 +74,12 @@ class TestModelContextBuilder : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { test::resetProcessState(); }
+    void initTestCase() { test::failOnUnexpectedWarnings(); }
+    void init()
+    {
+        test::failOnUnexpectedWarnings();
+        test::resetProcessState();
+    }
 
     void nullGivesEmptyText()
     {

@@ -44,6 +44,7 @@ class TestWebPageFetch : public QObject
 
 private slots:
     void initTestCase();
+    void init();
 
     void htmlToText_data();
     void htmlToText();
@@ -64,8 +65,14 @@ private:
 
 void TestWebPageFetch::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_tmp));
     test::isolateAssistantEnvironment();
+}
+
+void TestWebPageFetch::init()
+{
+    test::failOnUnexpectedWarnings();
 }
 
 void TestWebPageFetch::htmlToText_data()

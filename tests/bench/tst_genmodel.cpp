@@ -49,6 +49,7 @@ class TstGenModel : public QObject
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_home));
         // The system interpreter first: version-manager shims on PATH take seconds to start.
         m_python = QStandardPaths::findExecutable(QStringLiteral("python3"),
@@ -59,7 +60,11 @@ private slots:
             QSKIP("python3 is not installed");
     }
 
-    void init() { test::resetProcessState(); }
+    void init()
+    {
+        test::failOnUnexpectedWarnings();
+        test::resetProcessState();
+    }
 
     void loadsEverythingItWrites_data()
     {

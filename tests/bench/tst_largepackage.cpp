@@ -24,11 +24,16 @@ class TstLargePackage : public QObject
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_home));
         // One debug line per statechart would be timed along with the reading.
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     }
-    void init() { test::resetProcessState(); }
+    void init()
+    {
+        test::failOnUnexpectedWarnings();
+        test::resetProcessState();
+    }
 
     // n diagrams, each drawn by a chart that lists one item and one connection, and n
     // statecharts, each listing one state and one transition.

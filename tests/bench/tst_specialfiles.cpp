@@ -69,8 +69,16 @@ class TstSpecialFiles : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(test::isolateEnvironment(m_home)); }
-    void init() { test::resetProcessState(); }
+    void initTestCase()
+    {
+        test::failOnUnexpectedWarnings();
+        QVERIFY(test::isolateEnvironment(m_home));
+    }
+    void init()
+    {
+        test::failOnUnexpectedWarnings();
+        test::resetProcessState();
+    }
 
     void manifestNamingAPipe()
     {
@@ -80,6 +88,10 @@ private slots:
         writeFile(dir.filePath(QStringLiteral("project.json")),
                   R"({"$schema": "quillmar-project-v1", "name": "P", "domains": ["domain.json"]})");
         PipeWatch watch(pipe);
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("JsonImporter: Failed to load domain file: \"%1\" "
+                                                       "\"Failed to open file: %1\"")
+                                            .arg(pipe)));
         const RhapsodyProject::Ptr project =
             JsonImporter().importProject(dir.filePath(QStringLiteral("project.json")));
         QVERIFY2(!watch.stop(), "the reader opened the pipe");
@@ -92,6 +104,8 @@ private slots:
         writeFile(dir.filePath(QStringLiteral("project.json")),
                   R"({"$schema": "quillmar-project-v1", "name": "P", "domains": ["/dev/zero"]})");
         // Reading the device would never end; the test's time-out would report it.
+        QTest::ignoreMessage(QtWarningMsg,
+                             "JsonImporter: Refusing domain file outside the project folder: \"/dev/zero\"");
         const RhapsodyProject::Ptr project =
             JsonImporter().importProject(dir.filePath(QStringLiteral("project.json")));
         QVERIFY(!project);
@@ -127,6 +141,12 @@ private slots:
                   "</IProject>" + stub + "</RHAPSODY-MODEL></RhapsodyArchive>");
         ProjectLoader loader;
         PipeWatch watch(pipe);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("\\AWarning: \"Package file is not a regular file: "
+                                                               "%1/P_rpy/Pkg\\.sbsx \\(named at %1/P\\.rpyx:1:\\d+\\)\"\\z")
+                                                    .arg(QRegularExpression::escape(dir.path()))));
+        QTest::ignoreMessage(QtWarningMsg, "Error: \"No package loaded: the project names 1 packages, but none "
+                                           "of them could be read\"");
         const bool ok = loader.loadProject(dir.filePath(QStringLiteral("P.rpyx")));
         QVERIFY2(!watch.stop(), "the loader opened the pipe");
         QVERIFY(loader.project());
@@ -156,6 +176,8 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         ProjectLoader loader;
         PipeWatch watch(path);
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Error: \"Failed to parse project file: Cannot open file: Not a regular file\"");
         QVERIFY(!loader.loadProject(path));
         QVERIFY2(device || !watch.stop(), "the loader opened the pipe");
         QCOMPARE(loader.lastError(),
@@ -176,6 +198,10 @@ private slots:
                   "</ISubsystem></RHAPSODY-MODEL></RhapsodyArchive>");
         ProjectLoader loader;
         PipeWatch watch(pipe);
+        for (const QString &name : {QStringLiteral("A.sbsx"), QStringLiteral("B.sbsx")}) {
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Warning: \"Skipped %1: not a regular file\"")
+                                                              .arg(dir.filePath(QStringLiteral("pkgs/") + name))));
+        }
         QVERIFY(loader.loadDirectory(dir.filePath(QStringLiteral("pkgs"))));
         QVERIFY2(!watch.stop(), "the loader opened the pipe");
         QCOMPARE(loader.project()->subsystems.size(), 1);

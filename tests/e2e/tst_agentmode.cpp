@@ -63,9 +63,11 @@ class TestAgentMode : public QObject
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_tmp));
         test::isolateAssistantEnvironment();
         ProjectLoader loader;
+        test::expectExampleProfileWarning();
         QVERIFY(loader.loadProject(exampleProject));
         // The project file names a source file in another folder; the module files still go
         // next to the file the project is opened from.
@@ -80,6 +82,7 @@ private slots:
 
     void init()
     {
+        test::failOnUnexpectedWarnings();
         test::resetProcessState();
         test::resetAiSettings();
         QDir(m_projectFolder + QStringLiteral("/ldm")).removeRecursively();

@@ -45,6 +45,22 @@ QString exampleProject()
     return found.value(0);
 }
 
+// The loader's warning that a project names Rhapsody's own SysML profile, which is not on
+// this machine, as said of the given project file.
+QString missingProfileWarning(const QString &projectFile)
+{
+    return QStringLiteral("\\AWarning: \"Package file not found: \\$OMROOT\\\\\\\\Profiles\\\\\\\\SysML"
+                          "\\\\\\\\SysMLProfile_rpy \\(named at ")
+        + QRegularExpression::escape(projectFile) + QStringLiteral(":\\d+:\\d+\\)\"\\z");
+}
+
+// Declares the warnings a row's load is to give, one declaration each.
+void expectWarnings(const QStringList &patterns)
+{
+    for (const QString &pattern : patterns)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(pattern));
+}
+
 QString typeText(const TypeReference &ref)
 {
     return QStringLiteral("%1|%2|%3|%4").arg(ref.name, ref.guid, ref.subsystem, ref.metaclass);
@@ -292,34 +308,45 @@ class TstJsonRoad : public QObject
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_home));
         QVERIFY2(!exampleProject().isEmpty(), "no .rpyx below examples/");
     }
 
-    void init() { test::resetProcessState(); }
+    void init()
+    {
+        test::failOnUnexpectedWarnings();
+        test::resetProcessState();
+    }
 
     void projects_data()
     {
         QTest::addColumn<QString>("project");
-        QTest::newRow("example") << exampleProject();
+        // What loading the project warns of, as patterns.
+        QTest::addColumn<QStringList>("warnings");
+        QTest::newRow("example") << exampleProject() << QStringList{missingProfileWarning(exampleProject())};
         // Unions with class, enumeration, untyped and name-only cases; class-typed
         // attributes across packages; a package kept in a file of another name.
-        QTest::newRow("fixture") << test::fixturePath(QStringLiteral("jsonroad/Road.rpyx"));
+        QTest::newRow("fixture") << test::fixturePath(QStringLiteral("jsonroad/Road.rpyx")) << QStringList();
         // Every diagram kind, notes, free text, boxes and connections, in the layout of the
         // tool's own files.
-        QTest::newRow("diagrams") << test::fixturePath(QStringLiteral("jsonroad/diagrams/Plant.rpyx"));
+        QTest::newRow("diagrams") << test::fixturePath(QStringLiteral("jsonroad/diagrams/Plant.rpyx"))
+                                  << QStringList();
         // Units in files of their own (diagrams, a class, a sequence diagram), profiles.
-        QTest::newRow("shapes") << test::fixturePath(QStringLiteral("rhapsody/shapes/Shapes.rpyx"));
+        const QString shapes = test::fixturePath(QStringLiteral("rhapsody/shapes/Shapes.rpyx"));
+        QTest::newRow("shapes") << shapes << QStringList{missingProfileWarning(shapes)};
     }
 
     void sameIdlBothRoads_data() { projects_data(); }
     void sameIdlBothRoads()
     {
         QFETCH(QString, project);
+        QFETCH(QStringList, warnings);
         QTemporaryDir tmp;
         const QDir dir(tmp.path());
 
         ProjectLoader loader;
+        expectWarnings(warnings);
         QVERIFY2(loader.loadProject(project), qPrintable(loader.lastError()));
         JsonExporter writer;
         QVERIFY2(writer.exportProject(loader.project(), QDir(dir.filePath(QStringLiteral("saved")))),
@@ -347,8 +374,10 @@ private slots:
     void sameContentAfterRoundTrip()
     {
         QFETCH(QString, project);
+        QFETCH(QStringList, warnings);
         QTemporaryDir tmp;
         ProjectLoader loader;
+        expectWarnings(warnings);
         QVERIFY2(loader.loadProject(project), qPrintable(loader.lastError()));
         const QStringList before = describe(loader.project());
         QVERIFY(before.filter(QStringLiteral("attribute ")).size() > 0);
@@ -367,8 +396,10 @@ private slots:
     void sameViewsBothRoads()
     {
         QFETCH(QString, project);
+        QFETCH(QStringList, warnings);
         QTemporaryDir tmp;
         ProjectLoader loader;
+        expectWarnings(warnings);
         QVERIFY2(loader.loadProject(project), qPrintable(loader.lastError()));
         JsonExporter writer;
         QVERIFY2(writer.exportProject(loader.project(), QDir(tmp.path())), qPrintable(writer.lastError()));

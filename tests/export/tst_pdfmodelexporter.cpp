@@ -214,12 +214,14 @@ class TestPdfModelExporter : public QObject
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_tmp));
         test::isolateAssistantEnvironment();
     }
 
     void init()
     {
+        test::failOnUnexpectedWarnings();
         test::resetProcessState();
         test::resetAiSettings();
         m_server = std::make_unique<FakeMessagesServer>();
@@ -863,6 +865,7 @@ private slots:
     void exampleProjectPicture()
     {
         ProjectLoader loader;
+        test::expectExampleProfileWarning();
         QVERIFY(loader.loadProject(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx")));
         PdfModelExporter exporter;
         exporter.setProject(loader.project());

@@ -21,10 +21,15 @@ class TstFuzzReplay : public QObject
 private slots:
     void initTestCase()
     {
+        quillmar::test::failOnUnexpectedWarnings();
         QVERIFY(quillmar::test::isolateEnvironment(m_home));
     }
 
-    void init() { quillmar::test::resetProcessState(); }
+    void init()
+    {
+        quillmar::test::failOnUnexpectedWarnings();
+        quillmar::test::resetProcessState();
+    }
 
     void replay_data()
     {

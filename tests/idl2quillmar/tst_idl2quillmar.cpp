@@ -257,8 +257,11 @@ private:
 private slots:
     void initTestCase()
     {
+        quillmar::test::failOnUnexpectedWarnings();
         QVERIFY(quillmar::test::isolateEnvironment(m_tmp));
     }
+
+    void init() { quillmar::test::failOnUnexpectedWarnings(); }
 
     void help()
     {

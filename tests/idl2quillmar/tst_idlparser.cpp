@@ -1,4 +1,5 @@
 #include "IdlParser.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,8 +95,11 @@ private:
 private slots:
     void initTestCase()
     {
+        quillmar::test::failOnUnexpectedWarnings();
         QVERIFY(m_dir.isValid());
     }
+
+    void init() { quillmar::test::failOnUnexpectedWarnings(); }
 
     void houseStyleFile()
     {
@@ -822,9 +826,13 @@ private slots:
     {
         // One long line, at two sizes in the same run.
         QFETCH(QString, layout);
+        // %1 is a long name, %2 a run of trailing comments. A layout holds only some of them, so
+        // they are replaced by name: arg() would put the name into the lowest placeholder there.
         auto write = [&](int size) {
-            return writeText(layout.arg(QString(size, QLatin1Char('a')),
-                                        QStringLiteral("a /**<b*/").repeated(size / 9)));
+            QString text = layout;
+            text.replace(QLatin1String("%1"), QString(size, QLatin1Char('a')));
+            text.replace(QLatin1String("%2"), QStringLiteral("a /**<b*/").repeated(size / 9));
+            return writeText(text);
         };
         // Processor time of this thread, so that other processes do not count.
         auto seconds = [&](const QString &path) {

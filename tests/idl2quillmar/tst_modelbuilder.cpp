@@ -181,11 +181,13 @@ private:
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_tmp));
     }
 
     void init()
     {
+        test::failOnUnexpectedWarnings();
         test::resetProcessState();
     }
 

@@ -39,10 +39,12 @@ class TestCommandLine : public QObject {
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_tmp));
         test::resetProcessState();
 
         ProjectLoader loader;
+        test::expectExampleProfileWarning();
         QVERIFY(loader.loadProject(exampleProject));
         JsonExporter writer;
         QVERIFY(QDir().mkpath(path(QStringLiteral("json"))));
@@ -78,6 +80,8 @@ private slots:
         badRpyx.write("not xml at all");
         badRpyx.close();
     }
+
+    void init() { test::failOnUnexpectedWarnings(); }
 
     void failures_data()
     {

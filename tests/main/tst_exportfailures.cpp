@@ -35,7 +35,13 @@ class TestExportFailures : public QObject {
     QString path(const QString& name) const { return m_tmp.filePath(name); }
 
 private slots:
-    void initTestCase() { QVERIFY(test::isolateEnvironment(m_tmp)); }
+    void initTestCase()
+    {
+        test::failOnUnexpectedWarnings();
+        QVERIFY(test::isolateEnvironment(m_tmp));
+    }
+
+    void init() { test::failOnUnexpectedWarnings(); }
 
     void failedFilesFailTheRun()
     {

@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -66,6 +68,9 @@ class TestMessageHandler : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { quillmar::test::failOnUnexpectedWarnings(); }
+    void init() { quillmar::test::failOnUnexpectedWarnings(); }
+
     void plainLines_data()
     {
         QTest::addColumn<QString>("level");

@@ -53,7 +53,13 @@ class TestWindowRoad : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(test::isolateEnvironment(m_tmp)); }
+    void initTestCase()
+    {
+        test::failOnUnexpectedWarnings();
+        QVERIFY(test::isolateEnvironment(m_tmp));
+    }
+
+    void init() { test::failOnUnexpectedWarnings(); }
 
     void commandLineProject_data()
     {

@@ -47,11 +47,13 @@ private:
 
 void TestBehaviour::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestBehaviour::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

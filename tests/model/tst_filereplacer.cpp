@@ -36,6 +36,9 @@ class TestFileReplacer : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { test::failOnUnexpectedWarnings(); }
+    void init() { test::failOnUnexpectedWarnings(); }
+
     void replacesWholeAndKeepsMode()
     {
         QTemporaryDir dir;

@@ -66,12 +66,14 @@ private slots:
 
 void TestGuidIndex::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     static QTemporaryDir home;
     QVERIFY(test::isolateEnvironment(home));
 }
 
 void TestGuidIndex::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

@@ -191,11 +191,13 @@ private:
 
 void TestIdlExporter::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestIdlExporter::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

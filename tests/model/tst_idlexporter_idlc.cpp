@@ -321,12 +321,14 @@ private:
 
 void TestIdlExporterIdlc::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
     QVERIFY2(!idlcPath().isEmpty(), "idlc not found (Debian package cyclonedds-tools)");
 }
 
 void TestIdlExporterIdlc::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 
@@ -358,6 +360,7 @@ void TestIdlExporterIdlc::exampleProjectCompiles()
         + QStringLiteral("/examples/VehicleLDM/VehicleLDM.rpyx");
     QVERIFY(QFile::exists(projectFile));
     ProjectLoader loader;
+    test::expectExampleProfileWarning();
     QVERIFY2(loader.loadProject(projectFile), qPrintable(loader.lastError()));
     QVERIFY(loader.project());
     // Every package, nested ones included, as the window and `quillmar -e` export them.

@@ -362,11 +362,13 @@ private:
 
 void TestJsonExporter::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_env));
 }
 
 void TestJsonExporter::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

@@ -94,11 +94,13 @@ private:
 
 void TestJsonImporter::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_env));
 }
 
 void TestJsonImporter::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 
@@ -283,6 +285,11 @@ void TestJsonImporter::domainPathForms()
     // Relative entries are found from the manifest's folder, not the current one.
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(elsewhere.path()));
+    // Entries that lead out of the project's folder are refused, each with a warning.
+    QTest::ignoreMessage(QtWarningMsg, "JsonImporter: Refusing domain file outside the project folder: \"../Up.json\"");
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("JsonImporter: Refusing domain file outside the project folder: \"%1\"")
+                                        .arg(absolute)));
     JsonImporter importer;
     const RhapsodyProject::Ptr project = importer.importProject(path);
     QDir::setCurrent(previous);
@@ -291,7 +298,6 @@ void TestJsonImporter::domainPathForms()
     QStringList names;
     for (const RhapsodySubsystem::Ptr &package : project->subsystems)
         names.append(package->name);
-    // Entries that lead out of the project's folder are refused (with a warning).
     QCOMPARE(names, (QStringList{QStringLiteral("Plain"), QStringLiteral("Deep")}));
 }
 
@@ -299,25 +305,38 @@ void TestJsonImporter::refusedManifests_data()
 {
     QTest::addColumn<QByteArray>("manifest");
     QTest::addColumn<QString>("error");
+    // One warning per refused entry, "<dir>" standing for the project's folder.
+    QTest::addColumn<QStringList>("warnings");
 
+    const auto unreadable = [](const QString &file) {
+        return QStringLiteral("JsonImporter: Failed to load domain file: \"<dir>/%1\" \"Failed to open file: <dir>/%1\"")
+            .arg(file);
+    };
+    const auto outside = [](const QString &entry) {
+        return QStringLiteral("JsonImporter: Refusing domain file outside the project folder: \"%1\"").arg(entry);
+    };
     QTest::newRow("domains not an array")
         << QByteArray("{\"$schema\": \"quillmar-project-v1\", \"domains\": \"A.json\"}")
-        << QStringLiteral("Not a valid Quillmar project file (\"domains\" is not an array)");
+        << QStringLiteral("Not a valid Quillmar project file (\"domains\" is not an array)") << QStringList();
     QTest::newRow("every domain missing")
         << manifestJson({QStringLiteral("Missing.json"), QStringLiteral("Gone.json")})
-        << QStringLiteral("None of the 2 domain files could be read: Failed to open file: ");
+        << QStringLiteral("None of the 2 domain files could be read: Failed to open file: ")
+        << QStringList{unreadable(QStringLiteral("Missing.json")), unreadable(QStringLiteral("Gone.json"))};
     QTest::newRow("every domain outside")
         << manifestJson({QStringLiteral("../A.json"), QStringLiteral("/tmp/A.json")})
-        << QStringLiteral("None of the 2 domain files could be read: Domain file outside the project folder: /tmp/A.json");
+        << QStringLiteral("None of the 2 domain files could be read: Domain file outside the project folder: /tmp/A.json")
+        << QStringList{outside(QStringLiteral("../A.json")), outside(QStringLiteral("/tmp/A.json"))};
     QTest::newRow("only domain is a folder")
         << manifestJson({QStringLiteral("Folder.json")})
-        << QStringLiteral("None of the 1 domain files could be read: Failed to open file: ");
+        << QStringLiteral("None of the 1 domain files could be read: Failed to open file: ")
+        << QStringList{unreadable(QStringLiteral("Folder.json"))};
 }
 
 void TestJsonImporter::refusedManifests()
 {
     QFETCH(QByteArray, manifest);
     QFETCH(QString, error);
+    QFETCH(QStringList, warnings);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Folder.json")));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("A.json")), domainJson(QStringLiteral("A"), 1)));
@@ -327,6 +346,8 @@ void TestJsonImporter::refusedManifests()
     GuidIndex::instance().addEntry(QStringLiteral("GUID kept"), QStringLiteral("IClass"),
                                    QStringLiteral("Kept"), QString());
 
+    for (QString warning : std::as_const(warnings))
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning.replace(QStringLiteral("<dir>"), dir.path())));
     JsonImporter importer;
     QVERIFY(!importer.importProject(path));
     QVERIFY2(importer.lastError().startsWith(error), qPrintable(importer.lastError()));
@@ -341,6 +362,9 @@ void TestJsonImporter::duplicatePackageNames()
     const QString path = dir.filePath(QStringLiteral("project.json"));
     QVERIFY(writeFile(path, manifestJson({QStringLiteral("One.json"), QStringLiteral("Two.json")})));
 
+    // The second package of the name is left out, and said so.
+    QTest::ignoreMessage(QtWarningMsg,
+                         "JsonImporter: Package \"Same\" in \"Two.json\" repeats the name or GUID of a top-level package; left out");
     JsonImporter importer;
     const RhapsodyProject::Ptr project = importer.importProject(path);
     QVERIFY(project);

@@ -248,11 +248,13 @@ private:
 
 void TestLdmPatternDetector::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestLdmPatternDetector::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

@@ -54,11 +54,13 @@ QStringList names(const QList<LdmPatternInstance>& records)
 
 void TestLdmPatternDetectorExamples::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_tmp));
 }
 
 void TestLdmPatternDetectorExamples::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
     m_project = loadExample();
     QVERIFY(m_project);
@@ -68,6 +70,7 @@ RhapsodyProject::Ptr TestLdmPatternDetectorExamples::loadExample()
 {
     ProjectLoader loader;
     const QString path = QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx");
+    test::expectExampleProfileWarning();
     if (!loader.loadProject(path)) {
         qWarning() << "cannot load" << path << loader.lastError();
         return nullptr;

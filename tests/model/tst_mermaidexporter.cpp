@@ -83,6 +83,8 @@ class TestMermaidExporter : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { test::failOnUnexpectedWarnings(); }
+
     // Model texts never carry a Mermaid directive or comment into a diagram, whatever field
     // they sit in: only the generator's own theme directive starts a text.
     void noDirectiveFromModelText_data()
@@ -127,7 +129,11 @@ private slots:
         QCOMPARE(exporter.generateClassNode(c), QStringLiteral("    class C {\n        +Map\u207DK\u207E m\n    }\n"));
     }
 
-    void init() { test::resetProcessState(); }
+    void init()
+    {
+        test::failOnUnexpectedWarnings();
+        test::resetProcessState();
+    }
 
     void visibilitySymbols_data()
     {

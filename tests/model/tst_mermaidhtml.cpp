@@ -72,8 +72,11 @@ class TestMermaidHtml : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { test::failOnUnexpectedWarnings(); }
+
     void init()
     {
+        test::failOnUnexpectedWarnings();
         test::resetProcessState();
         qunsetenv("QUILLMAR_MERMAID_URL");
     }

@@ -174,6 +174,7 @@ private:
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_home));
         const QString dist = QStringLiteral(QUILLMAR_MERMAID_DIST);
         if (!QFile::exists(dist + QStringLiteral("/mermaid.esm.min.mjs")))
@@ -196,7 +197,11 @@ private slots:
         m_profile->setUrlRequestInterceptor(&m_interceptor);
     }
 
-    void init() { test::resetProcessState(); }
+    void init()
+    {
+        test::failOnUnexpectedWarnings();
+        test::resetProcessState();
+    }
 
     void cleanupTestCase()
     {
@@ -206,6 +211,7 @@ private slots:
     void examplePsmDocument()
     {
         ProjectLoader loader;
+        test::expectExampleProfileWarning();
         QVERIFY(loader.loadProject(QStringLiteral(QUILLMAR_SOURCE_DIR
                                                   "/examples/VehicleLDM/VehicleLDM.rpyx")));
         MermaidExporter exporter;

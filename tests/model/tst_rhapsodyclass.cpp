@@ -62,11 +62,13 @@ private:
 
 void TestRhapsodyClass::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestRhapsodyClass::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

@@ -34,11 +34,13 @@ private:
 
 void TestRhapsodyDiagram::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestRhapsodyDiagram::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

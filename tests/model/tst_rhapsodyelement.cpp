@@ -60,11 +60,13 @@ private:
 
 void TestRhapsodyElement::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestRhapsodyElement::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

@@ -64,11 +64,13 @@ private:
 
 void TestRhapsodyProject::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestRhapsodyProject::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

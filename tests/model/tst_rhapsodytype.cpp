@@ -43,11 +43,13 @@ private:
 
 void TestRhapsodyType::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestRhapsodyType::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

@@ -35,11 +35,13 @@ private:
 
 void TestVirtualFolder::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestVirtualFolder::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

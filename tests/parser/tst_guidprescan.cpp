@@ -69,8 +69,16 @@ class TstGuidPrescan : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(test::isolateEnvironment(m_home)); }
-    void init() { test::resetProcessState(); }
+    void initTestCase()
+    {
+        test::failOnUnexpectedWarnings();
+        QVERIFY(test::isolateEnvironment(m_home));
+    }
+    void init()
+    {
+        test::failOnUnexpectedWarnings();
+        test::resetProcessState();
+    }
 
     void edgeCases_data()
     {

@@ -17,7 +17,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,18 +27,6 @@ using namespace quillmar;
 namespace {
 
 const QString kShapes = QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/shapes/Shapes.rpyx");
-
-QMutex g_logMutex;
-QStringList g_log;
-
-// Load warnings are what these tests look at: kept, not printed.
-void captureMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtDebugMsg || type == QtInfoMsg)
-        return;
-    QMutexLocker lock(&g_logMutex);
-    g_log.append(message);
-}
 
 RhapsodySubsystem::Ptr packageNamed(const QList<RhapsodySubsystem::Ptr> &list, const QString &name)
 {
@@ -119,7 +106,6 @@ class TestImportShapes : public QObject
 private slots:
     void initTestCase();
     void init();
-    void cleanup();
 
     void shapesProjectLoads();
     void codePages_data();
@@ -134,24 +120,18 @@ private slots:
 private:
     RhapsodyProject::Ptr loadShapes(ProjectLoader &loader);
     QTemporaryDir m_home;
-    QtMessageHandler m_previous = nullptr;
 };
 
 void TestImportShapes::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestImportShapes::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
-    g_log.clear();
-    m_previous = qInstallMessageHandler(captureMessage);
-}
-
-void TestImportShapes::cleanup()
-{
-    qInstallMessageHandler(m_previous);
 }
 
 RhapsodyProject::Ptr TestImportShapes::loadShapes(ProjectLoader &loader)
@@ -164,6 +144,10 @@ RhapsodyProject::Ptr TestImportShapes::loadShapes(ProjectLoader &loader)
 void TestImportShapes::shapesProjectLoads()
 {
     ProjectLoader loader;
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("Warning: \"Package file not found: $OMROOT\\\\Profiles\\\\SysML\\\\"
+                                                   "SysMLProfile_rpy (named at %1:48:24)\"")
+                                        .arg(QDir::cleanPath(kShapes))));
     const auto project = loadShapes(loader);
     QVERIFY2(project, qPrintable(loader.lastError()));
 
@@ -380,6 +364,12 @@ void TestImportShapes::stubFileCase()
                                                         "pkg", QByteArray()))));
     }
     ProjectLoader loader;
+    if (!warning.isEmpty()) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("\\AWarning: \"%1 \\(named at %2:\\d+:\\d+\\)\"\\z")
+                                                    .arg(QRegularExpression::escape(warning),
+                                                         QRegularExpression::escape(dir.filePath(QStringLiteral("P.rpyx"))))));
+    }
     QVERIFY2(loader.loadProject(dir.filePath(QStringLiteral("P.rpyx"))), qPrintable(loader.lastError()));
     QCOMPARE(loader.project()->subsystems.size(), 1);
     QCOMPARE(loader.project()->subsystems.first()->name,

@@ -82,9 +82,14 @@ class TstParallelLoad : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY(test::isolateEnvironment(m_home)); }
+    void initTestCase()
+    {
+        test::failOnUnexpectedWarnings();
+        QVERIFY(test::isolateEnvironment(m_home));
+    }
     void init()
     {
+        test::failOnUnexpectedWarnings();
         test::resetProcessState();
         qunsetenv("QUILLMAR_LOAD_THREADS");
     }
@@ -296,14 +301,15 @@ private slots:
         QTest::addColumn<QByteArray>("environment");
         QTest::addColumn<int>("setting");
         QTest::addColumn<int>("expected"); // 0: the machine's cores
+        QTest::addColumn<bool>("refused"); // the environment's value is named in a warning
 
-        QTest::newRow("default") << QByteArray() << 0 << 0;
-        QTest::newRow("from the environment") << QByteArray("3") << 0 << 3;
-        QTest::newRow("one thread") << QByteArray("1") << 0 << 1;
-        QTest::newRow("zero is the default") << QByteArray("0") << 0 << 0;
-        QTest::newRow("not a number") << QByteArray("many") << 0 << 0;
-        QTest::newRow("negative") << QByteArray("-2") << 0 << 0;
-        QTest::newRow("setting before the environment") << QByteArray("5") << 2 << 2;
+        QTest::newRow("default") << QByteArray() << 0 << 0 << false;
+        QTest::newRow("from the environment") << QByteArray("3") << 0 << 3 << false;
+        QTest::newRow("one thread") << QByteArray("1") << 0 << 1 << false;
+        QTest::newRow("zero is the default") << QByteArray("0") << 0 << 0 << true;
+        QTest::newRow("not a number") << QByteArray("many") << 0 << 0 << true;
+        QTest::newRow("negative") << QByteArray("-2") << 0 << 0 << true;
+        QTest::newRow("setting before the environment") << QByteArray("5") << 2 << 2 << false;
     }
 
     void threadSetting()
@@ -311,10 +317,16 @@ private slots:
         QFETCH(QByteArray, environment);
         QFETCH(int, setting);
         QFETCH(int, expected);
+        QFETCH(bool, refused);
         if (!environment.isEmpty())
             qputenv("QUILLMAR_LOAD_THREADS", environment);
         ProjectLoader loader;
         loader.setLoadThreads(setting);
+        if (refused) {
+            const QByteArray warning =
+                "Ignored QUILLMAR_LOAD_THREADS: \"" + environment + "\" is not a positive number";
+            QTest::ignoreMessage(QtWarningMsg, warning.constData());
+        }
         QCOMPARE(loader.loadThreads(), expected ? expected : std::max(1, QThread::idealThreadCount()));
         qunsetenv("QUILLMAR_LOAD_THREADS");
     }

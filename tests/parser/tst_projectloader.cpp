@@ -64,6 +64,61 @@ QStringList takeLog()
     return lines;
 }
 
+// The loader logs each warning and error as `Warning: "<text>"` or `Error: "<text>"`, the text
+// quoted as QDebug quotes it.
+QString logged(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    quoted.replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return quoted;
+}
+
+// Declares the log line of one loader warning or error (`level` "Warning" or "Error") whose
+// quoted text `pattern` matches whole.
+void expectLoaderLineMatching(const char *level, const QString &pattern)
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\A%1: \"(?:%2)\"\\z")
+                                                              .arg(QLatin1String(level), pattern)));
+}
+
+// The same for a text known exactly.
+void expectLoaderLine(const char *level, const QString &text)
+{
+    expectLoaderLineMatching(level, QRegularExpression::escape(logged(text)));
+}
+
+// The XML reader's line and column in a message, which these tests do not pin.
+const QString kPosition = QStringLiteral(":\\d+:\\d+");
+
+// The warnings of a package file the scan or the reading cannot take: the scan reports broken
+// XML, the reading any failure.
+void expectFailedPackageFile(const QString &path, const QString &xmlError, const QString &loadError = QString())
+{
+    const QString file = QRegularExpression::escape(logged(path));
+    if (!xmlError.isEmpty()) {
+        const QString reason = QRegularExpression::escape(logged(xmlError));
+        expectLoaderLineMatching("Warning", QStringLiteral("Failed to scan ") + file + kPosition
+                                                + QStringLiteral(": XML error while scanning for GUIDs: ") + reason);
+        expectLoaderLineMatching("Warning", QStringLiteral("Failed to load ") + file + kPosition
+                                                + QStringLiteral(": XML error while parsing package file: ") + reason);
+    } else {
+        expectLoaderLine("Warning", QStringLiteral("Failed to load %1: %2").arg(path, loadError));
+    }
+}
+
+// The four bad package files of the loader corpus, read with a project or as a folder.
+void expectBadCorpusFiles()
+{
+    const QString corpus = QDir::cleanPath(test::fixturePath(QStringLiteral("loader/corpus")));
+    expectFailedPackageFile(corpus + QStringLiteral("/Empty.sbsx"), QStringLiteral("Premature end of document."));
+    expectFailedPackageFile(corpus + QStringLiteral("/Garbage.sbsx"),
+                            QStringLiteral("Encountered incorrectly encoded content."));
+    expectFailedPackageFile(corpus + QStringLiteral("/Truncated.sbsx"), QStringLiteral("Premature end of document."));
+    expectFailedPackageFile(corpus + QStringLiteral("/WrongRoot.sbsx"), QString(),
+                            QStringLiteral("No ISubsystem found in package file"));
+}
+
 // --- hand-written project files --------------------------------------------------------
 
 QString guidFor(int n)
@@ -351,6 +406,7 @@ private:
 
 void TstProjectLoader::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
     m_startDir = QDir::currentPath();
     g_previousHandler = qInstallMessageHandler(captureMessage);
@@ -358,6 +414,7 @@ void TstProjectLoader::initTestCase()
 
 void TstProjectLoader::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
     QDir::setCurrent(m_startDir);
     takeLog();
@@ -397,6 +454,7 @@ void TstProjectLoader::loadStatusIsMetaType()
 void TstProjectLoader::exampleProjectLoads()
 {
     ProjectLoader loader;
+    test::expectExampleProfileWarning();
     QVERIFY(loader.loadProject(kExampleProject));
     const LoadStatus &status = loader.status();
     QVERIFY2(status.errors.isEmpty(), qPrintable(status.errors.join('\n')));
@@ -451,6 +509,7 @@ void TstProjectLoader::exampleProjectLoads()
 void TstProjectLoader::exampleProjectLogLines()
 {
     ProjectLoader loader;
+    test::expectExampleProfileWarning();
     QVERIFY(loader.loadProject(kExampleProject));
     const LoadStatus status = loader.status();
     const QStringList log = takeLog();
@@ -501,6 +560,7 @@ void TstProjectLoader::exampleProjectCallbacks()
     ProjectLoader loader;
     StatusRecorder recorder;
     loader.setProgressCallback(recorder.callback());
+    test::expectExampleProfileWarning();
     QVERIFY(loader.loadProject(kExampleProject));
 
     // Six files named by the project, and the one a stub in Navigation.sbsx names, which
@@ -524,6 +584,7 @@ void TstProjectLoader::exampleProjectCallbacks()
 void TstProjectLoader::exampleProjectContent()
 {
     ProjectLoader loader;
+    test::expectExampleProfileWarning();
     QVERIFY(loader.loadProject(kExampleProject));
     const auto project = loader.project();
 
@@ -740,6 +801,7 @@ void TstProjectLoader::exampleProjectContent()
 void TstProjectLoader::exampleProjectDiagrams()
 {
     ProjectLoader loader;
+    test::expectExampleProfileWarning();
     QVERIFY(loader.loadProject(kExampleProject));
     const auto platform = findPackage(loader.project(), QStringLiteral("Vehicle_Platform"));
     QVERIFY(platform);
@@ -910,6 +972,10 @@ void TstProjectLoader::nestedFileWhoseParentFails()
     QVERIFY(writeFile(dir.filePath("P_rpy/Kid.sbsx"), packageXml("Kid", "GUID k")));
     QVERIFY(writeFile(dir.filePath("P_rpy/Other.sbsx"), packageXml("Other", "GUID o")));
     ProjectLoader loader;
+    expectFailedPackageFile(dir.filePath("P_rpy/Top.sbsx"), QStringLiteral("Opening and ending tag mismatch."));
+    expectLoaderLine("Warning", QStringLiteral("Package \"Kid\" of %1 is kept at the top level: the package file "
+                                               "that nests it was not read")
+                                    .arg(dir.filePath("P_rpy/Kid.sbsx")));
     QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
     // Nothing is lost: the nested package stays, at the top level, with a warning.
     QCOMPARE(packageNames(loader.project()), (QStringList{"Other", "Kid"}));
@@ -932,11 +998,18 @@ void TstProjectLoader::projectPathThroughALink()
                                 dir.filePath("linked/../linked/P.rpyx")}) {
         ProjectLoader loader;
         QVERIFY2(loader.loadProject(path), qPrintable(path + ": " + loader.lastError()));
-        // Two names of one file: read once.
+        // Two names of one file: read once, and not taken for a duplicate of itself.
         QCOMPARE(packageNames(loader.project()), QStringList{"A"});
+        QCOMPARE(loader.status().warnings, QStringList());
         QCOMPARE(loader.status().totalFiles, 2);
         QCOMPARE(loader.project()->sourceFile, QFileInfo(path).absoluteFilePath());
     }
+    // A folder holding a package file and a link to it: the same, given as a folder.
+    QVERIFY(QFile::link(dir.filePath("real/P_rpy/A.sbsx"), dir.filePath("real/P_rpy/Alias.sbsx")));
+    ProjectLoader folder;
+    QVERIFY(folder.loadDirectory(dir.filePath("real/P_rpy")));
+    QCOMPARE(packageNames(folder.project()), QStringList{"A"});
+    QCOMPARE(folder.status().warnings, QStringList());
 }
 
 void TstProjectLoader::pointerTypedInPlaceAcrossFiles()
@@ -965,6 +1038,7 @@ void TstProjectLoader::pointerTypedInPlaceAcrossFiles()
 void TstProjectLoader::twoLoadsGiveTheSameModel()
 {
     ProjectLoader loader;
+    test::expectExampleProfileWarning();
     QVERIFY(loader.loadProject(kExampleProject));
     const auto first = loader.project();
     const QStringList firstDump = dumpProject(first);
@@ -972,6 +1046,7 @@ void TstProjectLoader::twoLoadsGiveTheSameModel()
     const int firstEntries = GuidIndex::instance().entryCount();
 
     ProjectLoader other;
+    test::expectExampleProfileWarning();
     QVERIFY(other.loadProject(kExampleProject));
     QCOMPARE(other.status().elementCount, firstCount);
     QCOMPARE(GuidIndex::instance().entryCount(), firstEntries);
@@ -1001,6 +1076,7 @@ void TstProjectLoader::anotherProcessGivesTheSameModel()
     const QStringList theirs = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
 
     ProjectLoader loader;
+    test::expectExampleProfileWarning();
     QVERIFY(loader.loadProject(kExampleProject));
     QCOMPARE(dumpProject(loader.project()), theirs);
 }
@@ -1180,6 +1256,8 @@ void TstProjectLoader::missingPackageFileWarns()
                                   {"NoFile", ""}})));
     QVERIFY(writeFile(dir.filePath("P_rpy/Here.sbsx"), packageXml("Here", guidFor(30))));
     ProjectLoader loader;
+    expectLoaderLine("Warning", QStringLiteral("Package file not found: P_rpy\\Gone (named at %1:6:12)")
+                                    .arg(dir.filePath("P.rpyx")));
     QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
     // The warning says where the project names the file.
     QCOMPARE(loader.status().warnings.size(), 1);
@@ -1238,6 +1316,7 @@ void TstProjectLoader::missingProjectFileFails()
     ProjectLoader loader;
     StatusRecorder recorder;
     loader.setProgressCallback(recorder.callback());
+    expectLoaderLine("Error", QStringLiteral("Failed to parse project file: Cannot open file: No such file or directory"));
     QVERIFY(!loader.loadProject(dir.filePath("Nothing.rpyx")));
     QVERIFY(loader.lastError().startsWith(
         QLatin1String("Failed to parse project file: Cannot open file: ")));
@@ -1257,6 +1336,10 @@ void TstProjectLoader::malformedProjectFileFails()
     ProjectLoader loader;
     StatusRecorder recorder;
     loader.setProgressCallback(recorder.callback());
+    expectLoaderLineMatching("Error", QRegularExpression::escape(QStringLiteral(
+                                          "Failed to parse project file: XML error while parsing project file: "
+                                          "Opening and ending tag mismatch. (at %1").arg(dir.filePath("Bad.rpyx")))
+                                          + kPosition + QStringLiteral("\\)"));
     QVERIFY(!loader.loadProject(dir.filePath("Bad.rpyx")));
     QVERIFY(loader.lastError().startsWith(
         QLatin1String("Failed to parse project file: XML error while parsing project file: ")));
@@ -1270,14 +1353,17 @@ void TstProjectLoader::missingDirectoryFails()
 {
     QTemporaryDir dir;
     ProjectLoader loader;
+    test::expectExampleProfileWarning();
     QVERIFY(loader.loadProject(kExampleProject));
     const auto previous = loader.project();
     const QString missing = dir.filePath("absent");
+    expectLoaderLine("Error", QStringLiteral("Directory does not exist: %1").arg(missing));
     QVERIFY(!loader.loadDirectory(missing));
     QCOMPARE(loader.lastError(), QStringLiteral("Directory does not exist: %1").arg(missing));
     QCOMPARE(loader.project(), previous);
 
     // A file is no directory either.
+    expectLoaderLine("Error", QStringLiteral("Directory does not exist: %1").arg(QDir::cleanPath(kExampleProject)));
     QVERIFY(!loader.loadDirectory(kExampleProject));
     QVERIFY(loader.lastError().startsWith(QLatin1String("Directory does not exist: ")));
 }
@@ -1303,6 +1389,7 @@ void TstProjectLoader::secondLoadStartsFresh()
     QVERIFY(writeFile(dir.filePath("Small/S.sbsx"),
                       packageXml("S", guidFor(40), classXml("K", guidFor(41)))));
     ProjectLoader loader;
+    test::expectExampleProfileWarning();
     QVERIFY(loader.loadProject(kExampleProject));
     const auto first = loader.project();
     const QString vehicleGuid =
@@ -1347,6 +1434,7 @@ void TstProjectLoader::duplicatePackagesWarn()
     QVERIFY(writeFile(second, packageXml(secondName, secondGuid, classXml("K2", guidFor(6)))));
 
     ProjectLoader loader;
+    expectLoaderLine("Warning", expectedWarning.arg(first, second));
     QVERIFY(loader.loadDirectory(dir.path()));
     QCOMPARE(packageNames(loader.project()), QStringList{"A"});
     QCOMPARE(loader.project()->subsystems.first()->classes.first()->name, QStringLiteral("K1"));
@@ -1368,6 +1456,9 @@ void TstProjectLoader::secondSubsystemInFileWarns()
                          + classXml("Kept", guidFor(9));
     QVERIFY(writeFile(dir.filePath("Two.sbsx"), packageXml("First", guidFor(6), body)));
     ProjectLoader loader;
+    expectLoaderLine("Warning", QStringLiteral("Ignored package \"First\" in %1: ISubsystem \"Second\" is the "
+                                               "file's package")
+                                    .arg(dir.filePath("Two.sbsx")));
     QVERIFY(loader.loadDirectory(dir.path()));
     QCOMPARE(packageNames(loader.project()), QStringList{"Second"});
     QCOMPARE(loader.status().warnings.size(), 1);
@@ -1409,6 +1500,21 @@ void TstProjectLoader::allPackageFilesFailing()
         QVERIFY(writeFile(dir.filePath("P_rpy/Good.sbsx"), packageXml("Good", guidFor(2))));
 
     ProjectLoader loader;
+    if (named) {
+        expectLoaderLineMatching("Warning", QRegularExpression::escape(logged(QStringLiteral(
+                                                "Package file not found: P_rpy\\Missing (named at %1")
+                                                                                  .arg(dir.filePath("P.rpyx"))))
+                                                + kPosition + QStringLiteral("\\)"));
+    }
+    if (named || directory)
+        expectFailedPackageFile(dir.filePath("P_rpy/Broken.sbsx"), QStringLiteral("Premature end of document."));
+    if (!expectedResult) {
+        expectLoaderLine("Error", directory ? QStringLiteral("No package loaded: none of the 1 package files in %1 "
+                                                             "could be read")
+                                                  .arg(dir.filePath("P_rpy"))
+                                            : QStringLiteral("No package loaded: the project names 2 packages, but "
+                                                             "none of them could be read"));
+    }
     const bool ok = directory ? loader.loadDirectory(dir.filePath("P_rpy"))
                               : loader.loadProject(dir.filePath("P.rpyx"));
     QCOMPARE(ok, expectedResult);
@@ -1429,6 +1535,10 @@ void TstProjectLoader::badPackageFilesOfProject()
 {
     const QString corpus = test::fixturePath(QStringLiteral("loader/corpus"));
     ProjectLoader loader;
+    expectBadCorpusFiles();
+    expectLoaderLine("Warning", QStringLiteral("Package file is not a regular file: %1/Directory.sbsx (named at "
+                                               "%1/Corpus.rpyx:35:14)")
+                                    .arg(QDir::cleanPath(corpus)));
     QVERIFY(loader.loadProject(corpus + QStringLiteral("/Corpus.rpyx")));
     QCOMPARE(packageNames(loader.project()), QStringList{"Good"});
     const QStringList warnings = loader.status().warnings;
@@ -1457,6 +1567,7 @@ void TstProjectLoader::badPackageFilesOfProject()
 void TstProjectLoader::badPackageFilesOfDirectory()
 {
     ProjectLoader loader;
+    expectBadCorpusFiles();
     QVERIFY(loader.loadDirectory(test::fixturePath(QStringLiteral("loader/corpus"))));
     QCOMPARE(packageNames(loader.project()), QStringList{"Good"});
     // The folder named like a package file is not a file and is not listed.
@@ -1470,18 +1581,26 @@ void TstProjectLoader::badPackageFilesOfDirectory()
 void TstProjectLoader::badProjectFiles_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("empty") << "empty/Empty.rpyx";
-    QTest::newRow("binary garbage") << "garbage/Garbage.rpyx";
-    QTest::newRow("truncated") << "truncated/Truncated.rpyx";
-    QTest::newRow("directory") << "directory/Directory.rpyx";
+    QTest::addColumn<QString>("reason"); // an XML error comes with the place where the XML breaks
+    const QString xml = QStringLiteral("XML error while parsing project file: ");
+    QTest::newRow("empty") << "empty/Empty.rpyx" << xml + "Premature end of document.";
+    QTest::newRow("binary garbage") << "garbage/Garbage.rpyx" << xml + "Encountered incorrectly encoded content.";
+    QTest::newRow("truncated") << "truncated/Truncated.rpyx" << xml + "Premature end of document.";
+    QTest::newRow("directory") << "directory/Directory.rpyx" << "Cannot open file: Is a folder";
 }
 
 void TstProjectLoader::badProjectFiles()
 {
     QFETCH(QString, file);
+    QFETCH(QString, reason);
+    const QString path = QDir::cleanPath(test::fixturePath(QStringLiteral("loader/projects/") + file));
+    QString error = QRegularExpression::escape(QStringLiteral("Failed to parse project file: ") + reason);
+    if (reason.startsWith(QLatin1String("XML error")))
+        error += QStringLiteral(" \\(at ") + QRegularExpression::escape(path) + kPosition + QStringLiteral("\\)");
     ProjectLoader loader;
+    expectLoaderLineMatching("Error", error);
     QVERIFY(!loader.loadProject(test::fixturePath(QStringLiteral("loader/projects/") + file)));
-    QVERIFY2(loader.lastError().startsWith(QLatin1String("Failed to parse project file: ")),
+    QVERIFY2(QRegularExpression(QStringLiteral("\\A(?:%1)\\z").arg(error)).match(loader.lastError()).hasMatch(),
              qPrintable(loader.lastError()));
     QCOMPARE(loader.status().errors.size(), 1);
 }

@@ -243,11 +243,13 @@ private:
 
 void TestRhapsodyXmlParser::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_dir));
 }
 
 void TestRhapsodyXmlParser::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
     m_parser.elementCount = 0;
 }

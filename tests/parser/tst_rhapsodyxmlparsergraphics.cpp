@@ -78,11 +78,13 @@ private:
 
 void TestRhapsodyXmlParserGraphics::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_dir));
 }
 
 void TestRhapsodyXmlParserGraphics::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

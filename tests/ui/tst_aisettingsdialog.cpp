@@ -70,12 +70,14 @@ class TestAiSettingsDialog : public QObject {
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_tmp));
         test::isolateAssistantEnvironment();
     }
 
     void init()
     {
+        test::failOnUnexpectedWarnings();
         test::resetAiSettings();
     }
 

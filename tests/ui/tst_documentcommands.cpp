@@ -56,6 +56,7 @@ class TestDocumentCommands : public QObject
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_tmp));
         test::isolateAssistantEnvironment();
         m_home = QDir::homePath();
@@ -66,6 +67,7 @@ private slots:
 
     void init()
     {
+        test::failOnUnexpectedWarnings();
         test::resetProcessState();
         test::resetAiSettings();
         m_urls.urls.clear();

@@ -231,9 +231,11 @@ class TestMainWindow : public QObject
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_tmp));
         test::isolateAssistantEnvironment();
         ProjectLoader loader;
+        test::expectExampleProfileWarning();
         QVERIFY(loader.loadProject(exampleProject));
         JsonExporter writer;
         QVERIFY(writer.exportProject(loader.project(), QDir(m_tmp.filePath(QStringLiteral("json")))));
@@ -242,6 +244,7 @@ private slots:
 
     void init()
     {
+        test::failOnUnexpectedWarnings();
         test::resetProcessState();
         settings()->clear();
     }
@@ -584,7 +587,9 @@ private slots:
             out.write(content.toUtf8());
         }
         window.openProject(path);
-        QCOMPARE(dialogs.shown(), QStringList{QStringLiteral("Load Error|") + text.arg(path)});
+        // Only some texts name the file.
+        const QString expected = QString(text).replace(QStringLiteral("%1"), path);
+        QCOMPARE(dialogs.shown(), QStringList{QStringLiteral("Load Error|") + expected});
         QCOMPARE(dialogs.requests.first().kind, DialogRequest::Warning);
         QCOMPARE(dialogs.requests.first().textFormat, Qt::PlainText);
         QCOMPARE(window.currentProject(), before);
@@ -598,6 +603,7 @@ private slots:
         auto* bar = window.findChild<QProgressBar*>(QStringLiteral("progressBar"));
         QSignalSpy values(bar, &QProgressBar::valueChanged);
         dialogs.paths.enqueue(exampleProject);
+        test::expectExampleProfileWarning();
         window.importRhapsody();
         QCOMPARE(dialogs.requests.first().title, QStringLiteral("Import from Rhapsody"));
         QCOMPARE(dialogs.requests.first().text, QStringLiteral("Rhapsody Projects (*.rpyx);;All Files (*)"));
@@ -635,6 +641,11 @@ private slots:
         window.openProject(m_jsonProject);
         const RhapsodyProject::Ptr before = window.currentProject();
         const QString broken = test::fixturePath(QStringLiteral("loader/projects/truncated/Truncated.rpyx"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("\\AError: \"Failed to parse project file: XML error while "
+                                                               "parsing project file: Premature end of document\\. "
+                                                               "\\(at %1:11:2\\)\"\\z")
+                                                    .arg(QRegularExpression::escape(broken))));
         QVERIFY(window.loadProjectAsync(broken));
         waitForImport(window);
         test::waitUntil([&] { return dialogs.requests.size() == 1; });
@@ -653,6 +664,7 @@ private slots:
     {
         test::ScriptedDialogs dialogs;
         MainWindow window;
+        test::expectExampleProfileWarning();
         QVERIFY(window.loadProjectAsync(exampleProject));
         QVERIFY(!window.loadProjectAsync(exampleProject));
         QCOMPARE(dialogs.shown(), QStringList{"Loading in Progress|A project is already being loaded. Please wait."});
@@ -665,7 +677,7 @@ private slots:
     // import's project and the GUID index it filled stay whole, never two projects mixed.
     void jsonOpenDuringImportRefused()
     {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Package file not found: .*SysMLProfile_rpy")));
+        test::expectExampleProfileWarning();
         test::ScriptedDialogs dialogs;
         MainWindow window;
         QVERIFY(window.loadProjectAsync(exampleProject));
@@ -799,6 +811,9 @@ private slots:
         enter.ignore();
         QCoreApplication::sendEvent(&window, &enter);
         QCOMPARE(enter.isAccepted(), accepted);
+        // An accepted drop imports the example.
+        if (accepted)
+            test::expectExampleProfileWarning();
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &drop);
         QCOMPARE(bool(window.findChild<QThread*>()), accepted);
@@ -816,6 +831,7 @@ private slots:
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &enter);
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        test::expectExampleProfileWarning();
         QCoreApplication::sendEvent(&window, &drop);
         QVERIFY(window.findChild<QThread*>());
         waitForImport(window);
@@ -889,6 +905,7 @@ private slots:
         MainWindow window;
         window.show();
         // Imported: the native form does not carry the Rhapsody diagrams.
+        test::expectExampleProfileWarning();
         QVERIFY(window.loadProjectAsync(exampleProject));
         waitForImport(window);
         test::waitUntil([&] { return bool(window.currentProject()); });
@@ -1027,6 +1044,7 @@ private slots:
         QFETCH(QString, pick);
         MainWindow window;
         window.show();
+        test::expectExampleProfileWarning();
         QVERIFY(window.loadProjectAsync(exampleProject));
         waitForImport(window);
         test::waitUntil([&] { return bool(window.currentProject()); });
@@ -1214,6 +1232,7 @@ private slots:
         window.resize(1400, 900);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        test::expectExampleProfileWarning();
         QVERIFY(window.loadProjectAsync(exampleProject));
         waitForImport(window);
         test::waitUntil([&] { return bool(window.currentProject()); });
@@ -1249,6 +1268,7 @@ private slots:
         // reaches it afterwards.
         for (int i = 0; i < 3; ++i) {
             auto window = std::make_unique<MainWindow>();
+            test::expectExampleProfileWarning();
             QVERIFY(window->loadProjectAsync(exampleProject));
             QThread* thread = window->findChild<QThread*>();
             QVERIFY(thread);
@@ -1261,11 +1281,23 @@ private slots:
         }
         // The next window still works.
         MainWindow window;
+        test::expectExampleProfileWarning();
         QVERIFY(window.loadProjectAsync(exampleProject));
         waitForImport(window);
         test::waitUntil([&] { return bool(window.currentProject()); });
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+// Each load of the example logs some hundred lines; past Qt Test's default limit of 2000
+// messages every later one (a critical too) would go unprinted, so this program has none.
+int main(int argc, char* argv[])
+{
+    QTEST_MAIN_SETUP()
+    TestMainWindow tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.insert(1, QStringLiteral("0"));
+    arguments.insert(1, QStringLiteral("-maxwarnings"));
+    return QTest::qExec(&tc, arguments);
+}
 #include "tst_mainwindow.moc"

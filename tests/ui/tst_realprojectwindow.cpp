@@ -136,12 +136,14 @@ private:
 
 void TestRealProjectWindow::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
     test::isolateAssistantEnvironment();
 }
 
 void TestRealProjectWindow::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

@@ -115,6 +115,7 @@ class TestWindowCommands : public QObject
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_tmp));
         m_home = QDir::homePath();
         m_path = fakesBin.toLocal8Bit() + ':' + qgetenv("PATH");
@@ -128,6 +129,7 @@ private slots:
 
     void init()
     {
+        test::failOnUnexpectedWarnings();
         test::resetProcessState();
         QDir(m_home + QStringLiteral("/idl-export")).removeRecursively();
         QDir(m_home + QStringLiteral("/json-out")).removeRecursively();

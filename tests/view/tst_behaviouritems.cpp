@@ -8,6 +8,7 @@
 #include "view/UseCaseItem.h"
 
 #include "view/ItemPainting.h"
+#include "TestSupport.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsRectItem>
@@ -60,6 +61,9 @@ class TestBehaviourItems : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { test::failOnUnexpectedWarnings(); }
+    void init() { test::failOnUnexpectedWarnings(); }
+
     // Package, use case and actor
     void packageTabWidth_data();
     void packageTabWidth();

@@ -69,7 +69,12 @@ class TestBlockItem : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { test::resetProcessState(); }
+    void initTestCase() { test::failOnUnexpectedWarnings(); }
+    void init()
+    {
+        test::failOnUnexpectedWarnings();
+        test::resetProcessState();
+    }
 
     void style_data();
     void style();

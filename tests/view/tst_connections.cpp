@@ -251,11 +251,13 @@ private:
 
 void TestConnections::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestConnections::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

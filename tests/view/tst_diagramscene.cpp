@@ -159,11 +159,13 @@ private:
 
 void TestDiagramScene::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestDiagramScene::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 
@@ -409,6 +411,10 @@ void TestDiagramScene::clicks()
     QSignalSpy doubleClicked(&scene, &DiagramScene::elementDoubleClicked);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, target);
     QCOMPARE(clicked.size(), emitted);
+    // The press on empty space starts a pan, but the double click there is nothing of the
+    // diagram's: the scene ignores it and leaves it to the widgets around the view.
+    if (!onBlock)
+        QTest::ignoreMessage(QtWarningMsg, "Mouse event \"MouseDClick\" not accepted by receiving widget");
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, target);
     QCOMPARE(doubleClicked.size(), emitted);
     if (emitted) {
@@ -827,6 +833,7 @@ void TestDiagramScene::layoutAllBlocks()
 void TestDiagramScene::examplePackagePicture()
 {
     ProjectLoader loader;
+    test::expectExampleProfileWarning();
     QVERIFY(loader.loadProject(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx")));
     QList<RhapsodySubsystem::Ptr> packages;
     collectPackages(loader.project()->subsystems, packages);

@@ -54,7 +54,12 @@ class TestDiagramView : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { test::resetProcessState(); }
+    void initTestCase() { test::failOnUnexpectedWarnings(); }
+    void init()
+    {
+        test::failOnUnexpectedWarnings();
+        test::resetProcessState();
+    }
 
     void setup();
     void zoomLimits_data();

@@ -114,7 +114,12 @@ class TestOverviews : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { test::resetProcessState(); }
+    void initTestCase() { test::failOnUnexpectedWarnings(); }
+    void init()
+    {
+        test::failOnUnexpectedWarnings();
+        test::resetProcessState();
+    }
 
     void domainPackageTest_data();
     void domainPackageTest();
@@ -409,6 +414,7 @@ void TestOverviews::domainWithoutProject()
 void TestOverviews::examplePicture()
 {
     ProjectLoader loader;
+    test::expectExampleProfileWarning();
     QVERIFY(loader.loadProject(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx")));
     DiagramScene scene;
     scene.setProject(loader.project());

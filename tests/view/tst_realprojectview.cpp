@@ -129,11 +129,13 @@ private:
 
 void TestRealProjectView::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestRealProjectView::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
     QVERIFY(m_loader.loadProject(test::fixturePath(QStringLiteral("window/realview/Plant.rpyx"))));
     m_project = m_loader.project();

@@ -266,12 +266,14 @@ private:
 
 void TestRhapsodyTreeModel::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
     m_palette = QGuiApplication::palette();
 }
 
 void TestRhapsodyTreeModel::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
     QGuiApplication::setPalette(m_palette);
 }
@@ -625,6 +627,7 @@ void TestRhapsodyTreeModel::wholeTreeUnderTester()
 void TestRhapsodyTreeModel::exampleProject()
 {
     ProjectLoader loader;
+    test::expectExampleProfileWarning();
     QVERIFY(loader.loadProject(QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx")));
     RhapsodyTreeModel model;
     setProjectChecked(model, loader.project());
@@ -928,7 +931,15 @@ void TestRhapsodyTreeModel::iconsSharingAName()
 
 void TestRhapsodyTreeModel::iconFallback()
 {
+    // The fallback icon is made from the file itself; Qt reads an SVG icon's file twice on the
+    // way and warns each time it cannot.
+    const auto expectSvgWarning = [](const QString &message) {
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(message));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(message));
+    };
+
     const QString missing = QStringLiteral(":/icons/no-such-icon.svg");
+    expectSvgWarning(QStringLiteral("Cannot open file '%1', because: No such file or directory").arg(missing));
     const QIcon fromMissing = RhapsodyTreeModel::recolouredIcon(missing, QStringLiteral("#000000"));
     QVERIFY(fromMissing.availableSizes().isEmpty());
     QVERIFY(fromMissing.pixmap(16, 16).isNull());
@@ -939,6 +950,8 @@ void TestRhapsodyTreeModel::iconFallback()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("<svg><path d=\"M0 0");
     file.close();
+    expectSvgWarning(
+        QStringLiteral("Cannot read file '%1', because: Premature end of document. (line 1)").arg(broken));
     const QIcon fromBroken = RhapsodyTreeModel::recolouredIcon(broken, QStringLiteral("#000000"));
     QVERIFY(fromBroken.availableSizes().isEmpty());
 

@@ -98,11 +98,13 @@ private:
 
 void TestSequenceDiagram::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestSequenceDiagram::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 
@@ -273,6 +275,7 @@ void TestSequenceDiagram::endIdMatching()
 void TestSequenceDiagram::exampleSequenceDiagramPicture()
 {
     ProjectLoader loader;
+    test::expectExampleProfileWarning();
     QVERIFY(loader.loadProject(test::exampleProjectPath()));
     const RhapsodyDiagram::Ptr diagram = test::firstDiagram(loader.project(), DiagramType::Sequence);
     if (!diagram)

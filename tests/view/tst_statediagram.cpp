@@ -143,11 +143,13 @@ private:
 
 void TestStateDiagram::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestStateDiagram::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 
@@ -574,6 +576,7 @@ void TestStateDiagram::redisplayDuringDrag()
 void TestStateDiagram::exampleStateDiagramPicture()
 {
     ProjectLoader loader;
+    test::expectExampleProfileWarning();
     QVERIFY(loader.loadProject(test::exampleProjectPath()));
     const RhapsodyDiagram::Ptr diagram = test::firstDiagram(loader.project(), DiagramType::State);
     if (!diagram)

@@ -127,11 +127,13 @@ private:
 
 void TestUseCaseDiagram::initTestCase()
 {
+    test::failOnUnexpectedWarnings();
     QVERIFY(test::isolateEnvironment(m_home));
 }
 
 void TestUseCaseDiagram::init()
 {
+    test::failOnUnexpectedWarnings();
     test::resetProcessState();
 }
 

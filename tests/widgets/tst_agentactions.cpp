@@ -88,12 +88,14 @@ class TestAgentActions : public QObject
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_tmp));
         test::isolateAssistantEnvironment();
     }
 
     void init()
     {
+        test::failOnUnexpectedWarnings();
         test::resetProcessState();
         test::resetAiSettings();
         QDir(home() + QStringLiteral("/ldm-domains")).removeRecursively();

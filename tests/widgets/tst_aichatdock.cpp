@@ -137,12 +137,14 @@ class TestAiChatDockWidget : public QObject
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_tmp));
         test::isolateAssistantEnvironment();
     }
 
     void init()
     {
+        test::failOnUnexpectedWarnings();
         test::resetProcessState();
         test::resetAiSettings();
         m_server = std::make_unique<FakeMessagesServer>();

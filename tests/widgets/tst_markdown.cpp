@@ -1,5 +1,6 @@
 // Markdown of assistant replies and the highlighting of code blocks.
 
+#include "TestSupport.h"
 #include "widgets/AiChatDockWidget.h"
 
 #include <QRegularExpression>
@@ -25,6 +26,9 @@ class TestMarkdown : public QObject
     }
 
 private slots:
+    void initTestCase() { test::failOnUnexpectedWarnings(); }
+    void init() { test::failOnUnexpectedWarnings(); }
+
     void markdownRules_data()
     {
         QTest::addColumn<QString>("markdown");

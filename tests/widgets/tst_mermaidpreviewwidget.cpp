@@ -15,6 +15,8 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include <atomic>
+
 using namespace quillmar;
 
 namespace {
@@ -62,6 +64,34 @@ QString run(const QString &program, const QStringList &arguments)
     process.waitForFinished(-1);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
+
+// Counts the page's console errors while it lives and passes every message on, so a test can
+// wait until the browser has said all it was expected to say.
+class ConsoleErrorCount
+{
+public:
+    ConsoleErrorCount()
+    {
+        s_count = 0;
+        s_previous = qInstallMessageHandler(&ConsoleErrorCount::count);
+    }
+    ~ConsoleErrorCount() { qInstallMessageHandler(s_previous); }
+    ConsoleErrorCount(const ConsoleErrorCount &) = delete;
+    ConsoleErrorCount &operator=(const ConsoleErrorCount &) = delete;
+
+    int size() const { return s_count; }
+
+private:
+    static void count(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtCriticalMsg && qstrcmp(context.category, "js") == 0)
+            ++s_count;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline std::atomic<int> s_count{0};
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 } // namespace
 
@@ -120,6 +150,7 @@ private:
 private slots:
     void initTestCase()
     {
+        test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_home));
         const QString dist = QStringLiteral(QUILLMAR_MERMAID_DIST);
         QVERIFY2(QFile::exists(dist + QStringLiteral("/mermaid.esm.min.mjs")),
@@ -130,6 +161,7 @@ private slots:
 
     void init()
     {
+        test::failOnUnexpectedWarnings();
         test::resetProcessState();
         qputenv("QUILLMAR_MERMAID_URL", m_server->moduleUrl().toUtf8());
         m_dialogs = new ScriptedDialogs;
@@ -234,6 +266,8 @@ private slots:
         }
         QSignalSpy loaded(m_widget.get(), &MermaidPreviewWidget::diagramLoaded);
         QSignalSpy failed(m_widget.get(), &MermaidPreviewWidget::errorOccurred);
+        if (!drawn)
+            QTest::ignoreMessage(QtWarningMsg, "Failed to render Mermaid diagram");
         m_widget->loadDiagram(code, QStringLiteral("Title"));
         QCOMPARE(status(), QStringLiteral("Loading diagram..."));
         QVERIFY(busy());
@@ -388,6 +422,7 @@ private:
 
         QSignalSpy failed(m_widget.get(), &MermaidPreviewWidget::errorOccurred);
         const QString bad = dir.filePath(QStringLiteral("missing/shot.png"));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("\"Failed to export PNG to: %1\"").arg(bad)));
         m_widget->exportToPng(bad);
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.first().first().toString(), QStringLiteral("Failed to export PNG to: ") + bad);
@@ -439,6 +474,7 @@ private:
 
         // Failure: reported once, with its path.
         const QString bad = dir.filePath(QStringLiteral("missing/x.pdf"));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("\"Failed to export PDF to: %1\"").arg(bad)));
         m_widget->exportToPdf(bad);
         test::waitUntil([&] { return !failed.isEmpty(); });
         QCOMPARE(failed.first().first().toString(), QStringLiteral("Failed to export PDF to: ") + bad);
@@ -477,6 +513,16 @@ private:
         secret.close();
         const QString other = QStringLiteral("http://127.0.0.1:%1/other").arg(m_server->serverPort());
         const QString file = QUrl::fromLocalFile(secret.fileName()).toString();
+        // The browser refuses each request on its console twice: the rule and the refusal.
+        for (const QString &url : {other, file}) {
+            const QString refused = QStringLiteral("\\ARefused to connect to '%1' because it violates ")
+                                        .arg(QRegularExpression::escape(url));
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(
+                refused + QStringLiteral("the following Content Security Policy directive: \"default-src 'none'\"")));
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(
+                refused + QStringLiteral("the document's Content Security Policy\\.\\s*\\z")));
+        }
+        ConsoleErrorCount consoleErrors;
         evaluate(QStringLiteral("window.results = [];"
                                 "for (const url of ['%1', '%2']) {"
                                 "  fetch(url).then(r => r.text()).then(t => window.results.push('read ' + t),"
@@ -484,6 +530,7 @@ private:
                                 "}")
                      .arg(other, file));
         test::waitUntil([&] { return evaluate(QStringLiteral("window.results.length")).toInt() == 2; });
+        test::waitUntil([&] { return consoleErrors.size() >= 4; });
         QCOMPARE(evaluate(QStringLiteral("window.results.join(',')")).toString(),
                  QStringLiteral("blocked,blocked"));
         for (const QString &request : m_server->requests)

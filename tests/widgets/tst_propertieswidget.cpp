@@ -92,8 +92,16 @@ class TestPropertiesWidget : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(test::isolateEnvironment(m_tmp)); }
-    void init() { test::resetProcessState(); }
+    void initTestCase()
+    {
+        test::failOnUnexpectedWarnings();
+        QVERIFY(test::isolateEnvironment(m_tmp));
+    }
+    void init()
+    {
+        test::failOnUnexpectedWarnings();
+        test::resetProcessState();
+    }
 
     void startsClearedAndDisabled()
     {
@@ -150,9 +158,6 @@ private slots:
     {
         PropertiesWidget panel;
         panel.resize(320, 600);
-        // The offscreen platform says so once per shown top-level window and its tab page.
-        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
-        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support propagateSizeHints()");
         panel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&panel));
         auto cls = block(QStringLiteral("Power Distribution Unit Controller Assembly Of The Rear Hull"));

@@ -221,6 +221,11 @@ void AnthropicClient::onReadyRead()
     if (bytes.size() > largeChunkBytes)
         qDebug() << "onReadyRead: received large chunk:" << bytes.size() << "bytes";
     appendReceived(bytes);
+    // A reply with a failure status is read to its end and reported from onFinished: ending
+    // it here, while the network layer has its own report of the status on the way, makes
+    // that layer report the failure twice.
+    if (currentReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        return;
     processStreamBuffer();
 }
 

@@ -730,37 +730,89 @@ QString DomainAuthor::formatDocComment(const QString &text, int indent)
     return result;
 }
 
-QString DomainAuthor::generatePsmIdl(const DomainModule &module) const
-{
-    const QString guard = module.name.toUpper() + QStringLiteral("_PSM__IDL");
-    const QString quote = QStringLiteral("\"");
-    // A documentation comment whose opening line stands at `indent`, its lines one further in.
-    const auto docBlock = [](const QString &text, int indent) {
-        const QString opening(indent, QLatin1Char(' '));
-        return opening + QStringLiteral("/**\n") + formatDocComment(text, indent) + opening + QStringLiteral(" */\n");
-    };
-    QString idl;
-    idl += QStringLiteral("#ifndef ") + guard + QLatin1Char('\n');
-    idl += QStringLiteral("#define ") + guard + QStringLiteral("\n\n");
-    idl += QStringLiteral("#include \"LDM_Primitive_PSM.idl\"\n");
-    idl += QStringLiteral("#include \"LDM_Common_PSM.idl\"\n");
-    for (const QString &dependency : module.dependencies)
-        idl += QStringLiteral("#include ") + quote + dependency + QStringLiteral("_PSM.idl") + quote + QLatin1Char('\n');
-    idl += QLatin1Char('\n');
-    idl += QStringLiteral("/**\n * IDL, Version 4.2\n * DDS-XTypes, Version 1.3\n */\n\n");
-    idl += QStringLiteral("/**\n") + formatDocComment(module.description, 3) + QStringLiteral(" */\n");
-    idl += QStringLiteral("module P_") + module.name + QStringLiteral("_PSM\n{\n");
+namespace {
 
-    // Typedefs, enumerations and structures in that order, except that a declaration another
-    // one uses is moved before it: IDL knows a name only after its declaration.
-    enum Kind { TypedefKind, EnumerationKind, StructureKind };
-    struct Declaration {
-        Kind kind;
-        int index;
-        QString name;
-        QStringList uses; // names of the module's types it refers to
-    };
-    QList<Declaration> pending;
+// A documentation comment whose opening line stands at `indent`, its lines one further in.
+QString docBlock(const QString &text, int indent)
+{
+    const QString opening(indent, QLatin1Char(' '));
+    return opening + QStringLiteral("/**\n") + DomainAuthor::formatDocComment(text, indent) + opening + QStringLiteral(" */\n");
+}
+
+QString typedefIdl(const DomainModule::Typedef &typedefRecord)
+{
+    return docBlock(typedefRecord.description, 3) + QStringLiteral("   typedef ") + typedefRecord.baseType
+           + QLatin1Char(' ') + typedefRecord.name + QStringLiteral(";\n\n");
+}
+
+QString enumerationIdl(const DomainModule::Enumeration &enumeration)
+{
+    QString idl = docBlock(enumeration.description, 3);
+    idl += QStringLiteral("   @appendable\n   enum ") + enumeration.name + QStringLiteral("\n   {\n");
+    for (int i = 0; i < enumeration.values.size(); ++i) {
+        const DomainModule::EnumerationValue &value = enumeration.values.at(i);
+        if (!value.description.isEmpty())
+            idl += docBlock(value.description, 6);
+        idl += QStringLiteral("      ") + idlName(value.name);
+        if (i + 1 < enumeration.values.size())
+            idl += QLatin1Char(',');
+        idl += QLatin1Char('\n');
+    }
+    idl += QStringLiteral("   };\n\n");
+    return idl;
+}
+
+QString structureIdl(const DomainModule::Structure &structure)
+{
+    QString idl = docBlock(structure.description, 3);
+    idl += QStringLiteral("   @appendable\n   struct ") + structure.name;
+    if (!structure.baseType.isEmpty())
+        idl += QStringLiteral(" : ") + structure.baseType;
+    idl += QStringLiteral("\n   {\n");
+    for (const DomainModule::Attribute &attribute : structure.attributes) {
+        if (!attribute.description.isEmpty())
+            idl += docBlock(attribute.description, 6);
+        if (attribute.key)
+            idl += QStringLiteral("      @key\n");
+        if (attribute.optional)
+            idl += QStringLiteral("      @optional\n");
+        idl += QStringLiteral("      ") + attribute.type + QLatin1Char(' ') + idlName(attribute.name) + QStringLiteral(";\n\n");
+    }
+    idl += QStringLiteral("   };\n\n");
+    return idl;
+}
+
+QString topicsIdl(const DomainModule &module)
+{
+    if (module.topics.isEmpty())
+        return QString();
+    const QString quote = QStringLiteral("\"");
+    QString idl = QStringLiteral("   // Topic Names\n\n");
+    for (const DomainModule::Topic &topic : module.topics) {
+        idl += QStringLiteral("   /**\n") + DomainAuthor::formatDocComment(topic.description, 3);
+        idl += QStringLiteral("    * Pattern: ") + QString(topic.pattern).replace(QStringLiteral("*/"), QStringLiteral("* /"))
+               + QLatin1Char('\n');
+        idl += QStringLiteral("    */\n");
+        idl += QStringLiteral("   const string ") + idlName(topic.name) + QStringLiteral(" = ") + quote + module.name + QLatin1Char('/')
+               + topic.structType + quote + QStringLiteral(";\n\n");
+    }
+    return idl;
+}
+
+enum DeclarationKind { TypedefKind, EnumerationKind, StructureKind };
+
+struct Declaration
+{
+    DeclarationKind kind;
+    int index;
+    QString name;
+    QStringList uses; // names of the module's types it refers to
+};
+
+// The module's typedefs, enumerations and structures in that order, each with the names of
+// the module's own types it uses.
+QList<Declaration> declarationsOf(const DomainModule &module)
+{
     QSet<QString> localTypes;
     for (const DomainModule::Typedef &typedefRecord : module.typedefs)
         localTypes.insert(typedefRecord.name);
@@ -778,22 +830,47 @@ QString DomainAuthor::generatePsmIdl(const DomainModule &module) const
         }
         return uses;
     };
+    QList<Declaration> declarations;
     for (int i = 0; i < module.typedefs.size(); ++i) {
         const DomainModule::Typedef &typedefRecord = module.typedefs.at(i);
-        pending.append({TypedefKind, i, typedefRecord.name, localUses({typedefRecord.baseType}, typedefRecord.name)});
+        declarations.append({TypedefKind, i, typedefRecord.name, localUses({typedefRecord.baseType}, typedefRecord.name)});
     }
     for (int i = 0; i < module.enumerations.size(); ++i)
-        pending.append({EnumerationKind, i, module.enumerations.at(i).name, {}});
-    QSet<QString> structureNames;
+        declarations.append({EnumerationKind, i, module.enumerations.at(i).name, {}});
     for (int i = 0; i < module.structures.size(); ++i) {
         const DomainModule::Structure &structure = module.structures.at(i);
         QStringList typeTexts{structure.baseType};
         for (const DomainModule::Attribute &attribute : structure.attributes)
             typeTexts << attribute.type;
-        pending.append({StructureKind, i, structure.name, localUses(typeTexts, structure.name)});
-        structureNames.insert(structure.name);
+        declarations.append({StructureKind, i, structure.name, localUses(typeTexts, structure.name)});
     }
+    return declarations;
+}
 
+} // namespace
+
+QString DomainAuthor::generatePsmIdl(const DomainModule &module) const
+{
+    const QString guard = module.name.toUpper() + QStringLiteral("_PSM__IDL");
+    const QString quote = QStringLiteral("\"");
+    QString idl;
+    idl += QStringLiteral("#ifndef ") + guard + QLatin1Char('\n');
+    idl += QStringLiteral("#define ") + guard + QStringLiteral("\n\n");
+    idl += QStringLiteral("#include \"LDM_Primitive_PSM.idl\"\n");
+    idl += QStringLiteral("#include \"LDM_Common_PSM.idl\"\n");
+    for (const QString &dependency : module.dependencies)
+        idl += QStringLiteral("#include ") + quote + dependency + QStringLiteral("_PSM.idl") + quote + QLatin1Char('\n');
+    idl += QLatin1Char('\n');
+    idl += QStringLiteral("/**\n * IDL, Version 4.2\n * DDS-XTypes, Version 1.3\n */\n\n");
+    idl += QStringLiteral("/**\n") + formatDocComment(module.description, 3) + QStringLiteral(" */\n");
+    idl += QStringLiteral("module P_") + module.name + QStringLiteral("_PSM\n{\n");
+
+    // Typedefs, enumerations and structures in that order, except that a declaration another
+    // one uses is moved before it: IDL knows a name only after its declaration.
+    QList<Declaration> pending = declarationsOf(module);
+    QSet<QString> structureNames;
+    for (const DomainModule::Structure &structure : module.structures)
+        structureNames.insert(structure.name);
     QSet<QString> declared;
     int previousKind = -1;
     while (!pending.isEmpty()) {
@@ -824,56 +901,15 @@ QString DomainAuthor::generatePsmIdl(const DomainModule &module) const
         idl += forward;
         declared.insert(declaration.name);
 
-        if (declaration.kind == TypedefKind) {
-            const DomainModule::Typedef &typedefRecord = module.typedefs.at(declaration.index);
-            idl += docBlock(typedefRecord.description, 3);
-            idl += QStringLiteral("   typedef ") + typedefRecord.baseType + QLatin1Char(' ') + typedefRecord.name + QStringLiteral(";\n\n");
-        } else if (declaration.kind == EnumerationKind) {
-            const DomainModule::Enumeration &enumeration = module.enumerations.at(declaration.index);
-            idl += docBlock(enumeration.description, 3);
-            idl += QStringLiteral("   @appendable\n   enum ") + enumeration.name + QStringLiteral("\n   {\n");
-            for (int i = 0; i < enumeration.values.size(); ++i) {
-                const DomainModule::EnumerationValue &value = enumeration.values.at(i);
-                if (!value.description.isEmpty())
-                    idl += docBlock(value.description, 6);
-                idl += QStringLiteral("      ") + idlName(value.name);
-                if (i + 1 < enumeration.values.size())
-                    idl += QLatin1Char(',');
-                idl += QLatin1Char('\n');
-            }
-            idl += QStringLiteral("   };\n\n");
-        } else {
-            const DomainModule::Structure &structure = module.structures.at(declaration.index);
-            idl += docBlock(structure.description, 3);
-            idl += QStringLiteral("   @appendable\n   struct ") + structure.name;
-            if (!structure.baseType.isEmpty())
-                idl += QStringLiteral(" : ") + structure.baseType;
-            idl += QStringLiteral("\n   {\n");
-            for (const DomainModule::Attribute &attribute : structure.attributes) {
-                if (!attribute.description.isEmpty())
-                    idl += docBlock(attribute.description, 6);
-                if (attribute.key)
-                    idl += QStringLiteral("      @key\n");
-                if (attribute.optional)
-                    idl += QStringLiteral("      @optional\n");
-                idl += QStringLiteral("      ") + attribute.type + QLatin1Char(' ') + idlName(attribute.name) + QStringLiteral(";\n\n");
-            }
-            idl += QStringLiteral("   };\n\n");
-        }
+        if (declaration.kind == TypedefKind)
+            idl += typedefIdl(module.typedefs.at(declaration.index));
+        else if (declaration.kind == EnumerationKind)
+            idl += enumerationIdl(module.enumerations.at(declaration.index));
+        else
+            idl += structureIdl(module.structures.at(declaration.index));
     }
 
-    if (!module.topics.isEmpty()) {
-        idl += QStringLiteral("   // Topic Names\n\n");
-        for (const DomainModule::Topic &topic : module.topics) {
-            idl += QStringLiteral("   /**\n") + formatDocComment(topic.description, 3);
-            idl += QStringLiteral("    * Pattern: ") + QString(topic.pattern).replace(QStringLiteral("*/"), QStringLiteral("* /"))
-                   + QLatin1Char('\n');
-            idl += QStringLiteral("    */\n");
-            idl += QStringLiteral("   const string ") + idlName(topic.name) + QStringLiteral(" = ") + quote + module.name + QLatin1Char('/')
-                   + topic.structType + quote + QStringLiteral(";\n\n");
-        }
-    }
-
+    idl += topicsIdl(module);
     idl += QStringLiteral("};\n\n#endif // ") + guard + QLatin1Char('\n');
     return idl;
 }

@@ -428,6 +428,63 @@ struct Block
     bool followsPrevious = false;  // a command struct stays right after its topic struct
 };
 
+// Names that collide in the module scope get a suffix in the later block; each block notes
+// the names it declares and the names it uses from the module. True when any block declares.
+bool resolveBlockNames(QList<Block> &blocks, const QString &module)
+{
+    QSet<QString> taken;
+    bool hasDeclarations = false;
+    for (Block &block : blocks) {
+        QString masked = codeMask(block.text);
+        const QStringList declared = declaredNames(masked);
+        for (const QString &name : declared) {
+            if (taken.contains(name.toLower())) {
+                const QString renamed = uniqueName(name, taken);
+                block.text = renameIdentifier(block.text, name, renamed);
+                block.declared.append(renamed);
+            } else {
+                taken.insert(name.toLower());
+                block.declared.append(name);
+            }
+        }
+        if (!block.declared.isEmpty())
+            hasDeclarations = true;
+
+        masked = codeMask(block.text);
+        const QList<Token> tokens = identifierTokens(masked);
+        for (int i = 0; i < tokens.size(); ++i) {
+            const Token &t = tokens.at(i);
+            if (followedByScope(masked, t))
+                continue;
+            if (precededByScope(masked, t)) {
+                // Only a name qualified with this very module refers into it.
+                if (i == 0 || QStringView(masked).mid(tokens.at(i - 1).pos, tokens.at(i - 1).len)
+                                  != module)
+                    continue;
+            }
+            block.used.insert(masked.mid(t.pos, t.len));
+        }
+    }
+    return hasDeclarations;
+}
+
+// Blocks that must follow the one before them joined to it, so ordering keeps them together.
+QList<Block> joinFollowers(const QList<Block> &blocks)
+{
+    QList<Block> units;
+    for (const Block &block : blocks) {
+        if (block.followsPrevious && !units.isEmpty()) {
+            Block &unit = units.last();
+            unit.text += block.text;
+            unit.declared += block.declared;
+            unit.used.unite(block.used);
+        } else {
+            units.append(block);
+        }
+    }
+    return units;
+}
+
 // Orders blocks so that each comes after the blocks declaring what it uses; among the
 // blocks free to go, the earliest in the original order goes first. A cycle (which no
 // order could satisfy) keeps the original order for its members.
@@ -930,52 +987,8 @@ QString IdlExporter::generateModuleBody(const RhapsodySubsystem::Ptr &subsystem,
         }
     }
 
-    // Names that collide in the module scope get a suffix in the later block.
-    QSet<QString> taken;
-    hasDeclarations = false;
-    for (Block &block : blocks) {
-        QString masked = codeMask(block.text);
-        const QStringList declared = declaredNames(masked);
-        for (const QString &name : declared) {
-            if (taken.contains(name.toLower())) {
-                const QString renamed = uniqueName(name, taken);
-                block.text = renameIdentifier(block.text, name, renamed);
-                block.declared.append(renamed);
-            } else {
-                taken.insert(name.toLower());
-                block.declared.append(name);
-            }
-        }
-        if (!block.declared.isEmpty())
-            hasDeclarations = true;
-
-        masked = codeMask(block.text);
-        const QList<Token> tokens = identifierTokens(masked);
-        for (int i = 0; i < tokens.size(); ++i) {
-            const Token &t = tokens.at(i);
-            if (followedByScope(masked, t))
-                continue;
-            if (precededByScope(masked, t)) {
-                // Only a name qualified with this very module refers into it.
-                if (i == 0 || QStringView(masked).mid(tokens.at(i - 1).pos, tokens.at(i - 1).len)
-                                  != module)
-                    continue;
-            }
-            block.used.insert(masked.mid(t.pos, t.len));
-        }
-    }
-
-    QList<Block> units;
-    for (const Block &block : std::as_const(blocks)) {
-        if (block.followsPrevious && !units.isEmpty()) {
-            Block &unit = units.last();
-            unit.text += block.text;
-            unit.declared += block.declared;
-            unit.used.unite(block.used);
-        } else {
-            units.append(block);
-        }
-    }
+    hasDeclarations = resolveBlockNames(blocks, module);
+    const QList<Block> units = joinFollowers(blocks);
 
     QString body;
     for (int index : dependencyOrder(units))

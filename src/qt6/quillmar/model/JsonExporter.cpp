@@ -76,6 +76,18 @@ QJsonObject pointObject(const QPointF &point)
     return object;
 }
 
+// Each element of the list written into an array under `key`; an empty list leaves the key out.
+template <typename List, typename Write>
+void insertArray(QJsonObject &object, const QString &key, const List &list, Write write)
+{
+    if (list.isEmpty())
+        return;
+    QJsonArray array;
+    for (const auto &element : list)
+        array.append(write(element));
+    object.insert(key, array);
+}
+
 } // namespace
 
 JsonExporter::JsonExporter() = default;
@@ -386,113 +398,34 @@ QJsonObject JsonExporter::serializeSubsystem(const RhapsodySubsystem::Ptr &subsy
     object.insert(QStringLiteral("isPrimitive"), subsystem->hasStereotype(QStringLiteral("primitive")));
     object.insert(QStringLiteral("isPsm"), subsystem->hasStereotype(QStringLiteral("psm")));
 
-    if (!subsystem->types.isEmpty()) {
-        QJsonArray array;
-        for (const RhapsodyType::Ptr &type : subsystem->types) {
-            array.append(serializeType(type));
-            ++m_typeCount;
-        }
-        object.insert(QStringLiteral("types"), array);
-    }
-    if (!subsystem->classes.isEmpty()) {
-        QJsonArray array;
-        for (const RhapsodyClass::Ptr &cls : subsystem->classes) {
-            array.append(serializeClass(cls));
-            ++m_classCount;
-        }
-        object.insert(QStringLiteral("classes"), array);
-    }
-    if (!subsystem->useCases.isEmpty()) {
-        QJsonArray array;
-        for (const RhapsodyUseCase::Ptr &useCase : subsystem->useCases) {
-            array.append(serializeUseCase(useCase));
-            ++m_useCaseCount;
-        }
-        object.insert(QStringLiteral("useCases"), array);
-    }
-    if (!subsystem->actors.isEmpty()) {
-        QJsonArray array;
-        for (const RhapsodyActor::Ptr &actor : subsystem->actors) {
-            array.append(serializeActor(actor));
-            ++m_actorCount;
-        }
-        object.insert(QStringLiteral("actors"), array);
-    }
-    if (!subsystem->interactions.isEmpty()) {
-        QJsonArray array;
-        for (const RhapsodyInteraction::Ptr &interaction : subsystem->interactions) {
-            array.append(serializeInteraction(interaction));
-            ++m_interactionCount;
-        }
-        object.insert(QStringLiteral("interactions"), array);
-    }
-    if (!subsystem->dependencies.isEmpty()) {
-        QJsonArray array;
-        for (const RhapsodySubsystem::DependencyInfo &dependency : subsystem->dependencies)
-            array.append(serializeDependency(dependency));
-        object.insert(QStringLiteral("dependencies"), array);
-    }
-    if (!subsystem->statecharts.isEmpty()) {
-        QJsonArray array;
-        for (const RhapsodyStatechart::Ptr &statechart : subsystem->statecharts)
-            array.append(serializeStatechart(statechart));
-        object.insert(QStringLiteral("statecharts"), array);
-    }
-    if (!subsystem->states.isEmpty()) {
-        QJsonArray array;
-        for (const RhapsodyState::Ptr &state : subsystem->states)
-            array.append(serializeState(state));
-        object.insert(QStringLiteral("states"), array);
-    }
-    if (!subsystem->transitions.isEmpty()) {
-        QJsonArray array;
-        for (const RhapsodyTransition::Ptr &transition : subsystem->transitions)
-            array.append(serializeTransition(transition));
-        object.insert(QStringLiteral("transitions"), array);
-    }
+    // The package's own elements, one array per kind.
+    insertArray(object, QStringLiteral("types"), subsystem->types,
+                [this](const RhapsodyType::Ptr &type) { return serializeType(type); });
+    insertArray(object, QStringLiteral("classes"), subsystem->classes,
+                [this](const RhapsodyClass::Ptr &cls) { return serializeClass(cls); });
+    insertArray(object, QStringLiteral("useCases"), subsystem->useCases,
+                [this](const RhapsodyUseCase::Ptr &useCase) { return serializeUseCase(useCase); });
+    insertArray(object, QStringLiteral("actors"), subsystem->actors,
+                [this](const RhapsodyActor::Ptr &actor) { return serializeActor(actor); });
+    insertArray(object, QStringLiteral("interactions"), subsystem->interactions,
+                [this](const RhapsodyInteraction::Ptr &interaction) { return serializeInteraction(interaction); });
+    insertArray(object, QStringLiteral("dependencies"), subsystem->dependencies,
+                [this](const RhapsodySubsystem::DependencyInfo &dependency) { return serializeDependency(dependency); });
+    insertArray(object, QStringLiteral("statecharts"), subsystem->statecharts,
+                [this](const RhapsodyStatechart::Ptr &statechart) { return serializeStatechart(statechart); });
+    insertArray(object, QStringLiteral("states"), subsystem->states,
+                [this](const RhapsodyState::Ptr &state) { return serializeState(state); });
+    insertArray(object, QStringLiteral("transitions"), subsystem->transitions,
+                [this](const RhapsodyTransition::Ptr &transition) { return serializeTransition(transition); });
+    m_typeCount += int(subsystem->types.size());
+    m_classCount += int(subsystem->classes.size());
+    m_useCaseCount += int(subsystem->useCases.size());
+    m_actorCount += int(subsystem->actors.size());
+    m_interactionCount += int(subsystem->interactions.size());
 
-    // The cache is a hash; sort by key so the same positions always give the same file.
-    const QHash<QString, QPointF> positions = DiagramPositionCache::instance().positions();
-    // The cache holds every project the user has worked on: a file takes only the positions
-    // of the packages, diagrams and states being exported with it.
-    QSet<QString> ownerPrefixes;
-    QSet<QString> stateKeys;
-    auto noteOwner = [&](const RhapsodySubsystem *package) {
-        ownerPrefixes.insert(package->guid + QLatin1Char(':'));
-        for (const RhapsodyDiagram::Ptr &diagram : package->diagrams) {
-            if (diagram && !diagram->guid.isEmpty())
-                ownerPrefixes.insert(diagram->guid + QLatin1Char(':'));
-        }
-        for (const RhapsodyState::Ptr &state : package->states) {
-            if (state)
-                stateKeys.insert(QStringLiteral("state:") + state->guid);
-        }
-    };
-    noteOwner(subsystem.get());
-    for (auto it = m_fileNames.cbegin(); it != m_fileNames.cend(); ++it)
-        noteOwner(it.key());
-    auto ownKey = [&](const QString &key) {
-        if (stateKeys.contains(key))
-            return true;
-        const qsizetype colon = key.indexOf(QLatin1Char(':'));
-        return colon > 0 && ownerPrefixes.contains(key.left(colon + 1));
-    };
-    if (!positions.isEmpty()) {
-        QStringList keys;
-        for (auto it = positions.cbegin(); it != positions.cend(); ++it) {
-            if (ownKey(it.key()))
-                keys.append(it.key());
-        }
-        std::sort(keys.begin(), keys.end());
-        QJsonArray array;
-        for (const QString &key : keys) {
-            QJsonObject entry = pointObject(positions.value(key));
-            entry.insert(QStringLiteral("key"), key);
-            array.append(entry);
-        }
-        if (!array.isEmpty())
-            object.insert(QStringLiteral("diagramPositions"), array);
-    }
+    const QJsonArray positions = serializeDiagramPositions(subsystem);
+    if (!positions.isEmpty())
+        object.insert(QStringLiteral("diagramPositions"), positions);
 
     if (!subsystem->subsystems.isEmpty()) {
         QJsonArray array;
@@ -531,6 +464,52 @@ QJsonObject JsonExporter::serializeSubsystem(const RhapsodySubsystem::Ptr &subsy
         object.insert(QStringLiteral("statistics"), statistics);
     }
     return object;
+}
+
+// The stored diagram positions that belong with the package's file, sorted by key.
+QJsonArray JsonExporter::serializeDiagramPositions(const RhapsodySubsystem::Ptr &subsystem) const
+{
+    // The cache is a hash; sort by key so the same positions always give the same file.
+    const QHash<QString, QPointF> positions = DiagramPositionCache::instance().positions();
+    QJsonArray array;
+    if (positions.isEmpty())
+        return array;
+    // The cache holds every project the user has worked on: a file takes only the positions
+    // of the packages, diagrams and states being exported with it.
+    QSet<QString> ownerPrefixes;
+    QSet<QString> stateKeys;
+    auto noteOwner = [&](const RhapsodySubsystem *package) {
+        ownerPrefixes.insert(package->guid + QLatin1Char(':'));
+        for (const RhapsodyDiagram::Ptr &diagram : package->diagrams) {
+            if (diagram && !diagram->guid.isEmpty())
+                ownerPrefixes.insert(diagram->guid + QLatin1Char(':'));
+        }
+        for (const RhapsodyState::Ptr &state : package->states) {
+            if (state)
+                stateKeys.insert(QStringLiteral("state:") + state->guid);
+        }
+    };
+    noteOwner(subsystem.get());
+    for (auto it = m_fileNames.cbegin(); it != m_fileNames.cend(); ++it)
+        noteOwner(it.key());
+    auto ownKey = [&](const QString &key) {
+        if (stateKeys.contains(key))
+            return true;
+        const qsizetype colon = key.indexOf(QLatin1Char(':'));
+        return colon > 0 && ownerPrefixes.contains(key.left(colon + 1));
+    };
+    QStringList keys;
+    for (auto it = positions.cbegin(); it != positions.cend(); ++it) {
+        if (ownKey(it.key()))
+            keys.append(it.key());
+    }
+    std::sort(keys.begin(), keys.end());
+    for (const QString &key : keys) {
+        QJsonObject entry = pointObject(positions.value(key));
+        entry.insert(QStringLiteral("key"), key);
+        array.append(entry);
+    }
+    return array;
 }
 
 QJsonObject JsonExporter::serializeDiagram(const RhapsodyDiagram::Ptr &diagram)

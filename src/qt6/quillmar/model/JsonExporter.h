@@ -55,6 +55,7 @@ private:
     QJsonObject serializeProject(const RhapsodyProject::Ptr &project,
                                  const QList<QString> &domainFiles);
     QJsonObject serializeSubsystem(const RhapsodySubsystem::Ptr &subsystem);
+    QJsonArray serializeDiagramPositions(const RhapsodySubsystem::Ptr &subsystem) const;
     QJsonObject serializeClass(const RhapsodyClass::Ptr &cls);
     QJsonObject serializeAttribute(const RhapsodyAttribute::Ptr &attribute);
     QJsonObject serializeOperation(const RhapsodyClass::OperationInfo &operation);

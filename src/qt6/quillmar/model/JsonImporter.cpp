@@ -106,6 +106,51 @@ QString metaclassOf(const RhapsodyElement &element)
     }
 }
 
+// One package file read for a project, with the files its package names as nested.
+struct Domain
+{
+    QString key;   // the file's path below the manifest's folder, cleaned
+    QString path;  // absolute
+    RhapsodySubsystem::Ptr package;
+    QStringList nestedKeys;
+    bool nested = false;
+};
+
+bool isWithin(const RhapsodyElement::Ptr &element, const RhapsodyElement *ancestor)
+{
+    for (RhapsodyElement::Ptr e = element; e; e = e->parent.lock()) {
+        if (e.get() == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// Every package is listed in the manifest; a package that another names in its
+// "nestedSubsystems" goes below that package, the first one that names it.
+void nestDomains(QList<Domain> &domains)
+{
+    QHash<QString, int> byKey;
+    for (int i = 0; i < domains.size(); ++i) {
+        if (!byKey.contains(domains.at(i).key))
+            byKey.insert(domains.at(i).key, i);
+    }
+    for (Domain &parent : domains) {
+        for (const QString &nestedKey : std::as_const(parent.nestedKeys)) {
+            const auto found = byKey.constFind(nestedKey);
+            if (found == byKey.constEnd())
+                continue;  // written on its own, or its file failed: warned when read
+            Domain &child = domains[found.value()];
+            if (child.nested || isWithin(parent.package, child.package.get())) {
+                qWarning() << "JsonImporter: Package" << child.package->name << "in" << child.key
+                           << "is already placed; not nested again below" << parent.package->name;
+                continue;
+            }
+            parent.package->addSubsystem(child.package);
+            child.nested = true;
+        }
+    }
+}
+
 } // namespace
 
 JsonImporter::JsonImporter() = default;
@@ -216,14 +261,6 @@ RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
     project->language = stringValue(version, QStringLiteral("language"));
     project->sourceFile = stringValue(object, QStringLiteral("sourceFile"));
 
-    struct Domain
-    {
-        QString key;   // the file's path below the manifest's folder, cleaned
-        QString path;  // absolute
-        RhapsodySubsystem::Ptr package;
-        QStringList nestedKeys;
-        bool nested = false;
-    };
     QList<Domain> domains;
     const QJsonArray entries = domainsValue.toArray();
     for (const QJsonValue &entry : entries) {
@@ -262,35 +299,8 @@ RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
         return nullptr;
     }
 
-    // Every package is listed in the manifest; a package that another names in its
-    // "nestedSubsystems" goes below that package, the first one that names it.
-    QHash<QString, int> byKey;
-    for (int i = 0; i < domains.size(); ++i) {
-        if (!byKey.contains(domains.at(i).key))
-            byKey.insert(domains.at(i).key, i);
-    }
-    const auto isWithin = [](const RhapsodyElement::Ptr &element, const RhapsodyElement *ancestor) {
-        for (RhapsodyElement::Ptr e = element; e; e = e->parent.lock()) {
-            if (e.get() == ancestor)
-                return true;
-        }
-        return false;
-    };
-    for (Domain &parent : domains) {
-        for (const QString &nestedKey : std::as_const(parent.nestedKeys)) {
-            const auto found = byKey.constFind(nestedKey);
-            if (found == byKey.constEnd())
-                continue;  // written on its own, or its file failed: warned above
-            Domain &child = domains[found.value()];
-            if (child.nested || isWithin(parent.package, child.package.get())) {
-                qWarning() << "JsonImporter: Package" << child.package->name << "in" << child.key
-                           << "is already placed; not nested again below" << parent.package->name;
-                continue;
-            }
-            parent.package->addSubsystem(child.package);
-            child.nested = true;
-        }
-    }
+    nestDomains(domains);
+    // The packages that no other named stand at the top.
     for (const Domain &domain : std::as_const(domains)) {
         if (domain.nested)
             continue;

@@ -435,11 +435,28 @@ private:
         if (!name(q))
             return badName(q);
         const int tagSize = int(q - tag);
-        // Attributes: checked, not kept.
-        const char *attributes[16];
-        int attributeSizes[16];
-        int attributeCount = 0;
         bool selfClosing = false;
+        if (!attributes(q, selfClosing))
+            return false;
+        m_p = q;
+
+        Frame frame;
+        frame.tag = tag;
+        frame.tagSize = tagSize;
+        if (!assignRole(frame))
+            return false;
+        m_stack.push_back(std::move(frame));
+        if (selfClosing)
+            close();
+        return true;
+    }
+
+    // The attributes of a start tag, up to and past its '>' or "/>": checked, not kept.
+    bool attributes(const char *&q, bool &selfClosing)
+    {
+        const char *seen[16];
+        int seenSizes[16];
+        int count = 0;
         for (;;) {
             const char *before = q;
             while (q < m_end && isSpace(*q))
@@ -448,14 +465,14 @@ private:
                 return fail("the file ends inside a tag");
             if (*q == '>') {
                 ++q;
-                break;
+                return true;
             }
             if (*q == '/') {
                 if (q + 1 >= m_end || q[1] != '>')
                     return fail("malformed markup");
                 q += 2;
                 selfClosing = true;
-                break;
+                return true;
             }
             if (q == before)
                 return fail("malformed markup"); // attributes are separated by white space
@@ -465,16 +482,15 @@ private:
             const int attributeSize = int(q - attribute);
             if (attributeSize == 5 && std::memcmp(attribute, "xmlns", 5) == 0)
                 return fail("a namespace declaration");
-            if (attributeCount == 16)
+            if (count == 16)
                 return fail("more than 16 attributes on an element");
-            for (int i = 0; i < attributeCount; ++i) {
-                if (attributeSizes[i] == attributeSize
-                    && std::memcmp(attributes[i], attribute, attributeSize) == 0)
+            for (int i = 0; i < count; ++i) {
+                if (seenSizes[i] == attributeSize && std::memcmp(seen[i], attribute, attributeSize) == 0)
                     return fail("a repeated attribute");
             }
-            attributes[attributeCount] = attribute;
-            attributeSizes[attributeCount] = attributeSize;
-            ++attributeCount;
+            seen[count] = attribute;
+            seenSizes[count] = attributeSize;
+            ++count;
             while (q < m_end && isSpace(*q))
                 ++q;
             if (q >= m_end || *q != '=')
@@ -482,40 +498,49 @@ private:
             ++q;
             while (q < m_end && isSpace(*q))
                 ++q;
-            if (q >= m_end || (*q != '"' && *q != '\''))
-                return fail("malformed markup");
-            const char quote = *q++;
-            while (q < m_end && *q != quote) {
-                const unsigned char c = static_cast<unsigned char>(*q);
-                if (c == '<')
-                    return fail("'<' in an attribute value");
-                if (c == '&') {
-                    QByteArray decoded;
-                    q = reference(q, decoded);
-                    if (!q)
-                        return false;
-                } else if (c >= 0x80) {
-                    if (!utf8(q))
-                        return fail("bytes that are not UTF-8");
-                } else if (c < 0x20 && c != '\t' && c != '\n') {
-                    return fail("a control character");
-                } else {
-                    ++q;
-                }
-            }
-            if (q >= m_end)
-                return fail("the file ends inside a tag");
-            ++q;
+            if (!attributeValue(q))
+                return false;
         }
-        m_p = q;
+    }
 
-        Frame frame;
-        frame.tag = tag;
-        frame.tagSize = tagSize;
+    // A quoted attribute value, from its opening quote to past its closing one.
+    bool attributeValue(const char *&q)
+    {
+        if (q >= m_end || (*q != '"' && *q != '\''))
+            return fail("malformed markup");
+        const char quote = *q++;
+        while (q < m_end && *q != quote) {
+            const unsigned char c = static_cast<unsigned char>(*q);
+            if (c == '<')
+                return fail("'<' in an attribute value");
+            if (c == '&') {
+                QByteArray decoded;
+                q = reference(q, decoded);
+                if (!q)
+                    return false;
+            } else if (c >= 0x80) {
+                if (!utf8(q))
+                    return fail("bytes that are not UTF-8");
+            } else if (c < 0x20 && c != '\t' && c != '\n') {
+                return fail("a control character");
+            } else {
+                ++q;
+            }
+        }
+        if (q >= m_end)
+            return fail("the file ends inside a tag");
+        ++q;
+        return true;
+    }
+
+    // What the scan does with the element just opened, from what holds it; false (with the
+    // reason) for markup inside a kept value.
+    bool assignRole(Frame &frame)
+    {
         const Role parent = m_stack.empty() ? Role::Container : m_stack.back().role;
         switch (parent) {
         case Role::Container:
-            if (tagSize >= 2 && tag[0] == 'I') {
+            if (frame.tagSize >= 2 && frame.tag[0] == 'I') {
                 frame.role = Role::Element;
                 frame.package = tagIs(frame, "ISubsystem");
                 if (frame.package)
@@ -523,41 +548,42 @@ private:
             } else {
                 frame.role = Role::Container;
             }
-            break;
+            return true;
         case Role::Element:
-        case Role::Stub: {
-            const Frame &owner = m_stack.back();
-            const bool stubFields = parent == Role::Stub || owner.package;
-            if (tagIs(frame, "_id")) {
-                frame.role = Role::Value;
-                frame.field = Field::Id;
-            } else if (tagIs(frame, "_name")) {
-                frame.role = Role::Value;
-                frame.field = Field::Name;
-            } else if (stubFields && tagIs(frame, "fileName")) {
-                frame.role = Role::Value;
-                frame.field = Field::FileName;
-            } else if (stubFields && tagIs(frame, "ISubsystem")
-                       && (parent == Role::Element
-                           || owner.level < RhapsodyXmlParser::MaxPackageDepth)) {
-                frame.role = Role::Stub;
-                frame.level = parent == Role::Element ? 1 : owner.level + 1;
-                frame.location = location();
-            } else {
-                frame.role = Role::Skip;
-            }
-            break;
-        }
+        case Role::Stub:
+            assignFieldRole(frame, parent, m_stack.back());
+            return true;
         case Role::Value:
             return fail("markup inside a value");
         case Role::Skip:
             frame.role = Role::Skip;
-            break;
+            return true;
         }
-        m_stack.push_back(std::move(frame));
-        if (selfClosing)
-            close();
         return true;
+    }
+
+    // Inside a model element or a stub: its id and name are kept, and in a package or stub
+    // also the file name and the nested package stubs, down to the deepest level read.
+    void assignFieldRole(Frame &frame, Role parent, const Frame &owner)
+    {
+        const bool stubFields = parent == Role::Stub || owner.package;
+        if (tagIs(frame, "_id")) {
+            frame.role = Role::Value;
+            frame.field = Field::Id;
+        } else if (tagIs(frame, "_name")) {
+            frame.role = Role::Value;
+            frame.field = Field::Name;
+        } else if (stubFields && tagIs(frame, "fileName")) {
+            frame.role = Role::Value;
+            frame.field = Field::FileName;
+        } else if (stubFields && tagIs(frame, "ISubsystem")
+                   && (parent == Role::Element || owner.level < RhapsodyXmlParser::MaxPackageDepth)) {
+            frame.role = Role::Stub;
+            frame.level = parent == Role::Element ? 1 : owner.level + 1;
+            frame.location = location();
+        } else {
+            frame.role = Role::Skip;
+        }
     }
 
     bool endTag()

@@ -609,11 +609,16 @@ void ProjectLoader::assemblePackages(const QList<ReadPackageFile> &read)
                        .arg(package->name, m_packageFiles.at(i)));
         m_topLevel.append({nullptr, i});
     }
+    // A file the project names twice (two spellings or links of one path) is read once; its
+    // package is added once, not reported as a duplicate of itself.
+    QList<bool> added(read.size(), false);
     for (const TopLevelEntry &entry : std::as_const(m_topLevel)) {
-        if (entry.package)
+        if (entry.package) {
             addTopLevelPackage(entry.package, m_project->sourceFile);
-        else if (entry.file >= 0 && read.at(entry.file).package)
+        } else if (entry.file >= 0 && read.at(entry.file).package && !added.at(entry.file)) {
+            added[entry.file] = true;
             addTopLevelPackage(read.at(entry.file).package, m_packageFiles.at(entry.file));
+        }
     }
 }
 

@@ -72,8 +72,38 @@ void AiSettingsDialog::setupUi()
     auto* mainLayout = new QVBoxLayout(this);
     auto* tabs = new QTabWidget(this);
     mainLayout->addWidget(tabs);
+    tabs->addTab(createApiTab(tabs), tr("API"));
+    tabs->addTab(createParametersTab(tabs), tr("Parameters"));
+    tabs->addTab(createPromptTab(tabs), tr("System Prompt"));
 
-    // API
+    // Named after their members, for tests and style sheets.
+    apiKeyEdit->setObjectName(QStringLiteral("apiKeyEdit"));
+    apiKeyStatusLabel->setObjectName(QStringLiteral("apiKeyStatusLabel"));
+    modelCombo->setObjectName(QStringLiteral("modelCombo"));
+    endpointEdit->setObjectName(QStringLiteral("endpointEdit"));
+    enabledCheck->setObjectName(QStringLiteral("enabledCheck"));
+    maxTokensSpin->setObjectName(QStringLiteral("maxTokensSpin"));
+    temperatureSpin->setObjectName(QStringLiteral("temperatureSpin"));
+    systemPromptEdit->setObjectName(QStringLiteral("systemPromptEdit"));
+    testButton->setObjectName(QStringLiteral("testButton"));
+    testResultLabel->setObjectName(QStringLiteral("testResultLabel"));
+
+    auto* buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, this);
+    mainLayout->addWidget(buttons);
+
+    connect(apiKeyEdit, &QLineEdit::textChanged, this, &AiSettingsDialog::onApiKeyChanged);
+    connect(modelCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &AiSettingsDialog::onModelChanged);
+    connect(testButton, &QPushButton::clicked, this, &AiSettingsDialog::testConnection);
+    connect(buttons, &QDialogButtonBox::accepted, this, &AiSettingsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &AiSettingsDialog::reject);
+    connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
+            &AiSettingsDialog::resetToDefaults);
+}
+
+// The key, the model and endpoint, and the connection test.
+QWidget* AiSettingsDialog::createApiTab(QWidget* tabs)
+{
     auto* apiTab = new QWidget(tabs);
     auto* apiLayout = new QVBoxLayout(apiTab);
 
@@ -118,9 +148,11 @@ void AiSettingsDialog::setupUi()
     testRow->addWidget(testResultLabel, 1);
     apiLayout->addLayout(testRow);
     apiLayout->addStretch();
-    tabs->addTab(apiTab, tr("API"));
+    return apiTab;
+}
 
-    // Parameters
+QWidget* AiSettingsDialog::createParametersTab(QWidget* tabs)
+{
     auto* parametersTab = new QWidget(tabs);
     auto* parametersLayout = new QVBoxLayout(parametersTab);
     auto* generationGroup = new QGroupBox(tr("Generation Parameters"), parametersTab);
@@ -144,9 +176,11 @@ void AiSettingsDialog::setupUi()
     enabledCheck = new QCheckBox(tr("Enable AI Assistant"), parametersTab);
     parametersLayout->addWidget(enabledCheck);
     parametersLayout->addStretch();
-    tabs->addTab(parametersTab, tr("Parameters"));
+    return parametersTab;
+}
 
-    // System prompt
+QWidget* AiSettingsDialog::createPromptTab(QWidget* tabs)
+{
     auto* promptTab = new QWidget(tabs);
     auto* promptLayout = new QVBoxLayout(promptTab);
     auto* promptLabel = new QLabel(tr("Customize the system prompt that provides context and instructions to Claude:"),
@@ -159,34 +193,10 @@ void AiSettingsDialog::setupUi()
     promptLayout->addWidget(systemPromptEdit);
     auto* resetPromptButton = new QPushButton(tr("Reset to Default"), promptTab);
     promptLayout->addWidget(resetPromptButton);
-    tabs->addTab(promptTab, tr("System Prompt"));
-
-    // Named after their members, for tests and style sheets.
-    apiKeyEdit->setObjectName(QStringLiteral("apiKeyEdit"));
-    apiKeyStatusLabel->setObjectName(QStringLiteral("apiKeyStatusLabel"));
-    modelCombo->setObjectName(QStringLiteral("modelCombo"));
-    endpointEdit->setObjectName(QStringLiteral("endpointEdit"));
-    enabledCheck->setObjectName(QStringLiteral("enabledCheck"));
-    maxTokensSpin->setObjectName(QStringLiteral("maxTokensSpin"));
-    temperatureSpin->setObjectName(QStringLiteral("temperatureSpin"));
-    systemPromptEdit->setObjectName(QStringLiteral("systemPromptEdit"));
-    testButton->setObjectName(QStringLiteral("testButton"));
-    testResultLabel->setObjectName(QStringLiteral("testResultLabel"));
     resetPromptButton->setObjectName(QStringLiteral("resetPromptButton"));
-
-    auto* buttons = new QDialogButtonBox(
-        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, this);
-    mainLayout->addWidget(buttons);
-
-    connect(apiKeyEdit, &QLineEdit::textChanged, this, &AiSettingsDialog::onApiKeyChanged);
-    connect(modelCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &AiSettingsDialog::onModelChanged);
-    connect(testButton, &QPushButton::clicked, this, &AiSettingsDialog::testConnection);
     connect(resetPromptButton, &QPushButton::clicked, this,
             [this] { systemPromptEdit->setPlainText(AiSettings::defaultSystemPrompt()); });
-    connect(buttons, &QDialogButtonBox::accepted, this, &AiSettingsDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &AiSettingsDialog::reject);
-    connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, this,
-            &AiSettingsDialog::resetToDefaults);
+    return promptTab;
 }
 
 void AiSettingsDialog::loadSettings()

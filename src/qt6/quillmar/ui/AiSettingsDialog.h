@@ -38,6 +38,9 @@ private slots:
 
 private:
     void setupUi();
+    QWidget* createApiTab(QWidget* tabs);
+    QWidget* createParametersTab(QWidget* tabs);
+    QWidget* createPromptTab(QWidget* tabs);
     void loadSettings();
     void saveSettings();
     void updateTestButton();

@@ -21,8 +21,10 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QProgressBar;
+class QProgressDialog;
 class QSettings;
 class QSplitter;
+class QTemporaryDir;
 class QThread;
 class QTreeView;
 
@@ -110,7 +112,27 @@ private:
     void writeSettings();
     void addRecentFile(const QString& path);
     void rebuildRecentMenu();
+    // IDL export: the steps of exportIdl.
+    bool confirmIdlFolder(const QString& folder);
+    int writeIdlSet(const QTemporaryDir& staging, const QList<RhapsodySubsystem::Ptr>& packages,
+                    const QString& folder);
+    bool putIdlSetInPlace(const QString& staging, const QString& place, const QString& folder);
+    void reportIdlExported(int written, const QString& folder);
+    // Build IDL: the steps of buildIdlCpp.
+    struct IdlBuild
+    {
+        int generated = 0;
+        QStringList skipped;   // files whose names CMake cannot take
+        QStringList unwritten; // CMakeLists files not written, each with the reason
+    };
     QStringList idlFilesToBuild(const QString& idlFolder);
+    bool generateCpp(const QString& generator, const QStringList& files, const QString& idlFolder,
+                     const QString& cxxFolder, IdlBuild& build);
+    bool runGenerator(const QString& generator, const QStringList& arguments, const QString& file,
+                      QProgressDialog& progress);
+    void reportBuildCanceled();
+    bool offerToBuildGenerated(const QString& cxxFolder, const IdlBuild& build);
+    void startBuildScript(const QString& cxxFolder);
     void openRecentFile();
     void showDomainDependencies();
     void showTypeHierarchy();

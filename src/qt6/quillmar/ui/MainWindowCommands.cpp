@@ -68,6 +68,19 @@ QString folderNameFor(const QString& projectName)
     return name;
 }
 
+// The model version an IDL export is filed under: "v" and the version in the source file's
+// path, else the major version of Rhapsody that wrote the model, else "v1".
+QString idlVersionOf(const RhapsodyProject& project)
+{
+    static const QRegularExpression versionPattern(QStringLiteral("v(\\d+(?:\\.\\d+)*)"));
+    const QRegularExpressionMatch match = versionPattern.match(project.sourceFile);
+    if (match.hasMatch())
+        return QStringLiteral("v") + match.captured(1);
+    if (project.rhapsodyVersion.isEmpty())
+        return QStringLiteral("v1");
+    return QStringLiteral("v") + project.rhapsodyVersion.section(QLatin1Char('.'), 0, 0);
+}
+
 // The hidden folders beside the IDL folder in which a run builds the new export. A run stopped
 // before it tidied up leaves one behind; the next run removes it.
 const QString kStagingPrefix = QStringLiteral(".IDL-new-");
@@ -486,16 +499,7 @@ void MainWindow::exportIdl()
         return;
     }
 
-    QString version;
-    static const QRegularExpression versionPattern(QStringLiteral("v(\\d+(?:\\.\\d+)*)"));
-    const QRegularExpressionMatch match = versionPattern.match(project->sourceFile);
-    if (match.hasMatch())
-        version = QStringLiteral("v") + match.captured(1);
-    else if (project->rhapsodyVersion.isEmpty())
-        version = QStringLiteral("v1");
-    else
-        version = QStringLiteral("v") + project->rhapsodyVersion.section(QLatin1Char('.'), 0, 0);
-
+    const QString version = idlVersionOf(*project);
     const QString folder = QDir::homePath() + QStringLiteral("/idl-export/") + version + QStringLiteral("/IDL");
     // A linked IDL folder is replaced where it really is; the link stays.
     const QFileInfo linked(folder);
@@ -504,27 +508,8 @@ void MainWindow::exportIdl()
     const QString parent = QFileInfo(place).absolutePath();
     recoverEarlierRuns(parent, place);
 
-    const QFileInfo folderInfo(folder);
-    if (folderInfo.exists() && !folderInfo.isDir()) {
-        UserDialogs::critical(this, tr("Export IDL"), tr("Failed to create export directory:\n%1").arg(folder));
+    if (!confirmIdlFolder(folder))
         return;
-    }
-
-    if (folderInfo.exists()) {
-        const auto answer = richBox(
-            this, DialogRequest::Warning, tr("Export IDL - Directory Exists"),
-            tr("<h3>Warning: Existing Export Will Be Deleted</h3>"
-               "<p>The export directory already exists:</p><p><i>%1</i></p>"
-               "<p>All existing IDL files in this directory will be <b>deleted</b> and replaced with the new "
-               "export.</p><p>Do you want to continue?</p>")
-                .arg(htmlPath(folder)),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes)
-            return;
-    } else if (!QDir().mkpath(folder)) {
-        UserDialogs::critical(this, tr("Export IDL"), tr("Failed to create export directory:\n%1").arg(folder));
-        return;
-    }
     qDebug() << "IdlExport: Exporting to" << folder << "(model version:" << version << ")";
 
     const QList<RhapsodySubsystem::Ptr> packages = projectPackages(project);
@@ -548,6 +533,46 @@ void MainWindow::exportIdl()
     struct stat previous;
     if (staging.isValid() && ::stat(QFile::encodeName(place).constData(), &previous) == 0)
         ::chmod(QFile::encodeName(staging.path()).constData(), previous.st_mode & 07777);
+    const int written = writeIdlSet(staging, packages, folder);
+    if (written < 0 || !putIdlSetInPlace(staging.path(), place, folder))
+        return;
+    // The temporary folder now holds the old set, which goes with it.
+    reportIdlExported(written, folder);
+}
+
+// Asks before an existing export is replaced, and creates the folder where there is none.
+// False when the user declined or the folder cannot be had; the user was told.
+bool MainWindow::confirmIdlFolder(const QString& folder)
+{
+    const QFileInfo folderInfo(folder);
+    if (folderInfo.exists() && !folderInfo.isDir()) {
+        UserDialogs::critical(this, tr("Export IDL"), tr("Failed to create export directory:\n%1").arg(folder));
+        return false;
+    }
+
+    if (folderInfo.exists()) {
+        const auto answer = richBox(
+            this, DialogRequest::Warning, tr("Export IDL - Directory Exists"),
+            tr("<h3>Warning: Existing Export Will Be Deleted</h3>"
+               "<p>The export directory already exists:</p><p><i>%1</i></p>"
+               "<p>All existing IDL files in this directory will be <b>deleted</b> and replaced with the new "
+               "export.</p><p>Do you want to continue?</p>")
+                .arg(htmlPath(folder)),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        return answer == QMessageBox::Yes;
+    }
+    if (!QDir().mkpath(folder)) {
+        UserDialogs::critical(this, tr("Export IDL"), tr("Failed to create export directory:\n%1").arg(folder));
+        return false;
+    }
+    return true;
+}
+
+// Exports every package into the temporary folder: the number of files written, or -1 when
+// any file was not (the user was told, naming each).
+int MainWindow::writeIdlSet(const QTemporaryDir& staging, const QList<RhapsodySubsystem::Ptr>& packages,
+                            const QString& folder)
+{
     const int written = staging.isValid() ? m_idlExporter.exportAll(packages, QDir(staging.path())) : 0;
     const QList<IdlExporter::FileFailure> failures = staging.isValid() ? m_idlExporter.failedFiles
                                                                        : QList<IdlExporter::FileFailure>();
@@ -555,7 +580,7 @@ void MainWindow::exportIdl()
         m_statusLabel->setText(tr("IDL export failed"));
         UserDialogs::warning(this, tr("Export IDL"),
                              tr("Export failed. No files were created.\nCheck that the output directory is writable."));
-        return;
+        return -1;
     }
     if (!failures.isEmpty()) {
         QStringList lines;
@@ -568,12 +593,18 @@ void MainWindow::exportIdl()
                                  .arg(failures.size())
                                  .arg(failures.size() + written)
                                  .arg(folder, lines.join(QLatin1Char('\n'))));
-        return;
+        return -1;
     }
+    return written;
+}
 
-    const QString carried = carryOver(place, staging.path());
+// The other files of the old export come over into the new set, which then takes the
+// folder's place. False when either step failed and the old set stayed; the user was told.
+bool MainWindow::putIdlSetInPlace(const QString& staging, const QString& place, const QString& folder)
+{
+    const QString carried = carryOver(place, staging);
     const int old = int(filesBelow(place).size());
-    const QString switched = carried.isEmpty() ? switchFolders(staging.path(), place) : QString();
+    const QString switched = carried.isEmpty() ? switchFolders(staging, place) : QString();
     if (!carried.isEmpty() || !switched.isEmpty()) {
         m_statusLabel->setText(tr("IDL export failed"));
         UserDialogs::warning(this, tr("Export IDL"),
@@ -584,11 +615,14 @@ void MainWindow::exportIdl()
                                  : tr("Export failed: the other files in\n%1\ncould not be kept (%2). The "
                                       "previous export was left as it was.")
                                        .arg(folder, carried));
-        return;
+        return false;
     }
-    // The temporary folder now holds the old set, which goes with it.
     qDebug() << "IdlExport: Removed" << old << "existing IDL files from" << folder;
+    return true;
+}
 
+void MainWindow::reportIdlExported(int written, const QString& folder)
+{
     m_statusLabel->setText(tr("Exported %1 IDL file(s)").arg(written));
     richBox(this, DialogRequest::Information, tr("Export IDL"),
             tr("<h3>Export Complete</h3><p>Successfully exported <b>%1</b> IDL file(s) to:</p><p><i>%2</i></p>"
@@ -655,28 +689,34 @@ void MainWindow::buildIdlCpp()
         return;
     }
 
+    IdlBuild build;
+    if (!generateCpp(generator, files, idlFolder, cxxFolder, build))
+        return;
+    if (offerToBuildGenerated(cxxFolder, build))
+        startBuildScript(cxxFolder);
+}
+
+// Runs the generator over every file, each module into its own folder below cxxFolder, and
+// writes the CMakeLists.txt that builds them all. False when the user canceled or a run
+// failed; the user was told.
+bool MainWindow::generateCpp(const QString& generator, const QStringList& files, const QString& idlFolder,
+                             const QString& cxxFolder, IdlBuild& build)
+{
     const int n = files.size();
     QProgressDialog progress(tr("Building C++ from IDL…"), tr("Cancel"), 0, n, this);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(0);
     progress.setValue(0);
 
-    const auto canceled = [this]() {
-        UserDialogs::information(this, tr("Build Canceled"), tr("IDL build was canceled."));
-    };
-
     const QDir idlDir(idlFolder);
     const QDir cxxDir(cxxFolder);
     QStringList modules;
-    QStringList skipped;
-    QStringList unwritten;
     QSet<QString> targets;
-    int generated = 0;
     for (int i = 1; i <= n; ++i) {
         const QString file = files.at(i - 1);
         if (progress.wasCanceled()) {
-            canceled();
-            return;
+            reportBuildCanceled();
+            return false;
         }
         const QString relative = idlDir.relativeFilePath(file);
         QString folder = QFileInfo(relative).path();
@@ -684,7 +724,7 @@ void MainWindow::buildIdlCpp()
         const QString module = folder == QLatin1String(".") ? baseName : folder + QLatin1Char('/') + baseName;
         // The module path ends up in CMake text; names CMake could read as code are left out.
         if (!isCMakeSafe(module)) {
-            skipped.append(relative);
+            build.skipped.append(relative);
             progress.setValue(i);
             continue;
         }
@@ -692,45 +732,14 @@ void MainWindow::buildIdlCpp()
         QDir().mkpath(output);
         progress.setLabelText(tr("Building %1 (%2/%3)…").arg(relative, QString::number(i), QString::number(n)));
 
-        QProcess process;
-        process.setProgram(generator);
-        process.setArguments({QStringLiteral("-l"), QStringLiteral("cpp"), QStringLiteral("-o"), output,
-                              QStringLiteral("-I"), idlFolder, file});
-        process.setWorkingDirectory(QFileInfo(file).absolutePath());
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start();
-        if (!process.waitForStarted(3000)) {
-            UserDialogs::critical(this, tr("Build Failed"), tr("Failed to start orlithdds-idl."));
-            return;
-        }
-        while (process.state() != QProcess::NotRunning) {
-            if (progress.wasCanceled()) {
-                process.kill();
-                process.waitForFinished(1000);
-                canceled();
-                return;
-            }
-            // Wait in slices so the window keeps painting and Cancel stays responsive.
-            QEventLoop slice;
-            QTimer::singleShot(50, &slice, &QEventLoop::quit);
-            connect(&process, &QProcess::finished, &slice, &QEventLoop::quit);
-            connect(&progress, &QProgressDialog::canceled, &slice, &QEventLoop::quit);
-            if (process.state() != QProcess::NotRunning)
-                slice.exec();
-        }
-        process.waitForFinished(30000);
-        const QByteArray outputText = process.readAll();
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-            UserDialogs::critical(this, tr("Build Failed"),
-                                  tr("orlithdds-idl failed for:\n%1\n\n(exit code %2)\n\nOutput:\n%3")
-                                      .arg(file, QString::number(process.exitCode()),
-                                           QString::fromUtf8(outputText)));
-            return;
-        }
+        if (!runGenerator(generator, {QStringLiteral("-l"), QStringLiteral("cpp"), QStringLiteral("-o"), output,
+                                      QStringLiteral("-I"), idlFolder, file},
+                          file, progress))
+            return false;
 
-        writeModuleCMakeLists(output, folder, baseName, targets, unwritten);
+        writeModuleCMakeLists(output, folder, baseName, targets, build.unwritten);
         modules.append(module);
-        ++generated;
+        ++build.generated;
         progress.setValue(i);
     }
 
@@ -739,25 +748,80 @@ void MainWindow::buildIdlCpp()
     const QString topLevel = cxxDir.filePath(QStringLiteral("CMakeLists.txt"));
     const QString topError = writeTextFile(topLevel, topLevelCMakeText(modules));
     if (!topError.isEmpty())
-        unwritten.append(QStringLiteral("%1 (%2)").arg(topLevel, topError));
-    progress.close();
+        build.unwritten.append(QStringLiteral("%1 (%2)").arg(topLevel, topError));
+    return true;
+}
 
+// One run of the generator on one file, waited for with the window alive and Cancel
+// answered. False when it could not start, failed or was canceled; the user was told.
+bool MainWindow::runGenerator(const QString& generator, const QStringList& arguments, const QString& file,
+                              QProgressDialog& progress)
+{
+    QProcess process;
+    process.setProgram(generator);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(QFileInfo(file).absolutePath());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start();
+    if (!process.waitForStarted(3000)) {
+        UserDialogs::critical(this, tr("Build Failed"), tr("Failed to start orlithdds-idl."));
+        return false;
+    }
+    while (process.state() != QProcess::NotRunning) {
+        if (progress.wasCanceled()) {
+            process.kill();
+            process.waitForFinished(1000);
+            reportBuildCanceled();
+            return false;
+        }
+        // Wait in slices so the window keeps painting and Cancel stays responsive.
+        QEventLoop slice;
+        QTimer::singleShot(50, &slice, &QEventLoop::quit);
+        connect(&process, &QProcess::finished, &slice, &QEventLoop::quit);
+        connect(&progress, &QProgressDialog::canceled, &slice, &QEventLoop::quit);
+        if (process.state() != QProcess::NotRunning)
+            slice.exec();
+    }
+    process.waitForFinished(30000);
+    const QByteArray outputText = process.readAll();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        UserDialogs::critical(this, tr("Build Failed"),
+                              tr("orlithdds-idl failed for:\n%1\n\n(exit code %2)\n\nOutput:\n%3")
+                                  .arg(file, QString::number(process.exitCode()), QString::fromUtf8(outputText)));
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::reportBuildCanceled()
+{
+    UserDialogs::information(this, tr("Build Canceled"), tr("IDL build was canceled."));
+}
+
+// The closing report: what was generated, left out and not written; true when the user
+// wants the generated code built.
+bool MainWindow::offerToBuildGenerated(const QString& cxxFolder, const IdlBuild& build)
+{
     QString informative = tr("Output: %1\n\nWould you like to build the generated code?").arg(cxxFolder);
-    if (!skipped.isEmpty())
-        informative += tr("\n\nSkipped (name not usable in CMake):\n%1").arg(skipped.join(QLatin1Char('\n')));
-    if (!unwritten.isEmpty())
-        informative += tr("\n\nCould not write:\n%1").arg(unwritten.join(QLatin1Char('\n')));
+    if (!build.skipped.isEmpty())
+        informative += tr("\n\nSkipped (name not usable in CMake):\n%1").arg(build.skipped.join(QLatin1Char('\n')));
+    if (!build.unwritten.isEmpty())
+        informative += tr("\n\nCould not write:\n%1").arg(build.unwritten.join(QLatin1Char('\n')));
 
     DialogRequest done;
     done.kind = DialogRequest::Information;
     done.title = tr("Code Generation Complete");
-    done.text = tr("Generated C++ code for %1 IDL files.").arg(generated);
+    done.text = tr("Generated C++ code for %1 IDL files.").arg(build.generated);
     done.informativeText = informative;
     done.buttons = QMessageBox::Yes | QMessageBox::No;
     done.defaultButton = QMessageBox::Yes;
-    if (UserDialogs::instance()->ask(this, done).button != QMessageBox::Yes)
-        return;
+    return UserDialogs::instance()->ask(this, done).button == QMessageBox::Yes;
+}
 
+// Writes the build script into cxxFolder and runs it in a terminal of its own.
+void MainWindow::startBuildScript(const QString& cxxFolder)
+{
+    const QDir cxxDir(cxxFolder);
     QDir().mkpath(cxxDir.filePath(QStringLiteral("build")));
     const QString script = cxxDir.filePath(QStringLiteral("build.sh"));
     const QString scriptError = writeTextFile(script, buildScriptText(cxxFolder));

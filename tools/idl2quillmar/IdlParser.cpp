@@ -212,6 +212,286 @@ QString fileScopeName(const QString &filePath)
     return name.isEmpty() ? QStringLiteral("Global") : name;
 }
 
+// Cuts IDL text into the logical lines the scanner reads: one declaration, member, brace,
+// directive, annotation or comment each. A comment after a member or literal stays on its
+// line behind "//" so that it documents what stands before it.
+class LogicalLineSplitter
+{
+public:
+    explicit LogicalLineSplitter(QString text)
+        : m_text(std::move(text))
+        , m_n(int(m_text.size()))
+    {
+    }
+
+    QStringList split();
+
+private:
+    QChar at(int i) const { return i < m_n ? m_text.at(i) : QChar(); }
+    int lineEnd(int from) const;
+    void flush();
+    int takeDirective(int i);
+    int takeLineComment(int i);
+    int takeBlockComment(int i);
+    void attachTrailingComment(const QString &body);
+    int takeQuoted(int i);
+    int takeAnnotation(int i);
+    void openBrace();
+    int closeBrace(int i);
+    int takePlainRun(int i);
+    bool inEnumBody() const { return !m_enumBody.isEmpty() && m_enumBody.last(); }
+
+    const QString m_text;
+    const int m_n;
+    QStringList m_out;
+    QString m_cur;
+    QString m_curComment;      // trailing "//" text that belongs to m_cur
+    bool m_hasCurComment = false;
+    QString m_lastCode;        // last code line written, to tell an enum body at its "{"
+    QVector<bool> m_enumBody;  // brace stack: true for the body of an enum
+    int m_lastOnLine = -1;     // index in m_out of the last line taken from this physical line
+    int m_lastCodeLine = -1;   // index in m_out of the last member or literal line
+    bool m_lineStart = true;   // only white space so far on this physical line
+};
+
+QStringList LogicalLineSplitter::split()
+{
+    for (int i = 0; i < m_n; ++i) {
+        const QChar c = m_text.at(i);
+        if (c == QLatin1Char('\n')) {
+            if (!m_cur.isEmpty())
+                m_cur += QLatin1Char(' ');
+            m_lastOnLine = -1;
+            m_lineStart = true;
+            continue;
+        }
+        if (c.isSpace()) {
+            if (!m_cur.isEmpty())
+                m_cur += QLatin1Char(' ');
+            continue;
+        }
+        if (m_lineStart && c == QLatin1Char('#')) {
+            i = takeDirective(i);
+            continue;
+        }
+        m_lineStart = false;
+
+        const QChar next = at(i + 1);
+        if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+            i = takeLineComment(i);
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            i = takeBlockComment(i);
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            i = takeQuoted(i);
+        } else if (c == QLatin1Char('@') && isBlank(m_cur)) {
+            i = takeAnnotation(i);
+        } else if (c == QLatin1Char('{')) {
+            openBrace();
+        } else if (c == QLatin1Char('}')) {
+            i = closeBrace(i);
+        } else if (c == QLatin1Char(';') || (c == QLatin1Char(',') && inEnumBody())) {
+            m_cur += c;
+            flush();
+        } else {
+            i = takePlainRun(i);
+        }
+    }
+    flush();
+    return m_out;
+}
+
+// Index of the next line end at or after from, or the text's end.
+int LogicalLineSplitter::lineEnd(int from) const
+{
+    const int end = int(m_text.indexOf(QLatin1Char('\n'), from));
+    return end < 0 ? m_n : end;
+}
+
+void LogicalLineSplitter::flush()
+{
+    const QString t = m_cur.trimmed();
+    if (!t.isEmpty()) {
+        m_out << (m_hasCurComment ? t + QLatin1String(" //") + m_curComment : t);
+        m_lastOnLine = int(m_out.size()) - 1;
+        m_lastCodeLine = m_lastOnLine;
+        m_lastCode = t;
+    }
+    m_cur.clear();
+    m_curComment.clear();
+    m_hasCurComment = false;
+}
+
+// A preprocessor line ("#include", "#pragma") is a logical line of its own, taken whole.
+// Each take... below returns the index of the last character it took.
+int LogicalLineSplitter::takeDirective(int i)
+{
+    flush();
+    const int end = lineEnd(i);
+    m_out << m_text.mid(i, end - i).trimmed();
+    m_lastOnLine = -1;
+    return end - 1;
+}
+
+int LogicalLineSplitter::takeLineComment(int i)
+{
+    const int end = lineEnd(i);
+    QString raw = m_text.mid(i + 2, end - i - 2);
+    // "///<" and "//!<" document what stands before them, like a plain "//".
+    if (raw.startsWith(QLatin1String("/<")) || raw.startsWith(QLatin1String("!<")))
+        raw = raw.mid(2);
+    if (!isBlank(m_cur)) {
+        m_curComment += m_hasCurComment ? QLatin1Char(' ') + raw.trimmed() : raw;
+        m_hasCurComment = true;
+    } else if (m_lastOnLine >= 0) {
+        m_out[m_lastOnLine] += QLatin1String(" //") + raw;
+        m_out[m_lastOnLine] = m_out[m_lastOnLine].trimmed();
+    } else {
+        m_out << (QLatin1String("//") + raw).trimmed();
+    }
+    return end - 1;
+}
+
+int LogicalLineSplitter::takeBlockComment(int i)
+{
+    const QChar third = at(i + 2);
+    const QChar fourth = at(i + 3);
+    // "/**<" and "/*!<" document the member or literal before them.
+    const bool after = (third == QLatin1Char('*') || third == QLatin1Char('!'))
+        && fourth == QLatin1Char('<');
+    const bool doc = !after && third == QLatin1Char('*') && fourth != QLatin1Char('/');
+    const int close = int(m_text.indexOf(QLatin1String("*/"), doc || after ? i + 3 : i + 2));
+    const int end = close < 0 ? m_n : close + 2;
+    if (after) {
+        attachTrailingComment(m_text.mid(i + 4, (close < 0 ? m_n : close) - i - 4).simplified());
+        return end - 1;
+    }
+    const QString block = m_text.mid(i, end - i);
+    if (doc) {
+        // A documentation block keeps its lines for the declaration after it.
+        flush();
+        const QStringList blockLines = block.split(QLatin1Char('\n'));
+        for (const QString &line : blockLines) {
+            const QString t = line.trimmed();
+            if (!t.isEmpty())
+                m_out << t;
+        }
+    } else if (!m_cur.isEmpty()) {
+        m_cur += QLatin1Char(' ');
+    }
+    if (doc || block.contains(QLatin1Char('\n')))
+        m_lastOnLine = -1;
+    return end - 1;
+}
+
+// The text of a "/**<" comment goes to the member or literal it follows, even one on an
+// earlier physical line.
+void LogicalLineSplitter::attachTrailingComment(const QString &body)
+{
+    if (!isBlank(m_cur)) {
+        m_curComment += m_hasCurComment ? QLatin1Char(' ') + body : body;
+        m_hasCurComment = true;
+    } else if (m_lastOnLine >= 0) {
+        m_out[m_lastOnLine] += QLatin1String(" //") + body;
+    } else if (m_lastCodeLine >= 0) {
+        m_out[m_lastCodeLine] += QLatin1String(" //") + body;
+    } else if (!body.isEmpty()) {
+        m_out << QLatin1String("//") + body;
+    }
+}
+
+// A string or character literal, up to its closing quote or the line end: what it holds
+// decides nothing.
+int LogicalLineSplitter::takeQuoted(int i)
+{
+    const QChar quote = m_text.at(i);
+    int j = i + 1;
+    while (j < m_n && m_text.at(j) != quote && m_text.at(j) != QLatin1Char('\n')) {
+        if (m_text.at(j) == QLatin1Char('\\'))
+            ++j;
+        ++j;
+    }
+    const int end = qMin(j + 1, m_n);
+    m_cur += m_text.mid(i, end - i);
+    return end - 1;
+}
+
+// An annotation at the start of a declaration, with its parenthesised arguments (which may
+// hold quoted parentheses), is a logical line of its own.
+int LogicalLineSplitter::takeAnnotation(int i)
+{
+    int j = i + 1;
+    while (j < m_n && (isWordChar(m_text.at(j)) || m_text.at(j) == QLatin1Char(':')))
+        ++j;
+    int k = j;
+    while (k < m_n && (m_text.at(k) == QLatin1Char(' ') || m_text.at(k) == QLatin1Char('\t')))
+        ++k;
+    if (k < m_n && m_text.at(k) == QLatin1Char('(')) {
+        int depth = 0;
+        QChar quote;
+        for (; k < m_n; ++k) {
+            const QChar a = m_text.at(k);
+            if (!quote.isNull()) {
+                if (a == QLatin1Char('\\'))
+                    ++k;
+                else if (a == quote)
+                    quote = QChar();
+            } else if (a == QLatin1Char('"') || a == QLatin1Char('\'')) {
+                quote = a;
+            } else if (a == QLatin1Char('(')) {
+                ++depth;
+            } else if (a == QLatin1Char(')') && --depth == 0) {
+                break;
+            }
+        }
+        j = qMin(k + 1, m_n);
+    }
+    flush();
+    m_out << m_text.mid(i, j - i).simplified();
+    m_lastOnLine = int(m_out.size()) - 1;
+    return j - 1;
+}
+
+void LogicalLineSplitter::openBrace()
+{
+    const QString header = m_cur.trimmed().isEmpty() ? m_lastCode : m_cur.trimmed();
+    flush();
+    m_enumBody.push_back(startsWithKeyword(header, QLatin1String("enum")));
+    m_out << QStringLiteral("{");
+    m_lastOnLine = int(m_out.size()) - 1;
+    m_lastCodeLine = -1;
+}
+
+// "}" or, with the ";" that follows it on the same line, "};".
+int LogicalLineSplitter::closeBrace(int i)
+{
+    flush();
+    if (!m_enumBody.isEmpty())
+        m_enumBody.pop_back();
+    int k = i + 1;
+    while (k < m_n && (m_text.at(k) == QLatin1Char(' ') || m_text.at(k) == QLatin1Char('\t')))
+        ++k;
+    int last = i;
+    if (k < m_n && m_text.at(k) == QLatin1Char(';')) {
+        m_out << QStringLiteral("};");
+        last = k;
+    } else {
+        m_out << QStringLiteral("}");
+    }
+    m_lastOnLine = int(m_out.size()) - 1;
+    m_lastCodeLine = -1;
+    return last;
+}
+
+// A run of plain characters is taken at once.
+int LogicalLineSplitter::takePlainRun(int i)
+{
+    int j = i + 1;
+    while (j < m_n && !isSpecial(m_text.at(j)))
+        ++j;
+    m_cur += QStringView(m_text).mid(i, j - i);
+    return j - 1;
+}
+
 } // namespace
 
 IdlParser::IdlParser() = default;
@@ -259,209 +539,7 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
     QString text = input;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-
-    QStringList out;
-    QString cur;
-    QString curComment;      // trailing "//" text that belongs to cur
-    bool hasCurComment = false;
-    QString lastCode;        // last code line written, to tell an enum body at its "{"
-    QVector<bool> enumBody;  // brace stack: true for the body of an enum
-    int lastOnLine = -1;     // index in out of the last line taken from this physical line
-    int lastCodeLine = -1;   // index in out of the last member or literal line
-    bool lineStart = true;   // only white space so far on this physical line
-    const int n = text.size();
-
-    auto flush = [&]() {
-        const QString t = cur.trimmed();
-        if (!t.isEmpty()) {
-            out << (hasCurComment ? t + QLatin1String(" //") + curComment : t);
-            lastOnLine = out.size() - 1;
-            lastCodeLine = lastOnLine;
-            lastCode = t;
-        }
-        cur.clear();
-        curComment.clear();
-        hasCurComment = false;
-    };
-
-    for (int i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        const QChar next = i + 1 < n ? text.at(i + 1) : QChar();
-        if (c == QLatin1Char('\n')) {
-            if (!cur.isEmpty())
-                cur += QLatin1Char(' ');
-            lastOnLine = -1;
-            lineStart = true;
-            continue;
-        }
-        if (c.isSpace()) {
-            if (!cur.isEmpty())
-                cur += QLatin1Char(' ');
-            continue;
-        }
-        if (lineStart && c == QLatin1Char('#')) {
-            flush();
-            int end = text.indexOf(QLatin1Char('\n'), i);
-            if (end < 0)
-                end = n;
-            out << text.mid(i, end - i).trimmed();
-            lastOnLine = -1;
-            i = end - 1;
-            continue;
-        }
-        lineStart = false;
-
-        if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
-            int end = text.indexOf(QLatin1Char('\n'), i);
-            if (end < 0)
-                end = n;
-            QString raw = text.mid(i + 2, end - i - 2);
-            // "///<" and "//!<" document what stands before them, like a plain "//".
-            if (raw.startsWith(QLatin1String("/<")) || raw.startsWith(QLatin1String("!<")))
-                raw = raw.mid(2);
-            if (!isBlank(cur)) {
-                curComment += hasCurComment ? QLatin1Char(' ') + raw.trimmed() : raw;
-                hasCurComment = true;
-            } else if (lastOnLine >= 0) {
-                out[lastOnLine] += QLatin1String(" //") + raw;
-                out[lastOnLine] = out[lastOnLine].trimmed();
-            } else {
-                out << (QLatin1String("//") + raw).trimmed();
-            }
-            i = end - 1;
-            continue;
-        }
-        if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            const QChar third = i + 2 < n ? text.at(i + 2) : QChar();
-            const QChar fourth = i + 3 < n ? text.at(i + 3) : QChar();
-            // "/**<" and "/*!<" document the member or literal before them.
-            const bool after = (third == QLatin1Char('*') || third == QLatin1Char('!'))
-                && fourth == QLatin1Char('<');
-            const bool doc = !after && third == QLatin1Char('*') && fourth != QLatin1Char('/');
-            const int close = text.indexOf(QLatin1String("*/"), doc || after ? i + 3 : i + 2);
-            const int end = close < 0 ? n : close + 2;
-            const QString block = text.mid(i, end - i);
-            if (after) {
-                const QString body = text.mid(i + 4, (close < 0 ? n : close) - i - 4).simplified();
-                if (!isBlank(cur)) {
-                    curComment += hasCurComment ? QLatin1Char(' ') + body : body;
-                    hasCurComment = true;
-                } else if (lastOnLine >= 0) {
-                    out[lastOnLine] += QLatin1String(" //") + body;
-                } else if (lastCodeLine >= 0) {
-                    out[lastCodeLine] += QLatin1String(" //") + body;
-                } else if (!body.isEmpty()) {
-                    out << QLatin1String("//") + body;
-                }
-                i = end - 1;
-                continue;
-            }
-            if (doc) {
-                flush();
-                const QStringList blockLines = block.split(QLatin1Char('\n'));
-                for (const QString &line : blockLines) {
-                    const QString t = line.trimmed();
-                    if (!t.isEmpty())
-                        out << t;
-                }
-            } else if (!cur.isEmpty()) {
-                cur += QLatin1Char(' ');
-            }
-            if (doc || block.contains(QLatin1Char('\n')))
-                lastOnLine = -1;
-            i = end - 1;
-            continue;
-        }
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            int j = i + 1;
-            while (j < n && text.at(j) != c && text.at(j) != QLatin1Char('\n')) {
-                if (text.at(j) == QLatin1Char('\\'))
-                    ++j;
-                ++j;
-            }
-            const int end = qMin(j + 1, n);
-            cur += text.mid(i, end - i);
-            i = end - 1;
-            continue;
-        }
-        if (c == QLatin1Char('@') && isBlank(cur)) {
-            int j = i + 1;
-            while (j < n && (isWordChar(text.at(j)) || text.at(j) == QLatin1Char(':')))
-                ++j;
-            int k = j;
-            while (k < n && (text.at(k) == QLatin1Char(' ') || text.at(k) == QLatin1Char('\t')))
-                ++k;
-            if (k < n && text.at(k) == QLatin1Char('(')) {
-                int depth = 0;
-                QChar quote;
-                for (; k < n; ++k) {
-                    const QChar a = text.at(k);
-                    if (!quote.isNull()) {
-                        if (a == QLatin1Char('\\'))
-                            ++k;
-                        else if (a == quote)
-                            quote = QChar();
-                    } else if (a == QLatin1Char('"') || a == QLatin1Char('\'')) {
-                        quote = a;
-                    } else if (a == QLatin1Char('(')) {
-                        ++depth;
-                    } else if (a == QLatin1Char(')') && --depth == 0) {
-                        break;
-                    }
-                }
-                j = qMin(k + 1, n);
-            }
-            flush();
-            out << text.mid(i, j - i).simplified();
-            lastOnLine = out.size() - 1;
-            i = j - 1;
-            continue;
-        }
-        if (c == QLatin1Char('{')) {
-            const QString header = cur.trimmed().isEmpty() ? lastCode : cur.trimmed();
-            flush();
-            enumBody.push_back(startsWithKeyword(header, QLatin1String("enum")));
-            out << QStringLiteral("{");
-            lastOnLine = out.size() - 1;
-            lastCodeLine = -1;
-            continue;
-        }
-        if (c == QLatin1Char('}')) {
-            flush();
-            if (!enumBody.isEmpty())
-                enumBody.pop_back();
-            int k = i + 1;
-            while (k < n && (text.at(k) == QLatin1Char(' ') || text.at(k) == QLatin1Char('\t')))
-                ++k;
-            if (k < n && text.at(k) == QLatin1Char(';')) {
-                out << QStringLiteral("};");
-                i = k;
-            } else {
-                out << QStringLiteral("}");
-            }
-            lastOnLine = out.size() - 1;
-            lastCodeLine = -1;
-            continue;
-        }
-        if (c == QLatin1Char(';')) {
-            cur += c;
-            flush();
-            continue;
-        }
-        if (c == QLatin1Char(',') && !enumBody.isEmpty() && enumBody.last()) {
-            cur += c;
-            flush();
-            continue;
-        }
-        // A run of plain characters is taken at once.
-        int j = i + 1;
-        while (j < n && !isSpecial(text.at(j)))
-            ++j;
-        cur += QStringView(text).mid(i, j - i);
-        i = j - 1;
-    }
-    flush();
-    return out;
+    return LogicalLineSplitter(std::move(text)).split();
 }
 
 QList<ParsedModule> IdlParser::parseModules(const QString &filePath)

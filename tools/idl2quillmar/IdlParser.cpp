@@ -212,6 +212,30 @@ QString fileScopeName(const QString &filePath)
     return name.isEmpty() ? QStringLiteral("Global") : name;
 }
 
+// Type text and declarators of a member declaration without its ";": a template type runs
+// to its closing ">", any other type to the blank before the first declarator. Both stay
+// empty when the declaration has no such split.
+void splitDeclaration(const QString &decl, QString &typeText, QString &declarators)
+{
+    static const QRegularExpression lastDeclaratorRe(
+        QStringLiteral("(?:^|[\\s>])(\\w+)\\s*((?:\\[\\s*\\w*\\s*\\]\\s*)*)$"));
+    const int angle = int(decl.indexOf(QLatin1Char('<')));
+    if (angle > 0) {
+        const int close = closingAngle(decl, angle);
+        if (close > 0) {
+            typeText = decl.left(close);
+            declarators = decl.mid(close);
+        }
+        return;
+    }
+    const QString first = splitTopLevel(decl).first();
+    const QRegularExpressionMatch lm = lastDeclaratorRe.match(first);
+    if (lm.hasMatch() && lm.capturedStart(1) > 0) {
+        typeText = decl.left(lm.capturedStart(1));
+        declarators = decl.mid(lm.capturedStart(1));
+    }
+}
+
 // Cuts IDL text into the logical lines the scanner reads: one declaration, member, brace,
 // directive, annotation or comment each. A comment after a member or literal stays on its
 // line behind "//" so that it documents what stands before it.
@@ -1351,19 +1375,6 @@ void IdlParser::addStruct(const ParsedStruct &parsed, ParsedModule &module)
 bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComment,
                                 bool keyAnnotation, ParsedStruct &parsed)
 {
-    static const QRegularExpression seqBoundedAttrRe(QStringLiteral(
-        "sequence\\s*<\\s*+([^,>]++)\\s*,\\s*(\\d+)\\s*>\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
-    static const QRegularExpression seqUnboundedAttrRe(QStringLiteral(
-        "sequence\\s*<\\s*+([^>]++)\\s*>\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
-    // The look-behind lets a search fail at once inside a word, so a long line costs
-    // linear time instead of one scan per character.
-    static const QRegularExpression attrRe(
-        QStringLiteral("(?<!\\w)((?:\\w+::)?\\w+)\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
-    static const QRegularExpression declaratorRe(
-        QStringLiteral("^(\\w+)\\s*((?:\\[\\s*\\w*\\s*\\]\\s*)*)$"));
-    static const QRegularExpression lastDeclaratorRe(
-        QStringLiteral("(?:^|[\\s>])(\\w+)\\s*((?:\\[\\s*\\w*\\s*\\]\\s*)*)$"));
-
     auto finish = [&](ParsedAttribute attr, const QString &trailing) {
         attr.trailingComment = trailing;
         attr.comment = trailing.isEmpty() ? pendingComment : trailing;
@@ -1379,103 +1390,119 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
     // Declaration and trailing comment.
     QString decl = line;
     QString trailing;
-    const int slashes = line.indexOf(QLatin1String("//"));
+    const int slashes = int(line.indexOf(QLatin1String("//")));
     if (slashes >= 0) {
         decl = line.left(slashes).trimmed();
         trailing = line.mid(slashes + 2).trimmed();
     }
     if (decl.endsWith(QLatin1Char(';'))) {
         decl.chop(1);
-        decl = decl.trimmed();
-
-        // Type text and declarators: a template type runs to its closing ">", any other
-        // type to the blank before the first declarator.
-        QString typeText;
-        QString declarators;
-        const int angle = decl.indexOf(QLatin1Char('<'));
-        if (angle > 0) {
-            const int close = closingAngle(decl, angle);
-            if (close > 0) {
-                typeText = decl.left(close);
-                declarators = decl.mid(close);
-            }
-        } else {
-            const QString first = splitTopLevel(decl).first();
-            const QRegularExpressionMatch lm = lastDeclaratorRe.match(first);
-            if (lm.hasMatch() && lm.capturedStart(1) > 0) {
-                typeText = decl.left(lm.capturedStart(1));
-                declarators = decl.mid(lm.capturedStart(1));
-            }
-        }
-        typeText = normalizeTypeText(typeText);
-        const QStringList names = splitTopLevel(declarators);
-        bool namesOk = !names.isEmpty();
-        for (const QString &name : names)
-            namesOk = namesOk && declaratorRe.match(name).hasMatch();
-
-        if (namesOk && !typeText.isEmpty()) {
-            ParsedAttribute proto;
-            bool ok = false;
-            QString namedBound;
-            if (typeText.startsWith(QLatin1String("sequence<"))) {
-                QString element;
-                QString bound;
-                if (splitSequence(typeText, element, bound) && needsNestedReading(element, bound)) {
-                    proto.isSequence = true;
-                    proto.elementType = element;
-                    if (isNumber(bound)) {
-                        proto.isBounded = true;
-                        proto.bound = bound;
-                    } else {
-                        namedBound = bound;
-                    }
-                } else {
-                    parseSequenceType(typeText, proto);
-                }
-                if (proto.isSequence) {
-                    proto.typeName = QStringLiteral("sequence");
-                    // A template element keeps its text whole; a name loses its qualifier.
-                    if (!proto.elementType.contains(QLatin1Char('<'))) {
-                        QString plain;
-                        parseQualifiedType(innermostQualified(proto.elementType), plain,
-                                           proto.elementModule);
-                        proto.elementType = plain;
-                    }
-                    ok = true;
-                }
-            } else if (isReadableType(typeText)) {
-                QString type;
-                typeText = withoutNamedStringBound(typeText, namedBound);
-                parseQualifiedType(innermostQualified(typeText), type, proto.typeModule);
-                proto.typeName = mapPrimitiveType(type);
-                ok = true;
-            }
-            if (ok) {
-                for (const QString &declarator : names) {
-                    const QRegularExpressionMatch dm = declaratorRe.match(declarator);
-                    ParsedAttribute attr = proto;
-                    attr.name = dm.captured(1);
-                    const QString dims = dm.captured(2).remove(QLatin1Char(' '));
-                    if (isFixedDimensions(dims)) {
-                        attr.arrayDims = dims;
-                    } else if (!dims.isEmpty()) {
-                        addWarning(QStringLiteral("struct %1: array dimension %2 of member %3 not kept")
-                                       .arg(parsed.name, dims, attr.name));
-                    }
-                    if (!namedBound.isEmpty()) {
-                        addWarning(QStringLiteral("struct %1: bound %2 of member %3 not kept")
-                                       .arg(parsed.name, namedBound, attr.name));
-                    }
-                    finish(attr, trailing);
-                }
-                return true;
-            }
+        QList<ParsedAttribute> members;
+        if (readDeclaration(decl.trimmed(), parsed.name, members)) {
+            for (const ParsedAttribute &attr : std::as_const(members))
+                finish(attr, trailing);
+            return true;
         }
     }
 
     // Whatever the structured reading does not take, the line searches of the simple
     // one-member layout may still find.
     ParsedAttribute attr;
+    if (!readSimpleMember(line, attr, trailing))
+        return false;
+    finish(attr, trailing);
+    return true;
+}
+
+bool IdlParser::readDeclaration(const QString &decl, const QString &structName,
+                                QList<ParsedAttribute> &members)
+{
+    static const QRegularExpression declaratorRe(
+        QStringLiteral("^(\\w+)\\s*((?:\\[\\s*\\w*\\s*\\]\\s*)*)$"));
+
+    QString typeText;
+    QString declarators;
+    splitDeclaration(decl, typeText, declarators);
+    typeText = normalizeTypeText(typeText);
+    const QStringList names = splitTopLevel(declarators);
+    bool namesOk = !names.isEmpty();
+    for (const QString &name : names)
+        namesOk = namesOk && declaratorRe.match(name).hasMatch();
+    if (!namesOk || typeText.isEmpty())
+        return false;
+
+    ParsedAttribute proto;
+    QString namedBound;
+    if (!readMemberType(typeText, proto, namedBound))
+        return false;
+    for (const QString &declarator : names) {
+        const QRegularExpressionMatch dm = declaratorRe.match(declarator);
+        ParsedAttribute attr = proto;
+        attr.name = dm.captured(1);
+        const QString dims = dm.captured(2).remove(QLatin1Char(' '));
+        if (isFixedDimensions(dims)) {
+            attr.arrayDims = dims;
+        } else if (!dims.isEmpty()) {
+            addWarning(QStringLiteral("struct %1: array dimension %2 of member %3 not kept")
+                           .arg(structName, dims, attr.name));
+        }
+        if (!namedBound.isEmpty()) {
+            addWarning(QStringLiteral("struct %1: bound %2 of member %3 not kept")
+                           .arg(structName, namedBound, attr.name));
+        }
+        members << attr;
+    }
+    return true;
+}
+
+bool IdlParser::readMemberType(QString typeText, ParsedAttribute &proto, QString &namedBound) const
+{
+    if (typeText.startsWith(QLatin1String("sequence<"))) {
+        QString element;
+        QString bound;
+        if (splitSequence(typeText, element, bound) && needsNestedReading(element, bound)) {
+            proto.isSequence = true;
+            proto.elementType = element;
+            if (isNumber(bound)) {
+                proto.isBounded = true;
+                proto.bound = bound;
+            } else {
+                namedBound = bound;
+            }
+        } else {
+            parseSequenceType(typeText, proto);
+        }
+        if (!proto.isSequence)
+            return false;
+        proto.typeName = QStringLiteral("sequence");
+        // A template element keeps its text whole; a name loses its qualifier.
+        if (!proto.elementType.contains(QLatin1Char('<'))) {
+            QString plain;
+            parseQualifiedType(innermostQualified(proto.elementType), plain, proto.elementModule);
+            proto.elementType = plain;
+        }
+        return true;
+    }
+    if (!isReadableType(typeText))
+        return false;
+    QString type;
+    typeText = withoutNamedStringBound(typeText, namedBound);
+    parseQualifiedType(innermostQualified(typeText), type, proto.typeModule);
+    proto.typeName = mapPrimitiveType(type);
+    return true;
+}
+
+bool IdlParser::readSimpleMember(const QString &line, ParsedAttribute &attr, QString &trailing) const
+{
+    static const QRegularExpression seqBoundedAttrRe(QStringLiteral(
+        "sequence\\s*<\\s*+([^,>]++)\\s*,\\s*(\\d+)\\s*>\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
+    static const QRegularExpression seqUnboundedAttrRe(QStringLiteral(
+        "sequence\\s*<\\s*+([^>]++)\\s*>\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
+    // The look-behind lets a search fail at once inside a word, so a long line costs
+    // linear time instead of one scan per character.
+    static const QRegularExpression attrRe(
+        QStringLiteral("(?<!\\w)((?:\\w+::)?\\w+)\\s+(A_\\w+|\\w+)\\s*;\\s*(?://(.*))?"));
+
     QRegularExpressionMatch m = seqBoundedAttrRe.match(line);
     if (m.hasMatch()) {
         attr.name = m.captured(3).trimmed();
@@ -1484,7 +1511,7 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
         attr.bound = m.captured(2).trimmed();
         parseQualifiedType(m.captured(1).trimmed(), attr.elementType, attr.elementModule);
         attr.typeName = QStringLiteral("sequence");
-        finish(attr, m.captured(4).trimmed());
+        trailing = m.captured(4).trimmed();
         return true;
     }
     if ((m = seqUnboundedAttrRe.match(line)).hasMatch()) {
@@ -1492,14 +1519,14 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
         attr.isSequence = true;
         parseQualifiedType(m.captured(1).trimmed(), attr.elementType, attr.elementModule);
         attr.typeName = QStringLiteral("sequence");
-        finish(attr, m.captured(3).trimmed());
+        trailing = m.captured(3).trimmed();
         return true;
     }
     if ((m = attrRe.match(line)).hasMatch()) {
         attr.name = m.captured(2).trimmed();
         parseQualifiedType(m.captured(1).trimmed(), attr.typeName, attr.typeModule);
         attr.typeName = mapPrimitiveType(attr.typeName);
-        finish(attr, m.captured(3).trimmed());
+        trailing = m.captured(3).trimmed();
         return true;
     }
     return false;

@@ -179,6 +179,13 @@ private:
 
     bool parseMemberLine(const QString &line, const QString &pendingComment, bool keyAnnotation,
                          ParsedStruct &parsed);
+    // The members one declaration declares ("long a, b[2]"), or false when its type or a
+    // declarator is not one this parser reads.
+    bool readDeclaration(const QString &decl, const QString &structName,
+                         QList<ParsedAttribute> &members);
+    bool readMemberType(QString typeText, ParsedAttribute &proto, QString &namedBound) const;
+    // The one member of a line in the simple layout ("T_Name A_name; // comment").
+    bool readSimpleMember(const QString &line, ParsedAttribute &attr, QString &trailing) const;
     void addStruct(const ParsedStruct &parsed, ParsedModule &module);
     void dropExportHeader(ParsedStruct &parsed);
     int moduleIndexOf(const ParsedModule &module) const;

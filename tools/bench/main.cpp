@@ -505,6 +505,340 @@ bool runPdfFigure(const RhapsodyProject::Ptr &project, qint64 inputBytes, const 
     return written;
 }
 
+// --- Loads ------------------------------------------------------------------------------
+
+// Keeps the faster of two runs of one figure; a negative time is a figure not run yet.
+void keepBest(Figure &best, const Figure &run)
+{
+    if (best.seconds < 0 || run.seconds < best.seconds)
+        best = run;
+}
+
+// The load figures: the floor (a bare token pass), the serial and parallel loads and their
+// phases, the load with the pre-scan by tokens, the two pre-scans alone, and the memory each
+// kind of load adds. Index 0 of the two-kind arrays is the serial load, 1 the parallel one.
+struct LoadFigures
+{
+    LoadFigures(const QString &path, const QStringList &loadFiles, qint64 bytes, int threads)
+        : projectPath(path)
+        , files(loadFiles)
+        , inputBytes(bytes)
+        , parallelThreads(threads)
+    {
+    }
+
+    Figure loadOnce();
+    void runAlternating(int repeat, bool runFloor, bool runLoad, bool loads);
+    void runParallel(int repeat);
+    void runMemory(bool loads);
+    void runTokenPrescan(int repeat);
+    void printLoads(const Counts &counts, bool runFloor) const;
+    void printMemory() const;
+
+    const QString projectPath;
+    const QStringList files;
+    const qint64 inputBytes;
+    const int parallelThreads;
+
+    qint64 tokens = 0;
+    bool floorOk = true;
+    Figure floor{-1};
+    Figure load{-1};
+    Figure loadTokens{-1};
+    Figure loadParallel{-1};
+    Figure scanTokens{-1};
+    Figure scanBytes{-1};
+    LoadStatus lastStatus;
+    bool loaded = false;
+    RhapsodyProject::Ptr project;
+    QList<qint64> reportTimes; // ns since the start of the load, one per progress report
+    double bestPhases[2][3] = {{-1, -1, -1}, {-1, -1, -1}};
+    int scanEntries[2] = {0, 0};
+    int filesByBytes = 0;
+    QStringList fallbacks; // files the byte pre-scan left to the tokens, with the reason
+    // Peak resident memory of each kind of load, measured in a load of its own that starts
+    // with the previous model's memory given back, and the resident size it started from.
+    qint64 loadPeak[2] = {-1, -1};
+    qint64 loadBase[2] = {-1, -1};
+    bool peakReset = true;
+    int filesReadAgain = 0; // most of any parallel load
+
+    // How the next loadOnce loads.
+    int loadThreads = 1;
+    bool tokenPrescan = false;
+    bool measureMemory = false;
+};
+
+// One load; returns its time. The previous model is freed before the clock starts (the
+// index's weak references keep the elements' memory until it is cleared).
+Figure LoadFigures::loadOnce()
+{
+    project.reset();
+    GuidIndex::instance().clear();
+    const int kind = loadThreads > 1 ? 1 : 0;
+    qint64 base = -1;
+    if (measureMemory) {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+        peakReset = resetPeakRss() && peakReset;
+        base = procStatusBytes("VmRSS");
+    }
+    reportTimes.clear();
+    QElapsedTimer clock;
+    clock.start();
+    ProjectLoader loader;
+    loader.setByteScan(!tokenPrescan);
+    loader.setLoadThreads(loadThreads);
+    loader.setProgressCallback([&](const LoadStatus &s) {
+        reportTimes.append(clock.nsecsElapsed());
+        lastStatus = s;
+    });
+    loaded = loader.loadProject(projectPath);
+    Figure timed;
+    timed.seconds = clock.nsecsElapsed() / 1e9;
+    if (kind == 1)
+        filesReadAgain = std::max(filesReadAgain, loader.filesReadAgain());
+    project = loader.project();
+    if (measureMemory) {
+        loadPeak[kind] = procStatusBytes("VmHWM");
+        loadBase[kind] = base;
+    }
+    if (!loaded)
+        std::fprintf(stderr, "load failed: %s\n", qPrintable(loader.lastError()));
+    // Reports come in a fixed order: structure, index, one scan per package file,
+    // packages, one read per package file, resolve, complete. Their times split the load.
+    const int n = lastStatus.totalFiles - 1;
+    if (!tokenPrescan && n >= 0 && reportTimes.size() == 2 * n + 5) {
+        const double phases[3] = {(reportTimes[1] - reportTimes[0]) / 1e9,
+                                  (reportTimes[n + 2] - reportTimes[1]) / 1e9,
+                                  (reportTimes[2 * n + 3] - reportTimes[n + 2]) / 1e9};
+        for (int i = 0; i < 3; ++i)
+            if (bestPhases[kind][i] < 0 || phases[i] < bestPhases[kind][i])
+                bestPhases[kind][i] = phases[i];
+    }
+    return timed;
+}
+
+// The floor, the serial load and the two pre-scans run alternately, so all see the same
+// machine state; the best run of each counts.
+void LoadFigures::runAlternating(int repeat, bool runFloor, bool runLoad, bool loads)
+{
+    for (int i = 0; i < repeat; ++i) {
+        if (runFloor)
+            keepBest(floor, timeBest(1, [&] { tokens = tokenPass(files, &floorOk); }));
+        if (runLoad)
+            keepBest(load, loadOnce());
+        if (loads) {
+            int unused = 0;
+            keepBest(scanTokens, timeBest(1, [&] { scanEntries[0] = prescanPass(files, false, &unused); }));
+            keepBest(scanBytes,
+                     timeBest(1, [&] { scanEntries[1] = prescanPass(files, true, &filesByBytes, &fallbacks); }));
+        }
+    }
+}
+
+// The parallel loads after the serial ones: each kind then reuses the memory that the
+// same kind of load freed before it (workers allocate in their own heap arenas).
+void LoadFigures::runParallel(int repeat)
+{
+    loadThreads = parallelThreads;
+    for (int i = 0; i < repeat; ++i)
+        keepBest(loadParallel, loadOnce());
+    loadThreads = 1;
+}
+
+void LoadFigures::runMemory(bool loads)
+{
+    measureMemory = true;
+    // The parallel one first, so the model kept for the figures below is the serial one.
+    if (parallelThreads > 1 && loads) {
+        loadThreads = parallelThreads;
+        loadOnce();
+    }
+    loadThreads = 1;
+    loadOnce();
+    measureMemory = false;
+}
+
+// The load as it was before the byte pre-scan, for comparison; run last so that the
+// figures of the default load (phases, memory, model) are those printed.
+void LoadFigures::runTokenPrescan(int repeat)
+{
+    const RhapsodyProject::Ptr kept = project;
+    const LoadStatus keptStatus = lastStatus;
+    tokenPrescan = true;
+    for (int i = 0; i < repeat; ++i)
+        keepBest(loadTokens, loadOnce());
+    tokenPrescan = false;
+    project = kept;
+    lastStatus = keptStatus;
+}
+
+// The load times and phases, the pre-scans, and each against the floor.
+void LoadFigures::printLoads(const Counts &counts, bool runFloor) const
+{
+    printFigure("load", load.seconds, inputBytes,
+                QStringLiteral("%1 packages, %2 elements, %3 warnings, %4 errors")
+                    .arg(counts.packages).arg(lastStatus.elementCount)
+                    .arg(lastStatus.warnings.size()).arg(lastStatus.errors.size()));
+    if (loadParallel.seconds > 0)
+        printFigure("load-par", loadParallel.seconds, inputBytes,
+                    QStringLiteral("package files read on %1 threads (%2 cores), %3 read again in order")
+                        .arg(parallelThreads).arg(QThread::idealThreadCount()).arg(filesReadAgain));
+    for (int kind = 0; kind < 2; ++kind) {
+        if (bestPhases[kind][0] >= 0)
+            std::printf("%-12s %9.3f s  project file, %.3f s GUID pre-scan, %.3f s package files\n",
+                        kind ? "phases-par" : "load-phases", bestPhases[kind][0], bestPhases[kind][1],
+                        bestPhases[kind][2]);
+    }
+    if (loadTokens.seconds > 0)
+        printFigure("load-tok", loadTokens.seconds, inputBytes,
+                    QStringLiteral("the same load with the GUID pre-scan by tokens"));
+    if (scanTokens.seconds > 0) {
+        printFigure("prescan-tok", scanTokens.seconds, inputBytes,
+                    QStringLiteral("%1 entries").arg(scanEntries[0]));
+        printFigure("prescan-byte", scanBytes.seconds, inputBytes,
+                    QStringLiteral("%1 entries, %2 of %3 files from bytes")
+                        .arg(scanEntries[1]).arg(filesByBytes).arg(files.size()));
+        printFallbacks("prescan-tok", fallbacks);
+    }
+    if (runFloor && floor.seconds > 0) {
+        printRatio("load/floor", load.seconds / floor.seconds, QStringLiteral("serial, target <= 1.4"));
+        if (loadParallel.seconds > 0)
+            printRatio("load-par/floor", loadParallel.seconds / floor.seconds,
+                       QStringLiteral("%1 threads, target <= 0.4 on 8 cores").arg(parallelThreads));
+        if (loadTokens.seconds > 0)
+            printRatio("load-tok/floor", loadTokens.seconds / floor.seconds, QString());
+        if (scanTokens.seconds > 0) {
+            printRatio("prescan-tok/floor", scanTokens.seconds / floor.seconds, QString());
+            printRatio("prescan-byte/floor", scanBytes.seconds / floor.seconds, QString());
+        }
+    }
+}
+
+// What the load adds to the process, and the peak of the whole process (which holds the
+// application, fonts and the floor's buffers before the load), each against the target.
+void LoadFigures::printMemory() const
+{
+    const auto against = [](double ratio) {
+        return QStringLiteral("target <= 1.4: %1").arg(ratio <= 1.4 ? QStringLiteral("met") : QStringLiteral("missed"));
+    };
+    for (int kind = 0; kind < 2; ++kind) {
+        if (loadPeak[kind] <= 0 || !peakReset)
+            continue;
+        const double added = double(loadPeak[kind] - loadBase[kind]) / inputBytes;
+        printRatio(kind ? "load-mem-par" : "load-mem", added,
+                   QStringLiteral("of input added by the %1 load: %2 MB (%3)")
+                       .arg(kind ? QStringLiteral("parallel") : QStringLiteral("serial"))
+                       .arg(mb(loadPeak[kind] - loadBase[kind]), 0, 'f', 1)
+                       .arg(against(added)));
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+        if (loadPeak[kind] <= 0)
+            continue;
+        const double peakRatio = double(loadPeak[kind]) / inputBytes;
+        printRatio(kind ? "peak-rss-par" : "peak-rss", peakRatio,
+                   QStringLiteral("of input, process peak during the %1 load: %2 MB, %3 MB of it held before "
+                                  "the load (%4)")
+                       .arg(kind ? QStringLiteral("parallel") : QStringLiteral("serial"))
+                       .arg(mb(loadPeak[kind]), 0, 'f', 1)
+                       .arg(peakReset ? mb(loadBase[kind]) : 0.0, 0, 'f', 1)
+                       .arg(against(peakRatio)));
+    }
+    if (!peakReset)
+        std::printf("%-12s the kernel refused to reset the peak: the peaks are those of the whole run\n", "memory");
+}
+
+// The counts to check the load against: the file given, or the generator's one beside the
+// project when there is one.
+QString expectedStatsPath(const QString &given, const QString &projectPath)
+{
+    if (!given.isEmpty())
+        return given;
+    const QFileInfo fi(projectPath);
+    const QString beside = fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName()
+                           + QStringLiteral(".stats.json");
+    return QFileInfo::exists(beside) ? beside : QString();
+}
+
+// --- Output of the loaded model ----------------------------------------------------------
+
+// Project tree of the loaded model, every package expanded.
+void runTreeFigure(const RhapsodyProject::Ptr &project, int repeat)
+{
+    RhapsodyTreeModel tree;
+    int nodes = 0;
+    double build = -1;
+    const Figure whole = timeBest(repeat, [&] {
+        double b = 0;
+        nodes = buildWholeTree(tree, project, &b);
+        if (build < 0 || b < build)
+            build = b;
+    });
+    std::printf("%-12s %9.3f s  build %.3f s, then every package expanded: %d nodes\n", "tree",
+                whole.seconds, build, nodes);
+    tree.clear();
+}
+
+struct JsonFigures
+{
+    Figure save;
+    Figure open;
+    bool roundTripOk = false; // saved, opened, and the counts of the loaded model
+};
+
+// JSON save of the loaded model into jsonDir and open of what was saved.
+JsonFigures runJsonFigures(const RhapsodyProject::Ptr &project, const Counts &counts, const QString &jsonDir,
+                           int repeat)
+{
+    JsonFigures figures;
+    bool saved = false;
+    JsonExporter writer;
+    figures.save = timeBest(repeat, [&] {
+        QDir(jsonDir).removeRecursively();
+        saved = writer.exportProject(project, QDir(jsonDir));
+    });
+    const qint64 jsonBytes = folderSize(jsonDir);
+    printFigure("json-save", figures.save.seconds, jsonBytes,
+                saved ? QStringLiteral("%1 files, %2 MB").arg(writer.exportedFileCount()).arg(mb(jsonBytes), 0, 'f', 1)
+                      : QStringLiteral("FAILED: %1").arg(writer.lastError()));
+    RhapsodyProject::Ptr reopened;
+    JsonImporter reader;
+    figures.open = timeBest(repeat, [&] {
+        reopened.reset();
+        reopened = reader.importProject(jsonDir + QStringLiteral("/project.json"));
+    });
+    const Counts reCounts = countModel(reopened);
+    printFigure("json-open", figures.open.seconds, jsonBytes,
+                reopened ? QStringLiteral("%1 packages, %2 classes, %3 attributes")
+                               .arg(reCounts.packages).arg(reCounts.classes).arg(reCounts.attributes)
+                         : QStringLiteral("FAILED: %1").arg(reader.lastError()));
+    figures.roundTripOk = saved && reopened && reCounts.packages == counts.packages
+        && reCounts.classes == counts.classes && reCounts.attributes == counts.attributes;
+    if (!figures.roundTripOk)
+        std::printf("check        JSON round trip differs from the loaded model\n");
+    return figures;
+}
+
+// IDL export of every package, nested ones included, as the window's export does.
+Figure runIdlFigure(const RhapsodyProject::Ptr &project, const QString &idlDir, int repeat)
+{
+    QList<RhapsodySubsystem::Ptr> packages;
+    collectPackages(project->subsystems, packages);
+    int idlFiles = 0;
+    IdlExporter idl;
+    const Figure idlExport = timeBest(repeat, [&] {
+        QDir(idlDir).removeRecursively();
+        idlFiles = idl.exportAll(packages, QDir(idlDir));
+    });
+    const qint64 idlBytes = folderSize(idlDir);
+    printFigure("idl-export", idlExport.seconds, idlBytes,
+                QStringLiteral("%1 files, %2 MB, %3 structs").arg(idlFiles).arg(mb(idlBytes), 0, 'f', 1)
+                    .arg(idl.exportedClassCount));
+    return idlExport;
+}
+
 #ifdef QUILLMAR_BENCH_CHAT
 // --- Chat dock ---------------------------------------------------------------------------
 
@@ -665,237 +999,38 @@ int main(int argc, char *argv[])
     const QString only = cli.value(onlyOpt);
     // The group of load figures: what the full run gives up to the project tree.
     const bool loads = only.isEmpty() || only == QLatin1String("loads");
-
-    // The floor and the load run alternately, so both see the same machine state; the best
-    // run of each counts.
     const bool runFloor = loads || only == QLatin1String("floor");
     const bool runLoad = loads || only == QLatin1String("load") || only == QLatin1String("scene")
         || only == QLatin1String("pdf");
-    qint64 tokens = 0;
-    bool floorOk = true;
-    Figure floor;
-    Figure load;
-    floor.seconds = load.seconds = -1;
-    LoadStatus lastStatus;
-    bool loaded = false;
-    RhapsodyProject::Ptr project;
-    QList<qint64> reportTimes; // ns since the start of the load, one per progress report
-    double bestPhases[2][3] = {{-1, -1, -1}, {-1, -1, -1}}; // serial, parallel
-    Figure loadTokens;
-    loadTokens.seconds = -1;
-    Figure loadParallel;
-    loadParallel.seconds = -1;
-    int loadThreads = 1; // of the next loadOnce
     const int parallelThreads = cli.isSet(threadsOpt) ? std::max(1, cli.value(threadsOpt).toInt())
                                                       : ProjectLoader().loadThreads();
-    Figure scanTokens;
-    Figure scanBytes;
-    scanTokens.seconds = scanBytes.seconds = -1;
-    int scanEntries[2] = {0, 0};
-    int filesByBytes = 0;
-    QStringList fallbacks; // files the byte pre-scan left to the tokens, with the reason
-    bool tokenPrescan = false;
-    // Peak resident memory of each kind of load (serial, parallel), measured in a load of its
-    // own that starts with the previous model's memory given back, and the resident size it
-    // started from.
-    qint64 loadPeak[2] = {-1, -1};
-    qint64 loadBase[2] = {-1, -1};
-    bool peakReset = true;
-    bool measureMemory = false;
-    int filesReadAgain = 0; // most of any parallel load
-    // One load; returns its time. The previous model is freed before the clock starts (the
-    // index's weak references keep the elements' memory until it is cleared).
-    auto loadOnce = [&]() -> Figure {
-        project.reset();
-        GuidIndex::instance().clear();
-        const int kind = loadThreads > 1 ? 1 : 0;
-        qint64 base = -1;
-        if (measureMemory) {
-#ifdef __GLIBC__
-            malloc_trim(0);
-#endif
-            peakReset = resetPeakRss() && peakReset;
-            base = procStatusBytes("VmRSS");
-        }
-        reportTimes.clear();
-        QElapsedTimer clock;
-        clock.start();
-        ProjectLoader loader;
-        loader.setByteScan(!tokenPrescan);
-        loader.setLoadThreads(loadThreads);
-        loader.setProgressCallback([&](const LoadStatus &s) {
-            reportTimes.append(clock.nsecsElapsed());
-            lastStatus = s;
-        });
-        loaded = loader.loadProject(projectPath);
-        Figure timed;
-        timed.seconds = clock.nsecsElapsed() / 1e9;
-        if (kind == 1)
-            filesReadAgain = std::max(filesReadAgain, loader.filesReadAgain());
-        project = loader.project();
-        if (measureMemory) {
-            loadPeak[kind] = procStatusBytes("VmHWM");
-            loadBase[kind] = base;
-        }
-        if (!loaded)
-            std::fprintf(stderr, "load failed: %s\n", qPrintable(loader.lastError()));
-        // Reports come in a fixed order: structure, index, one scan per package file,
-        // packages, one read per package file, resolve, complete. Their times split the load.
-        const int n = lastStatus.totalFiles - 1;
-        if (!tokenPrescan && n >= 0 && reportTimes.size() == 2 * n + 5) {
-            const double phases[3] = {(reportTimes[1] - reportTimes[0]) / 1e9,
-                                      (reportTimes[n + 2] - reportTimes[1]) / 1e9,
-                                      (reportTimes[2 * n + 3] - reportTimes[n + 2]) / 1e9};
-            for (int i = 0; i < 3; ++i)
-                if (bestPhases[kind][i] < 0 || phases[i] < bestPhases[kind][i])
-                    bestPhases[kind][i] = phases[i];
-        }
-        return timed;
-    };
-    for (int i = 0; i < repeat; ++i) {
-        if (runFloor) {
-            const Figure f = timeBest(1, [&] { tokens = tokenPass(files, &floorOk); });
-            if (floor.seconds < 0 || f.seconds < floor.seconds)
-                floor = f;
-        }
-        if (runLoad) {
-            const Figure f = loadOnce();
-            if (load.seconds < 0 || f.seconds < load.seconds)
-                load = f;
-        }
-        if (loads) {
-            int unused = 0;
-            Figure f = timeBest(1, [&] { scanEntries[0] = prescanPass(files, false, &unused); });
-            if (scanTokens.seconds < 0 || f.seconds < scanTokens.seconds)
-                scanTokens = f;
-            f = timeBest(1, [&] { scanEntries[1] = prescanPass(files, true, &filesByBytes, &fallbacks); });
-            if (scanBytes.seconds < 0 || f.seconds < scanBytes.seconds)
-                scanBytes = f;
-        }
-    }
-    // The parallel loads after the serial ones: each kind then reuses the memory that the
-    // same kind of load freed before it (workers allocate in their own heap arenas).
-    if (runLoad && loads && parallelThreads > 1) {
-        loadThreads = parallelThreads;
-        for (int i = 0; i < repeat; ++i) {
-            const Figure f = loadOnce();
-            if (loadParallel.seconds < 0 || f.seconds < loadParallel.seconds)
-                loadParallel = f;
-        }
-        loadThreads = 1;
-    }
-    if (runLoad) {
-        measureMemory = true;
-        // The parallel one first, so the model kept for the figures below is the serial one.
-        if (parallelThreads > 1 && loads) {
-            loadThreads = parallelThreads;
-            loadOnce();
-        }
-        loadThreads = 1;
-        loadOnce();
-        measureMemory = false;
-    }
-    // The load as it was before the byte pre-scan, for comparison; run last so that the
-    // figures of the default load (phases, memory, model) are those printed below.
-    if (loads) {
-        const RhapsodyProject::Ptr kept = project;
-        const LoadStatus keptStatus = lastStatus;
-        tokenPrescan = true;
-        for (int i = 0; i < repeat; ++i) {
-            const Figure f = loadOnce();
-            if (loadTokens.seconds < 0 || f.seconds < loadTokens.seconds)
-                loadTokens = f;
-        }
-        tokenPrescan = false;
-        project = kept;
-        lastStatus = keptStatus;
-    }
+
+    LoadFigures figures(projectPath, files, inputBytes, parallelThreads);
+    figures.runAlternating(repeat, runFloor, runLoad, loads);
+    if (runLoad && loads && parallelThreads > 1)
+        figures.runParallel(repeat);
+    if (runLoad)
+        figures.runMemory(loads);
+    if (loads)
+        figures.runTokenPrescan(repeat);
     if (runFloor)
-        printFigure("floor", floor.seconds, inputBytes,
-                    QStringLiteral("%1 tokens%2").arg(tokens).arg(floorOk ? QString() : QStringLiteral(", XML errors")));
+        printFigure("floor", figures.floor.seconds, inputBytes,
+                    QStringLiteral("%1 tokens%2")
+                        .arg(figures.tokens)
+                        .arg(figures.floorOk ? QString() : QStringLiteral(", XML errors")));
     if (!runLoad)
-        return floorOk ? 0 : 2;
-    const Counts counts = countModel(project);
-    printFigure("load", load.seconds, inputBytes,
-                QStringLiteral("%1 packages, %2 elements, %3 warnings, %4 errors")
-                    .arg(counts.packages).arg(lastStatus.elementCount)
-                    .arg(lastStatus.warnings.size()).arg(lastStatus.errors.size()));
-    if (loadParallel.seconds > 0)
-        printFigure("load-par", loadParallel.seconds, inputBytes,
-                    QStringLiteral("package files read on %1 threads (%2 cores), %3 read again in order")
-                        .arg(parallelThreads).arg(QThread::idealThreadCount()).arg(filesReadAgain));
-    for (int kind = 0; kind < 2; ++kind) {
-        if (bestPhases[kind][0] >= 0)
-            std::printf("%-12s %9.3f s  project file, %.3f s GUID pre-scan, %.3f s package files\n",
-                        kind ? "phases-par" : "load-phases", bestPhases[kind][0], bestPhases[kind][1],
-                        bestPhases[kind][2]);
-    }
-    if (loadTokens.seconds > 0)
-        printFigure("load-tok", loadTokens.seconds, inputBytes,
-                    QStringLiteral("the same load with the GUID pre-scan by tokens"));
-    if (scanTokens.seconds > 0) {
-        printFigure("prescan-tok", scanTokens.seconds, inputBytes,
-                    QStringLiteral("%1 entries").arg(scanEntries[0]));
-        printFigure("prescan-byte", scanBytes.seconds, inputBytes,
-                    QStringLiteral("%1 entries, %2 of %3 files from bytes")
-                        .arg(scanEntries[1]).arg(filesByBytes).arg(files.size()));
-        printFallbacks("prescan-tok", fallbacks);
-    }
-    if (runFloor && floor.seconds > 0) {
-        printRatio("load/floor", load.seconds / floor.seconds, QStringLiteral("serial, target <= 1.4"));
-        if (loadParallel.seconds > 0)
-            printRatio("load-par/floor", loadParallel.seconds / floor.seconds,
-                       QStringLiteral("%1 threads, target <= 0.4 on 8 cores").arg(parallelThreads));
-        if (loadTokens.seconds > 0)
-            printRatio("load-tok/floor", loadTokens.seconds / floor.seconds, QString());
-        if (scanTokens.seconds > 0) {
-            printRatio("prescan-tok/floor", scanTokens.seconds / floor.seconds, QString());
-            printRatio("prescan-byte/floor", scanBytes.seconds / floor.seconds, QString());
-        }
-    }
-    // What the load adds to the process, and the peak of the whole process (which holds the
-    // application, fonts and the floor's buffers before the load), each against the target.
-    const auto against = [](double ratio) {
-        return QStringLiteral("target <= 1.4: %1").arg(ratio <= 1.4 ? QStringLiteral("met") : QStringLiteral("missed"));
-    };
-    for (int kind = 0; kind < 2; ++kind) {
-        if (loadPeak[kind] <= 0 || !peakReset)
-            continue;
-        const double added = double(loadPeak[kind] - loadBase[kind]) / inputBytes;
-        printRatio(kind ? "load-mem-par" : "load-mem", added,
-                   QStringLiteral("of input added by the %1 load: %2 MB (%3)")
-                       .arg(kind ? QStringLiteral("parallel") : QStringLiteral("serial"))
-                       .arg(mb(loadPeak[kind] - loadBase[kind]), 0, 'f', 1)
-                       .arg(against(added)));
-    }
-    for (int kind = 0; kind < 2; ++kind) {
-        if (loadPeak[kind] <= 0)
-            continue;
-        const double peakRatio = double(loadPeak[kind]) / inputBytes;
-        printRatio(kind ? "peak-rss-par" : "peak-rss", peakRatio,
-                   QStringLiteral("of input, process peak during the %1 load: %2 MB, %3 MB of it held before "
-                                  "the load (%4)")
-                       .arg(kind ? QStringLiteral("parallel") : QStringLiteral("serial"))
-                       .arg(mb(loadPeak[kind]), 0, 'f', 1)
-                       .arg(peakReset ? mb(loadBase[kind]) : 0.0, 0, 'f', 1)
-                       .arg(against(peakRatio)));
-    }
-    if (!peakReset)
-        std::printf("%-12s the kernel refused to reset the peak: the peaks are those of the whole run\n", "memory");
+        return figures.floorOk ? 0 : 2;
+    const Counts counts = countModel(figures.project);
+    figures.printLoads(counts, runFloor);
+    figures.printMemory();
     if (cli.isSet(crlfOpt))
         runCrlfFigures(projectPath, QFileInfo(cli.value(crlfOpt)).absoluteFilePath(), parallelThreads, repeat);
 
-    QString statsPath = cli.value(expectOpt);
-    if (statsPath.isEmpty()) {
-        const QFileInfo fi(projectPath);
-        const QString beside = fi.absolutePath() + QLatin1Char('/') + fi.completeBaseName()
-                               + QStringLiteral(".stats.json");
-        if (QFileInfo::exists(beside))
-            statsPath = beside;
-    }
-    bool checksOk = loaded;
+    const QString statsPath = expectedStatsPath(cli.value(expectOpt), projectPath);
+    bool checksOk = figures.loaded;
     if (!statsPath.isEmpty())
-        checksOk = checkExpected(statsPath, counts, lastStatus) && checksOk;
+        checksOk = checkExpected(statsPath, counts, figures.lastStatus) && checksOk;
+    const RhapsodyProject::Ptr project = figures.project;
     if (!project) {
         std::fprintf(stderr, "Error: nothing loaded\n");
         return 1;
@@ -913,75 +1048,19 @@ int main(int argc, char *argv[])
             : 2;
     }
 
-    // Project tree of the loaded model, every package expanded.
-    {
-        RhapsodyTreeModel tree;
-        int nodes = 0;
-        double build = -1;
-        const Figure whole = timeBest(repeat, [&] {
-            double b = 0;
-            nodes = buildWholeTree(tree, project, &b);
-            if (build < 0 || b < build)
-                build = b;
-        });
-        std::printf("%-12s %9.3f s  build %.3f s, then every package expanded: %d nodes\n", "tree",
-                    whole.seconds, build, nodes);
-        tree.clear();
-    }
+    runTreeFigure(project, repeat);
 
     QTemporaryDir tmp;
     const QString outRoot = cli.isSet(keepOpt) ? QFileInfo(cli.value(keepOpt)).absoluteFilePath() : tmp.path();
-    const QString jsonDir = outRoot + QStringLiteral("/json");
-    const QString idlDir = outRoot + QStringLiteral("/idl");
-
-    // JSON save and open.
-    bool saved = false;
-    JsonExporter writer;
-    const Figure jsonSave = timeBest(repeat, [&] {
-        QDir(jsonDir).removeRecursively();
-        saved = writer.exportProject(project, QDir(jsonDir));
-    });
-    const qint64 jsonBytes = folderSize(jsonDir);
-    printFigure("json-save", jsonSave.seconds, jsonBytes,
-                saved ? QStringLiteral("%1 files, %2 MB").arg(writer.exportedFileCount()).arg(mb(jsonBytes), 0, 'f', 1)
-                      : QStringLiteral("FAILED: %1").arg(writer.lastError()));
-    RhapsodyProject::Ptr reopened;
-    JsonImporter reader;
-    const Figure jsonOpen = timeBest(repeat, [&] {
-        reopened.reset();
-        reopened = reader.importProject(jsonDir + QStringLiteral("/project.json"));
-    });
-    const Counts reCounts = countModel(reopened);
-    printFigure("json-open", jsonOpen.seconds, jsonBytes,
-                reopened ? QStringLiteral("%1 packages, %2 classes, %3 attributes")
-                               .arg(reCounts.packages).arg(reCounts.classes).arg(reCounts.attributes)
-                         : QStringLiteral("FAILED: %1").arg(reader.lastError()));
-    if (!saved || !reopened || reCounts.packages != counts.packages || reCounts.classes != counts.classes
-        || reCounts.attributes != counts.attributes) {
-        std::printf("check        JSON round trip differs from the loaded model\n");
-        checksOk = false;
-    }
-    reopened.reset();
-
-    // IDL export of every package, nested ones included, as the window's export does.
-    QList<RhapsodySubsystem::Ptr> packages;
-    collectPackages(project->subsystems, packages);
-    int idlFiles = 0;
-    IdlExporter idl;
-    const Figure idlExport = timeBest(repeat, [&] {
-        QDir(idlDir).removeRecursively();
-        idlFiles = idl.exportAll(packages, QDir(idlDir));
-    });
-    const qint64 idlBytes = folderSize(idlDir);
-    printFigure("idl-export", idlExport.seconds, idlBytes,
-                QStringLiteral("%1 files, %2 MB, %3 structs").arg(idlFiles).arg(mb(idlBytes), 0, 'f', 1)
-                    .arg(idl.exportedClassCount));
-
+    const JsonFigures json = runJsonFigures(project, counts, outRoot + QStringLiteral("/json"), repeat);
+    checksOk = json.roundTripOk && checksOk;
+    const Figure idlExport = runIdlFigure(project, outRoot + QStringLiteral("/idl"), repeat);
     checksOk = runPdfFigure(project, inputBytes, outRoot + QStringLiteral("/document.pdf"), repeat) && checksOk;
 
-    printRatio("save/load", jsonSave.seconds / load.seconds, QStringLiteral("target < 1"));
-    printRatio("open/load", jsonOpen.seconds / load.seconds, QStringLiteral("target < 1"));
-    printRatio("idl/load", idlExport.seconds / load.seconds, QStringLiteral("target < 1"));
+    const double loadSeconds = figures.load.seconds;
+    printRatio("save/load", json.save.seconds / loadSeconds, QStringLiteral("target < 1"));
+    printRatio("open/load", json.open.seconds / loadSeconds, QStringLiteral("target < 1"));
+    printRatio("idl/load", idlExport.seconds / loadSeconds, QStringLiteral("target < 1"));
     runSceneFigures(project, repeat);
 #ifdef QUILLMAR_BENCH_CHAT
     runChatFigure();

@@ -919,6 +919,48 @@ void runChatFigure()
 }
 #endif
 
+// --- Command line -------------------------------------------------------------------------
+
+struct BenchOptions
+{
+    const QCommandLineOption repeat{QStringLiteral("repeat"),
+                                    QStringLiteral("Run each figure N times and keep the best (default 1)."),
+                                    QStringLiteral("N"), QStringLiteral("1")};
+    const QCommandLineOption keep{QStringLiteral("keep"),
+                                  QStringLiteral("Write the JSON and IDL output into DIR/json and DIR/idl "
+                                                 "instead of a temporary folder."),
+                                  QStringLiteral("DIR")};
+    const QCommandLineOption expect{QStringLiteral("expect"),
+                                    QStringLiteral("Counts to check the load against (default: "
+                                                   "<project>.stats.json beside the project when present)."),
+                                    QStringLiteral("stats.json")};
+    const QCommandLineOption quiet{QStringLiteral("quiet"),
+                                   QStringLiteral("Drop the library's debug and info log lines.")};
+    const QCommandLineOption only{QStringLiteral("only"),
+                                  QStringLiteral("Run just one figure (floor or load) or group (loads: floor, serial and "
+                                                 "parallel loads, pre-scans and memory; scene; pdf; or chat without "
+                                                 "a project), for profiling."),
+                                  QStringLiteral("figure")};
+    const QCommandLineOption crlf{QStringLiteral("crlf"),
+                                  QStringLiteral("The same project written with Windows line ends: its loads are timed "
+                                                 "against the project's and their ratios printed."),
+                                  QStringLiteral("copy.rpyx")};
+    const QCommandLineOption threads{QStringLiteral("threads"),
+                                     QStringLiteral("Threads of the parallel load (default: QUILLMAR_LOAD_THREADS, "
+                                                    "or the machine's cores)."),
+                                     QStringLiteral("N")};
+};
+
+void describeCommandLine(QCommandLineParser &cli, const BenchOptions &opt)
+{
+    cli.setApplicationDescription(QStringLiteral(
+        "Times the load of a Rhapsody project against a bare XML token pass of its files,\n"
+        "then JSON save and open and IDL export of the loaded model."));
+    cli.addHelpOption();
+    cli.addPositionalArgument(QStringLiteral("project"), QStringLiteral("Rhapsody project file (.rpyx)."));
+    cli.addOptions({opt.repeat, opt.keep, opt.expect, opt.quiet, opt.only, opt.threads, opt.crlf});
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -929,42 +971,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillmar-bench"));
 
+    const BenchOptions opt;
     QCommandLineParser cli;
-    cli.setApplicationDescription(QStringLiteral(
-        "Times the load of a Rhapsody project against a bare XML token pass of its files,\n"
-        "then JSON save and open and IDL export of the loaded model."));
-    cli.addHelpOption();
-    cli.addPositionalArgument(QStringLiteral("project"), QStringLiteral("Rhapsody project file (.rpyx)."));
-    const QCommandLineOption repeatOpt(QStringLiteral("repeat"),
-                                       QStringLiteral("Run each figure N times and keep the best (default 1)."),
-                                       QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption keepOpt(QStringLiteral("keep"),
-                                     QStringLiteral("Write the JSON and IDL output into DIR/json and DIR/idl "
-                                                    "instead of a temporary folder."),
-                                     QStringLiteral("DIR"));
-    const QCommandLineOption expectOpt(QStringLiteral("expect"),
-                                       QStringLiteral("Counts to check the load against (default: "
-                                                      "<project>.stats.json beside the project when present)."),
-                                       QStringLiteral("stats.json"));
-    const QCommandLineOption noLogOpt(QStringLiteral("quiet"),
-                                      QStringLiteral("Drop the library's debug and info log lines."));
-    const QCommandLineOption onlyOpt(QStringLiteral("only"),
-                                     QStringLiteral("Run just one figure (floor or load) or group (loads: floor, serial and "
-                                                    "parallel loads, pre-scans and memory; scene; pdf; or chat without "
-                                                    "a project), for profiling."),
-                                     QStringLiteral("figure"));
-    const QCommandLineOption crlfOpt(QStringLiteral("crlf"),
-                                     QStringLiteral("The same project written with Windows line ends: its loads are timed "
-                                                    "against the project's and their ratios printed."),
-                                     QStringLiteral("copy.rpyx"));
-    const QCommandLineOption threadsOpt(QStringLiteral("threads"),
-                                        QStringLiteral("Threads of the parallel load (default: QUILLMAR_LOAD_THREADS, "
-                                                       "or the machine's cores)."),
-                                        QStringLiteral("N"));
-    cli.addOptions({repeatOpt, keepOpt, expectOpt, noLogOpt, onlyOpt, threadsOpt, crlfOpt});
+    describeCommandLine(cli, opt);
     cli.process(app);
 #ifdef QUILLMAR_BENCH_CHAT
-    if (cli.value(onlyOpt) == QLatin1String("chat")) {
+    if (cli.value(opt.only) == QLatin1String("chat")) {
         runChatFigure();
         return 0;
     }
@@ -974,12 +986,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Error: project file required\n\n%s", qPrintable(cli.helpText()));
         return 1;
     }
-    if (cli.isSet(noLogOpt))
+    if (cli.isSet(opt.quiet))
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
             if (type != QtDebugMsg && type != QtInfoMsg)
                 std::fprintf(stderr, "%s\n", qPrintable(msg));
         });
-    const int repeat = std::max(1, cli.value(repeatOpt).toInt());
+    const int repeat = std::max(1, cli.value(opt.repeat).toInt());
     const QString projectPath = QFileInfo(cli.positionalArguments().first()).absoluteFilePath();
     if (!QFileInfo(projectPath).isFile()) {
         std::fprintf(stderr, "Error: no such file: %s\n", qPrintable(projectPath));
@@ -996,13 +1008,13 @@ int main(int argc, char *argv[])
                 "(%.1f MB) not read\n",
                 qlonglong(files.size()), mb(inputBytes), qlonglong(inFolder.size() - files.size()),
                 mb(totalSize(inFolder) - inputBytes));
-    const QString only = cli.value(onlyOpt);
+    const QString only = cli.value(opt.only);
     // The group of load figures: what the full run gives up to the project tree.
     const bool loads = only.isEmpty() || only == QLatin1String("loads");
     const bool runFloor = loads || only == QLatin1String("floor");
     const bool runLoad = loads || only == QLatin1String("load") || only == QLatin1String("scene")
         || only == QLatin1String("pdf");
-    const int parallelThreads = cli.isSet(threadsOpt) ? std::max(1, cli.value(threadsOpt).toInt())
+    const int parallelThreads = cli.isSet(opt.threads) ? std::max(1, cli.value(opt.threads).toInt())
                                                       : ProjectLoader().loadThreads();
 
     LoadFigures figures(projectPath, files, inputBytes, parallelThreads);
@@ -1023,10 +1035,10 @@ int main(int argc, char *argv[])
     const Counts counts = countModel(figures.project);
     figures.printLoads(counts, runFloor);
     figures.printMemory();
-    if (cli.isSet(crlfOpt))
-        runCrlfFigures(projectPath, QFileInfo(cli.value(crlfOpt)).absoluteFilePath(), parallelThreads, repeat);
+    if (cli.isSet(opt.crlf))
+        runCrlfFigures(projectPath, QFileInfo(cli.value(opt.crlf)).absoluteFilePath(), parallelThreads, repeat);
 
-    const QString statsPath = expectedStatsPath(cli.value(expectOpt), projectPath);
+    const QString statsPath = expectedStatsPath(cli.value(opt.expect), projectPath);
     bool checksOk = figures.loaded;
     if (!statsPath.isEmpty())
         checksOk = checkExpected(statsPath, counts, figures.lastStatus) && checksOk;
@@ -1051,7 +1063,7 @@ int main(int argc, char *argv[])
     runTreeFigure(project, repeat);
 
     QTemporaryDir tmp;
-    const QString outRoot = cli.isSet(keepOpt) ? QFileInfo(cli.value(keepOpt)).absoluteFilePath() : tmp.path();
+    const QString outRoot = cli.isSet(opt.keep) ? QFileInfo(cli.value(opt.keep)).absoluteFilePath() : tmp.path();
     const JsonFigures json = runJsonFigures(project, counts, outRoot + QStringLiteral("/json"), repeat);
     checksOk = json.roundTripOk && checksOk;
     const Figure idlExport = runIdlFigure(project, outRoot + QStringLiteral("/idl"), repeat);
@@ -1065,7 +1077,7 @@ int main(int argc, char *argv[])
 #ifdef QUILLMAR_BENCH_CHAT
     runChatFigure();
 #endif
-    if (cli.isSet(keepOpt))
+    if (cli.isSet(opt.keep))
         std::printf("output       %s\n", qPrintable(outRoot));
     return checksOk ? 0 : 2;
 }

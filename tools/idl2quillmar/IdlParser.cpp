@@ -9,6 +9,8 @@
 #include <QStringConverter>
 #include <QVector>
 
+#include <utility>
+
 namespace quillmar {
 namespace idl2quillmar {
 
@@ -1384,7 +1386,7 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
             if (!parsed.keyFields.contains(attr.name))
                 parsed.keyFields << attr.name;
         }
-        parsed.attributes << attr;
+        parsed.attributes << std::move(attr);
     };
 
     // Declaration and trailing comment.
@@ -1399,8 +1401,8 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
         decl.chop(1);
         QList<ParsedAttribute> members;
         if (readDeclaration(decl.trimmed(), parsed.name, members)) {
-            for (const ParsedAttribute &attr : std::as_const(members))
-                finish(attr, trailing);
+            for (ParsedAttribute &attr : members)
+                finish(std::move(attr), trailing);
             return true;
         }
     }
@@ -1410,7 +1412,7 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
     ParsedAttribute attr;
     if (!readSimpleMember(line, attr, trailing))
         return false;
-    finish(attr, trailing);
+    finish(std::move(attr), trailing);
     return true;
 }
 
@@ -1450,7 +1452,7 @@ bool IdlParser::readDeclaration(const QString &decl, const QString &structName,
             addWarning(QStringLiteral("struct %1: bound %2 of member %3 not kept")
                            .arg(structName, namedBound, attr.name));
         }
-        members << attr;
+        members << std::move(attr);
     }
     return true;
 }

@@ -239,14 +239,8 @@ private:
                 }
                 return fail("'--' inside a comment");
             }
-            if (c >= 0x80) {
-                if (!utf8(q))
-                    return fail("bytes that are not UTF-8");
-            } else if (c < 0x20 && c != '\t' && c != '\n') {
-                return fail("a control character");
-            } else {
-                ++q;
-            }
+            if (!character(q))
+                return false;
         }
         return fail("an unterminated comment");
     }
@@ -372,6 +366,22 @@ private:
             }
         }
         return nullptr;
+    }
+
+    // One character of a comment or an attribute value: tab, line feed, printable ASCII or
+    // well-formed UTF-8; advances past it.
+    bool character(const char *&at)
+    {
+        const unsigned char c = static_cast<unsigned char>(*at);
+        if (c >= 0x80) {
+            if (!utf8(at))
+                return fail("bytes that are not UTF-8");
+        } else if (c < 0x20 && c != '\t' && c != '\n') {
+            return fail("a control character");
+        } else {
+            ++at;
+        }
+        return true;
     }
 
     // A well-formed UTF-8 sequence of a character XML allows; advances past it.
@@ -518,13 +528,8 @@ private:
                 q = reference(q, decoded);
                 if (!q)
                     return false;
-            } else if (c >= 0x80) {
-                if (!utf8(q))
-                    return fail("bytes that are not UTF-8");
-            } else if (c < 0x20 && c != '\t' && c != '\n') {
-                return fail("a control character");
-            } else {
-                ++q;
+            } else if (!character(q)) {
+                return false;
             }
         }
         if (q >= m_end)

@@ -28,7 +28,7 @@ list(APPEND QUILLMAR_UI_SOURCES
     src/qt6/quillmar/ui/MainWindow.cpp)
 
 quillmar_test(tst_mainwindow
-    SOURCES tests/ui/tst_mainwindow.cpp tests/widgets/ScriptedDialogs.h
+    SOURCES tests/ui/tst_mainwindow.cpp tests/ui/WindowFixtures.h tests/widgets/ScriptedDialogs.h
     LIBS quillmar_ui)
 
 quillmar_test(tst_realprojectwindow

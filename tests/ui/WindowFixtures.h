@@ -8,15 +8,40 @@
 #include "model/RhapsodyProject.h"
 #include "model/RhapsodySubsystem.h"
 #include "ui/MainWindow.h"
+#include "view/RhapsodyTreeModel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QTreeView>
 #include <QUrl>
 
+#include <functional>
+
 namespace quillmar::test {
+
+// Depth-first over the window's project tree, loading rows as it goes: the first element the
+// predicate accepts.
+inline RhapsodyElement::Ptr findInTree(MainWindow &window,
+                                       const std::function<bool(const RhapsodyElement::Ptr &)> &accept,
+                                       const QModelIndex &parent = QModelIndex())
+{
+    auto *model = qobject_cast<RhapsodyTreeModel *>(
+        window.findChild<QTreeView *>(QStringLiteral("projectTree"))->model());
+    while (model->canFetchMore(parent))
+        model->fetchMore(parent);
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        const RhapsodyElement::Ptr element = model->elementForIndex(index);
+        if (element && accept(element))
+            return element;
+        if (auto found = findInTree(window, accept, index))
+            return found;
+    }
+    return nullptr;
+}
 
 // A package per "path" entry; "Parent/Child" nests Child in Parent. Each holds one class,
 // unless its path ends in "!empty".

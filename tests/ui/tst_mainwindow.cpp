@@ -2,6 +2,7 @@
 // thread, the current project, drag and drop, and the selection road.
 #include "TestSupport.h"
 #include "widgets/ScriptedDialogs.h"
+#include "ui/WindowFixtures.h"
 
 #include "model/DiagramPositionCache.h"
 #include "model/JsonExporter.h"
@@ -170,24 +171,6 @@ class TestMainWindow : public QObject
         for (QGraphicsItem* item : scene(window)->items())
             n += dynamic_cast<Item*>(item) != nullptr;
         return n;
-    }
-    // Depth-first over the tree's model: the first element the predicate accepts.
-    static RhapsodyElement::Ptr findInTree(MainWindow& window,
-                                           const std::function<bool(const RhapsodyElement::Ptr&)>& accept,
-                                           const QModelIndex& parent = QModelIndex())
-    {
-        RhapsodyTreeModel* model = treeModel(window);
-        if (model->canFetchMore(parent))
-            model->fetchMore(parent);
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            const RhapsodyElement::Ptr element = model->elementForIndex(index);
-            if (element && accept(element))
-                return element;
-            if (auto found = findInTree(window, accept, index))
-                return found;
-        }
-        return nullptr;
     }
     static RhapsodySubsystem::Ptr package(MainWindow& window, const QString& name)
     {
@@ -1062,17 +1045,17 @@ private slots:
         };
         RhapsodyElement::Ptr element;
         if (pick == QLatin1String("statechart"))
-            element = findInTree(window, [](const RhapsodyElement::Ptr& e) { return bool(std::dynamic_pointer_cast<RhapsodyStatechart>(e)); });
+            element = test::findInTree(window, [](const RhapsodyElement::Ptr& e) { return bool(std::dynamic_pointer_cast<RhapsodyStatechart>(e)); });
         else if (pick == QLatin1String("state diagram"))
-            element = findInTree(window, diagramOf(DiagramType::State));
+            element = test::findInTree(window, diagramOf(DiagramType::State));
         else if (pick == QLatin1String("sequence diagram"))
-            element = findInTree(window, diagramOf(DiagramType::Sequence));
+            element = test::findInTree(window, diagramOf(DiagramType::Sequence));
         else if (pick == QLatin1String("use case"))
-            element = findInTree(window, [](const RhapsodyElement::Ptr& e) { return bool(std::dynamic_pointer_cast<RhapsodyUseCase>(e)); });
+            element = test::findInTree(window, [](const RhapsodyElement::Ptr& e) { return bool(std::dynamic_pointer_cast<RhapsodyUseCase>(e)); });
         else if (pick == QLatin1String("Use Cases folder"))
-            element = findInTree(window, folderNamed(QStringLiteral("Use Cases")));
+            element = test::findInTree(window, folderNamed(QStringLiteral("Use Cases")));
         else
-            element = findInTree(window, folderNamed(QStringLiteral("State Charts")));
+            element = test::findInTree(window, folderNamed(QStringLiteral("State Charts")));
         QVERIFY2(element, qPrintable(pick));
         select(window, element);
 

@@ -61,22 +61,7 @@ QString panelName(MainWindow &window)
         ->text();
 }
 
-RhapsodyElement::Ptr findInTree(MainWindow &window, const std::function<bool(const RhapsodyElement::Ptr &)> &accept,
-                                const QModelIndex &parent = QModelIndex())
-{
-    RhapsodyTreeModel *model = treeModel(window);
-    while (model->canFetchMore(parent))
-        model->fetchMore(parent);
-    for (int row = 0; row < model->rowCount(parent); ++row) {
-        const QModelIndex index = model->index(row, 0, parent);
-        const RhapsodyElement::Ptr element = model->elementForIndex(index);
-        if (element && accept(element))
-            return element;
-        if (auto found = findInTree(window, accept, index))
-            return found;
-    }
-    return nullptr;
-}
+using test::findInTree;
 
 RhapsodyElement::Ptr diagramInTree(MainWindow &window, const QString &name, DiagramType type)
 {

@@ -112,6 +112,7 @@ void ProjectLoader::resetForLoad()
     m_packageSources.clear();
     m_packageFileIndex.clear();
     m_topLevel.clear();
+    m_topLevelFiles.clear();
     m_searchFolders.clear();
     m_namedPackageCount = 0;
     m_fileByName.clear();
@@ -226,7 +227,7 @@ bool ProjectLoader::loadDirectoryOnce(const QString &directoryPath)
             addWarning(QStringLiteral("Skipped %1: not a regular file").arg(file));
             continue;
         }
-        m_topLevel.append({nullptr, appendPackageFile(file, PackageFileSource())});
+        addTopLevelFile(appendPackageFile(file, PackageFileSource()));
     }
 
     qInfo() << "Found" << m_packageFiles.size() << ".sbsx files";
@@ -267,6 +268,16 @@ int ProjectLoader::appendPackageFile(const QString &path, const PackageFileSourc
     if (m_project && !m_project->sourceFile.isEmpty())
         m_status.totalFiles = index + 2;
     return index;
+}
+
+// A file named twice (two spellings or links of one path) is read once and listed once, so its
+// package is not reported as a duplicate of itself.
+void ProjectLoader::addTopLevelFile(int index)
+{
+    if (m_topLevelFiles.contains(index))
+        return;
+    m_topLevelFiles.insert(index);
+    m_topLevel.append({nullptr, index});
 }
 
 namespace {
@@ -388,7 +399,7 @@ bool ProjectLoader::scanProjectStructure(const QString &projectFilePath)
         source.stubId = reference.id;
         const int index = appendPackageFile(path, source);
         if (listed && index >= 0)
-            m_topLevel.append({nullptr, index});
+            addTopLevelFile(index);
     }
 
     m_status.totalFiles = int(m_packageFiles.size()) + 1;
@@ -607,18 +618,13 @@ void ProjectLoader::assemblePackages(const QList<ReadPackageFile> &read)
         addWarning(QStringLiteral("Package \"%1\" of %2 is kept at the top level: the package "
                                   "file that nests it was not read")
                        .arg(package->name, m_packageFiles.at(i)));
-        m_topLevel.append({nullptr, i});
+        addTopLevelFile(i);
     }
-    // A file the project names twice (two spellings or links of one path) is read once; its
-    // package is added once, not reported as a duplicate of itself.
-    QList<bool> added(read.size(), false);
     for (const TopLevelEntry &entry : std::as_const(m_topLevel)) {
-        if (entry.package) {
+        if (entry.package)
             addTopLevelPackage(entry.package, m_project->sourceFile);
-        } else if (entry.file >= 0 && read.at(entry.file).package && !added.at(entry.file)) {
-            added[entry.file] = true;
+        else if (entry.file >= 0 && read.at(entry.file).package)
             addTopLevelPackage(read.at(entry.file).package, m_packageFiles.at(entry.file));
-        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QMetaType>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -103,6 +104,7 @@ private:
     void resetForLoad();
     // Index of the path in the file list, appended when new; -1 for an empty path.
     int appendPackageFile(const QString &path, const PackageFileSource &source);
+    void addTopLevelFile(int index);
     // Finds the file a stub names; warns and returns an empty path when there is none.
     QString locateReference(const PackageReference &reference, const QString &referringFile);
     void finishLoad();
@@ -122,6 +124,8 @@ private:
     // file reached through a link or another spelling is read once.
     QHash<QString, int> m_packageFileIndex;
     QList<TopLevelEntry> m_topLevel;
+    // Files that already have an entry in m_topLevel.
+    QSet<int> m_topLevelFiles;
     // Folders where a stub's file is looked for, in order.
     QStringList m_searchFolders;
     // Packages the project lists with a file to read (profiles under $OMROOT left out);

@@ -156,6 +156,8 @@ private slots:
     void classAndOperationStructs();
     void classStructEdgeCases();
     void templateTypedMembers();
+    void standardLibraryMembers();
+    void voidTypes();
     void duplicateMemberNames();
 
     void includes_data();
@@ -410,6 +412,29 @@ void TestIdlExporter::mapType_data()
     QTest::newRow("char pointer") << "const char*" << "string";
     QTest::newRow("predefined char pointer") << "PredefinedTypesCpp::char *" << "string";
     QTest::newRow("int pointer") << "int*" << "int32";
+    // C++ standard library types as IDL has them; the others are marked.
+    QTest::newRow("std::string") << "std::string" << "string";
+    QTest::newRow("std::wstring") << "std::wstring" << "wstring";
+    QTest::newRow("std::vector") << "std::vector<unsigned short>" << "sequence<uint16>";
+    QTest::newRow("std::list of strings") << "std::list<std::string>" << "sequence<string>";
+    QTest::newRow("nested std::deque") << "std::deque<std::vector<bool> >"
+                                       << "sequence<sequence<boolean> >";
+    QTest::newRow("std::map") << "std::map<int, std::vector<double>>"
+                              << "map<int32, sequence<double> >";
+    QTest::newRow("std::array") << "std::array<long, 4>" << "int32[4]";
+    QTest::newRow("std::array of arrays") << "std::array<std::array<char, 3>, 2>" << "char[2][3]";
+    QTest::newRow("const std::vector reference") << "const std::vector<int> &" << "sequence<int32>";
+    QTest::newRow("global std::string") << "::std::string" << "string";
+    QTest::newRow("std::set") << "std::set<int>" << "/* MISSING TYPE */";
+    QTest::newRow("std::shared_ptr") << "std::shared_ptr<Track>" << "/* MISSING TYPE */";
+    QTest::newRow("array in a sequence") << "std::vector<std::array<int, 2>>" << "/* MISSING TYPE */";
+    QTest::newRow("array without size") << "std::array<int, N>" << "/* MISSING TYPE */";
+    QTest::newRow("unknown element") << "std::vector<Nowhere>" << "/* MISSING TYPE */";
+    QTest::newRow("empty element") << "std::vector<>" << "/* MISSING TYPE */";
+    // IDL has no void data type.
+    QTest::newRow("void") << "void" << "/* MISSING TYPE */";
+    QTest::newRow("predefined void") << "PredefinedTypesCpp::void" << "/* MISSING TYPE */";
+    QTest::newRow("vector of void") << "std::vector<void>" << "/* MISSING TYPE */";
 }
 
 void TestIdlExporter::mapType()
@@ -485,6 +510,26 @@ void TestIdlExporter::resolveTypeReference_data()
                                            << QStringList() << "P_X_PSM" << "uint32";
     QTest::newRow("long double stays double") << "long double" << "" << "PredefinedTypesCpp"
                                               << QStringList() << "P_X_PSM" << "double";
+    // A handle into a package "std" names the type without the namespace.
+    QTest::newRow("std handle") << "string" << "" << "std" << QStringList() << "P_X_PSM" << "string";
+    QTest::newRow("std handle template") << "vector<long>" << "" << "std" << QStringList() << "P_X_PSM"
+                                         << "sequence<int32>";
+    QTest::newRow("std handle map") << "map<unsigned short, string>" << "" << "std" << QStringList()
+                                    << "P_X_PSM" << "map<uint16, string>";
+    QTest::newRow("std handle unknown") << "set<long>" << "" << "std" << QStringList() << "P_X_PSM"
+                                        << "/* MISSING TYPE */";
+    QTest::newRow("std handle, GUID unknown to the index")
+        << "wstring" << g << "std" << QStringList() << "P_X_PSM" << "wstring";
+    QTest::newRow("std type in its own file") << "" << g << "" << QStringList{gIndex, "IType", "string", "/m/std.sbsx"}
+                                              << "P_X_PSM" << "string";
+    QTest::newRow("std in place") << "std::vector<std::wstring>" << "" << "" << QStringList() << "P_X_PSM"
+                                  << "sequence<wstring>";
+    QTest::newRow("std in place array") << "std::string[4]" << "" << "" << QStringList() << "P_X_PSM"
+                                        << "string[4]";
+    QTest::newRow("array of std arrays") << "std::array<double, 3>[2]" << "" << "" << QStringList()
+                                         << "P_X_PSM" << "double[2][3]";
+    QTest::newRow("void") << "void" << "" << "PredefinedTypesCpp" << QStringList() << "P_X_PSM"
+                          << "/* MISSING TYPE */";
 }
 
 void TestIdlExporter::resolveTypeReference()
@@ -592,6 +637,19 @@ void TestIdlExporter::typedefs_data()
                                        << "   typedef char T_X;\n\n";
     QTest::newRow("multiplicity over String") << td << "X" << "String" << "" << "8"
                                               << "   typedef string T_X;\n\n";
+    QTest::newRow("language std vector") << lang << "Names" << "" << "std::vector%3Cstd::string%3E" << ""
+                                         << "   typedef sequence<string> T_Names;\n\n";
+    QTest::newRow("typedef of std map") << td << "Index" << "std::map<long, double>" << "" << ""
+                                        << "   typedef map<int32, double> T_Index;\n\n";
+    QTest::newRow("typedef of std array") << td << "Triple" << "std::array<double, 3>" << "" << ""
+                                          << "   typedef double T_Triple[3];\n\n";
+    QTest::newRow("language std unknown") << lang << "Bag" << "" << "std::multiset<int>" << ""
+                                          << "   typedef /* MISSING TYPE */ T_Bag;\n\n";
+    // IDL has no void type: nothing is written.
+    QTest::newRow("typedef of void") << td << "UnknownType" << "void" << "" << "" << "";
+    QTest::newRow("typedef of predefined void") << td << "UnknownType" << "PredefinedTypesCpp::void"
+                                                << "" << "" << "";
+    QTest::newRow("language void") << lang << "Opaque" << "" << "void" << "" << "";
 }
 
 void TestIdlExporter::typedefs()
@@ -803,6 +861,141 @@ void TestIdlExporter::templateTypedMembers()
                              "      int32 A_cells[2][3];\n", "      string<8> A_texts[4];\n"})
         QVERIFY2(text.contains(QLatin1String(line)), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("T_sequence")) && !text.contains(QLatin1String("T_string")),
+             qPrintable(text));
+}
+
+void TestIdlExporter::standardLibraryMembers()
+{
+    // A model type inside a library template is written as a member of that type would be:
+    // unqualified in its own package, qualified (and included) from another; the package
+    // "std" itself is no IDL module.
+    auto stations = makePackage(QStringLiteral("Stations"));
+    stations->addClass(makeClass(QStringLiteral("StationData")));
+    auto station = makeClass(QStringLiteral("Station"));
+    station->addAttribute(makeAttribute(QStringLiteral("readings"), QStringLiteral("vector<StationData>"),
+                                        QStringLiteral("std")));
+    station->addAttribute(makeAttribute(QStringLiteral("byTrack"), QStringLiteral("std::map<std::string, Tracks::Track>")));
+    station->addAttribute(makeAttribute(QStringLiteral("nested"), QStringLiteral("std::vector<std::vector<StationData>>"),
+                                        QString(), QStringLiteral("*")));
+    station->addAttribute(makeAttribute(QStringLiteral("grid"), QStringLiteral("std::array<C_StationData, 2>")));
+    station->addOperation(makeOperation(QStringLiteral("fill"),
+                                        {{QStringLiteral("cells"), QStringLiteral("std::array<Tracks::Track, 3>")},
+                                         {QStringLiteral("names"), QStringLiteral("const std::vector<std::string>&")}}));
+    stations->addClass(station);
+    auto tracks = makePackage(QStringLiteral("Tracks"));
+    auto track = makeClass(QStringLiteral("Track"));
+    track->addAttribute(makeAttribute(QStringLiteral("near"), QStringLiteral("std::list<StationData>")));
+    tracks->addClass(track);
+    tracks->addType(makeType(TypeKind::Language, QStringLiteral("Stations"), QString(),
+                             QStringLiteral("std::deque<Stations::StationData>")));
+    auto choice = makeType(TypeKind::Union, QStringLiteral("Choice"));
+    auto text = makeAttribute(QStringLiteral("text"), QStringLiteral("string"), QStringLiteral("std"));
+    text->guid = QStringLiteral("GUID choice-text");
+    choice->addChild(text);
+    choice->addAggregate(text->guid);
+    auto odd = makeAttribute(QStringLiteral("odd"), QStringLiteral("std::set<int>"));
+    odd->guid = QStringLiteral("GUID choice-odd");
+    choice->addChild(odd);
+    choice->addAggregate(odd->guid);
+    tracks->addType(choice);
+    auto std = makePackage(QStringLiteral("std"));
+    std->addType(makeType(TypeKind::Language, QStringLiteral("vector<StationData>"), QString(),
+                          QStringLiteral("std::vector<StationData>")));
+
+    QTemporaryDir dir;
+    IdlExporter e;
+    const QString tracksPath = QDir(dir.path()).filePath(QStringLiteral("Tracks_PSM.idl"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("IdlExporter: %1 with 1 unresolved type (/* MISSING TYPE */), "
+                                                   "first: A_odd").arg(tracksPath)));
+    QCOMPARE(e.exportAll({std, stations, tracks}, QDir(dir.path())), 2);
+    QCOMPARE(e.passedOver.size(), 1);
+    QCOMPARE(e.passedOver.first().package, QStringLiteral("std"));
+    QCOMPARE(e.passedOver.first().reason, QStringLiteral("C++ standard library"));
+
+    const QString s = readFile(dir.filePath(QStringLiteral("Stations_PSM.idl")));
+    for (const char *line : {"      sequence<C_StationData> A_readings;\n",
+                             "      map<string, P_Tracks_PSM::C_Track> A_byTrack;\n",
+                             "      sequence<sequence<sequence<C_StationData> > > A_nested;\n",
+                             "      C_StationData A_grid[2];\n",
+                             "      P_Tracks_PSM::C_Track A_cells[3];\n",
+                             "      sequence<string> A_names;\n",
+                             "#include \"Tracks_PSM.idl\"\n"})
+        QVERIFY2(s.contains(QLatin1String(line)), qPrintable(s));
+    const QString t = readFile(tracksPath);
+    for (const char *line : {"      sequence<P_Stations_PSM::C_StationData> A_near;\n",
+                             "   typedef sequence<P_Stations_PSM::C_StationData> T_Stations;\n",
+                             "         string A_text;\n", "         /* MISSING TYPE */ A_odd;\n",
+                             "#include \"Stations_PSM.idl\"\n"})
+        QVERIFY2(t.contains(QLatin1String(line)), qPrintable(t));
+    for (const QString &text : {s, t})
+        QVERIFY2(!text.contains(QLatin1String("std")), qPrintable(text));
+}
+
+void TestIdlExporter::voidTypes()
+{
+    // A generated model's typedef of void: the type is not written, and what is typed by it
+    // (by GUID, by package and name, or by name in its own package) is marked.
+    auto gen = makePackage(QStringLiteral("Gen"));
+    auto unknown = makeType(TypeKind::Typedef, QStringLiteral("UnknownType"), QStringLiteral("void"));
+    unknown->guid = QStringLiteral("GUID unknown-type");
+    gen->addType(unknown);
+    GuidIndex::instance().addEntry(unknown->guid, QStringLiteral("IType"), unknown->name,
+                                   QStringLiteral("/m/Gen.sbsx"));
+    GuidIndex::instance().registerElement(unknown->guid, unknown);
+    gen->addType(makeType(TypeKind::Language, QStringLiteral("Opaque"), QString(), QStringLiteral("void")));
+    gen->addType(makeType(TypeKind::Typedef, QStringLiteral("Alias"), QStringLiteral("UnknownType")));
+    gen->addType(makeType(TypeKind::Typedef, QStringLiteral("Count"), QStringLiteral("long")));
+    auto holder = makeClass(QStringLiteral("Holder"));
+    auto byGuid = makeAttribute(QStringLiteral("byGuid"), QString());
+    byGuid->type.guid = unknown->guid;
+    holder->addAttribute(byGuid);
+    holder->addAttribute(makeAttribute(QStringLiteral("byName"), QStringLiteral("Opaque"), QStringLiteral("Gen")));
+    holder->addAttribute(makeAttribute(QStringLiteral("inOwn"), QStringLiteral("T_UnknownType")));
+    holder->addAttribute(makeAttribute(QStringLiteral("plain"), QStringLiteral("void")));
+    holder->addAttribute(makeAttribute(QStringLiteral("count"), QStringLiteral("Count"), QStringLiteral("Gen")));
+    holder->addOperation(makeOperation(QStringLiteral("take"), {{QStringLiteral("what"), QStringLiteral("Gen::UnknownType")}}));
+    gen->addClass(holder);
+    auto either = makeType(TypeKind::Union, QStringLiteral("Either"));
+    auto unknownCase = makeAttribute(QStringLiteral("thing"), QStringLiteral("UnknownType"), QStringLiteral("Gen"));
+    unknownCase->guid = QStringLiteral("GUID either-thing");
+    either->addChild(unknownCase);
+    either->addAggregate(unknownCase->guid);
+    gen->addType(either);
+    // Nothing else to declare: passed over.
+    auto bare = makePackage(QStringLiteral("Bare"));
+    bare->addType(makeType(TypeKind::Typedef, QStringLiteral("Nothing"), QStringLiteral("void")));
+
+    QTemporaryDir dir;
+    IdlExporter e;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("Gen_PSM.idl"));
+    for (const char *name : {"UnknownType", "Opaque"}) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("IdlExporter: Type \"%1\" in package \"Gen\" is declared as void, "
+                                                       "which IDL has no type for: not written; members of that "
+                                                       "type are marked /* MISSING TYPE */")
+                                            .arg(QLatin1String(name))));
+    }
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("IdlExporter: %1 with 7 unresolved types (/* MISSING TYPE */), "
+                                                   "first: T_Alias, A_thing, A_byGuid").arg(path)));
+    QTest::ignoreMessage(QtWarningMsg,
+                         "IdlExporter: Type \"Nothing\" in package \"Bare\" is declared as void, which IDL has no "
+                         "type for: not written; members of that type are marked /* MISSING TYPE */");
+    QCOMPARE(e.exportAll({gen, bare}, QDir(dir.path())), 1);
+    QCOMPARE(e.exportedTypeCount, 3);  // Alias, Count and the union
+    QCOMPARE(e.passedOver.size(), 1);
+    QCOMPARE(e.passedOver.first().package, QStringLiteral("Bare"));
+
+    const QString text = readFile(path);
+    for (const char *line : {"   typedef /* MISSING TYPE */ T_Alias;\n", "   typedef int32 T_Count;\n",
+                             "         /* MISSING TYPE */ A_thing;\n",
+                             "      /* MISSING TYPE */ A_byGuid;\n", "      /* MISSING TYPE */ A_byName;\n",
+                             "      /* MISSING TYPE */ A_inOwn;\n", "      /* MISSING TYPE */ A_plain;\n",
+                             "      T_Count A_count;\n", "      /* MISSING TYPE */ A_what;\n"})
+        QVERIFY2(text.contains(QLatin1String(line)), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("void")) && !text.contains(QLatin1String("T_UnknownType"))
+                 && !text.contains(QLatin1String("T_Opaque")),
              qPrintable(text));
 }
 

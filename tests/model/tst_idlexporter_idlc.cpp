@@ -314,6 +314,7 @@ private slots:
     void init();
     void fixtureCompiles();
     void exampleProjectCompiles();
+    void standardLibraryProject();
 
 private:
     QTemporaryDir m_home;
@@ -382,6 +383,101 @@ void TestIdlExporterIdlc::exampleProjectCompiles()
     QStringList compiled;
     const QStringList failures = compileAll(out.path(), &compiled);
     QCOMPARE(compiled.size(), written);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+}
+
+// Attribute, argument and typedef types of the C++ standard library as a Rhapsody project
+// holds them: handles into the package "std" of a project-local profile, handles into a
+// "std" the project does not hold, and declarations written in place; and a generated
+// model's typedef of void.
+void TestIdlExporterIdlc::standardLibraryProject()
+{
+    ProjectLoader loader;
+    QVERIFY2(loader.loadProject(test::fixturePath(QStringLiteral("rhapsody/stdtypes/StdTypes.rpyx"))),
+             qPrintable(loader.lastError()));
+    QList<RhapsodySubsystem::Ptr> packages;
+    std::function<void(const QList<RhapsodySubsystem::Ptr> &)> collect =
+        [&](const QList<RhapsodySubsystem::Ptr> &list) {
+            for (const RhapsodySubsystem::Ptr &package : list) {
+                packages.append(package);
+                collect(package->subsystems);
+            }
+        };
+    collect(loader.project()->subsystems);
+
+    QTemporaryDir out;
+    const QDir dir(out.path());
+    IdlExporter exporter;
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("IdlExporter: %1 with 3 unresolved types (/* MISSING TYPE */), "
+                                                   "first: A_set, A_shared, A_unknown")
+                                        .arg(dir.filePath(QStringLiteral("Gaps_PSM.idl")))));
+    for (const char *name : {"UnknownType", "Opaque"}) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("IdlExporter: Type \"%1\" in package \"Generated\" is declared "
+                                                       "as void, which IDL has no type for: not written; members "
+                                                       "of that type are marked /* MISSING TYPE */")
+                                            .arg(QLatin1String(name))));
+    }
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("IdlExporter: %1 with 3 unresolved types (/* MISSING TYPE */), "
+                                                   "first: T_Alias, A_thing, A_opaque")
+                                        .arg(dir.filePath(QStringLiteral("Generated_PSM.idl")))));
+    QCOMPARE(exporter.exportAll(packages, dir), 8);
+    QStringList passedOver;
+    for (const IdlExporter::PassedOver &p : std::as_const(exporter.passedOver))
+        passedOver << p.package + QStringLiteral(": ") + p.reason;
+    QCOMPARE(passedOver, (QStringList{"CppStd: no classes or types", "std: C++ standard library"}));
+
+    const QStringList written = dir.entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
+    QCOMPARE(written, (QStringList{"GVA_Common_PSM.idl", "Gaps_PSM.idl", "Generated_PSM.idl",
+                                   "LDM_Common_PSM.idl", "LDM_Primitive_PSM.idl", "Stations_PSM.idl",
+                                   "Tracks_PSM.idl", "Wide_PSM.idl"}));
+    // Every file included is one the run wrote.
+    static const QRegularExpression include(QStringLiteral("^#include \"([^\"]+)\"$"),
+                                            QRegularExpression::MultilineOption);
+    for (const QString &file : written) {
+        const QString text = readAll(dir.filePath(file));
+        for (auto it = include.globalMatch(text); it.hasNext();) {
+            const QString included = it.next().captured(1);
+            QVERIFY2(written.contains(included), qPrintable(file + QStringLiteral(" includes ") + included));
+        }
+    }
+
+    const QMap<QString, QStringList> expected{
+        {QStringLiteral("Stations_PSM.idl"),
+         {"#include \"Tracks_PSM.idl\"", "   typedef sequence<string> T_Names;",
+          "   typedef sequence<double> T_Samples;", "   typedef T_Samples T_Window[8];",
+          "      string A_name;", "      sequence<C_StationData> A_readings;",
+          "      sequence<C_StationData> A_history;", "      sequence<P_Tracks_PSM::C_Track> A_tracks;",
+          "      sequence<string> A_labels;", "      double A_corners[2][3];",
+          "      C_StationData A_grid[4];", "      string A_text;", "      sequence<C_StationData> A_items;"}},
+        // The installed idlc reads neither wstring nor map: these lines are checked, not compiled.
+        {QStringLiteral("Wide_PSM.idl"),
+         {"#include \"Stations_PSM.idl\"", "#include \"Tracks_PSM.idl\"", "      wstring A_text;",
+          "      map<int32, P_Stations_PSM::C_StationData> A_byId;",
+          "      map<string, P_Tracks_PSM::C_Track> A_byName;"}},
+        {QStringLiteral("Gaps_PSM.idl"),
+         {"      /* MISSING TYPE */ A_set;", "      /* MISSING TYPE */ A_shared;",
+          "      /* MISSING TYPE */ A_unknown;", "      double A_fine;"}},
+        {QStringLiteral("Generated_PSM.idl"),
+         {"   typedef /* MISSING TYPE */ T_Alias;", "      /* MISSING TYPE */ A_thing;",
+          "      /* MISSING TYPE */ A_opaque;", "      int32 A_count;"}}};
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QStringList lines = readAll(dir.filePath(it.key())).split(QLatin1Char('\n'));
+        for (const QString &line : it.value())
+            QVERIFY2(lines.contains(line), qPrintable(it.key() + QStringLiteral(": ") + line));
+        QVERIFY2(!lines.join(QLatin1Char('\n')).contains(QLatin1String("std")), qPrintable(it.key()));
+        QVERIFY2(!lines.join(QLatin1Char('\n')).contains(QLatin1String("void")), qPrintable(it.key()));
+    }
+
+    // The rest compiles.
+    QTemporaryDir checkedOnly;
+    for (const char *file : {"Wide_PSM.idl", "Gaps_PSM.idl", "Generated_PSM.idl"})
+        QVERIFY(QFile::rename(dir.filePath(file), QDir(checkedOnly.path()).filePath(file)));
+    QStringList compiled;
+    const QStringList failures = compileAll(out.path(), &compiled);
+    QCOMPARE(compiled.size(), 5);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 

@@ -25,6 +25,12 @@ namespace {
 
 const QString kMissingType = QStringLiteral("/* MISSING TYPE */");
 
+// IDL has no void data type (the type map keeps the word for the language's own).
+QString noVoid(const QString &idl)
+{
+    return idl == QLatin1String("void") ? kMissingType : idl;
+}
+
 bool isIdentifierChar(QChar c)
 {
     const ushort u = c.unicode();
@@ -77,6 +83,27 @@ bool isPredefinedTypesPackage(QString module)
     if (module.startsWith(QLatin1String("P_")))
         module = module.mid(2);
     return module.startsWith(QLatin1String("PredefinedTypes"));
+}
+
+// The C++ standard library's namespace, when a profile holds it as a package: its types are
+// the language's own, written as IDL types where they are used.
+bool isStandardLibraryPackage(const QString &name)
+{
+    return name == QLatin1String("std");
+}
+
+// A type text without its qualifiers and pointer or reference marks ("const std::string &").
+QString withoutQualifiers(const QString &text)
+{
+    static const QRegularExpression qualifier(QStringLiteral("\\b(?:const|volatile)\\b"));
+    QString base = text;
+    base.remove(qualifier);
+    base = base.simplified();
+    while (base.endsWith(QLatin1Char('*')) || base.endsWith(QLatin1Char('&'))) {
+        base.chop(1);
+        base = base.trimmed();
+    }
+    return base;
 }
 
 // IDL text of a predefined C++ type: the IDL type of the same size and kind, else the type
@@ -630,6 +657,7 @@ void IdlExporter::planNames(const QList<RhapsodySubsystem::Ptr> &subsystems)
     QHash<QString, QString> takenBy;  // key -> package that holds it
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
         if (!subsystem || m_planned.contains(subsystem.get()) || !shouldExportPackage(subsystem->name)
+            || isStandardLibraryPackage(subsystem->name)
             || (subsystem->classes.isEmpty() && subsystem->types.isEmpty()))
             continue;
         QString base = subsystem->name;
@@ -698,6 +726,7 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
         if (subsystem && !m_packagesByName.contains(subsystem->name))
             m_packagesByName.insert(subsystem->name, subsystem.get());
     }
+    indexWrittenPackages(subsystems);
     int written = 0;
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
         if (!subsystem)
@@ -706,12 +735,17 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
             passedOver.append({subsystem->name, QStringLiteral("not exported by name")});
             continue;
         }
+        if (isStandardLibraryPackage(subsystem->name)) {
+            passedOver.append({subsystem->name, QStringLiteral("C++ standard library")});
+            continue;
+        }
         if (subsystem->classes.isEmpty() && subsystem->types.isEmpty()) {
             passedOver.append({subsystem->name, QStringLiteral("no classes or types")});
             continue;
         }
 
         warnInvalidIdentifiers(subsystem);
+        warnVoidTypes(subsystem);
         Counts counts;
         bool hasDeclarations = false;
         const QString text = composeFile(subsystem, counts, hasDeclarations);
@@ -731,6 +765,7 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
     }
     m_planned.clear();
     m_packagesByName.clear();
+    m_written.clear();
     return written;
 }
 
@@ -740,7 +775,7 @@ bool IdlExporter::exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, const
         lastError = QStringLiteral("Null subsystem provided");
         return false;
     }
-    if (!shouldExportPackage(subsystem->name)) {
+    if (!shouldExportPackage(subsystem->name) || isStandardLibraryPackage(subsystem->name)) {
         qDebug() << "IdlExporter: Skipping package" << subsystem->name;
         return false;
     }
@@ -835,6 +870,9 @@ void IdlExporter::warnInvalidIdentifiers(const RhapsodySubsystem::Ptr &subsystem
 // written as a reference to it would be (a class as its struct, in the module that holds it).
 QString IdlExporter::argumentType(const QString &text, const QString &moduleName) const
 {
+    const QString standard = standardLibraryType(text, moduleName);
+    if (!standard.isEmpty())
+        return standard;
     const qsizetype scope = text.lastIndexOf(QLatin1String("::"));
     const RhapsodySubsystem *package =
         scope > 0 ? m_packagesByName.value(text.left(scope)) : nullptr;
@@ -858,6 +896,243 @@ QString IdlExporter::argumentType(const QString &text, const QString &moduleName
         }
     }
     return ref.metaclass.isEmpty() ? mapType(text) : resolveTypeReference(ref, moduleName);
+}
+
+void IdlExporter::indexWrittenPackages(const QList<RhapsodySubsystem::Ptr> &subsystems)
+{
+    m_written.clear();
+    QSet<const RhapsodySubsystem *> seen;
+    for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
+        const auto planned = subsystem ? m_planned.constFind(subsystem.get()) : m_planned.constEnd();
+        if (planned == m_planned.constEnd() || seen.contains(subsystem.get()))
+            continue;
+        seen.insert(subsystem.get());
+        NamedElements named{subsystem.get(), planned.value().module, {}};
+        for (const RhapsodyClass::Ptr &cls : subsystem->classes) {
+            if (cls && !named.byName.contains(cls->name))
+                named.byName.insert(cls->name, cls);
+        }
+        for (const RhapsodyType::Ptr &type : subsystem->types) {
+            if (type && !named.byName.contains(type->name))
+                named.byName.insert(type->name, type);
+        }
+        m_written.append(named);
+    }
+}
+
+TypeReference IdlExporter::modelElement(const QString &text, const QString &currentModule,
+                                        bool anyPackage) const
+{
+    const auto find = [](const NamedElements &in, const QString &name) {
+        RhapsodyElement::Ptr found = in.byName.value(name);
+        // A name written with its IDL prefix ("C_Track", "T_Range") names the model's Track.
+        if (!found && (name.startsWith(QLatin1String("T_")) || name.startsWith(QLatin1String("C_"))
+                       || name.startsWith(QLatin1String("E_"))))
+            found = in.byName.value(name.mid(2));
+        return found;
+    };
+    const auto reference = [](const NamedElements &in, const RhapsodyElement::Ptr &element) {
+        TypeReference ref(element->name, element->guid);
+        ref.subsystem = in.package->name;
+        ref.metaclass = std::dynamic_pointer_cast<RhapsodyClass>(element) ? QStringLiteral("IClass")
+                                                                          : QStringLiteral("IType");
+        return ref;
+    };
+
+    const QString name = text.trimmed();
+    const qsizetype scope = name.lastIndexOf(QLatin1String("::"));
+    if (scope >= 0) {
+        const QString package = name.left(scope);
+        const QString module = packageName(package);
+        for (const NamedElements &in : m_written) {
+            if (in.package->name != package && in.module != module)
+                continue;
+            if (const RhapsodyElement::Ptr element = find(in, name.mid(scope + 2)))
+                return reference(in, element);
+            return {};
+        }
+        return {};
+    }
+    for (const NamedElements &in : m_written) {
+        if (in.module != currentModule)
+            continue;
+        if (const RhapsodyElement::Ptr element = find(in, name))
+            return reference(in, element);
+    }
+    if (!anyPackage)
+        return {};
+    for (const NamedElements &in : m_written) {
+        if (const RhapsodyElement::Ptr element = find(in, name))
+            return reference(in, element);
+    }
+    return {};
+}
+
+// The text of a reference to a standard library type ("std::vector<T>"): written so in place,
+// or named by a handle into a package "std" (a profile's, or one this model does not hold).
+QString IdlExporter::standardLibraryText(const TypeReference &ref) const
+{
+    const QString named = withoutQualifiers(ref.name);
+    if (named.startsWith(QLatin1String("std::")) || named.startsWith(QLatin1String("::std::")))
+        return ref.name;
+    if (!ref.subsystem.isEmpty() && !isStandardLibraryPackage(ref.subsystem))
+        return {};
+    QString name = ref.name;
+    bool inStd = false;
+    if (!ref.guid.isEmpty()) {
+        const GuidEntry entry = GuidIndex::instance().entry(ref.guid);
+        if (name.isEmpty())
+            name = entry.name;
+        if (const RhapsodySubsystem::Ptr holder = owningPackage(ref.guid))
+            inStd = isStandardLibraryPackage(holder->name);
+        else if (!entry.filePath.isEmpty())
+            inStd = isStandardLibraryPackage(baseNameWithoutPsm(entry.filePath));
+        else
+            inStd = isStandardLibraryPackage(ref.subsystem);
+    } else {
+        inStd = isStandardLibraryPackage(ref.subsystem);
+    }
+    if (!inStd || name.isEmpty())
+        return {};
+    const QString standard = QStringLiteral("std::") + name;
+    // A type of the package whose name is no library type may declare one ("std::string").
+    if (standardLibraryType(standard, QString()) == kMissingType) {
+        const auto type = std::dynamic_pointer_cast<RhapsodyType>(GuidIndex::instance().element(ref.guid));
+        if (type && !type->declaration.trimmed().isEmpty()) {
+            QString declared = decodePercentEscapes(type->declaration);
+            declared.remove(QLatin1String("%s"));
+            if (standardLibraryType(declared, QString()) != kMissingType)
+                return declared.simplified();
+        }
+    }
+    return standard;
+}
+
+// IDL text of a standard library type: the strings as IDL strings, the sequence containers
+// as sequences, a map as an IDL map, a fixed array as array dimensions after the element
+// ("int32[4]"); the marker for any other; empty when the text names no library type.
+QString IdlExporter::standardLibraryType(const QString &text, const QString &currentModule) const
+{
+    QString t = withoutQualifiers(text);
+    if (t.startsWith(QLatin1String("::")))
+        t = t.mid(2);
+    if (!t.startsWith(QLatin1String("std::")))
+        return {};
+    static const QRegularExpression shape(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\s*(?:<(.*)>)?$"));
+    const QRegularExpressionMatch m = shape.match(t.mid(5).trimmed());
+    if (!m.hasMatch())
+        return kMissingType;
+    const QString head = m.captured(1);
+    if (!m.hasCaptured(2)) {
+        if (head == QLatin1String("string") || head == QLatin1String("wstring"))
+            return head;
+        return kMissingType;
+    }
+    const QStringList args = splitArguments(m.captured(2));
+    // An element in a template is a named type: no array, no marker inside.
+    auto element = [&](const QString &arg, QString *dims = nullptr) {
+        QString e = standardTypeArgument(arg, currentModule);
+        const QString found = takeArrayDimensions(e);
+        if (e == kMissingType || (!found.isEmpty() && !dims))
+            return kMissingType;
+        if (dims)
+            *dims = found;
+        return e;
+    };
+    if ((head == QLatin1String("vector") || head == QLatin1String("list")
+         || head == QLatin1String("deque")) && args.size() == 1) {
+        const QString e = element(args.at(0));
+        return e == kMissingType ? kMissingType : sequenceOf(e);
+    }
+    if (head == QLatin1String("map") && args.size() == 2) {
+        const QString key = element(args.at(0));
+        const QString value = element(args.at(1));
+        if (key == kMissingType || value == kMissingType)
+            return kMissingType;
+        return QStringLiteral("map<") + key + QStringLiteral(", ") + value
+            + (value.endsWith(QLatin1Char('>')) ? QStringLiteral(" >") : QStringLiteral(">"));
+    }
+    if (head == QLatin1String("array") && args.size() == 2 && isNumberText(args.at(1))
+        && args.at(1).toInt() > 0) {
+        // array<array<T, 3>, 2> is two arrays of three: T x[2][3].
+        QString inner;
+        const QString e = element(args.at(0), &inner);
+        if (e == kMissingType)
+            return kMissingType;
+        return e + QLatin1Char('[') + QString::number(args.at(1).toInt()) + QLatin1Char(']') + inner;
+    }
+    return kMissingType;
+}
+
+// A type inside a library template, as C++ names it: a library type, a type of the language,
+// or a class or type of the model (the one of the package being written first), written as a
+// member of that type would be; the marker for a name that none of them has.
+QString IdlExporter::standardTypeArgument(const QString &text, const QString &currentModule) const
+{
+    const QString arg = text.trimmed();
+    if (arg.isEmpty())
+        return kMissingType;
+    const QString standard = standardLibraryType(arg, currentModule);
+    if (!standard.isEmpty())
+        return standard;
+    const QString predefined = predefinedTypeText(arg, typeMap);
+    if (!predefined.isEmpty())
+        return predefined == QLatin1String("void") ? kMissingType : predefined;
+    const TypeReference ref = modelElement(arg, currentModule, true);
+    if (ref.name.isEmpty())
+        return kMissingType;
+    return resolveTypeReference(ref, currentModule);
+}
+
+bool IdlExporter::isVoidType(const RhapsodyType &type) const
+{
+    if (type.kind != TypeKind::Typedef && type.kind != TypeKind::Language)
+        return false;
+    QString text = type.baseType;
+    if (text.isEmpty() && type.kind == TypeKind::Language) {
+        text = decodePercentEscapes(type.declaration);
+        text.remove(QLatin1String("%s"));
+    }
+    text = text.simplified();
+    // "void" is a keyword: no model type has the name, whatever package a handle names.
+    const qsizetype scope = text.lastIndexOf(QLatin1String("::"));
+    return (scope >= 0 ? text.mid(scope + 2).trimmed() : text) == QLatin1String("void");
+}
+
+bool IdlExporter::namesVoidType(const TypeReference &ref, const QString &currentModule) const
+{
+    if (!ref.guid.isEmpty()) {
+        if (const RhapsodyElement::Ptr element = GuidIndex::instance().element(ref.guid)) {
+            const auto type = std::dynamic_pointer_cast<RhapsodyType>(element);
+            return type && isVoidType(*type);
+        }
+    }
+    if (ref.name.isEmpty())
+        return false;
+    const TypeReference found = modelElement(
+        ref.subsystem.isEmpty() ? ref.name : ref.subsystem + QStringLiteral("::") + ref.name,
+        currentModule, false);
+    if (found.name.isEmpty())
+        return false;
+    for (const NamedElements &in : m_written) {
+        if (in.package->name != found.subsystem)
+            continue;
+        const auto type = std::dynamic_pointer_cast<RhapsodyType>(in.byName.value(found.name));
+        return type && isVoidType(*type);
+    }
+    return false;
+}
+
+void IdlExporter::warnVoidTypes(const RhapsodySubsystem::Ptr &subsystem) const
+{
+    for (const RhapsodyType::Ptr &type : subsystem->types) {
+        if (type && isVoidType(*type)) {
+            qWarning().noquote() << QStringLiteral("IdlExporter: Type \"%1\" in package \"%2\" is declared as "
+                                                   "void, which IDL has no type for: not written; members "
+                                                   "of that type are marked /* MISSING TYPE */")
+                                        .arg(type->name, subsystem->name);
+        }
+    }
 }
 
 // A CI log shows the marker only if someone opens the file; say so where it is written.
@@ -922,15 +1197,16 @@ QString IdlExporter::generateModuleBody(const RhapsodySubsystem::Ptr &subsystem,
                                         bool &hasDeclarations) const
 {
     const QString module = namesOf(subsystem.get()).module;
+    m_writingModule = module;
     QList<Block> blocks;
     auto add = [&blocks](const QString &text, bool followsPrevious = false) {
         blocks.append(Block{text, {}, {}, followsPrevious});
     };
 
-    auto typesOfKind = [&subsystem](TypeKind kind) {
+    auto typesOfKind = [this, &subsystem](TypeKind kind) {
         QList<RhapsodyType::Ptr> out;
         for (const RhapsodyType::Ptr &t : subsystem->types) {
-            if (t && t->kind == kind)
+            if (t && t->kind == kind && !isVoidType(*t))
                 out.append(t);
         }
         return out;
@@ -987,6 +1263,7 @@ QString IdlExporter::generateModuleBody(const RhapsodySubsystem::Ptr &subsystem,
         }
     }
 
+    m_writingModule.clear();
     hasDeclarations = resolveBlockNames(blocks, module);
     const QList<Block> units = joinFollowers(blocks);
 
@@ -1185,7 +1462,10 @@ QString IdlExporter::mapType(const QString &t) const
         return kMissingType;
     const auto mapped = typeMap.constFind(t);
     if (mapped != typeMap.constEnd())
-        return mapped.value();
+        return noVoid(mapped.value());
+    const QString standard = standardLibraryType(t, QString());
+    if (!standard.isEmpty())
+        return standard;
     const QString templated =
         templateTypeText(t, [this](const QString &argument, bool) { return mapType(argument); });
     if (!templated.isEmpty())
@@ -1194,7 +1474,7 @@ QString IdlExporter::mapType(const QString &t) const
     if (t.contains(QLatin1Char('*')) || t.contains(QLatin1Char('&'))) {
         const QString pointee = predefinedTypeText(t, typeMap);
         if (!pointee.isEmpty())
-            return pointee;
+            return noVoid(pointee);
     }
 
     const int scope = t.lastIndexOf(QLatin1String("::"));
@@ -1203,7 +1483,7 @@ QString IdlExporter::mapType(const QString &t) const
         const QString n = t.mid(scope + 2);
         if (isPredefinedTypesPackage(m)) {
             const QString predefined = predefinedTypeText(n, typeMap);
-            return predefined.isEmpty() ? mapType(n) : predefined;
+            return predefined.isEmpty() ? mapType(n) : noVoid(predefined);
         }
         QString moduleText;
         if (m.startsWith(QLatin1String("P_"))) {
@@ -1267,8 +1547,14 @@ QString IdlExporter::resolveTypeReference(const TypeReference &ref,
     if (!dims.isEmpty()) {
         TypeReference elementRef = ref;
         elementRef.name = element;
-        return resolveTypeReference(elementRef, currentModule) + dims;
+        QString resolved = resolveTypeReference(elementRef, currentModule);
+        // An element that is an array itself: its dimensions follow these.
+        const QString inner = takeArrayDimensions(resolved);
+        return resolved + dims + inner;
     }
+    const QString standard = standardLibraryText(ref);
+    if (!standard.isEmpty())
+        return standardLibraryType(standard, currentModule);
     // A template's type arguments resolve as the reference itself would; the reference's
     // GUID names the element of a sequence, never the key or value of a map.
     const QString templated = templateTypeText(
@@ -1306,18 +1592,18 @@ QString IdlExporter::resolveTypeReference(const TypeReference &ref,
     // a class from a type.
     if (k.isEmpty())
         k = ref.metaclass;
-    if (n.isEmpty())
+    if (n.isEmpty() || namesVoidType(ref, currentModule))
         return kMissingType;
     // A type of the language itself: from a predefined-types package, or written in place.
     if (q.isEmpty() && (m.isEmpty() || isPredefinedTypesPackage(m))) {
         const QString predefined = predefinedTypeText(n, typeMap);
         if (!predefined.isEmpty())
-            return predefined;
+            return noVoid(predefined);
         m.clear();
     }
     const auto mapped = typeMap.constFind(n);
     if (mapped != typeMap.constEnd())
-        return mapped.value();
+        return noVoid(mapped.value());
 
     QString t;
     if (n.startsWith(QLatin1String("T_")) || n.startsWith(QLatin1String("E_"))
@@ -1344,7 +1630,11 @@ QString IdlExporter::unionMemberType(const TypeReference &ref, const QString &mo
     if (ref.name.isEmpty() && ref.guid.isEmpty())
         return QStringLiteral("int32");
     const QString resolved = resolveTypeReference(ref, moduleName);
-    return resolved == kMissingType ? QStringLiteral("int32") : resolved;
+    // A case whose type has no name is a placeholder; one of a type IDL cannot write is marked.
+    if (resolved == kMissingType && ref.name.isEmpty()
+        && GuidIndex::instance().elementName(ref.guid).isEmpty())
+        return QStringLiteral("int32");
+    return resolved;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1402,9 +1692,10 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
                 attr->type.guid.isEmpty() ? nullptr : owningPackage(attr->type.guid);
             const QString &pkg = attr->type.subsystem;
             if (holder) {
-                if (holder != subsystem)
+                if (holder != subsystem && !isStandardLibraryPackage(holder->name))
                     modules.insert(namesOf(holder.get()).stem);
-            } else if (!pkg.isEmpty() && pkg != n && !isPredefinedTypesPackage(pkg)) {
+            } else if (!pkg.isEmpty() && pkg != n && !isPredefinedTypesPackage(pkg)
+                       && !isStandardLibraryPackage(pkg)) {
                 modules.insert(ensurePsmSuffix(pkg));
             }
             if (y.contains(QLatin1String("Metadata")) || y.contains(QLatin1String("CommandResponse")))
@@ -1424,7 +1715,8 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
         if (scope < 0)
             continue;
         QString module = type->baseType.left(scope);
-        if (isPredefinedTypesPackage(module))
+        if (module.isEmpty() || isPredefinedTypesPackage(module) || isStandardLibraryPackage(module)
+            || isVoidType(*type))
             continue;
         if (module.startsWith(QLatin1String("P_")))
             module = module.mid(2);
@@ -1529,7 +1821,8 @@ QString IdlExporter::generateEnum(const RhapsodyType::Ptr &type, int level) cons
 
 QString IdlExporter::generateTypedef(const RhapsodyType::Ptr &type, int level) const
 {
-    if (!type)
+    // IDL has no void type to alias.
+    if (!type || isVoidType(*type))
         return {};
     const QString in = indent(level);
     const QString t = typeName(type->name);
@@ -1541,6 +1834,7 @@ QString IdlExporter::generateTypedef(const RhapsodyType::Ptr &type, int level) c
     const bool sequence = d.contains(QLatin1String("sequence")) || d.contains(QLatin1String("[]"));
 
     QString languageType;
+    QString special;  // a standard library type, or the marker for a base declared as void
     if (b.isEmpty()) {
         if (d.isEmpty())
             return warning;
@@ -1548,11 +1842,26 @@ QString IdlExporter::generateTypedef(const RhapsodyType::Ptr &type, int level) c
             // C/C++ text ("#define ...") names no type: no identifier is made from it.
             b = decodePercentEscapes(d).simplified();
             languageType = predefinedTypeText(b, typeMap);
-            if (languageType.isEmpty() && !isTypeExpression(b))
+            if (languageType.isEmpty())
+                special = standardLibraryType(b, m_writingModule);
+            if (languageType.isEmpty() && special.isEmpty() && !isTypeExpression(b))
                 return warning;
         } else if (!sequence) {
             return warning;
         }
+    }
+    if (languageType.isEmpty() && special.isEmpty() && !b.isEmpty()) {
+        special = standardLibraryType(b, m_writingModule);
+        if (special.isEmpty() && namesVoidType(TypeReference(b, QString()), m_writingModule))
+            special = kMissingType;
+    }
+    if (!special.isEmpty()) {
+        // Written as a member of that type would be (an array's dimensions after the name).
+        QString out = formatComment(type->description, level, true);
+        const QString dims = takeArrayDimensions(special);
+        out += in + QStringLiteral("typedef ") + special + QLatin1Char(' ') + t + dims
+            + QStringLiteral(";\n\n");
+        return out;
     }
 
     static const QRegularExpression boundedSequence(
@@ -1810,8 +2119,10 @@ QString IdlExporter::generateOperationStruct(const RhapsodyClass::Ptr &cls,
         + QStringLiteral(";\n");
 
     for (const RhapsodyClass::OperationInfo::Argument &arg : operation.arguments) {
-        out += in + QStringLiteral("   ") + argumentType(arg.type, moduleName) + QLatin1Char(' ')
-            + uniqueName(attributeName(arg.name), taken) + QStringLiteral(";\n");
+        QString type = argumentType(arg.type, moduleName);
+        const QString dims = takeArrayDimensions(type);
+        out += in + QStringLiteral("   ") + type + QLatin1Char(' ')
+            + uniqueName(attributeName(arg.name), taken) + dims + QStringLiteral(";\n");
     }
     out += in + QStringLiteral("};\n\n");
     return out;

@@ -144,6 +144,35 @@ private:
     // The packages of the running exportAll by name, for argument types named as text.
     QHash<QString, const RhapsodySubsystem *> m_packagesByName;
     QString argumentType(const QString &text, const QString &moduleName) const;
+
+    // The classes and types of each package the running exportAll writes, by name (classes
+    // first), with the packages in list order: for types named only by text.
+    struct NamedElements
+    {
+        const RhapsodySubsystem *package = nullptr;
+        QString module;
+        QHash<QString, RhapsodyElement::Ptr> byName;
+    };
+    QList<NamedElements> m_written;
+    void indexWrittenPackages(const QList<RhapsodySubsystem::Ptr> &subsystems);
+    // The class or type a name ("StationData", "Sensors::StationData") stands for: in the
+    // package it names, else in the package of currentModule, else (when anyPackage) in the
+    // first written package that has it.
+    TypeReference modelElement(const QString &text, const QString &currentModule,
+                               bool anyPackage) const;
+    // The module whose body is being generated, for typedef bases named by text.
+    mutable QString m_writingModule;
+
+    // C++ standard library types ("std::vector<T>"): IDL text, the missing-type marker for one
+    // that IDL has no form for, empty for a text that names none.
+    QString standardLibraryText(const TypeReference &ref) const;
+    QString standardLibraryType(const QString &text, const QString &currentModule) const;
+    QString standardTypeArgument(const QString &text, const QString &currentModule) const;
+
+    // IDL has no void type: a type declared as void is not written and its uses are marked.
+    bool isVoidType(const RhapsodyType &type) const;
+    bool namesVoidType(const TypeReference &ref, const QString &currentModule) const;
+    void warnVoidTypes(const RhapsodySubsystem::Ptr &subsystem) const;
 };
 
 } // namespace quillmar

@@ -975,22 +975,20 @@ QString IdlExporter::standardLibraryText(const TypeReference &ref) const
     const QString named = withoutQualifiers(ref.name);
     if (named.startsWith(QLatin1String("std::")) || named.startsWith(QLatin1String("::std::")))
         return ref.name;
-    if (!ref.subsystem.isEmpty() && !isStandardLibraryPackage(ref.subsystem))
-        return {};
     QString name = ref.name;
-    bool inStd = false;
+    bool inStd = isStandardLibraryPackage(ref.subsystem);
     if (!ref.guid.isEmpty()) {
-        const GuidEntry entry = GuidIndex::instance().entry(ref.guid);
-        if (name.isEmpty())
-            name = entry.name;
-        if (const RhapsodySubsystem::Ptr holder = owningPackage(ref.guid))
+        // As for other references, the package that holds the type decides.
+        const RhapsodySubsystem::Ptr holder = owningPackage(ref.guid);
+        if (holder)
             inStd = isStandardLibraryPackage(holder->name);
-        else if (!entry.filePath.isEmpty())
-            inStd = isStandardLibraryPackage(baseNameWithoutPsm(entry.filePath));
-        else
-            inStd = isStandardLibraryPackage(ref.subsystem);
-    } else {
-        inStd = isStandardLibraryPackage(ref.subsystem);
+        if (holder ? (inStd && name.isEmpty()) : (inStd || ref.subsystem.isEmpty())) {
+            const GuidEntry entry = GuidIndex::instance().entry(ref.guid);
+            if (name.isEmpty())
+                name = entry.name;
+            if (!holder && !entry.filePath.isEmpty())
+                inStd = isStandardLibraryPackage(baseNameWithoutPsm(entry.filePath));
+        }
     }
     if (!inStd || name.isEmpty())
         return {};

@@ -857,6 +857,66 @@ private slots:
                  qPrintable(QStringLiteral("128 KB: %1 s, 1 MB: %2 s").arg(small).arg(large)));
     }
 
+    void manyModulesReadInLinearTime_data()
+    {
+        QTest::addColumn<bool>("nested");
+        QTest::addColumn<int>("small");
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<int>("margin");
+        // Side by side in one outer module: eight times the modules, about eight times the
+        // time; comparing every module with every other one takes sixty-four.
+        QTest::newRow("side by side") << false << 1000 << 8 << 24;
+        // Each inside the one before: every scoped name holds all the names above it, so
+        // four times the depth makes sixteen times the text; comparing every pair of scoped
+        // names takes sixty-four times as long.
+        QTest::newRow("inside each other") << true << 1000 << 4 << 32;
+    }
+
+    void manyModulesReadInLinearTime()
+    {
+        QFETCH(bool, nested);
+        QFETCH(int, small);
+        QFETCH(int, factor);
+        QFETCH(int, margin);
+        auto write = [&](int n) {
+            QString text;
+            if (nested) {
+                for (int i = 0; i < n; ++i)
+                    text += QStringLiteral("module M%1 {\n").arg(i);
+                text += QStringLiteral("struct S { long A_x; };\n");
+                text += QStringLiteral("};\n").repeated(n);
+            } else {
+                text = QStringLiteral("module Outer {\n");
+                for (int i = 0; i < n; ++i)
+                    text += QStringLiteral("module M%1 { struct S { long A_x; }; };\n").arg(i);
+                text += QStringLiteral("};\n");
+            }
+            return writeText(text);
+        };
+        int modules = 0;
+        auto seconds = [&](const QString &path) {
+            const double start = threadSeconds();
+            IdlParser parser;
+            modules = int(parser.parseModules(path).size());
+            return threadSeconds() - start;
+        };
+        const QString smallFile = write(small);
+        const QString largeFile = write(factor * small);
+        seconds(largeFile);
+        QCOMPARE(modules, nested ? 1 : factor * small);
+        double smallTime = 1e9;
+        double largeTime = 1e9;
+        for (int run = 0; run < 2; ++run) {
+            smallTime = qMin(smallTime, seconds(smallFile));
+            largeTime = qMin(largeTime, seconds(largeFile));
+        }
+        const int expected = nested ? factor * factor : factor;
+        QVERIFY2(largeTime < margin * smallTime + 0.020,
+                 qPrintable(QStringLiteral("%1 modules: %2 s, %3 modules: %4 s (expected about %5x)")
+                                .arg(small).arg(smallTime).arg(factor * small).arg(largeTime)
+                                .arg(expected)));
+    }
+
     void unreadableMemberIsReported()
     {
         IdlParser parser;

@@ -576,6 +576,7 @@ QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
     m_structIndex.clear();
     m_modules.clear();
     m_moduleIndex.clear();
+    m_enclosing.clear();
     m_includes.clear();
     m_lastUnknown.clear();
     m_filePath = filePath;
@@ -591,13 +592,11 @@ QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
 
     // A module that only encloses other modules is no package of its own.
     QList<ParsedModule> modules;
-    for (const ParsedModule &module : std::as_const(m_modules)) {
+    for (int i = 0; i < m_modules.size(); ++i) {
+        const ParsedModule &module = m_modules.at(i);
         const bool empty = module.typedefs.isEmpty() && module.enums.isEmpty()
             && module.structs.isEmpty() && module.unions.isEmpty();
-        bool encloses = false;
-        for (const ParsedModule &other : std::as_const(m_modules))
-            encloses = encloses || other.scopedName.startsWith(module.scopedName + QLatin1String("::"));
-        if (empty && encloses && !module.scopedName.isEmpty())
+        if (empty && m_enclosing.contains(i) && !module.scopedName.isEmpty())
             continue;
         modules << module;
         // Includes are a matter of the file; every module in it depends on them.
@@ -828,6 +827,8 @@ void IdlParser::openBrace(ParserState &state)
         index = m_modules.size();
         m_modules << module;
         m_moduleIndex.insert(scoped, index);
+        if (!state.scopes.isEmpty())
+            m_enclosing.insert(state.scopes.last());
     } else if (m_modules.at(index).comment.isEmpty()) {
         m_modules[index].comment = state.pendingModuleComment;
     }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -200,6 +201,8 @@ private:
     QList<ParsedModule> m_modules;
     // Module list index by scoped name; the empty name stands for global scope.
     QHash<QString, int> m_moduleIndex;
+    // Indexes of the modules that hold another module.
+    QSet<int> m_enclosing;
     // Module and struct index of the first struct of each name in the file.
     QHash<QString, QPair<int, int>> m_structIndex;
     // The last declaration-level line passed over, to name an unknown body in reports.

@@ -51,13 +51,15 @@ QString normalizeTypeText(const QString &text)
 }
 
 // A member or typedef type this parser understands: a (qualified) name, a primitive of
-// several words, or a template such as string<50>.
+// several words, or a template such as string<50> or a map of such names.
 bool isReadableType(const QString &normalized)
 {
-    static const QRegularExpression typeRe(QStringLiteral(
-        "^(?:(?:\\w+::)*\\w+"
-        "|unsigned (?:short|long|long long)|long long|long double"
-        "|\\w+<[\\w,]*>)$"));
+    static const QRegularExpression typeRe(
+        QStringLiteral("^(?:(?:\\w+::)*\\w+"
+                       "|unsigned (?:short|long|long long)|long long|long double"
+                       "|\\w+<[\\w,]*>"
+                       "|map<%1,%1(?:,\\d+)?>)$")
+            .arg(QStringLiteral("(?:(?:\\w+::)*\\w+|unsigned (?:short|long|long long)|long long)")));
     return typeRe.match(normalized).hasMatch();
 }
 
@@ -579,6 +581,7 @@ QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
     m_enclosing.clear();
     m_includes.clear();
     m_lastUnknown.clear();
+    m_globalSkipped.clear();
     m_filePath = filePath;
 
     QString text;
@@ -601,6 +604,17 @@ QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
         modules << module;
         // Includes are a matter of the file; every module in it depends on them.
         modules.last().includes = m_includes;
+    }
+    // A body passed over at global scope is named by other files too. Without declarations
+    // at global scope it goes with the first module, where the name, unless declared there,
+    // means the same body.
+    if (!m_globalSkipped.isEmpty() && !modules.isEmpty()) {
+        int target = 0;
+        for (int i = 0; i < modules.size(); ++i) {
+            if (modules.at(i).scopedName.isEmpty())
+                target = i;
+        }
+        modules[target].skippedTypes << m_globalSkipped;
     }
     m_modules = modules;
     m_structIndex.clear();
@@ -808,6 +822,8 @@ void IdlParser::openBrace(ParserState &state)
         const QRegularExpressionMatch m = typeHeaderRe.match(m_lastUnknown);
         if (m.hasMatch() && !state.scopes.isEmpty())
             m_modules[state.scopes.last()].skippedTypes << m.captured(1);
+        else if (m.hasMatch())
+            m_globalSkipped << m.captured(1);
         skipBlock(state, m_lastUnknown.isEmpty() ? QStringLiteral("block") : m_lastUnknown);
         m_lastUnknown.clear();
         return;
@@ -1006,7 +1022,9 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
     m = generalRe.match(line);
     if (m.hasMatch()) {
         const QString base = normalizeTypeText(m.captured(1));
-        if (isReadableType(base)) {
+        // A map is read with qualified arguments only as a member's type.
+        const bool qualifiedMap = base.startsWith(QLatin1String("map<")) && base.contains(QLatin1String("::"));
+        if (isReadableType(base) && !qualifiedMap) {
             td.baseType = base;
             td.name = m.captured(2);
             const QString dims = m.captured(3).remove(QLatin1Char(' '));
@@ -1490,7 +1508,11 @@ bool IdlParser::readMemberType(QString typeText, ParsedAttribute &proto, QString
         return false;
     QString type;
     typeText = withoutNamedStringBound(typeText, namedBound);
-    parseQualifiedType(innermostQualified(typeText), type, proto.typeModule);
+    // A map's arguments keep their qualifiers; the model builder resolves each one.
+    if (typeText.startsWith(QLatin1String("map<")))
+        type = typeText;
+    else
+        parseQualifiedType(innermostQualified(typeText), type, proto.typeModule);
     proto.typeName = mapPrimitiveType(type);
     return true;
 }

@@ -205,6 +205,8 @@ private:
     QSet<int> m_enclosing;
     // Module and struct index of the first struct of each name in the file.
     QHash<QString, QPair<int, int>> m_structIndex;
+    // Bodies passed over at global scope (see ParsedModule::skippedTypes).
+    QStringList m_globalSkipped;
     // The last declaration-level line passed over, to name an unknown body in reports.
     QString m_lastUnknown;
 };

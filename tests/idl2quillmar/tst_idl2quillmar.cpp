@@ -833,6 +833,52 @@ private slots:
         QVERIFY(QFile::exists(out + QStringLiteral("/P_A_PSM.json")));
     }
 
+    void cutOffFileIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("inside");
+        QTest::newRow("declaration") << QByteArray("module m { struct S { long a; long b;")
+                                     << "struct S, begun at line 1";
+        QTest::newRow("comment") << QByteArray("module m {\r\n struct S { long a; };\r\n};\r\n/* more")
+                                 << "a comment, begun at line 4";
+        QTest::newRow("comment after a member") << QByteArray("module m {\n struct S { long a; /**< the a")
+                                                << "a comment, begun at line 2";
+    }
+
+    void cutOffFileIsReported()
+    {
+        // A file that ends inside a module, a declaration or a comment is left out as a file
+        // that cannot be read, and the exit status says the conversion is not complete.
+        QFETCH(QByteArray, text);
+        QFETCH(QString, inside);
+        const QString dir = newDir();
+        const QString cut = dir + QStringLiteral("/cut.idl");
+        QVERIFY(writeFile(cut, text));
+        const QString failure = QStringLiteral("Error parsing %1: Not read to its end: the file ends inside %2\n")
+                                    .arg(cut, inside);
+        const QString out = newDir();
+        Run r = run({QStringLiteral("-i"), dir, QStringLiteral("-o"), out});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, failure + QStringLiteral("Error: No IDL files could be parsed successfully.\n"));
+
+        QVERIFY(writeFile(dir + QStringLiteral("/a.idl"), "module P_A_PSM { struct C_A { long A_x; }; };\n"));
+        r = run({QStringLiteral("-i"), dir, QStringLiteral("-o"), out});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.startsWith(failure + QStringLiteral("Warning: 1 file(s) had parse errors.\n")),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.endsWith(QStringLiteral("Error: 1 file(s) not read to their end were left out.\n")),
+                 qPrintable(r.err));
+        QVERIFY(r.out.startsWith(QLatin1String("\nExport complete:\n  Files:          2\n")));
+        QCOMPARE(QDir(out).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name),
+                 QStringList({"P_A_PSM.json", "project.json"}));
+
+        r = run({QStringLiteral("-i"), dir, QStringLiteral("-o"), out, QStringLiteral("--verbose")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("  Parsing: cut.idl ... ERROR: Not read to its end: the file ends inside %1\n")
+                                    .arg(inside)),
+                 qPrintable(r.out));
+    }
+
     void doubtfulFilesAreReported()
     {
         const QString dir = newDir();

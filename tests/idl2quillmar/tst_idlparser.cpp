@@ -930,15 +930,65 @@ private slots:
 
     void unterminated()
     {
-        // A body or block comment that never closes runs to the end of the file.
-        ParsedModule m = parseText(QStringLiteral("struct S\n{\nlong A_x;\n"));
+        // A body or block comment that never closes runs to the end of the file, and the
+        // file is reported as cut off.
+        IdlParser parser;
+        const QString cut = QStringLiteral("Not read to its end: the file ends inside ");
+        ParsedModule m = parser.parseFile(writeText(QStringLiteral("struct S\n{\nlong A_x;\n")));
         QCOMPARE(m.structs.size(), 1);
         QCOMPARE(memberNames(m.structs.first()), QStringList(QStringLiteral("A_x")));
-        m = parseText(QStringLiteral("struct S\n"));
+        QCOMPARE(parser.lastError(), cut + QStringLiteral("struct S, begun at line 1"));
+        QVERIFY(parser.lastFileCutOff());
+        m = parser.parseFile(writeText(QStringLiteral("struct S\n")));
         QCOMPARE(m.structs.size(), 1);
         QVERIFY(m.structs.first().attributes.isEmpty());
-        m = parseText(QStringLiteral("/** never closed\nstruct S\n{\n};\n"));
+        QCOMPARE(parser.lastError(), cut + QStringLiteral("struct S, begun at line 1"));
+        m = parser.parseFile(writeText(QStringLiteral("/** never closed\nstruct S\n{\n};\n")));
         QVERIFY(m.structs.isEmpty());
+        QCOMPARE(parser.lastError(), cut + QStringLiteral("a comment, begun at line 1"));
+        // The next file starts afresh.
+        parser.parseFile(fixture(QStringLiteral("hello_key.idl")));
+        QCOMPARE(parser.lastError(), QString());
+        QVERIFY(!parser.lastFileCutOff());
+    }
+
+    void cutOffFiles_data()
+    {
+        QTest::addColumn<QString>("text");
+        // Where the file is reported to end, after "the file ends inside "; empty when the
+        // file is complete.
+        QTest::addColumn<QString>("inside");
+        QTest::newRow("struct in a module") << "module m { struct S { long a; long b;"
+                                            << "struct S, begun at line 1";
+        QTest::newRow("module") << "module m {\n  struct S { long a; };\n" << "module m, begun at line 1";
+        QTest::newRow("nested module") << "module m {\n module n {\n  enum E { A, B };\n"
+                                       << "module n, begun at line 2";
+        QTest::newRow("block comment") << "module m { struct S { long a; }; };\n/* a\nb" << "a comment, begun at line 2";
+        QTest::newRow("comment after a member") << "module m { struct S { long a; /**< the a"
+                                                << "a comment, begun at line 1";
+        QTest::newRow("declaration") << "module m { struct S { long a; }; };\r\n\r\ntypedef long"
+                                     << "the declaration \"typedef long\", begun at line 3";
+        QTest::newRow("member") << "module m {\n struct S {\n  long a;\n  long b\n" << "the declaration \"long b\", begun at line 4";
+        QTest::newRow("annotated union") << "module m {\n @final\n union U switch (long) {\n case 1: long a;\n"
+                                         << "union U, begun at line 2";
+        QTest::newRow("complete") << "module m { struct S { long a; }; };\n// end" << "";
+        QTest::newRow("last brace without semicolon") << "module m { struct S { long a; }; }\n" << "";
+        QTest::newRow("braces in literals and directives")
+            << "#define OPEN {\nmodule m { const string K = \"{\"; const char C = '}';\n"
+               "// {\nstruct S { long a; }; };\n"
+            << "";
+    }
+
+    void cutOffFiles()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, inside);
+        IdlParser parser;
+        const QList<ParsedModule> modules = parser.parseModules(writeText(text));
+        QVERIFY(!modules.isEmpty());
+        QCOMPARE(parser.lastFileCutOff(), !inside.isEmpty());
+        QCOMPARE(parser.lastError(), inside.isEmpty() ? QString()
+                                                      : QStringLiteral("Not read to its end: the file ends inside ") + inside);
     }
 
     void missingFileAndReuse()

@@ -134,6 +134,9 @@ public:
     // The first module of the file (an empty one carrying the path when there is none).
     ParsedModule parseFile(const QString &filePath);
     QString lastError() const;
+    // True when the last file ends inside a module, a declaration or a comment: what it
+    // holds up to there is returned, and lastError() says where it was cut off.
+    bool lastFileCutOff() const;
     // What the last file held that the model will not carry (constants, array dimensions,
     // union labels, unreadable lines, ...) and doubts about the file itself: always reported.
     QStringList warnings() const;
@@ -194,6 +197,7 @@ private:
     void addNote(const QString &text);
 
     QString m_lastError;
+    bool m_cutOff = false;
     QStringList m_warnings;
     QStringList m_notes;
     QString m_filePath;

@@ -9,7 +9,6 @@
 #include <QSet>
 
 #include <climits>
-#include <functional>
 
 namespace quillmar {
 namespace idl2quillmar {
@@ -768,48 +767,64 @@ void ModelBuilder::findUncarriedTypes(const QList<ParsedModule> &modules)
             addOther(u.name);
     }
 
+    // Each typedef is decided once; a chain of typedefs is followed with a stack of its own,
+    // as long as the chain is. A typedef met again on its own chain (a cycle) counts as
+    // carried: that is not this pass's concern.
     enum State { Open, Visiting, Carried, NotCarried };
     QHash<QString, State> state;
-    std::function<bool(const QString &)> carried;
-    // False only for a name that leads to a body passed over; names of no model type
-    // (basic types, types no file declares) are not this pass's concern.
-    const auto baseCarried = [&](const QString &moduleName, const QString &name) {
-        const QString path = pathOf(moduleName, name);
-        if (aliasByPath.contains(path))
-            return carried(path);
-        if (otherPaths.contains(path))
-            return true;
-        if (skippedTypePaths.contains(path))
-            return false;
-        for (const QString &other : pathsByName.value(name)) {
-            if (!aliasByPath.contains(other) || carried(other))
-                return true;
-        }
-        return !skippedTypeNames.contains(name);
-    };
-    carried = [&](const QString &path) {
+    // The decision on a typedef's base: 1 carried, 0 not, -1 when the typedef in pending
+    // must be decided first. Only a name that leads to a body passed over is not carried;
+    // basic types and types no file declares are not this pass's concern.
+    QString pending;
+    const auto decided = [&](const QString &path) {
         const State known = state.value(path, Open);
-        if (known != Open)
-            return known != NotCarried;  // an alias cycle is not this pass's concern
-        state.insert(path, Visiting);
-        const Alias &alias = aliasByPath[path];
-        const bool self = alias.base == alias.name && alias.baseModule == alias.module;
-        const bool ok = alias.base.isEmpty() || alias.base.contains(QLatin1Char('<')) || self
-            || !IdlBasicTypes::writtenForm(alias.base).isEmpty()
-            || baseCarried(alias.baseModule, alias.base);
-        state.insert(path, ok ? Carried : NotCarried);
-        if (!ok) {
-            uncarriedBaseByTypedef.insert(path, alias.base);
-            skippedTypePaths.insert(path);
-            skippedTypeNames.insert(alias.name);
+        if (known == Open)
+            pending = path;
+        return known == Open ? -1 : known == NotCarried ? 0 : 1;
+    };
+    const auto baseCarried = [&](const Alias &alias) {
+        if (alias.base.isEmpty() || alias.base.contains(QLatin1Char('<'))
+            || (alias.base == alias.name && alias.baseModule == alias.module)
+            || !IdlBasicTypes::writtenForm(alias.base).isEmpty())
+            return 1;
+        const QString path = pathOf(alias.baseModule, alias.base);
+        if (aliasByPath.contains(path))
+            return decided(path);
+        if (otherPaths.contains(path))
+            return 1;
+        if (skippedTypePaths.contains(path))
+            return 0;
+        for (const QString &other : pathsByName.value(alias.base)) {
+            const int answer = aliasByPath.contains(other) ? decided(other) : 1;
+            if (answer != 0)
+                return answer;
         }
-        return ok;
+        return skippedTypeNames.contains(alias.base) ? 0 : 1;
     };
     for (const ParsedModule &module : modules) {
         for (const ParsedTypedef &td : module.typedefs) {
-            const QString path = pathOf(module.name, td.name);
-            if (aliasByPath.contains(path))
-                carried(path);
+            const QString first = pathOf(module.name, td.name);
+            if (!aliasByPath.contains(first) || state.contains(first))
+                continue;
+            QStringList chain{first};
+            state.insert(first, Visiting);
+            while (!chain.isEmpty()) {
+                const QString path = chain.last();
+                const Alias &alias = aliasByPath[path];
+                const int answer = baseCarried(alias);
+                if (answer < 0) {
+                    state.insert(pending, Visiting);
+                    chain << pending;
+                    continue;
+                }
+                chain.removeLast();
+                state.insert(path, answer ? Carried : NotCarried);
+                if (!answer) {
+                    uncarriedBaseByTypedef.insert(path, alias.base);
+                    skippedTypePaths.insert(path);
+                    skippedTypeNames.insert(alias.name);
+                }
+            }
         }
     }
 }

@@ -637,7 +637,7 @@ void ModelBuilder::resolveMap(TypeReference &ref, const QString &owner, const QS
             m_warnings << QStringLiteral("%1: member %2 has no type: %3 is not carried "
                                          "(an export writes /* MISSING TYPE */)")
                               .arg(owner, member, target.name);
-            ref = TypeReference();
+            ref.name.clear();
             return;
         }
         const QString module = target.isResolved

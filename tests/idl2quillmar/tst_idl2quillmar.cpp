@@ -655,6 +655,18 @@ private slots:
         }
         QVERIFY2(r.err.contains(QStringLiteral("Strings.idl: struct Texts: bound MAX_TEXT of member limited not kept\n")),
                  qPrintable(r.err));
+        // Typedefs of the helper bitset and bitmask, also through other typedefs, are left
+        // out, and so are the types of the members they type.
+        for (const char *line : {"typedef T_inner_bitset_helper_alias of Helpers.idl not carried: "
+                                 "its type T_InnerBitsetHelper is not carried",
+                                 "typedef tda3 of Helpers.idl not carried: its type "
+                                 "T_inner_bitmask_helper_alias is not carried",
+                                 "typedef tda4 of Helpers.idl not carried: its type tda3 is not carried",
+                                 "typedef T_inner_flags_seq of Helpers.idl not carried: its type tda3 "
+                                 "is not carried",
+                                 "struct Panel: member cells has no type: tda4 is not carried"}) {
+            QVERIFY2(r.err.contains(QStringLiteral("Warning: ") + QLatin1String(line)), line);
+        }
         const QString idl = newDir();
         QString exportErrors;
         QVERIFY(exportIdl(json + QStringLiteral("/project.json"), idl, &exportErrors));
@@ -663,7 +675,7 @@ private slots:
                  qPrintable(exportErrors));
 
         const QStringList names = QDir(idl).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
-        QCOMPARE(names.size(), 21);
+        QCOMPARE(names.size(), 25);
         QString all;
         for (const QString &name : names)
             all += QString::fromUtf8(readFile(QDir(idl).filePath(name)));
@@ -714,6 +726,14 @@ private slots:
             {"Arrays_PSM.idl", "      int32 A_cells[4];"},
             {"Arrays_PSM.idl", "      C_Cell A_rows[2];"},
             {"Arrays_PSM.idl", "   typedef int32 T_Matrix[3][3];"},
+            {"Helpers_PSM.idl", "   typedef string<8> T_Inner_alias_bounded_string_helper;"},
+            {"Users_PSM.idl", "      P_Helpers_PSM::T_Inner_alias_bounded_string_helper A_name;"},
+            {"Users_PSM.idl", "      map<int16, P_Helpers_PSM::T_Inner_alias_bounded_string_helper> A_names;"},
+            {"Users_PSM.idl", "      map<P_Places_PSM::T_Level, P_Places_PSM::C_Room> A_rooms;"},
+            {"Users_PSM.idl", "      map<int32, C_Guest, 8> A_guests;"},
+            {"Users_PSM.idl", "#include \"Helpers_PSM.idl\""},
+            {"Users_PSM.idl", "#include \"Places_PSM.idl\""},
+            {"Flagged_PSM.idl", "      /* MISSING TYPE */ A_cells;"},
         };
         for (const auto &e : expected) {
             const QString text = QString::fromUtf8(readFile(QDir(idl).filePath(QLatin1String(e.file))));
@@ -724,30 +744,32 @@ private slots:
         if (idlcPath().isEmpty())
             QSKIP("idlc not found (Debian package cyclonedds-tools)");
         QTemporaryDir scratch;
+        // Lines that Cyclone's idlc 0.10 cannot read (wchar, wstring, long double and map),
+        // checked above as written, by file: the rest of the file must compile.
+        const QHash<QString, int> unreadLines{{QStringLiteral("Idl4Types_PSM.idl"), 6},
+                                              {QStringLiteral("Users_PSM.idl"), 3}};
         for (const QString &name : names) {
             const QString path = QDir(idl).filePath(name);
             QString file = path;
-            if (name == QLatin1String("Idl4Types_PSM.idl")) {
-                // Cyclone's idlc 0.10 reads none of wchar, wstring, long double and map
-                // (checked above as written): the rest of the file must compile.
+            if (unreadLines.contains(name)) {
                 static const QRegularExpression unread(
                     QStringLiteral("^\\s*(?:wchar|wstring|long double|map<)[^\\n]*\\n"),
                     QRegularExpression::MultilineOption);
                 QString text = QString::fromUtf8(readFile(path));
-                QCOMPARE(int(text.count(unread)), 6);
+                QCOMPARE(int(text.count(unread)), unreadLines.value(name));
                 text.remove(unread);
                 file = scratch.filePath(name);
                 QVERIFY(writeFile(file, text.toUtf8()));
             }
             const Compiled c = compileIdl(file, idl, scratch.path());
-            if (name != QLatin1String("Bits_PSM.idl")) {
+            if (name != QLatin1String("Bits_PSM.idl") && name != QLatin1String("Flagged_PSM.idl")) {
                 QVERIFY2(c.exitCode == 0, qPrintable(name + QLatin1Char(' ') + c.output));
                 continue;
             }
             // Only the members the converter reported fail.
             QVERIFY(c.exitCode != 0);
             const QStringList lines = QString::fromUtf8(readFile(path)).split(QLatin1Char('\n'));
-            static const QRegularExpression where(QStringLiteral("Bits_PSM\\.idl:(\\d+):"));
+            const QRegularExpression where(QRegularExpression::escape(name) + QStringLiteral(":(\\d+):"));
             int errors = 0;
             for (auto it = where.globalMatch(c.output); it.hasNext(); ++errors) {
                 const QString line = lines.value(it.next().captured(1).toInt() - 1);
@@ -809,6 +831,52 @@ private slots:
                                    .arg(dir + QStringLiteral("/dangling.idl"))));
         QVERIFY(r.err.contains(QLatin1String("Warning: 4 file(s) had parse errors.\n")));
         QVERIFY(QFile::exists(out + QStringLiteral("/P_A_PSM.json")));
+    }
+
+    void cutOffFileIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("inside");
+        QTest::newRow("declaration") << QByteArray("module m { struct S { long a; long b;")
+                                     << "struct S, begun at line 1";
+        QTest::newRow("comment") << QByteArray("module m {\r\n struct S { long a; };\r\n};\r\n/* more")
+                                 << "a comment, begun at line 4";
+        QTest::newRow("comment after a member") << QByteArray("module m {\n struct S { long a; /**< the a")
+                                                << "a comment, begun at line 2";
+    }
+
+    void cutOffFileIsReported()
+    {
+        // A file that ends inside a module, a declaration or a comment is left out as a file
+        // that cannot be read, and the exit status says the conversion is not complete.
+        QFETCH(QByteArray, text);
+        QFETCH(QString, inside);
+        const QString dir = newDir();
+        const QString cut = dir + QStringLiteral("/cut.idl");
+        QVERIFY(writeFile(cut, text));
+        const QString failure = QStringLiteral("Error parsing %1: Not read to its end: the file ends inside %2\n")
+                                    .arg(cut, inside);
+        const QString out = newDir();
+        Run r = run({QStringLiteral("-i"), dir, QStringLiteral("-o"), out});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, failure + QStringLiteral("Error: No IDL files could be parsed successfully.\n"));
+
+        QVERIFY(writeFile(dir + QStringLiteral("/a.idl"), "module P_A_PSM { struct C_A { long A_x; }; };\n"));
+        r = run({QStringLiteral("-i"), dir, QStringLiteral("-o"), out});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.startsWith(failure + QStringLiteral("Warning: 1 file(s) had parse errors.\n")),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.endsWith(QStringLiteral("Error: 1 file(s) not read to their end were left out.\n")),
+                 qPrintable(r.err));
+        QVERIFY(r.out.startsWith(QLatin1String("\nExport complete:\n  Files:          2\n")));
+        QCOMPARE(QDir(out).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name),
+                 QStringList({"P_A_PSM.json", "project.json"}));
+
+        r = run({QStringLiteral("-i"), dir, QStringLiteral("-o"), out, QStringLiteral("--verbose")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.out.contains(QStringLiteral("  Parsing: cut.idl ... ERROR: Not read to its end: the file ends inside %1\n")
+                                    .arg(inside)),
+                 qPrintable(r.out));
     }
 
     void doubtfulFilesAreReported()

@@ -857,6 +857,66 @@ private slots:
                  qPrintable(QStringLiteral("128 KB: %1 s, 1 MB: %2 s").arg(small).arg(large)));
     }
 
+    void manyModulesReadInLinearTime_data()
+    {
+        QTest::addColumn<bool>("nested");
+        QTest::addColumn<int>("small");
+        QTest::addColumn<int>("factor");
+        QTest::addColumn<int>("margin");
+        // Side by side in one outer module: eight times the modules, about eight times the
+        // time; comparing every module with every other one takes sixty-four.
+        QTest::newRow("side by side") << false << 1000 << 8 << 24;
+        // Each inside the one before: every scoped name holds all the names above it, so
+        // four times the depth makes sixteen times the text; comparing every pair of scoped
+        // names takes sixty-four times as long.
+        QTest::newRow("inside each other") << true << 1000 << 4 << 32;
+    }
+
+    void manyModulesReadInLinearTime()
+    {
+        QFETCH(bool, nested);
+        QFETCH(int, small);
+        QFETCH(int, factor);
+        QFETCH(int, margin);
+        auto write = [&](int n) {
+            QString text;
+            if (nested) {
+                for (int i = 0; i < n; ++i)
+                    text += QStringLiteral("module M%1 {\n").arg(i);
+                text += QStringLiteral("struct S { long A_x; };\n");
+                text += QStringLiteral("};\n").repeated(n);
+            } else {
+                text = QStringLiteral("module Outer {\n");
+                for (int i = 0; i < n; ++i)
+                    text += QStringLiteral("module M%1 { struct S { long A_x; }; };\n").arg(i);
+                text += QStringLiteral("};\n");
+            }
+            return writeText(text);
+        };
+        int modules = 0;
+        auto seconds = [&](const QString &path) {
+            const double start = threadSeconds();
+            IdlParser parser;
+            modules = int(parser.parseModules(path).size());
+            return threadSeconds() - start;
+        };
+        const QString smallFile = write(small);
+        const QString largeFile = write(factor * small);
+        seconds(largeFile);
+        QCOMPARE(modules, nested ? 1 : factor * small);
+        double smallTime = 1e9;
+        double largeTime = 1e9;
+        for (int run = 0; run < 2; ++run) {
+            smallTime = qMin(smallTime, seconds(smallFile));
+            largeTime = qMin(largeTime, seconds(largeFile));
+        }
+        const int expected = nested ? factor * factor : factor;
+        QVERIFY2(largeTime < margin * smallTime + 0.020,
+                 qPrintable(QStringLiteral("%1 modules: %2 s, %3 modules: %4 s (expected about %5x)")
+                                .arg(small).arg(smallTime).arg(factor * small).arg(largeTime)
+                                .arg(expected)));
+    }
+
     void unreadableMemberIsReported()
     {
         IdlParser parser;
@@ -870,15 +930,65 @@ private slots:
 
     void unterminated()
     {
-        // A body or block comment that never closes runs to the end of the file.
-        ParsedModule m = parseText(QStringLiteral("struct S\n{\nlong A_x;\n"));
+        // A body or block comment that never closes runs to the end of the file, and the
+        // file is reported as cut off.
+        IdlParser parser;
+        const QString cut = QStringLiteral("Not read to its end: the file ends inside ");
+        ParsedModule m = parser.parseFile(writeText(QStringLiteral("struct S\n{\nlong A_x;\n")));
         QCOMPARE(m.structs.size(), 1);
         QCOMPARE(memberNames(m.structs.first()), QStringList(QStringLiteral("A_x")));
-        m = parseText(QStringLiteral("struct S\n"));
+        QCOMPARE(parser.lastError(), cut + QStringLiteral("struct S, begun at line 1"));
+        QVERIFY(parser.lastFileCutOff());
+        m = parser.parseFile(writeText(QStringLiteral("struct S\n")));
         QCOMPARE(m.structs.size(), 1);
         QVERIFY(m.structs.first().attributes.isEmpty());
-        m = parseText(QStringLiteral("/** never closed\nstruct S\n{\n};\n"));
+        QCOMPARE(parser.lastError(), cut + QStringLiteral("struct S, begun at line 1"));
+        m = parser.parseFile(writeText(QStringLiteral("/** never closed\nstruct S\n{\n};\n")));
         QVERIFY(m.structs.isEmpty());
+        QCOMPARE(parser.lastError(), cut + QStringLiteral("a comment, begun at line 1"));
+        // The next file starts afresh.
+        parser.parseFile(fixture(QStringLiteral("hello_key.idl")));
+        QCOMPARE(parser.lastError(), QString());
+        QVERIFY(!parser.lastFileCutOff());
+    }
+
+    void cutOffFiles_data()
+    {
+        QTest::addColumn<QString>("text");
+        // Where the file is reported to end, after "the file ends inside "; empty when the
+        // file is complete.
+        QTest::addColumn<QString>("inside");
+        QTest::newRow("struct in a module") << "module m { struct S { long a; long b;"
+                                            << "struct S, begun at line 1";
+        QTest::newRow("module") << "module m {\n  struct S { long a; };\n" << "module m, begun at line 1";
+        QTest::newRow("nested module") << "module m {\n module n {\n  enum E { A, B };\n"
+                                       << "module n, begun at line 2";
+        QTest::newRow("block comment") << "module m { struct S { long a; }; };\n/* a\nb" << "a comment, begun at line 2";
+        QTest::newRow("comment after a member") << "module m { struct S { long a; /**< the a"
+                                                << "a comment, begun at line 1";
+        QTest::newRow("declaration") << "module m { struct S { long a; }; };\r\n\r\ntypedef long"
+                                     << "the declaration \"typedef long\", begun at line 3";
+        QTest::newRow("member") << "module m {\n struct S {\n  long a;\n  long b\n" << "the declaration \"long b\", begun at line 4";
+        QTest::newRow("annotated union") << "module m {\n @final\n union U switch (long) {\n case 1: long a;\n"
+                                         << "union U, begun at line 2";
+        QTest::newRow("complete") << "module m { struct S { long a; }; };\n// end" << "";
+        QTest::newRow("last brace without semicolon") << "module m { struct S { long a; }; }\n" << "";
+        QTest::newRow("braces in literals and directives")
+            << "#define OPEN {\nmodule m { const string K = \"{\"; const char C = '}';\n"
+               "// {\nstruct S { long a; }; };\n"
+            << "";
+    }
+
+    void cutOffFiles()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, inside);
+        IdlParser parser;
+        const QList<ParsedModule> modules = parser.parseModules(writeText(text));
+        QVERIFY(!modules.isEmpty());
+        QCOMPARE(parser.lastFileCutOff(), !inside.isEmpty());
+        QCOMPARE(parser.lastError(), inside.isEmpty() ? QString()
+                                                      : QStringLiteral("Not read to its end: the file ends inside ") + inside);
     }
 
     void missingFileAndReuse()

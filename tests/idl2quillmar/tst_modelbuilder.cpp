@@ -910,6 +910,138 @@ private slots:
                  qPrintable(text));
     }
 
+    void aliasesOfTypesNotCarried_data()
+    {
+        QTest::addColumn<QString>("text");
+        // The typedefs left out, in the order they are reported, each with the type it names.
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("bitset") << QStringLiteral(
+            "module M { bitset B { bitfield<3> low; };\n typedef B T_BAlias;\n"
+            " typedef long T_Plain;\n struct S { T_BAlias bits; long plain; }; };\n")
+                                << QStringList{"T_BAlias:B"} << QStringList{"T_Plain"};
+        QTest::newRow("bitmask chain and array") << QStringLiteral(
+            "module M { bitmask F { F_A };\n typedef F tda2;\n typedef tda2 tda3;\n"
+            " typedef tda3 tda4[6];\n typedef sequence<tda3, 2> T_Seq;\n"
+            " struct S { tda4 bits; long plain; }; };\n")
+            << QStringList{"tda2:F", "tda3:tda2", "tda4:tda3", "T_Seq:tda3"} << QStringList();
+        QTest::newRow("declared later, in another module") << QStringLiteral(
+            "module Q { typedef P::T_Alias T_Far;\n struct S { T_Far bits; long plain; }; };\n"
+            "module P { bitset B { bitfield<1> b; };\n typedef B T_Alias; };\n")
+            << QStringList{"T_Far:T_Alias", "T_Alias:B"} << QStringList();
+        QTest::newRow("global scope") << QStringLiteral(
+            "bitset B { bitfield<3> low; };\ntypedef B T_BAlias;\ntypedef string<8> T_Name;\n"
+            "struct S { T_BAlias bits; long plain; };\n")
+            << QStringList{"T_BAlias:B"} << QStringList{"T_Name"};
+        QTest::newRow("global scope beside a module") << QStringLiteral(
+            "bitset B { bitfield<3> low; };\n"
+            "module M { typedef B T_BAlias;\n typedef long T_Plain;\n"
+            " struct S { T_BAlias bits; long plain; }; };\n")
+            << QStringList{"T_BAlias:B"} << QStringList{"T_Plain"};
+        // The module's own declaration of the name is meant, not another module's bitset.
+        QTest::newRow("own declaration of the name") << QStringLiteral(
+            "module P { bitset B { bitfield<1> b; }; };\n"
+            "module M { enum B { L_A };\n typedef B T_BAlias;\n typedef B T_Other[2];\n"
+            " struct S { P::B bits; long plain; }; };\n")
+            << QStringList() << QStringList{"T_BAlias", "T_Other"};
+    }
+
+    void aliasesOfTypesNotCarried()
+    {
+        // A typedef of a type the model does not carry, directly or through other typedefs,
+        // is left out and reported; a member typed by it has no type, as a member of the
+        // bitset itself.
+        QFETCH(QString, text);
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, kept);
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(parseTexts({{"t.idl", text}}),
+                                                          QStringLiteral("X"));
+        QStringList reported;
+        for (const QString &warning : builder.warnings()) {
+            static const QRegularExpression re(
+                QStringLiteral("^typedef (\\w+) of t\\.idl not carried: its type (\\w+) is not carried$"));
+            const QRegularExpressionMatch m = re.match(warning);
+            if (m.hasMatch())
+                reported << m.captured(1) + QLatin1Char(':') + m.captured(2);
+        }
+        QCOMPARE(reported, left);
+        RhapsodyClass::Ptr s;
+        QStringList typedefs;
+        for (const RhapsodySubsystem::Ptr &p : project->subsystems) {
+            for (const RhapsodyType::Ptr &type : p->types)
+                typedefs << type->name;
+            if (!s)
+                s = classNamed(p, QStringLiteral("S"));
+        }
+        typedefs.removeAll(QStringLiteral("B"));
+        QCOMPARE(typedefs, kept);
+        QVERIFY(s);
+        QCOMPARE(s->attributes.size(), 2);
+        QVERIFY(s->attributes.at(0)->type.name.isEmpty());
+        QCOMPARE(s->attributes.at(1)->type.name, QStringLiteral("int32"));
+        QVERIFY2(builder.warnings().filter(QStringLiteral("struct S: member bits has no type: ")).size() == 1,
+                 qPrintable(builder.warnings().join(QLatin1Char('\n'))));
+    }
+
+    void mapArgumentsResolveAsSequenceElements_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("subsystem");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("basic types") << "map<short, unsigned long> m;" << "map<int16, uint32>" << "U"
+                                     << "map<int16, uint32>" << "";
+        QTest::newRow("bounded") << "map<string, long, 4> m;" << "map<string, int32, 4>" << "U"
+                                 << "map<string, int32, 4>" << "";
+        QTest::newRow("value of another module, unqualified")
+            << "map<short, T_Name> m;" << "map<int16, T_Name>" << "H"
+            << "map<int16, P_H_PSM::T_Name>" << "";
+        QTest::newRow("both of another module, qualified")
+            << "map<H::Kind, H::Point> m;" << "map<Kind, C_Point>" << "H"
+            << "map<P_H_PSM::T_Kind, P_H_PSM::C_Point>" << "";
+        QTest::newRow("own module") << "map<short, Local> m;" << "map<int16, C_Local>" << "U"
+                                    << "map<int16, C_Local>" << "";
+        QTest::newRow("two modules") << "map<H::Kind, Local> m;" << "map<Kind, C_Local>" << "U"
+                                     << "map<T_Kind, C_Local>"
+                                     << "struct S: member m: the types of map<Kind, C_Local> lie in "
+                                        "the modules H, U: an export writes them all in module U";
+        QTest::newRow("not carried") << "map<short, H::B> m;" << "" << "" << "/* MISSING TYPE */"
+                                     << "struct S: member m has no type: B is not carried "
+                                        "(an export writes /* MISSING TYPE */)";
+    }
+
+    void mapArgumentsResolveAsSequenceElements()
+    {
+        // Key and value of a map name what an export declares, qualified with the module
+        // that declares them, as the element of a sequence does.
+        QFETCH(QString, member);
+        QFETCH(QString, name);
+        QFETCH(QString, subsystem);
+        QFETCH(QString, written);
+        QFETCH(QString, warning);
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(
+            parseTexts({{"h.idl", "module H { typedef string<8> T_Name;\n enum Kind { K_A };\n"
+                                  " struct Point { long x; };\n bitset B { bitfield<1> b; }; };\n"},
+                        {"u.idl", QStringLiteral("#include \"h.idl\"\nmodule U { struct Local { long y; };\n"
+                                                 " struct S { %1 }; };\n").arg(member)}}),
+            QStringLiteral("X"));
+        const RhapsodyClass::Ptr s = classNamed(package(project, QStringLiteral("U")), QStringLiteral("S"));
+        QVERIFY(s);
+        QCOMPARE(s->attributes.size(), 1);
+        const TypeReference &ref = s->attributes.first()->type;
+        QCOMPARE(ref.name, name);
+        if (!subsystem.isEmpty())
+            QCOMPARE(ref.subsystem, subsystem);
+        QCOMPARE(builder.warnings().filter(QStringLiteral("member m")),
+                 warning.isEmpty() ? QStringList() : QStringList(warning));
+        IdlExporter exporter;
+        const QString text = exporter.generateClassStruct(s, QStringLiteral("P_U_PSM"), 1);
+        QVERIFY2(text.contains(QStringLiteral("      %1 A_m;\n").arg(written)), qPrintable(text));
+    }
+
     void dataStructsAndExportHeaders()
     {
         // A T_ struct is a structure type with its members as text; the two header members

@@ -91,12 +91,15 @@ int Converter::run(const Options &options)
     IdlParser idlParser;
     QList<ParsedModule> modules;
     int failed = 0;
+    int cutOff = 0;
     for (const QString &file : files) {
         if (options.verbose)
             out(QStringLiteral("  Parsing: ") + QFileInfo(file).fileName() + QStringLiteral(" ..."));
         const QList<ParsedModule> parsed = idlParser.parseModules(file);
         if (!idlParser.lastError().isEmpty()) {
             ++failed;
+            if (idlParser.lastFileCutOff())
+                ++cutOff;
             if (options.verbose)
                 out(QStringLiteral(" ERROR: ") + idlParser.lastError() + QLatin1Char('\n'));
             else
@@ -182,6 +185,12 @@ int Converter::run(const Options &options)
         + statLine("  Ref. Assocs:    ", stats.referentialAssociations)
         + statLine("  Command Deps:   ", stats.commandDependencies)
         + QStringLiteral("  Output:         ") + outputDir.absolutePath() + QLatin1Char('\n'));
+    // The other files are written, but a file that was cut off is a conversion that
+    // did not complete.
+    if (cutOff > 0) {
+        err(QStringLiteral("Error: %1 file(s) not read to their end were left out.\n").arg(cutOff));
+        return 1;
+    }
     return 0;
 }
 

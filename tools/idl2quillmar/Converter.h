@@ -26,7 +26,8 @@ public:
 
     Converter(FILE *out, FILE *err);
 
-    // The exit status: 0 after a completed export, 1 after a failure.
+    // The exit status: 0 after a completed export, 1 after a failure, also after an export
+    // that left out a file that ends inside a module, a declaration or a comment.
     int run(const Options &options);
 
 private:

@@ -51,13 +51,15 @@ QString normalizeTypeText(const QString &text)
 }
 
 // A member or typedef type this parser understands: a (qualified) name, a primitive of
-// several words, or a template such as string<50>.
+// several words, or a template such as string<50> or a map of such names.
 bool isReadableType(const QString &normalized)
 {
-    static const QRegularExpression typeRe(QStringLiteral(
-        "^(?:(?:\\w+::)*\\w+"
-        "|unsigned (?:short|long|long long)|long long|long double"
-        "|\\w+<[\\w,]*>)$"));
+    static const QRegularExpression typeRe(
+        QStringLiteral("^(?:(?:\\w+::)*\\w+"
+                       "|unsigned (?:short|long|long long)|long long|long double"
+                       "|\\w+<[\\w,]*>"
+                       "|map<%1,%1(?:,\\d+)?>)$")
+            .arg(QStringLiteral("(?:(?:\\w+::)*\\w+|unsigned (?:short|long|long long)|long long)")));
     return typeRe.match(normalized).hasMatch();
 }
 
@@ -518,6 +520,134 @@ int LogicalLineSplitter::takePlainRun(int i)
     return j - 1;
 }
 
+// Where a text that is cut off ends: inside a comment, a declaration without its ";", or a
+// body without its "}". Strings and character literals end at their line's end, as the
+// logical-line splitter reads them; a "}" without its ";" at the very end is let pass.
+class EndCheck
+{
+public:
+    explicit EndCheck(const QString &text)
+        : m_text(text)
+        , m_n(int(text.size()))
+    {
+    }
+
+    // Empty when the text ends outside everything; otherwise what it ends inside and the
+    // line that began it.
+    QString unfinished(int &line);
+
+private:
+    struct Open
+    {
+        int start;
+        int end;
+        int line;
+    };
+
+    bool isLineEnd(int i) const
+    {
+        const QChar c = m_text.at(i);
+        return c == QLatin1Char('\n')
+            || (c == QLatin1Char('\r') && (i + 1 >= m_n || m_text.at(i + 1) != QLatin1Char('\n')));
+    }
+    // Index of the line end at or after i (or the text's end), counting nothing.
+    int restOfLine(int i) const
+    {
+        while (i < m_n && !isLineEnd(i))
+            ++i;
+        return i;
+    }
+    QString named(const Open &open) const;
+
+    const QString &m_text;
+    const int m_n;
+};
+
+QString EndCheck::named(const Open &open) const
+{
+    static const QRegularExpression headerRe(QStringLiteral(
+        "\\b(module|struct|union|enum|bitset|bitmask|interface|exception|valuetype|eventtype"
+        "|annotation)\\s+(\\w+)"));
+    const QString text = m_text.mid(open.start, qMin(open.end - open.start, 400)).simplified();
+    const QRegularExpressionMatch m = headerRe.match(text);
+    if (m.hasMatch())
+        return m.captured(1) + QLatin1Char(' ') + m.captured(2);
+    return QStringLiteral("the declaration \"%1\"").arg(shortText(text));
+}
+
+QString EndCheck::unfinished(int &line)
+{
+    QVector<Open> bodies;
+    int statement = -1;  // start of the declaration being read, -1 between declarations
+    int statementLine = 0;
+    int current = 1;
+    bool lineStart = true;
+    for (int i = 0; i < m_n; ++i) {
+        const QChar c = m_text.at(i);
+        if (isLineEnd(i)) {
+            ++current;
+            lineStart = true;
+            continue;
+        }
+        if (c.isSpace())
+            continue;
+        if (lineStart && c == QLatin1Char('#')) {
+            i = restOfLine(i) - 1;
+            continue;
+        }
+        lineStart = false;
+        const QChar next = i + 1 < m_n ? m_text.at(i + 1) : QChar();
+        if (c == QLatin1Char('/') && next == QLatin1Char('/')) {
+            i = restOfLine(i) - 1;
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            const int begun = current;
+            const int close = int(m_text.indexOf(QLatin1String("*/"), i + 2));
+            const int end = close < 0 ? m_n : close + 2;
+            for (int k = i; k < end; ++k) {
+                if (isLineEnd(k))
+                    ++current;
+            }
+            if (close < 0) {
+                line = begun;
+                return QStringLiteral("a comment");
+            }
+            i = end - 1;
+        } else if (c == QLatin1Char('{')) {
+            bodies.append({statement < 0 ? i : statement, i, statement < 0 ? current : statementLine});
+            statement = -1;
+        } else if (c == QLatin1Char('}')) {
+            if (!bodies.isEmpty())
+                bodies.removeLast();
+            statement = -1;
+        } else if (c == QLatin1Char(';')) {
+            statement = -1;
+        } else {
+            if (statement < 0) {
+                statement = i;
+                statementLine = current;
+            }
+            if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                int j = i + 1;
+                while (j < m_n && m_text.at(j) != c && !isLineEnd(j)) {
+                    if (m_text.at(j) == QLatin1Char('\\') && j + 1 < m_n && !isLineEnd(j + 1))
+                        ++j;
+                    ++j;
+                }
+                i = j < m_n && m_text.at(j) == c ? j : j - 1;
+            }
+        }
+    }
+    if (statement >= 0) {
+        line = statementLine;
+        return named({statement, m_n, statementLine});
+    }
+    if (!bodies.isEmpty()) {
+        line = bodies.last().line;
+        return named(bodies.last());
+    }
+    return QString();
+}
+
 } // namespace
 
 IdlParser::IdlParser() = default;
@@ -525,6 +655,11 @@ IdlParser::IdlParser() = default;
 QString IdlParser::lastError() const
 {
     return m_lastError;
+}
+
+bool IdlParser::lastFileCutOff() const
+{
+    return m_cutOff;
 }
 
 QStringList IdlParser::warnings() const
@@ -571,18 +706,31 @@ QStringList IdlParser::splitLogicalLines(const QString &input)
 QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
 {
     m_lastError.clear();
+    m_cutOff = false;
     m_warnings.clear();
     m_notes.clear();
     m_structIndex.clear();
     m_modules.clear();
     m_moduleIndex.clear();
+    m_enclosing.clear();
     m_includes.clear();
     m_lastUnknown.clear();
+    m_globalSkipped.clear();
     m_filePath = filePath;
 
     QString text;
     if (!readText(filePath, text))
         return {};
+
+    // What a cut-off file holds is read as far as it goes, but the file is not complete.
+    int line = 0;
+    const QString unfinished = EndCheck(text).unfinished(line);
+    if (!unfinished.isEmpty()) {
+        m_cutOff = true;
+        m_lastError = QStringLiteral("Not read to its end: the file ends inside %1, begun at line %2")
+                          .arg(unfinished)
+                          .arg(line);
+    }
 
     ParserState state;
     state.lines = splitLogicalLines(text);
@@ -591,17 +739,26 @@ QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
 
     // A module that only encloses other modules is no package of its own.
     QList<ParsedModule> modules;
-    for (const ParsedModule &module : std::as_const(m_modules)) {
+    for (int i = 0; i < m_modules.size(); ++i) {
+        const ParsedModule &module = m_modules.at(i);
         const bool empty = module.typedefs.isEmpty() && module.enums.isEmpty()
             && module.structs.isEmpty() && module.unions.isEmpty();
-        bool encloses = false;
-        for (const ParsedModule &other : std::as_const(m_modules))
-            encloses = encloses || other.scopedName.startsWith(module.scopedName + QLatin1String("::"));
-        if (empty && encloses && !module.scopedName.isEmpty())
+        if (empty && m_enclosing.contains(i) && !module.scopedName.isEmpty())
             continue;
         modules << module;
         // Includes are a matter of the file; every module in it depends on them.
         modules.last().includes = m_includes;
+    }
+    // A body passed over at global scope is named by other files too. Without declarations
+    // at global scope it goes with the first module, where the name, unless declared there,
+    // means the same body.
+    if (!m_globalSkipped.isEmpty() && !modules.isEmpty()) {
+        int target = 0;
+        for (int i = 0; i < modules.size(); ++i) {
+            if (modules.at(i).scopedName.isEmpty())
+                target = i;
+        }
+        modules[target].skippedTypes << m_globalSkipped;
     }
     m_modules = modules;
     m_structIndex.clear();
@@ -809,6 +966,8 @@ void IdlParser::openBrace(ParserState &state)
         const QRegularExpressionMatch m = typeHeaderRe.match(m_lastUnknown);
         if (m.hasMatch() && !state.scopes.isEmpty())
             m_modules[state.scopes.last()].skippedTypes << m.captured(1);
+        else if (m.hasMatch())
+            m_globalSkipped << m.captured(1);
         skipBlock(state, m_lastUnknown.isEmpty() ? QStringLiteral("block") : m_lastUnknown);
         m_lastUnknown.clear();
         return;
@@ -828,6 +987,8 @@ void IdlParser::openBrace(ParserState &state)
         index = m_modules.size();
         m_modules << module;
         m_moduleIndex.insert(scoped, index);
+        if (!state.scopes.isEmpty())
+            m_enclosing.insert(state.scopes.last());
     } else if (m_modules.at(index).comment.isEmpty()) {
         m_modules[index].comment = state.pendingModuleComment;
     }
@@ -1005,7 +1166,9 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
     m = generalRe.match(line);
     if (m.hasMatch()) {
         const QString base = normalizeTypeText(m.captured(1));
-        if (isReadableType(base)) {
+        // A map is read with qualified arguments only as a member's type.
+        const bool qualifiedMap = base.startsWith(QLatin1String("map<")) && base.contains(QLatin1String("::"));
+        if (isReadableType(base) && !qualifiedMap) {
             td.baseType = base;
             td.name = m.captured(2);
             const QString dims = m.captured(3).remove(QLatin1Char(' '));
@@ -1489,7 +1652,11 @@ bool IdlParser::readMemberType(QString typeText, ParsedAttribute &proto, QString
         return false;
     QString type;
     typeText = withoutNamedStringBound(typeText, namedBound);
-    parseQualifiedType(innermostQualified(typeText), type, proto.typeModule);
+    // A map's arguments keep their qualifiers; the model builder resolves each one.
+    if (typeText.startsWith(QLatin1String("map<")))
+        type = typeText;
+    else
+        parseQualifiedType(innermostQualified(typeText), type, proto.typeModule);
     proto.typeName = mapPrimitiveType(type);
     return true;
 }

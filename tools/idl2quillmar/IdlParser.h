@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -133,6 +134,9 @@ public:
     // The first module of the file (an empty one carrying the path when there is none).
     ParsedModule parseFile(const QString &filePath);
     QString lastError() const;
+    // True when the last file ends inside a module, a declaration or a comment: what it
+    // holds up to there is returned, and lastError() says where it was cut off.
+    bool lastFileCutOff() const;
     // What the last file held that the model will not carry (constants, array dimensions,
     // union labels, unreadable lines, ...) and doubts about the file itself: always reported.
     QStringList warnings() const;
@@ -193,6 +197,7 @@ private:
     void addNote(const QString &text);
 
     QString m_lastError;
+    bool m_cutOff = false;
     QStringList m_warnings;
     QStringList m_notes;
     QString m_filePath;
@@ -200,8 +205,12 @@ private:
     QList<ParsedModule> m_modules;
     // Module list index by scoped name; the empty name stands for global scope.
     QHash<QString, int> m_moduleIndex;
+    // Indexes of the modules that hold another module.
+    QSet<int> m_enclosing;
     // Module and struct index of the first struct of each name in the file.
     QHash<QString, QPair<int, int>> m_structIndex;
+    // Bodies passed over at global scope (see ParsedModule::skippedTypes).
+    QStringList m_globalSkipped;
     // The last declaration-level line passed over, to name an unknown body in reports.
     QString m_lastUnknown;
 };

@@ -71,6 +71,38 @@ QString takeArrayDims(QString &name)
     return m.captured();
 }
 
+// The type arguments and the bound of "map<K, V>" or "map<K, V, N>", without surrounding
+// blanks; false for any other text.
+bool splitMapName(const QString &text, QStringList &arguments, QString &bound)
+{
+    const QString t = text.trimmed();
+    const QLatin1String head("map<");
+    if (!t.startsWith(head) || !t.endsWith(QLatin1Char('>')))
+        return false;
+    QStringList parts;
+    int depth = 0;
+    int start = int(head.size());
+    for (int i = start; i < t.size() - 1; ++i) {
+        const QChar c = t.at(i);
+        if (c == QLatin1Char('<')) {
+            ++depth;
+        } else if (c == QLatin1Char('>')) {
+            if (--depth < 0)
+                return false;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            parts << t.mid(start, i - start).trimmed();
+            start = i + 1;
+        }
+    }
+    parts << t.mid(start, t.size() - 1 - start).trimmed();
+    if (depth != 0 || parts.size() < 2 || parts.size() > 3 || parts.at(0).isEmpty()
+        || parts.at(1).isEmpty())
+        return false;
+    arguments = parts.mid(0, 2);
+    bound = parts.value(2);
+    return true;
+}
+
 QString sequenceName(const QString &element, const QString &bound)
 {
     return bound.isEmpty() ? QStringLiteral("sequence<%1>").arg(element)
@@ -141,6 +173,7 @@ RhapsodyProject::Ptr ModelBuilder::build(const QList<ParsedModule> &modules,
     moduleByGuid.clear();
     skippedTypePaths.clear();
     skippedTypeNames.clear();
+    uncarriedBaseByTypedef.clear();
     modulesByIncludeFile.clear();
     scopedByModule.clear();
     m_warnings.clear();
@@ -155,6 +188,7 @@ RhapsodyProject::Ptr ModelBuilder::build(const QList<ParsedModule> &modules,
     project->language = QStringLiteral("IDL");
 
     buildIncludeMap(modules);
+    findUncarriedTypes(modules);
 
     for (const ParsedModule &module : modules) {
         const RhapsodySubsystem::Ptr existing = subsystemByModule.value(module.name);
@@ -227,6 +261,15 @@ void ModelBuilder::addModuleContent(const RhapsodySubsystem::Ptr &subsystem,
                                     const ParsedModule &module)
 {
     for (const ParsedTypedef &typedefDecl : module.typedefs) {
+        const QString path = pathOf(module.name, typedefDecl.name);
+        const auto uncarried = uncarriedBaseByTypedef.constFind(path);
+        if (uncarried != uncarriedBaseByTypedef.constEnd() && !guidByPath.contains(path)) {
+            // An alias of such a type would name a type that no written file declares.
+            m_warnings << QStringLiteral("typedef %1 of %2 not carried: its type %3 is not carried")
+                              .arg(typedefDecl.name, QFileInfo(module.filePath).fileName(),
+                                   uncarried.value());
+            continue;
+        }
         if (!claimPath(module.name, typedefDecl.name, QStringLiteral("typedef"), module.filePath))
             continue;
         subsystem->addType(buildTypedef(typedefDecl, module.name));
@@ -564,6 +607,64 @@ void ModelBuilder::resolveSequence(TypeReference &ref) const
     ref.subsystem = moduleByGuid.value(target.guid, ref.subsystem);
 }
 
+void ModelBuilder::resolveMap(TypeReference &ref, const QString &owner, const QString &member)
+{
+    // Key and value resolve as a sequence's element does; an export writes both in the
+    // module of the reference, so that is the module they are declared in.
+    QStringList arguments;
+    QString bound;
+    if (!splitMapName(ref.name, arguments, bound))
+        return;
+    QStringList written;
+    QStringList modules;
+    TypeReference held;
+    for (const QString &argument : std::as_const(arguments)) {
+        if (argument.contains(QLatin1Char('<'))) {
+            written << argument;
+            continue;
+        }
+        const QStringList parts = argument.split(QStringLiteral("::"));
+        const QString basic = IdlBasicTypes::writtenForm(argument);
+        if (!basic.isEmpty()) {
+            written << basic;
+            continue;
+        }
+        TypeReference target;
+        target.name = parts.last();
+        target.subsystem = parts.size() > 1 ? parts.at(parts.size() - 2) : ref.subsystem;
+        resolve(target);
+        if (!target.isResolved && isUncarried(target.subsystem, target.name)) {
+            m_warnings << QStringLiteral("%1: member %2 has no type: %3 is not carried "
+                                         "(an export writes /* MISSING TYPE */)")
+                              .arg(owner, member, target.name);
+            ref.name.clear();
+            return;
+        }
+        const QString module = target.isResolved
+            ? moduleByGuid.value(target.guid, target.subsystem) : target.subsystem;
+        if (!modules.contains(module))
+            modules << module;
+        if (target.isResolved)
+            held = target;
+        written << target.name;
+    }
+    ref.name = QStringLiteral("map<") + written.join(QStringLiteral(", "))
+        + (bound.isEmpty() ? QString() : QStringLiteral(", ") + bound) + QLatin1Char('>');
+    if (modules.size() > 1) {
+        m_warnings << QStringLiteral("%1: member %2: the types of %3 lie in the modules %4: "
+                                     "an export writes them all in module %5")
+                          .arg(owner, member, ref.name, modules.join(QStringLiteral(", ")),
+                               modules.last());
+    }
+    if (!modules.isEmpty())
+        ref.subsystem = modules.last();
+    if (held.isResolved) {
+        ref.guid = held.guid;
+        ref.metaclass = held.metaclass;
+        ref.isResolved = true;
+    }
+}
+
 void ModelBuilder::resolveTypedefBases(const ParsedModule &module,
                                        const RhapsodySubsystem::Ptr &subsystem)
 {
@@ -611,6 +712,129 @@ void ModelBuilder::resolveTypedefBases(const ParsedModule &module,
     }
 }
 
+void ModelBuilder::findUncarriedTypes(const QList<ParsedModule> &modules)
+{
+    // The bodies passed over, and then every typedef that aliases one of them, directly or
+    // through other typedefs, in any module. A typedef's base is looked up as findTypeGuid
+    // will look it up: its own module first, then the first declaration of the name.
+    for (const ParsedModule &module : modules) {
+        for (const QString &name : module.skippedTypes) {
+            skippedTypePaths.insert(pathOf(module.name, name));
+            skippedTypeNames.insert(name);
+        }
+    }
+    struct Alias
+    {
+        QString module;
+        QString name;
+        QString baseModule;
+        QString base;
+    };
+    QHash<QString, Alias> aliasByPath;
+    QSet<QString> otherPaths;
+    QHash<QString, QStringList> pathsByName;
+    for (const ParsedModule &module : modules) {
+        for (const ParsedTypedef &td : module.typedefs) {
+            const QString path = pathOf(module.name, td.name);
+            if (aliasByPath.contains(path) || otherPaths.contains(path))
+                continue;
+            Alias alias{module.name, td.name, module.name, QString()};
+            if (td.isSequence) {
+                alias.base = td.elementType;
+                if (!td.baseType.isEmpty())
+                    alias.baseModule = td.baseType;
+            } else {
+                const QStringList parts = td.baseType.split(QStringLiteral("::"));
+                alias.base = parts.last();
+                if (parts.size() > 1)
+                    alias.baseModule = parts.at(parts.size() - 2);
+            }
+            aliasByPath.insert(path, alias);
+            pathsByName[td.name] << path;
+        }
+        const auto addOther = [&](const QString &name) {
+            const QString path = pathOf(module.name, name);
+            if (aliasByPath.contains(path) || otherPaths.contains(path))
+                return;
+            otherPaths.insert(path);
+            pathsByName[name] << path;
+        };
+        for (const ParsedEnum &e : module.enums)
+            addOther(e.name);
+        for (const ParsedStruct &st : module.structs)
+            addOther(st.name);
+        for (const ParsedUnion &u : module.unions)
+            addOther(u.name);
+    }
+
+    // Each typedef is decided once; a chain of typedefs is followed with a stack of its own,
+    // as long as the chain is. A typedef met again on its own chain (a cycle) counts as
+    // carried: that is not this pass's concern.
+    enum State { Open, Visiting, Carried, NotCarried };
+    QHash<QString, State> state;
+    // The decision on a typedef's base: 1 carried, 0 not, -1 when the typedef in pending
+    // must be decided first. Only a name that leads to a body passed over is not carried;
+    // basic types and types no file declares are not this pass's concern.
+    QString pending;
+    const auto decided = [&](const QString &path) {
+        const State known = state.value(path, Open);
+        if (known == Open)
+            pending = path;
+        return known == Open ? -1 : known == NotCarried ? 0 : 1;
+    };
+    const auto baseCarried = [&](const Alias &alias) {
+        if (alias.base.isEmpty() || alias.base.contains(QLatin1Char('<'))
+            || (alias.base == alias.name && alias.baseModule == alias.module)
+            || !IdlBasicTypes::writtenForm(alias.base).isEmpty())
+            return 1;
+        const QString path = pathOf(alias.baseModule, alias.base);
+        if (aliasByPath.contains(path))
+            return decided(path);
+        if (otherPaths.contains(path))
+            return 1;
+        if (skippedTypePaths.contains(path))
+            return 0;
+        for (const QString &other : pathsByName.value(alias.base)) {
+            const int answer = aliasByPath.contains(other) ? decided(other) : 1;
+            if (answer != 0)
+                return answer;
+        }
+        return skippedTypeNames.contains(alias.base) ? 0 : 1;
+    };
+    for (const ParsedModule &module : modules) {
+        for (const ParsedTypedef &td : module.typedefs) {
+            const QString first = pathOf(module.name, td.name);
+            if (!aliasByPath.contains(first) || state.contains(first))
+                continue;
+            QStringList chain{first};
+            state.insert(first, Visiting);
+            while (!chain.isEmpty()) {
+                const QString path = chain.last();
+                const Alias &alias = aliasByPath[path];
+                const int answer = baseCarried(alias);
+                if (answer < 0) {
+                    state.insert(pending, Visiting);
+                    chain << pending;
+                    continue;
+                }
+                chain.removeLast();
+                state.insert(path, answer ? Carried : NotCarried);
+                if (!answer) {
+                    uncarriedBaseByTypedef.insert(path, alias.base);
+                    skippedTypePaths.insert(path);
+                    skippedTypeNames.insert(alias.name);
+                }
+            }
+        }
+    }
+}
+
+bool ModelBuilder::isUncarried(const QString &moduleName, const QString &name) const
+{
+    return skippedTypePaths.contains(pathOf(moduleName, name))
+        || (skippedTypeNames.contains(name) && findTypeGuid(name, moduleName).isEmpty());
+}
+
 void ModelBuilder::dropUnkeptType(TypeReference &ref, const QString &owner, const QString &member)
 {
     if (ref.isResolved || !ref.guid.isEmpty())
@@ -620,9 +844,7 @@ void ModelBuilder::dropUnkeptType(TypeReference &ref, const QString &owner, cons
     QString bound;
     if (splitSequenceName(ref.name, element, bound))
         name = element;
-    const bool skipped = skippedTypePaths.contains(pathOf(ref.subsystem, name))
-        || (skippedTypeNames.contains(name) && findTypeGuid(name, ref.subsystem).isEmpty());
-    if (!skipped)
+    if (!isUncarried(ref.subsystem, name))
         return;
     m_warnings << QStringLiteral("%1: member %2 has no type: %3 is not carried "
                                  "(an export writes /* MISSING TYPE */)")
@@ -632,12 +854,6 @@ void ModelBuilder::dropUnkeptType(TypeReference &ref, const QString &owner, cons
 
 void ModelBuilder::resolveTypeReferences(const QList<ParsedModule> &modules)
 {
-    for (const ParsedModule &module : modules) {
-        for (const QString &name : module.skippedTypes) {
-            skippedTypePaths.insert(pathOf(module.name, name));
-            skippedTypeNames.insert(name);
-        }
-    }
     QSet<QString> done;
     for (const ParsedModule &module : modules) {
         const RhapsodySubsystem::Ptr subsystem = subsystemByModule.value(module.name);
@@ -653,6 +869,8 @@ void ModelBuilder::resolveTypeReferences(const QList<ParsedModule> &modules)
                 const QString dims = takeArrayDims(ref.name);
                 if (ref.name.startsWith(QLatin1String("sequence<")))
                     resolveSequence(ref);
+                else if (ref.name.startsWith(QLatin1String("map<")))
+                    resolveMap(ref, QStringLiteral("struct ") + cls->name, attribute->name);
                 else
                     resolve(ref);
                 dropUnkeptType(ref, QStringLiteral("struct ") + cls->name, attribute->name);

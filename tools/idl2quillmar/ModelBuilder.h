@@ -76,10 +76,15 @@ private:
                               const QString &currentModule) const;
     void resolve(TypeReference &ref) const;
     void resolveSequence(TypeReference &ref) const;
+    void resolveMap(TypeReference &ref, const QString &owner, const QString &member);
+    // True for a name that leads to a declaration the model does not carry.
+    bool isUncarried(const QString &moduleName, const QString &name) const;
     void resolveTypedefBases(const ParsedModule &module, const RhapsodySubsystem::Ptr &subsystem);
     // Clears the type of a member that names a declaration the model does not carry.
     void dropUnkeptType(TypeReference &ref, const QString &owner, const QString &member);
     void resolveTypeReferences(const QList<ParsedModule> &modules);
+    // Collects the bodies passed over and the typedefs that alias them.
+    void findUncarriedTypes(const QList<ParsedModule> &modules);
 
     void resolveDependencies(const QList<ParsedModule> &modules);
     void inferRelationships(const QList<ParsedModule> &modules);
@@ -110,6 +115,8 @@ private:
     // Bitmasks, bitsets and other bodies passed over, by path and by name.
     QSet<QString> skippedTypePaths;
     QSet<QString> skippedTypeNames;
+    // Typedefs left out because their type is not carried, by path: the type they name.
+    QHash<QString, QString> uncarriedBaseByTypedef;
     // Scoped names of the modules of each package, to name them in merge notes.
     QHash<QString, QString> scopedByModule;
     QStringList m_warnings;

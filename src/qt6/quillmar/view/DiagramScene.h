@@ -163,6 +163,9 @@ public:
     LifelineItem *createLifelineItem(const QString &name, const QString &id, const QPointF &pos);
     void layoutSequenceDiagram(const QList<LifelineItem *> &lifelines);
     void drawSequenceMessages(const RhapsodyDiagram::Ptr &diagram);
+    // Indexes of the messages from top to bottom of their drawing; file order where two are
+    // level or a message is drawn nowhere.
+    static QList<qsizetype> messagesInTimeOrder(const QList<DiagramConnection> &messages);
 
     // Project-wide overviews (DiagramSceneOverviews.cpp).
     void displayDomainDependencies();

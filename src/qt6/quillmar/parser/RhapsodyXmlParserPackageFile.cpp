@@ -357,6 +357,7 @@ RhapsodyStatechart::Ptr RhapsodyXmlParser::readStatechart(QXmlStreamReader &xml,
         diagramId = readText(xml);
         return true;
     });
+    chart->diagramGuid = stripGuidPrefix(diagramId);
     return chart;
 }
 

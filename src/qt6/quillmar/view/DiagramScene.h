@@ -171,6 +171,9 @@ public:
     void displayDomainDependencies();
     void displayTypeHierarchy();
     void displayBuildSets(const LdmPatternDetector *detector);
+    // What an overview without anything to draw says in its place.
+    static QString noDomainPackagesText();
+    static QString noBuildSetsText();
     // The domains a build set package brings together.
     static int buildSetDomainCount(const RhapsodySubsystem::Ptr &pkg);
 

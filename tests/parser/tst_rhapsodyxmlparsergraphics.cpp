@@ -702,7 +702,7 @@ void TestRhapsodyXmlParserGraphics::messagePlacesBesideTheDiagram()
     // The real layout: the chart and its message drawings stand beside the diagram.
     RhapsodySubsystem::Ptr package;
     const ParseResult result =
-        m_parser.parsePackageFile(test::fixturePath("rhapsody/sequence/Brakes_rpy/Braking.sbsx"), package);
+        m_parser.parsePackageFile(test::fixturePath("rhapsody/brakes/Brakes_rpy/Braking.sbsx"), package);
     QVERIFY2(result.success, qPrintable(result.errorMessage));
     RhapsodyDiagram::Ptr sequence;
     for (const auto &diagram : std::as_const(package->diagrams)) {

@@ -585,7 +585,7 @@ void TestOverviews::emptyOverviewsSayWhy()
 {
     // A real project with no package marked as a domain or build set package.
     ProjectLoader loader;
-    QVERIFY(loader.loadProject(test::fixturePath(QStringLiteral("rhapsody/sequence/Brakes.rpyx"))));
+    QVERIFY(loader.loadProject(test::fixturePath(QStringLiteral("rhapsody/brakes/Brakes.rpyx"))));
     LdmPatternDetector detector;
     detector.analyzeProject(loader.project());
     DiagramScene scene;

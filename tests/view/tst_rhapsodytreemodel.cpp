@@ -406,7 +406,7 @@ void TestRhapsodyTreeModel::statechartDiagramsGoByTheirStatecharts()
 {
     // Real files call every statechart's diagram "statechartdiagram_0".
     ProjectLoader loader;
-    QVERIFY(loader.loadProject(test::fixturePath(QStringLiteral("rhapsody/sequence/Brakes.rpyx"))));
+    QVERIFY(loader.loadProject(test::fixturePath(QStringLiteral("rhapsody/brakes/Brakes.rpyx"))));
     QTemporaryDir saved;
     JsonExporter exporter;
     QVERIFY(exporter.exportProject(loader.project(), QDir(saved.path())));

@@ -331,7 +331,7 @@ void TestSequenceDiagram::realFileMessagesInTimeOrder()
     // The file keeps the messages in the order they were made (2, 5, 4, 1, ...); their
     // arrows in the drawing give the order in time.
     ProjectLoader loader;
-    QVERIFY(loader.loadProject(test::fixturePath(QStringLiteral("rhapsody/sequence/Brakes.rpyx"))));
+    QVERIFY(loader.loadProject(test::fixturePath(QStringLiteral("rhapsody/brakes/Brakes.rpyx"))));
     const RhapsodyDiagram::Ptr diagram = test::firstDiagram(loader.project(), DiagramType::Sequence);
     QVERIFY(diagram);
     QCOMPARE(diagram->name, QStringLiteral("Brake Application"));

@@ -70,6 +70,9 @@ private slots:
     void sequenceDiagramInPackageFile();
     void sequenceDiagramXmlErrorStillCompletes();
     void unnamedRoleKeepsItsClassifiersName();
+    void messagePlaces_data();
+    void messagePlaces();
+    void messagePlacesBesideTheDiagram();
 
 private:
     QTemporaryDir m_dir;
@@ -638,6 +641,86 @@ void TestRhapsodyXmlParserGraphics::unnamedRoleKeepsItsClassifiersName()
     QCOMPARE(role.text, QString("Driver"));
     QCOMPARE(role.modelGuid, QString("actor-1"));
     QCOMPARE(role.kind, 2);
+}
+
+void TestRhapsodyXmlParserGraphics::messagePlaces_data()
+{
+    QTest::addColumn<QByteArray>("graphic");
+    QTest::addColumn<QList<QPointF>>("points");
+    const QByteArray handle = "<m_pModelObject type=\"r\"><IHandle type=\"e\"><_hm2Class type=\"a\">IMessage</_hm2Class>"
+                              "<_hid type=\"a\">GUID m1</_hid></IHandle></m_pModelObject>";
+    QTest::newRow("arrow") << "<CGIMscMessage type=\"e\">" + handle
+                                  + "<m_transform type=\"a\">1 0 0 1 0 0</m_transform>"
+                                    "<m_arrow type=\"a\">2 10 120 300 120 </m_arrow></CGIMscMessage>"
+                           << QList<QPointF>{{10, 120}, {300, 120}};
+    QTest::newRow("arrow moved by its transform")
+        << "<CGIMscMessage type=\"e\">" + handle
+               + "<m_transform type=\"a\">1 0 0 1 5 40</m_transform><m_arrow type=\"a\">2 10 80 300 80 </m_arrow>"
+                 "</CGIMscMessage>"
+        << QList<QPointF>{{15, 120}, {305, 120}};
+    QTest::newRow("label position only")
+        << "<CGIMessage type=\"e\">" + handle
+               + "<m_name type=\"e\"><CGIText type=\"e\"><m_str type=\"a\"></m_str>"
+                 "<m_position type=\"a\">1 150 108 </m_position></CGIText></m_name></CGIMessage>"
+        << QList<QPointF>{{150, 108}};
+    QTest::newRow("position of its own") << "<CGIMessage type=\"e\">" + handle
+                                                + "<m_position type=\"a\">150 108</m_position></CGIMessage>"
+                                         << QList<QPointF>{{150, 108}};
+    QTest::newRow("no geometry") << "<CGIMscMessage type=\"e\">" + handle + "</CGIMscMessage>" << QList<QPointF>{};
+    QTest::newRow("unreadable arrow")
+        << "<CGIMscMessage type=\"e\">" + handle + "<m_arrow type=\"a\">two points</m_arrow></CGIMscMessage>"
+        << QList<QPointF>{};
+    QTest::newRow("another message's drawing")
+        << QByteArray("<CGIMscMessage type=\"e\"><m_pModelObject type=\"r\"><IHandle type=\"e\">"
+                      "<_hid type=\"a\">GUID m9</_hid></IHandle></m_pModelObject>"
+                      "<m_arrow type=\"a\">2 10 120 300 120 </m_arrow></CGIMscMessage>")
+        << QList<QPointF>{};
+}
+
+void TestRhapsodyXmlParserGraphics::messagePlaces()
+{
+    // The drawing held by the diagram itself, its items inside its chart.
+    QFETCH(QByteArray, graphic);
+    QFETCH(QList<QPointF>, points);
+    Snippet s("<IMSC type=\"e\"><_id type=\"a\">GUID seq</_id><_name type=\"a\">Flow</_name>"
+              "<m_pICollaboration type=\"e\"><ICollaboration type=\"e\">"
+              "<IMessage type=\"e\"><_id type=\"a\">GUID m1</_id><_name type=\"a\">go()</_name>"
+              "<m_pSender type=\"r\"><IHandle type=\"e\"><_hid type=\"a\">GUID a</_hid></IHandle></m_pSender>"
+              "<m_pReceiver type=\"r\"><IHandle type=\"e\"><_hid type=\"a\">GUID b</_hid></IHandle></m_pReceiver>"
+              "</IMessage></ICollaboration></m_pICollaboration>"
+              "<_graphicChart type=\"e\"><CGIMscChart type=\"e\"><_id type=\"a\">GUID chart</_id>"
+              + graphic + "</CGIMscChart></_graphicChart></IMSC>");
+    QTest::ignoreMessage(QtDebugMsg, "Parsed IMSC: \"Flow\" with 0 lifelines, 1 messages");
+    const auto diagram = m_parser.parseIMSC(s.xml);
+    QVERIFY(s.endedOn("IMSC"));
+    QCOMPARE(diagram->connections.size(), 1);
+    QCOMPARE(diagram->connections.first().points, points);
+}
+
+void TestRhapsodyXmlParserGraphics::messagePlacesBesideTheDiagram()
+{
+    // The real layout: the chart and its message drawings stand beside the diagram.
+    RhapsodySubsystem::Ptr package;
+    const ParseResult result =
+        m_parser.parsePackageFile(test::fixturePath("rhapsody/brakes/Brakes_rpy/Braking.sbsx"), package);
+    QVERIFY2(result.success, qPrintable(result.errorMessage));
+    RhapsodyDiagram::Ptr sequence;
+    for (const auto &diagram : std::as_const(package->diagrams)) {
+        if (diagram->diagramType == DiagramType::Sequence)
+            sequence = diagram;
+    }
+    QVERIFY(sequence);
+    QStringList places;
+    for (const DiagramConnection &message : std::as_const(sequence->connections)) {
+        places << message.label + "@"
+                      + (message.points.isEmpty() ? QString("-") : QString::number(message.points.first().y()));
+    }
+    QCOMPARE(places, (QStringList{"2. brakeRequest(level)@160", "5. clamped@290", "4. clamp(force)@250",
+                                  "1. press()@120", "wake()@-", "3. checkAbs()@200", "6. lampOn()@330",
+                                  "7. log(event)@330"}));
+    QCOMPARE(sequence->connections.at(3).points, (QList<QPointF>{{100, 120}, {300, 120}}));
+    // The chart adds no items of its own to the diagram.
+    QCOMPARE(sequence->items.size(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestRhapsodyXmlParserGraphics)

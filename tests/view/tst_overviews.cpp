@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 
 using namespace quillmar;
 
@@ -139,6 +140,7 @@ private slots:
     void typeHierarchyArrows();
 
     void buildSetsEmpty();
+    void emptyOverviewsSayWhy();
     void buildSetsBoxes();
     void buildSetsGrid();
 };
@@ -576,7 +578,42 @@ void TestOverviews::buildSetsEmpty()
     QCOMPARE(texts.size(), 1);
     QCOMPARE(texts[0]->toPlainText(), QStringLiteral("No build set packages found (<<build_set,pim>>)"));
     QCOMPARE(texts[0]->pos(), QPointF(50, 50));
-    QCOMPARE(texts[0]->font().pointSize(), 12);
+    QCOMPARE(texts[0]->font().pointSizeF(), scene.font().pointSizeF());
+}
+
+void TestOverviews::emptyOverviewsSayWhy()
+{
+    // A real project with no package marked as a domain or build set package.
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(test::fixturePath(QStringLiteral("rhapsody/brakes/Brakes.rpyx"))));
+    LdmPatternDetector detector;
+    detector.analyzeProject(loader.project());
+    DiagramScene scene;
+    scene.setProject(loader.project());
+    struct Case
+    {
+        std::function<void()> show;
+        QString text;
+    };
+    const QList<Case> cases{
+        {[&] { scene.displayDomainDependencies(); },
+         QStringLiteral("No domain dependencies to show: no package of this project is marked as a domain package.")},
+        {[&] { scene.displayBuildSets(&detector); }, QStringLiteral("No build set packages found (<<build_set,pim>>)")},
+    };
+    for (const Case &each : cases) {
+        each.show();
+        QCOMPARE(scene.items().size(), 1);
+        const QList<QGraphicsTextItem *> texts = itemsOf<QGraphicsTextItem>(scene);
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(texts[0]->toPlainText(), each.text);
+        QCOMPARE(texts[0]->pos(), QPointF(50, 50));
+        // The scene's normal text size, not a heading.
+        QCOMPARE(texts[0]->font().pointSizeF(), scene.font().pointSizeF());
+        QVERIFY(scene.m_packageItems.isEmpty());
+        QVERIFY(scene.m_domainConnections.isEmpty());
+    }
+    QCOMPARE(DiagramScene::noDomainPackagesText(), cases.at(0).text);
+    QCOMPARE(DiagramScene::noBuildSetsText(), cases.at(1).text);
 }
 
 void TestOverviews::buildSetsBoxes()

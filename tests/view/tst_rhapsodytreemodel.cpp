@@ -6,6 +6,8 @@
 #include "model/RhapsodyDiagram.h"
 #include "model/RhapsodyProject.h"
 #include "model/RhapsodySubsystem.h"
+#include "model/JsonExporter.h"
+#include "model/JsonImporter.h"
 #include "model/VirtualFolder.h"
 #include "parser/ProjectLoader.h"
 
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QPalette>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
 
@@ -218,6 +221,7 @@ private slots:
     void packageChildrenSorted();
     void folderContents();
     void equalNamesKeepModelOrder();
+    void statechartDiagramsGoByTheirStatecharts();
     void nullDiagramSkipped();
     void indexStructure();
 
@@ -396,6 +400,53 @@ void TestRhapsodyTreeModel::folderContents()
     QVERIFY(!loaded(alpha + QStringList{"Charlie"}));
     QVERIFY(!model.hasChildren(find(model, alpha + QStringList{"Echo"})));
     QVERIFY(!model.hasChildren(find(model, alpha + QStringList{"epsilon"})));
+}
+
+void TestRhapsodyTreeModel::statechartDiagramsGoByTheirStatecharts()
+{
+    // Real files call every statechart's diagram "statechartdiagram_0".
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(test::fixturePath(QStringLiteral("rhapsody/brakes/Brakes.rpyx"))));
+    QTemporaryDir saved;
+    JsonExporter exporter;
+    QVERIFY(exporter.exportProject(loader.project(), QDir(saved.path())));
+    JsonImporter importer;
+    const RhapsodyProject::Ptr reread = importer.importProject(saved.filePath(QStringLiteral("project.json")));
+    QVERIFY2(reread, qPrintable(importer.lastError()));
+
+    // As imported, and as opened again from the saved JSON project.
+    for (const RhapsodyProject::Ptr &project : {loader.project(), reread}) {
+        RhapsodyTreeModel model;
+        setProjectChecked(model, project);
+        const QModelIndex folder = find(model, {pimName, "Braking", "State Charts"});
+        QVERIFY(folder.isValid());
+        QCOMPARE(rowNames(model, folder), (QStringList{"CaliperLife", "CaliperLife", "ControllerLife", "ControllerLife"}));
+        QStringList kinds;
+        QStringList ownNames;
+        for (int row = 0; row < model.rowCount(folder); ++row) {
+            const QModelIndex index = model.index(row, 0, folder);
+            kinds << index.data(typeRole).toString();
+            ownNames << model.elementForIndex(index)->name;
+            if (model.elementForIndex(index)->elementType == ElementType::Diagram)
+                QCOMPARE(index.data(Qt::EditRole).toString(), QStringLiteral("statechartdiagram_0"));
+        }
+        QCOMPARE(kinds.at(0), kinds.at(2));
+        QCOMPARE(kinds.at(1), kinds.at(3));
+        QVERIFY(kinds.at(0) != kinds.at(1));
+        // The diagrams keep their own names for the property panel.
+        QCOMPARE(ownNames, (QStringList{"CaliperLife", "statechartdiagram_0", "ControllerLife", "statechartdiagram_0"}));
+    }
+
+    // A state diagram that no statechart names keeps its own name.
+    auto package = makePackage(QStringLiteral("P"));
+    auto chart = make<RhapsodyStatechart>(QStringLiteral("Lifecycle"));
+    chart->diagramGuid = QStringLiteral("GUID other");
+    package->addStatechart(chart);
+    package->addDiagram(makeDiagram(QStringLiteral("statechartdiagram_0"), DiagramType::State));
+    RhapsodyTreeModel model;
+    setProjectChecked(model, makeProject({package}));
+    QCOMPARE(rowNames(model, find(model, {pimName, "P", "State Charts"})),
+             (QStringList{"Lifecycle", "statechartdiagram_0"}));
 }
 
 void TestRhapsodyTreeModel::equalNamesKeepModelOrder()

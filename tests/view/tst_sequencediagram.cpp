@@ -8,9 +8,13 @@
 #include "view/LifelineItem.h"
 #include "view/MessageItem.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsTextItem>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
+#include <limits>
 
 using namespace quillmar;
 
@@ -91,6 +95,9 @@ private slots:
     void endIdMatching_data();
     void endIdMatching();
     void exampleSequenceDiagramPicture();
+    void messagesInTimeOrder_data();
+    void messagesInTimeOrder();
+    void realFileMessagesInTimeOrder();
 
 private:
     QTemporaryDir m_home;
@@ -287,6 +294,90 @@ void TestSequenceDiagram::exampleSequenceDiagramPicture()
     QVERIFY(!itemsOf<LifelineItem>(scene).isEmpty());
     QVERIFY(!itemsOf<MessageItem>(scene).isEmpty());
     QVERIFY(test::saveScenePicture(scene, QStringLiteral("sequence-diagram.png")));
+}
+
+void TestSequenceDiagram::messagesInTimeOrder_data()
+{
+    // Each message's place in the drawing (NaN: drawn nowhere), in file order, and the
+    // file positions of the messages from top to bottom.
+    QTest::addColumn<QList<double>>("places");
+    QTest::addColumn<QList<qsizetype>>("order");
+    const double nowhere = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("file order is time order") << QList<double>{10, 20, 30} << QList<qsizetype>{0, 1, 2};
+    QTest::newRow("made in another order") << QList<double>{160, 290, 250, 120} << QList<qsizetype>{3, 0, 2, 1};
+    QTest::newRow("level ones keep file order") << QList<double>{50, 20, 50, 20} << QList<qsizetype>{1, 3, 0, 2};
+    QTest::newRow("drawn nowhere follows its file predecessor")
+        << QList<double>{300, nowhere, 100, 200} << QList<qsizetype>{2, 3, 0, 1};
+    QTest::newRow("drawn nowhere, first in the file") << QList<double>{nowhere, 90, 40} << QList<qsizetype>{0, 2, 1};
+    QTest::newRow("none drawn") << QList<double>{nowhere, nowhere} << QList<qsizetype>{0, 1};
+}
+
+void TestSequenceDiagram::messagesInTimeOrder()
+{
+    QFETCH(QList<double>, places);
+    QFETCH(QList<qsizetype>, order);
+    QList<DiagramConnection> messages;
+    for (double y : places) {
+        DiagramConnection c = message(QStringLiteral("a"), QStringLiteral("b"), QString());
+        if (!std::isnan(y))
+            c.points = {QPointF(10, y), QPointF(200, y)};
+        messages.append(c);
+    }
+    QCOMPARE(DiagramScene::messagesInTimeOrder(messages), order);
+}
+
+void TestSequenceDiagram::realFileMessagesInTimeOrder()
+{
+    // The file keeps the messages in the order they were made (2, 5, 4, 1, ...); their
+    // arrows in the drawing give the order in time.
+    ProjectLoader loader;
+    QVERIFY(loader.loadProject(test::fixturePath(QStringLiteral("rhapsody/brakes/Brakes.rpyx"))));
+    const RhapsodyDiagram::Ptr diagram = test::firstDiagram(loader.project(), DiagramType::Sequence);
+    QVERIFY(diagram);
+    QCOMPARE(diagram->name, QStringLiteral("Brake Application"));
+    QCOMPARE(diagram->connections.first().label, QStringLiteral("2. brakeRequest(level)"));
+
+    DiagramScene scene;
+    scene.setProject(loader.project());
+    scene.displaySequenceDiagram(diagram);
+    QStringList names;
+    for (LifelineItem *lifeline : itemsOf<LifelineItem>(scene))
+        names << lifeline->m_name;
+    QCOMPARE(names, (QStringList{"Driver", "Pedal", "BrakeController", "Caliper"}));
+
+    QList<MessageItem *> messages = itemsOf<MessageItem>(scene);
+    std::sort(messages.begin(), messages.end(), [](MessageItem *a, MessageItem *b) { return a->m_y < b->m_y; });
+    const QStringList expected{"1. press()",     "wake()",      "2. brakeRequest(level)", "3. checkAbs()",
+                               "4. clamp(force)", "5. clamped", "6. lampOn()",            "7. log(event)"};
+    QCOMPARE(messages.size(), expected.size());
+    for (int i = 0; i < messages.size(); ++i) {
+        QCOMPARE(messages.at(i)->displayText(), expected.at(i));
+        QCOMPARE(messages.at(i)->m_y, 100.0 + 40 * i); // the even spacing stays
+        QCOMPARE(messages.at(i)->m_line.p1().y(), messages.at(i)->m_source->anchorAt(100 + 40 * i).y());
+    }
+    QCOMPARE(messages.at(5)->m_messageKind, 2); // the reply stays dashed
+    for (LifelineItem *lifeline : itemsOf<LifelineItem>(scene))
+        QCOMPARE(lifeline->m_lineLength, 100.0 + 40 * 7 + 50);
+
+    // The self-message is a loop out to the right and back, with its arrow head and label.
+    MessageItem *self = messages.at(3);
+    QVERIFY(self->isSelfMessage());
+    QVERIFY(!messages.at(2)->isSelfMessage());
+    const QPointF start = self->m_line.p1();
+    QCOMPARE(self->path(), QPolygonF({start, start + QPointF(MessageItem::SelfLoopWidth, 0),
+                                      start + QPointF(MessageItem::SelfLoopWidth, MessageItem::SelfLoopHeight),
+                                      start + QPointF(0, MessageItem::SelfLoopHeight)}));
+    const auto picture = test::paintItem(self, false, 60);
+    QVERIFY(picture.alphaAt(start + QPointF(MessageItem::SelfLoopWidth, MessageItem::SelfLoopHeight / 2)) > 0);
+    QVERIFY(picture.alphaAt(start + QPointF(MessageItem::SelfLoopWidth / 2, MessageItem::SelfLoopHeight)) > 0);
+    // The head points back at the lifeline: filled just right of the loop's end.
+    QVERIFY(picture.alphaAt(start + QPointF(5, MessageItem::SelfLoopHeight - 2)) > 0);
+    QCOMPARE(test::pixelsOutsideBounds(self), 0);
+    // Its label stands above the loop's upper side, right of the lifeline.
+    const QRectF label = QFontMetricsF(self->m_font).boundingRect(self->displayText()).translated(start + QPointF(4, -5));
+    QVERIFY(self->boundingRect().contains(label));
+
+    QVERIFY(test::saveScenePicture(scene, QStringLiteral("sequence-diagram-time-order.png")));
 }
 
 QTEST_MAIN(TestSequenceDiagram)

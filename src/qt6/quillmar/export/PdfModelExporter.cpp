@@ -609,7 +609,8 @@ void PdfModelExporter::renderDependencyOverview(QPainter& painter, QPdfWriter& w
     DiagramScene* overview = diagramScene();
     overview->displayDomainDependencies();
     const QRectF bounds = overview->itemsBoundingRect();
-    if (bounds.width() > 0 && bounds.height() > 0) {
+    // Without package boxes the scene holds only its note; the page says it in its own font.
+    if (!overview->m_packageItems.isEmpty() && bounds.width() > 0 && bounds.height() > 0) {
         renderScene(*overview, painter, QRectF(r.x(), r.y() + 3 * h, r.width(), r.height() - 4 * h),
                     bounds.adjusted(-20, -20, 20, 20));
         return;
@@ -617,9 +618,7 @@ void PdfModelExporter::renderDependencyOverview(QPainter& painter, QPdfWriter& w
     // A project without domain packages: say so rather than leave the page blank.
     painter.setPen(QColor(80, 80, 80));
     drawWrappedText(painter, QRectF(r.x(), r.y() + 3 * h, r.width(), r.height() - 4 * h),
-                    tr("No domain dependencies to show: no package of this project is marked as a domain "
-                       "package."),
-                    bodyFont, Qt::AlignLeft);
+                    DiagramScene::noDomainPackagesText(), bodyFont, Qt::AlignLeft);
 }
 
 void PdfModelExporter::renderDomainSection(QPainter& painter, QPdfWriter& writer,

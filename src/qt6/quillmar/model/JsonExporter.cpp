@@ -768,6 +768,7 @@ QJsonObject JsonExporter::serializeStatechart(const RhapsodyStatechart::Ptr &sta
     QJsonObject object;
     object.insert(QStringLiteral("name"), statechart->name);
     addGuid(object, statechart->guid);
+    addNonEmpty(object, QStringLiteral("diagramGuid"), statechart->diagramGuid);
     if (!statechart->states.isEmpty()) {
         QJsonArray array;
         for (const RhapsodyState::Ptr &state : statechart->states)

@@ -720,6 +720,7 @@ RhapsodyStatechart::Ptr JsonImporter::deserializeStatechart(const QJsonObject &o
     auto statechart = std::make_shared<RhapsodyStatechart>();
     statechart->name = stringValue(object, QStringLiteral("name"));
     statechart->guid = stringValue(object, QStringLiteral("guid"));
+    statechart->diagramGuid = stringValue(object, QStringLiteral("diagramGuid"));
     if (object.contains(QStringLiteral("states"))) {
         for (const QJsonValue &entry : arrayValue(object, QStringLiteral("states")))
             statechart->states.append(deserializeState(entry.toObject()));

@@ -55,6 +55,8 @@ public:
 
     QList<RhapsodyState::Ptr> states;
     QList<RhapsodyTransition::Ptr> transitions;
+    // The GUID of the diagram that draws the statechart; empty when unknown.
+    QString diagramGuid;
 };
 
 } // namespace quillmar

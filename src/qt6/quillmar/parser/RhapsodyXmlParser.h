@@ -242,6 +242,8 @@ public:
         QHash<QString, QString> chartByDiagram;
         QHash<QString, DiagramItem> diagramItems;
         QList<DiagramConnection> diagramConnections;
+        // Message drawings written beside their sequence diagram, by message id.
+        QHash<QString, QList<QPointF>> messagePlaces;
 
         // Filled by the placement pass: elements no package of the file holds, and the type
         // names of the unnamed types that attributes are typed with in place, by stripped id.
@@ -332,6 +334,16 @@ public:
     void readMessage(QXmlStreamReader &xml, QList<DiagramConnection> &messages);
     void readCollaboration(QXmlStreamReader &xml, OrderedIdHash<DiagramItem> &lifelines,
                            QList<DiagramConnection> &messages);
+    // Where the messages are drawn: the points of each message's arrow in diagram
+    // coordinates, by the message's id. Files keep messages in the order they were made;
+    // the drawing's top-to-bottom order is the order in time.
+    using MessagePlaces = QHash<QString, QList<QPointF>>;
+    static bool isMessageGraphicTag(QStringView tag);
+    void readMessagePlace(QXmlStreamReader &xml, MessagePlaces &places);
+    // Every message drawing below the current element (a chart and its items).
+    void readSequenceGraphics(QXmlStreamReader &xml, MessagePlaces &places);
+    // Gives each message without points the place drawn for it.
+    static void placeMessages(QList<DiagramConnection> &messages, const MessagePlaces &places);
 
     // Passes of the package file reader, in the order parsePackageFile runs them.
     // Elements: every direct child of RHAPSODY-MODEL into the content record.

@@ -466,6 +466,111 @@ void RhapsodyXmlParser::readCollaboration(QXmlStreamReader &xml,
     });
 }
 
+bool RhapsodyXmlParser::isMessageGraphicTag(QStringView tag)
+{
+    return tag == u"CGIMscMessage" || tag == u"CGIMessage";
+}
+
+namespace {
+
+// A point list ("2 10 20 30 20") or a single point written with or without its count
+// ("1 10 20", "10 20"); empty when the text holds neither.
+QList<QPointF> placePoints(const QString &text)
+{
+    const QPolygonF list = RhapsodyXmlParser::parsePointList(text);
+    if (!list.isEmpty())
+        return QList<QPointF>(list.begin(), list.end());
+    QStringList parts = splitBlanks(text);
+    if (parts.size() == 3 && parts.first() == u"1")
+        parts.removeFirst();
+    if (parts.size() != 2)
+        return {};
+    bool okX = false;
+    bool okY = false;
+    const double x = parts.at(0).toDouble(&okX);
+    const double y = parts.at(1).toDouble(&okY);
+    if (!okX || !okY || !std::isfinite(x) || !std::isfinite(y))
+        return {};
+    return {QPointF(x, y)};
+}
+
+} // namespace
+
+// One message drawing: the message it draws and where. The arrow gives the place; without
+// one, the label's position does.
+void RhapsodyXmlParser::readMessagePlace(QXmlStreamReader &xml, MessagePlaces &places)
+{
+    QString messageId;
+    QString arrow;
+    QString transform;
+    QString position;
+    readChildren(xml, [&](QStringView tag) {
+        if (tag == u"m_pModelObject") {
+            walkSubtree(xml, [&](QStringView name) {
+                if (name != u"_hid")
+                    return false;
+                messageId = stripGuidPrefix(readText(xml));
+                return true;
+            });
+        } else if (tag == u"m_arrow") {
+            arrow = readText(xml);
+        } else if (tag == u"m_transform") {
+            transform = readText(xml);
+        } else if (tag == u"m_position") {
+            position = readText(xml);
+        } else if (tag == u"m_name") {
+            walkSubtree(xml, [&](QStringView name) {
+                if (name != u"m_position")
+                    return false;
+                const QString text = readText(xml);
+                if (position.isEmpty())
+                    position = text;
+                return true;
+            });
+        } else {
+            return false;
+        }
+        return true;
+    });
+    QList<QPointF> points = placePoints(arrow);
+    if (points.isEmpty())
+        points = placePoints(position);
+    if (messageId.isEmpty() || points.isEmpty())
+        return;
+    const QStringList t = splitBlanks(transform);
+    if (t.size() >= 6) {
+        const QTransform toDiagram(toDoubleOrZero(t.at(0)), toDoubleOrZero(t.at(1)),
+                                   toDoubleOrZero(t.at(2)), toDoubleOrZero(t.at(3)),
+                                   toDoubleOrZero(t.at(4)), toDoubleOrZero(t.at(5)));
+        for (QPointF &point : points)
+            point = toDiagram.map(point);
+    }
+    places.insert(messageId, points);
+}
+
+void RhapsodyXmlParser::readSequenceGraphics(QXmlStreamReader &xml, MessagePlaces &places)
+{
+    walkSubtree(xml, [&](QStringView tag) {
+        if (!isMessageGraphicTag(tag))
+            return false;
+        readMessagePlace(xml, places);
+        return true;
+    });
+}
+
+void RhapsodyXmlParser::placeMessages(QList<DiagramConnection> &messages, const MessagePlaces &places)
+{
+    if (places.isEmpty())
+        return;
+    for (DiagramConnection &message : messages) {
+        if (!message.points.isEmpty())
+            continue;
+        const auto found = places.constFind(message.id);
+        if (found != places.constEnd())
+            message.points = *found;
+    }
+}
+
 RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
 {
     auto diagram = std::make_shared<RhapsodyDiagram>();
@@ -473,6 +578,7 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
     // Lifelines keep the order of the file, so the scene lays them out the same each run.
     OrderedIdHash<DiagramItem> lifelines;
     QList<DiagramConnection> messages;
+    MessagePlaces places;
 
     const QString where = location(xml);
     QString unitFile;
@@ -480,6 +586,8 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
     readElement(xml, fields, [&](QStringView tag) {
         if (tag == u"m_pICollaboration")
             readCollaboration(xml, lifelines, messages);
+        else if (tag == u"_graphicChart")
+            readSequenceGraphics(xml, places);
         else if (tag == u"fileName")
             unitFile = readText(xml).trimmed();
         else
@@ -492,6 +600,7 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
         return nullptr;
     }
 
+    placeMessages(messages, places);
     for (const DiagramItem &item : lifelines.values())
         diagram->addItem(item);
     for (const DiagramConnection &message : std::as_const(messages))

@@ -326,6 +326,14 @@ bool RhapsodyXmlParser::readGraphicsElement(QXmlStreamReader &xml, QStringView t
             content.diagramItems.insert(item.id, item);
         return true;
     }
+    if (tag == u"CGIMscChart" || isMessageGraphicTag(tag)) {
+        // A sequence chart's message drawings, nested in it or beside it.
+        if (tag == u"CGIMscChart")
+            readSequenceGraphics(xml, content.messagePlaces);
+        else
+            readMessagePlace(xml, content.messagePlaces);
+        return true;
+    }
     if (tag == u"CGIAssociationEnd" || tag == u"CGITrans") {
         const DiagramConnection connection =
             tag == u"CGITrans" ? parseCGITrans(xml) : parseCGIAssociationEnd(xml);
@@ -349,6 +357,7 @@ RhapsodyStatechart::Ptr RhapsodyXmlParser::readStatechart(QXmlStreamReader &xml,
         diagramId = readText(xml);
         return true;
     });
+    chart->diagramGuid = stripGuidPrefix(diagramId);
     return chart;
 }
 
@@ -869,6 +878,10 @@ void RhapsodyXmlParser::runPackagePasses(const PackageFileContent &content)
         resolvePackageReferences(each, content);
         fillStatecharts(each, content);
         assembleDiagrams(each, content);
+        for (const auto &diagram : std::as_const(each->diagrams)) {
+            if (diagram && diagram->diagramType == DiagramType::Sequence)
+                placeMessages(diagram->connections, content.messagePlaces);
+        }
     }
 }
 

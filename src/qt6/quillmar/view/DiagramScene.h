@@ -163,11 +163,17 @@ public:
     LifelineItem *createLifelineItem(const QString &name, const QString &id, const QPointF &pos);
     void layoutSequenceDiagram(const QList<LifelineItem *> &lifelines);
     void drawSequenceMessages(const RhapsodyDiagram::Ptr &diagram);
+    // Indexes of the messages from top to bottom of their drawing; file order where two are
+    // level or a message is drawn nowhere.
+    static QList<qsizetype> messagesInTimeOrder(const QList<DiagramConnection> &messages);
 
     // Project-wide overviews (DiagramSceneOverviews.cpp).
     void displayDomainDependencies();
     void displayTypeHierarchy();
     void displayBuildSets(const LdmPatternDetector *detector);
+    // What an overview without anything to draw says in its place.
+    static QString noDomainPackagesText();
+    static QString noBuildSetsText();
     // The domains a build set package brings together.
     static int buildSetDomainCount(const RhapsodySubsystem::Ptr &pkg);
 

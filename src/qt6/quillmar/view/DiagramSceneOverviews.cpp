@@ -116,6 +116,16 @@ QString elided(const QString &text, const QFont &font, double width)
 
 } // namespace
 
+QString DiagramScene::noDomainPackagesText()
+{
+    return QStringLiteral("No domain dependencies to show: no package of this project is marked as a domain package.");
+}
+
+QString DiagramScene::noBuildSetsText()
+{
+    return QStringLiteral("No build set packages found (<<build_set,pim>>)");
+}
+
 void DiagramScene::displayDomainDependencies()
 {
     clearScene();
@@ -127,6 +137,12 @@ void DiagramScene::displayDomainDependencies()
     QList<RhapsodySubsystem::Ptr> domains;
     collectDomainPackages(m_project->subsystems, domains);
     qDebug() << "Found" << domains.size() << "domain packages";
+    if (domains.isEmpty()) {
+        // An empty view says why it is empty, in the scene's own text size.
+        addText(noDomainPackagesText(), font())->setPos(50, 50);
+        qDebug() << "Domain dependency diagram complete with 0 packages and 0 dependency lines";
+        return;
+    }
 
     // Which domain packages (by list index) hold a block or a type of a GUID. Equivalent to
     // comparing every reference with every package, without the quadratic cost.
@@ -371,9 +387,7 @@ void DiagramScene::displayBuildSets(const LdmPatternDetector *detector)
     qDebug() << "Displaying build set diagram";
     const QList<RhapsodySubsystem::Ptr> buildSets = detector->buildSetPackages;
     if (buildSets.isEmpty()) {
-        auto *text = addText(QStringLiteral("No build set packages found (<<build_set,pim>>)"),
-                             QFont(QStringLiteral("Sans"), 12));
-        text->setPos(50, 50);
+        addText(noBuildSetsText(), font())->setPos(50, 50);
         return;
     }
 

@@ -1,5 +1,5 @@
 // Sequence diagram: lifelines from the imported diagram's nodes and messages stacked from the
-// top in connection order.
+// top in the order of their places in the drawing.
 
 #include "view/DiagramScene.h"
 
@@ -12,6 +12,8 @@
 #include <QGraphicsTextItem>
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
 
 namespace quillmar {
 
@@ -92,6 +94,23 @@ void DiagramScene::layoutSequenceDiagram(const QList<LifelineItem *> &lifelines)
     qDebug() << "  Laid out" << lifelines.size() << "lifelines";
 }
 
+QList<qsizetype> DiagramScene::messagesInTimeOrder(const QList<DiagramConnection> &messages)
+{
+    // Files list messages in the order they were made; the drawing's top-to-bottom order is
+    // the order in time. A message drawn nowhere stays after the one before it in the file.
+    QList<double> place(messages.size());
+    double previous = -std::numeric_limits<double>::infinity();
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        if (!messages.at(i).points.isEmpty())
+            previous = messages.at(i).points.constFirst().y();
+        place[i] = previous;
+    }
+    QList<qsizetype> order(messages.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return place.at(a) < place.at(b); });
+    return order;
+}
+
 void DiagramScene::drawSequenceMessages(const RhapsodyDiagram::Ptr &diagram)
 {
     if (!diagram)
@@ -107,7 +126,8 @@ void DiagramScene::drawSequenceMessages(const RhapsodyDiagram::Ptr &diagram)
 
     int drawn = 0;
     double bottom = 100;
-    for (const DiagramConnection &connection : diagram->connections) {
+    for (const qsizetype index : messagesInTimeOrder(diagram->connections)) {
+        const DiagramConnection &connection = diagram->connections.at(index);
         LifelineItem *sender = findEnd(connection.sourceId);
         LifelineItem *receiver = findEnd(connection.targetId);
         if (!sender || !receiver)

@@ -37,8 +37,25 @@ QString MessageItem::displayText() const
     return m_name;
 }
 
+bool MessageItem::isSelfMessage() const
+{
+    return m_source && m_source == m_target;
+}
+
+QPolygonF MessageItem::path() const
+{
+    if (!isSelfMessage())
+        return QPolygonF({m_line.p1(), m_line.p2()});
+    const QPointF p = m_line.p1();
+    return QPolygonF({p, p + QPointF(SelfLoopWidth, 0), p + QPointF(SelfLoopWidth, SelfLoopHeight),
+                      p + QPointF(0, SelfLoopHeight)});
+}
+
 QPointF MessageItem::labelBaseline(const QString &text) const
 {
+    // A self-message's label stands above the loop's upper side.
+    if (isSelfMessage())
+        return QPointF(m_line.p1().x() + 4, m_line.p1().y() - 5);
     const QPointF mid = m_line.center();
     const int halfAdvance = QFontMetrics(m_font).horizontalAdvance(text) / 2;
     return QPointF(mid.x() - halfAdvance, mid.y() - 5);
@@ -46,7 +63,7 @@ QPointF MessageItem::labelBaseline(const QString &text) const
 
 QRectF MessageItem::boundingRect() const
 {
-    QRectF bounds = QRectF(m_line.p1(), m_line.p2()).normalized().adjusted(-20, -30, 20, 10);
+    QRectF bounds = path().boundingRect().normalized().adjusted(-20, -30, 20, 10);
     // A label wider than the line reaches beyond the side margins.
     const QString text = displayText();
     if (!text.isEmpty()) {
@@ -66,10 +83,12 @@ void MessageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
     if (m_messageKind == 2 || m_messageKind == 3)
         pen.setStyle(Qt::DashLine);
     painter->setPen(pen);
-    painter->drawLine(m_line);
+    const QPolygonF line = path();
+    painter->drawPolyline(line);
 
-    const QPointF p2 = m_line.p2();
-    const QPointF d = p2 - m_line.p1();
+    // The head sits on the last stretch of the line.
+    const QPointF p2 = line.constLast();
+    const QPointF d = p2 - line.at(line.size() - 2);
     const double len = std::hypot(d.x(), d.y());
     const QPointF u = len > 0 ? d / len : QPointF(0, 0);
     const QPointF b = p2 - 10 * u;

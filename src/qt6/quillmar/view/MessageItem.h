@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QGraphicsItem>
 #include <QLineF>
+#include <QPolygonF>
 #include <QString>
 
 namespace quillmar {
@@ -22,6 +23,13 @@ public:
 
     void updatePosition();
     QString displayText() const;
+    // A message from a lifeline to itself, drawn as a loop out to the right and back.
+    bool isSelfMessage() const;
+    // The drawn line: the two ends, or the loop of a self-message.
+    QPolygonF path() const;
+
+    static constexpr double SelfLoopWidth = 40.0;
+    static constexpr double SelfLoopHeight = 20.0;
 
     LifelineItem *m_source = nullptr;
     LifelineItem *m_target = nullptr;

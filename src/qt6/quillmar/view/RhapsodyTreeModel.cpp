@@ -3,6 +3,7 @@
 #include "model/RhapsodyAttribute.h"
 #include "model/RhapsodyClass.h"
 #include "model/VirtualFolder.h"
+#include "parser/GuidIndex.h"
 #include "view/TreeItem.h"
 
 #include <QDebug>
@@ -74,6 +75,39 @@ QString unnamedStateText(const RhapsodyState &state)
     default: break;
     }
     return state.parentId.isEmpty() ? QStringLiteral("ROOT") : QStringLiteral("State");
+}
+
+// The name of the statechart that a state diagram draws; empty when no named statechart of
+// the package names the diagram. Files call every statechart's diagram "statechartdiagram_0".
+QString statechartNameOf(const RhapsodySubsystem &package, const RhapsodyElement &element)
+{
+    const auto *diagram = dynamic_cast<const RhapsodyDiagram *>(&element);
+    if (!diagram || diagram->diagramType != DiagramType::State || diagram->guid.isEmpty())
+        return {};
+    const QString id = normalizeGuid(diagram->guid);
+    for (const RhapsodyStatechart::Ptr &chart : package.statecharts) {
+        if (chart && !chart->name.isEmpty() && !chart->diagramGuid.isEmpty()
+            && normalizeGuid(chart->diagramGuid) == id)
+            return chart->name;
+    }
+    return {};
+}
+
+// The package whose rows hold the item: its nearest package ancestor.
+const RhapsodySubsystem *packageAbove(const TreeItem *item)
+{
+    for (const TreeItem *up = item ? item->parentItem() : nullptr; up; up = up->parentItem()) {
+        if (const auto *package = dynamic_cast<const RhapsodySubsystem *>(up->element.get()))
+            return package;
+    }
+    return nullptr;
+}
+
+// The text a row shows: a state diagram goes by its statechart's name, the rest by their own.
+QString shownName(const RhapsodySubsystem &package, const RhapsodyElement &element)
+{
+    const QString chartName = statechartNameOf(package, element);
+    return chartName.isEmpty() ? element.name : chartName;
 }
 
 bool hasDiagramOfType(const RhapsodySubsystem &package, DiagramType type)
@@ -199,7 +233,14 @@ void RhapsodyTreeModel::populateSubsystem(TreeItem *item, const RhapsodySubsyste
             if (!charted.contains(state.get()) && !(state && chartedGuids.contains(state->guid)))
                 addNode(folder, state, true);
         }
-        folder->sortChildren();
+        // By the names the rows show, like every other folder.
+        std::stable_sort(folder->children.begin(), folder->children.end(),
+                         [&p](const TreeItem *a, const TreeItem *b) {
+                             return a->element && b->element
+                                    && QString::compare(shownName(p, *a->element), shownName(p, *b->element),
+                                                        Qt::CaseInsensitive)
+                                           < 0;
+                         });
     }
 
     if (!p.interactions.isEmpty() || hasDiagramOfType(p, DiagramType::Sequence)) {
@@ -393,6 +434,14 @@ QVariant RhapsodyTreeModel::data(const QModelIndex &index, int role) const
         if (role == Qt::DisplayRole && element.name.isEmpty()) {
             if (const auto *state = dynamic_cast<const RhapsodyState *>(&element))
                 return unnamedStateText(*state);
+        }
+        if (role == Qt::DisplayRole && element.elementType == ElementType::Diagram) {
+            // The diagram's own name stays for editing and the property panel.
+            if (const RhapsodySubsystem *package = packageAbove(item)) {
+                const QString chartName = statechartNameOf(*package, element);
+                if (!chartName.isEmpty())
+                    return chartName;
+            }
         }
         return element.name;
     case Qt::DecorationRole:

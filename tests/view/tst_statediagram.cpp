@@ -741,6 +741,15 @@ void TestStateDiagram::realStatechartConnectorsAndLabels()
             entryInside = running->sceneBoundingRect().contains(transition->m_source->sceneBoundingRect());
     }
     QVERIFY(entryInside);
+    // The chart's own entry dot stands beside the state it enters, not at the chart's corner.
+    StateItem *idle = stateNamed(scene, QStringLiteral("Idle"));
+    const StateItem *entryDot = nullptr;
+    for (TransitionItem *transition : std::as_const(scene.m_transitionItems)) {
+        if (transition->m_target == idle && transition->m_source->m_stateType == RhapsodyState::Initial)
+            entryDot = transition->m_source;
+    }
+    QVERIFY(entryDot);
+    QCOMPARE(entryDot->pos(), idle->pos() - QPointF(40, 40));
     QVERIFY(test::saveScenePicture(scene, QStringLiteral("statechart-connectors.png")));
 }
 

@@ -311,15 +311,19 @@ void DiagramScene::displayStatechart(const RhapsodyStatechart::Ptr &statechart, 
     }
     QList<StateItem *> items;
     QList<QPair<StateItem *, QRectF>> outlined;
+    QList<QPair<StateItem *, RhapsodyState::Ptr>> entryDots;
     for (const RhapsodyState::Ptr &state : statechart->states) {
         StateItem *item = createStateItem(state, QPointF(0, 0));
         if (!item)
             continue;
         items.append(item);
         QRectF rect = lookupLayoutRect(layout, state->guid);
-        // The top state's outline is the whole chart: its entry dot is placed by the layout.
-        if (item->m_stateType == RhapsodyState::Initial && (rect.width() > 40 || rect.height() > 40))
+        // The top state's outline is the whole chart: its entry dot goes beside the state it
+        // enters.
+        if (item->m_stateType == RhapsodyState::Initial && (rect.width() > 40 || rect.height() > 40)) {
+            entryDots.append({item, state});
             continue;
+        }
         if (rect.isEmpty() && isConnectorType(item->m_stateType))
             rect = lookupLayoutRect(points, state->guid);
         const bool hasPlace = !rect.isEmpty() || !rect.topLeft().isNull();
@@ -335,6 +339,21 @@ void DiagramScene::displayStatechart(const RhapsodyStatechart::Ptr &statechart, 
         item->setData(kFixedPlaceKey, true);
     }
     keepCompositeOutlines(outlined);
+    for (const auto &[dot, state] : std::as_const(entryDots)) {
+        if (dot->data(kFixedPlaceKey).toBool())
+            continue;
+        const QString entry = normalizeGuid(state->defaultTransitionId);
+        for (const RhapsodyTransition::Ptr &transition : statechart->transitions) {
+            if (!transition || normalizeGuid(transition->guid) != entry)
+                continue;
+            StateItem *target = findModelState(m_stateItems, transition->targetState);
+            if (target && target->data(kFixedPlaceKey).toBool()) {
+                dot->setPos(target->pos() + QPointF(-40, -40));
+                dot->setData(kFixedPlaceKey, true);
+            }
+            break;
+        }
+    }
     if (!items.isEmpty())
         layoutStateItems(items);
     drawStatechartTransitions(statechart);

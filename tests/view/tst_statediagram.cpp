@@ -4,6 +4,8 @@
 #include "parser/ProjectLoader.h"
 #include "view/ExampleDiagrams.h"
 #include "model/DiagramPositionCache.h"
+#include "model/JsonExporter.h"
+#include "model/JsonImporter.h"
 #include "view/ItemPainting.h"
 #include "view/ScenePicture.h"
 #include "view/StateItem.h"
@@ -254,6 +256,7 @@ private slots:
     void exampleStateDiagramPicture();
     void realStatechartConnectorsAndLabels();
     void realStateDiagramConnectorsAndLabels();
+    void realStatechartAfterJsonSave();
     void actionLinesOfSeveralLines_data();
     void actionLinesOfSeveralLines();
 
@@ -772,6 +775,31 @@ void TestStateDiagram::realStateDiagramConnectorsAndLabels()
     // The diagram draws seven transition lines; the default entries have none.
     checkControlScene(scene, 7);
     QVERIFY(test::saveScenePicture(scene, QStringLiteral("state-diagram-connectors.png")));
+}
+
+void TestStateDiagram::realStatechartAfterJsonSave()
+{
+    ProjectLoader loader;
+    const RhapsodyProject::Ptr imported = loadControlFixture(loader);
+    QVERIFY(imported);
+    QTemporaryDir out;
+    JsonExporter exporter;
+    QVERIFY(exporter.exportProject(imported, QDir(out.path())));
+    test::resetProcessState();
+    JsonImporter importer;
+    const RhapsodyProject::Ptr project = importer.importProject(out.filePath(QStringLiteral("project.json")));
+    QVERIFY2(project, qPrintable(importer.lastError()));
+    const RhapsodySubsystem::Ptr package = controlPackage(project);
+    QVERIFY(package && package->statecharts.size() == 1);
+    const RhapsodyStatechart::Ptr chart = package->statecharts.first();
+
+    // The same picture as the import: both views.
+    DiagramScene scene;
+    scene.setProject(project);
+    scene.displayStatechart(chart, DiagramScene::diagramOfStatechart(package, chart));
+    checkControlScene(scene, 9);
+    scene.displayStateDiagram(DiagramScene::diagramOfStatechart(package, chart));
+    checkControlScene(scene, 7);
 }
 
 void TestStateDiagram::actionLinesOfSeveralLines_data()

@@ -353,6 +353,8 @@ private slots:
     void pathLikeNamesStayInFolder();
 
     void roundTripWithoutNested();
+    void connectorKindsRoundTrip_data();
+    void connectorKindsRoundTrip();
     void roundTripWithNested();
     void diagramsAndComments();
 
@@ -574,7 +576,7 @@ void TestJsonExporter::presenceRules()
     interaction->messages = {message, emptyKind};
     package->addInteraction(interaction);
     auto state = std::make_shared<RhapsodyState>();
-    state->stateType = 5;
+    state->stateType = 9; // no kind of its own
     package->addState(state);
     project->addSubsystem(package);
 
@@ -960,6 +962,44 @@ void TestJsonExporter::roundTripWithoutNested()
     QCOMPARE(sortedFiles(second.path()), files);
     for (const QString &file : files)
         QCOMPARE(maskTimestamp(readFile(second.filePath(file))), maskTimestamp(readFile(first.filePath(file))));
+}
+
+void TestJsonExporter::connectorKindsRoundTrip_data()
+{
+    QTest::addColumn<int>("stateType");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("choice") << 3 << QStringLiteral("choice");
+    QTest::newRow("junction") << 4 << QStringLiteral("junction");
+    QTest::newRow("history") << 5 << QStringLiteral("history");
+    QTest::newRow("termination") << 6 << QStringLiteral("termination");
+    QTest::newRow("diagram connector") << 8 << QStringLiteral("diagramConnector");
+}
+
+void TestJsonExporter::connectorKindsRoundTrip()
+{
+    QFETCH(int, stateType);
+    QFETCH(QString, word);
+    auto project = std::make_shared<RhapsodyProject>();
+    project->name = QStringLiteral("P");
+    auto package = std::make_shared<RhapsodySubsystem>();
+    package->name = QStringLiteral("Control");
+    auto state = std::make_shared<RhapsodyState>();
+    state->name = QStringLiteral("c");
+    state->guid = QStringLiteral("GUID c");
+    state->stateType = stateType;
+    package->addState(state);
+    project->addSubsystem(package);
+
+    QTemporaryDir out;
+    JsonExporter exporter;
+    QVERIFY(exporter.exportProject(project, QDir(out.path())));
+    const QJsonObject domain = readObject(out.filePath(QStringLiteral("Control.json")));
+    QCOMPARE(domain.value(QStringLiteral("states")).toArray().at(0).toObject().value(QStringLiteral("stateType")).toString(),
+             word);
+    JsonImporter importer;
+    const RhapsodyProject::Ptr reread = importer.importProject(out.filePath(QStringLiteral("project.json")));
+    QVERIFY2(reread, qPrintable(importer.lastError()));
+    QCOMPARE(reread->subsystems.at(0)->states.at(0)->stateType, stateType);
 }
 
 void TestJsonExporter::roundTripWithNested()

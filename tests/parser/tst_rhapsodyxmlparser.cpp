@@ -190,6 +190,12 @@ private slots:
     void transitionBehaviourTexts_data();
     void transitionBehaviourTexts();
     void defaultDerivedTransition();
+    void connectorKind_data();
+    void connectorKind();
+    void statechartLabelsWrittenBeside_data();
+    void statechartLabelsWrittenBeside();
+    void statechartConnectorsAndActions();
+    void labelPartsGiveWay();
     void diagramHeaderType_data();
     void diagramHeaderType();
     void useCaseAndActor();
@@ -863,6 +869,10 @@ void TestRhapsodyXmlParser::stateType_data()
     QTest::newRow("nameless with parent") << QByteArray("<_defaultTrans>t</_defaultTrans><_parent>p</_parent>") << 1;
     QTest::newRow("nameless without parent") << QByteArray("<_defaultTrans>t</_defaultTrans>") << 7;
     QTest::newRow("empty default without parent") << QByteArray("<_defaultTrans></_defaultTrans>") << 1;
+    QTest::newRow("termination state") << QByteArray("<_name>terminationstate_6</_name><_stateType>Termination</_stateType>")
+                                       << 6;
+    QTest::newRow("or state") << QByteArray("<_name>S</_name><_stateType>Or</_stateType>") << 0;
+    QTest::newRow("and state") << QByteArray("<_name>S</_name><_stateType>And</_stateType>") << 0;
 }
 
 void TestRhapsodyXmlParser::stateType()
@@ -931,6 +941,131 @@ void TestRhapsodyXmlParser::defaultDerivedTransition()
     QVERIFY(s.endedOn("IDefaultDrvdTrans"));
     QCOMPARE(transition->inheritsFromGuid, QString("GUID base-tr"));
     QCOMPARE(transition->labelIds, QStringList{"l1"});
+}
+
+void TestRhapsodyXmlParser::connectorKind_data()
+{
+    QTest::addColumn<QByteArray>("children");
+    QTest::addColumn<int>("stateType");
+    QTest::newRow("condition") << QByteArray("<_name>condition_3</_name><_connectorType>Condition</_connectorType>") << 3;
+    QTest::newRow("junction") << QByteArray("<_connectorType>Junction</_connectorType>") << 4;
+    QTest::newRow("history") << QByteArray("<_connectorType>History</_connectorType>") << 5;
+    QTest::newRow("deep history") << QByteArray("<_connectorType>DeepHistory</_connectorType>") << 5;
+    QTest::newRow("termination") << QByteArray("<_connectorType>Termination</_connectorType>") << 6;
+    QTest::newRow("diagram") << QByteArray("<_name>A</_name><_connectorType>Diagram</_connectorType>") << 8;
+    QTest::newRow("kind from the default name") << QByteArray("<_name>history_5</_name>") << 5;
+    QTest::newRow("other kind is a junction") << QByteArray("<_name>fork_2</_name><_connectorType>Fork</_connectorType>") << 4;
+}
+
+void TestRhapsodyXmlParser::connectorKind()
+{
+    QFETCH(QByteArray, children);
+    QFETCH(int, stateType);
+    Snippet s("<IConnector type=\"e\"><_id type=\"a\">GUID c1</_id><_parent type=\"r\">GUID p</_parent>" + children
+              + "</IConnector>");
+    const auto connector = m_parser.parseConnector(s.xml);
+    QCOMPARE(connector->stateType, stateType);
+    QCOMPARE(connector->parentId, QString("GUID p"));
+    QCOMPARE(GuidIndex::instance().element("GUID c1"), connector);
+}
+
+void TestRhapsodyXmlParser::statechartLabelsWrittenBeside_data()
+{
+    QTest::addColumn<QString>("transition");
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("guard");
+    QTest::addColumn<QString>("action");
+    // Trigger without a body: its event's name; escapes decoded as in other behaviour texts.
+    QTest::newRow("event and action") << "41" << "evGo" << "" << "prepare();";
+    QTest::newRow("escaped guard") << "42" << "" << "speed > 0" << "";
+    QTest::newRow("else branch") << "43" << "" << "else" << "";
+    QTest::newRow("trigger with a body") << "44" << "evStop" << "" << "";
+    QTest::newRow("no label") << "45" << "" << "" << "";
+    QTest::newRow("all three, also named by reference") << "47" << "evReady" << "isWarm()" << "notify(\"ready\");";
+}
+
+void TestRhapsodyXmlParser::statechartLabelsWrittenBeside()
+{
+    QFETCH(QString, transition);
+    QFETCH(QString, trigger);
+    QFETCH(QString, guard);
+    QFETCH(QString, action);
+    RhapsodySubsystem::Ptr package;
+    QVERIFY(m_parser.parsePackageFile(test::fixturePath("rhapsody/statechart/Control.sbsx"), package).success);
+    const QString guid = "GUID 5c0e0000-0000-4000-8000-0000000000" + transition;
+    RhapsodyTransition::Ptr found;
+    for (const auto &each : package->transitions) {
+        if (each->guid == guid)
+            found = each;
+    }
+    QVERIFY(found);
+    QCOMPARE(found->trigger, trigger);
+    QCOMPARE(found->guard, guard);
+    QCOMPARE(found->action, action);
+}
+
+void TestRhapsodyXmlParser::statechartConnectorsAndActions()
+{
+    RhapsodySubsystem::Ptr package;
+    QVERIFY(m_parser.parsePackageFile(test::fixturePath("rhapsody/statechart/Control.sbsx"), package).success);
+    QCOMPARE(package->statecharts.size(), 1);
+    const auto chart = package->statecharts.first();
+    QMap<QString, int> types;
+    QMap<QString, RhapsodyState::Ptr> byName;
+    for (const auto &state : chart->states) {
+        types.insert(state->name, state->stateType);
+        byName.insert(state->name, state);
+    }
+    QCOMPARE(chart->states.size(), 9);
+    QCOMPARE(types.value("condition_3"), int(RhapsodyState::Choice));
+    QCOMPARE(types.value("junction_4"), int(RhapsodyState::Junction));
+    QCOMPARE(types.value("history_5"), int(RhapsodyState::History));
+    QCOMPARE(types.value("terminationstate_6"), int(RhapsodyState::Termination));
+    QCOMPARE(types.value("Running"), int(RhapsodyState::Normal));
+    QCOMPARE(chart->transitions.size(), 9);
+    // Actions of several lines keep their lines; one named by id takes the action's body.
+    QCOMPARE(byName.value("Idle")->entryAction, QString("reset();\nlog(\"idle\");"));
+    QCOMPARE(byName.value("Running")->exitAction, QString("stopHeater();\ncoolDown();"));
+
+    // Connector drawings are items of the diagram, tied to their connectors.
+    QCOMPARE(package->diagrams.size(), 1);
+    const auto diagram = package->diagrams.first();
+    int connectors = 0;
+    for (const DiagramItem &item : diagram->items) {
+        if (item.type != "CGIConnector")
+            continue;
+        ++connectors;
+        QCOMPARE(item.kind, 6);
+        QVERIFY(item.modelGuid.startsWith("5c0e0000-0000-4000-8000-00000000003"));
+    }
+    QCOMPARE(connectors, 3);
+    QCOMPARE(diagram->connections.size(), 7);
+    for (const DiagramConnection &connection : diagram->connections)
+        QVERIFY(connection.label.isEmpty());
+}
+
+void TestRhapsodyXmlParser::labelPartsGiveWay()
+{
+    const QString path = writeFile("parts.sbsx", archive(
+        "<ISubsystem><_name>P</_name></ISubsystem>"
+        "<ITransition><_id>t1</_id><_itsTrigger>own</_itsTrigger>"
+        "  <AggregatesList><value>GUID l1</value></AggregatesList></ITransition>"
+        "<ITransition><_id>t2</_id><AggregatesList><value>l2</value></AggregatesList></ITransition>"
+        "<ILabel><_id>GUID l1</_id><_itsGuard>NULL</_itsGuard>"
+        "  <AggregatesList><value>GUID tr1</value><value>GUID g1</value><value>GUID gone</value></AggregatesList></ILabel>"
+        "<ILabel><_id>l2</_id><_itsGuard>textual</_itsGuard><AggregatesList><value>g1</value></AggregatesList></ILabel>"
+        "<IInterfaceItemTrigger><_id>GUID tr1</_id><_body>tm(500)</_body>"
+        "  <_itsInterfaceItem><IHandle><_hname>evNever</_hname></IHandle></_itsInterfaceItem></IInterfaceItemTrigger>"
+        "<IGuard><_id>GUID g1</_id><_body>a%3Cb</_body></IGuard>"));
+    RhapsodySubsystem::Ptr package;
+    QVERIFY(m_parser.parsePackageFile(path, package).success);
+    // The transition's own text wins; a part named by the label fills what is left.
+    const auto t1 = package->transitions.at(0);
+    QCOMPARE(t1->trigger, QString("own"));
+    QCOMPARE(t1->guard, QString("a<b"));
+    QVERIFY(t1->action.isEmpty());
+    // A label's own text wins over its parts.
+    QCOMPARE(package->transitions.at(1)->guard, QString("textual"));
 }
 
 void TestRhapsodyXmlParser::diagramHeaderType_data()

@@ -81,6 +81,8 @@ private slots:
     void stateGeometry_data();
     void stateGeometry();
     void pseudoStatePainting();
+    void connectorSymbols();
+    void compositeKeepsOutline();
     void stateActionOrder();
     void stateTransitionRegistry();
     void movedStateReroutesBeforeCallback();
@@ -253,6 +255,10 @@ void TestBehaviourItems::stateGeometry_data()
     QTest::newRow("initial") << QString() << 1 << QString() << QSizeF(16, 16);
     QTest::newRow("final") << QString() << 2 << QString() << QSizeF(24, 24);
     QTest::newRow("choice") << QStringLiteral("c") << 3 << QString() << QSizeF(30, 30);
+    QTest::newRow("junction") << QStringLiteral("junction_4") << 4 << QString() << QSizeF(10, 10);
+    QTest::newRow("history") << QStringLiteral("history_5") << 5 << QString() << QSizeF(24, 24);
+    QTest::newRow("termination") << QStringLiteral("terminationstate_6") << 6 << QString() << QSizeF(20, 20);
+    QTest::newRow("diagram connector") << QStringLiteral("A") << 8 << QString() << QSizeF(24, 24);
     QTest::newRow("short name") << QStringLiteral("Off") << 0 << QString() << QSizeF(100, 40);
     QTest::newRow("composite draws a box") << QStringLiteral("Off") << 7 << QString() << QSizeF(100, 40);
     QTest::newRow("long name") << QStringLiteral("WaitingForEngineTemperature") << 0 << QString() << QSizeF();
@@ -310,6 +316,56 @@ void TestBehaviourItems::pseudoStatePainting()
     QCOMPARE(diamond.alphaAt(QPointF(2.5, 2.5)), 0);
     QCOMPARE(diamond.alphaAt(QPointF(27.5, 27.5)), 0);
     QVERIFY(diamond.alphaAt(QPointF(15, 0.5)) > 0);
+}
+
+void TestBehaviourItems::connectorSymbols()
+{
+    // Junction: a small filled dot.
+    StateItem junction(QStringLiteral("junction_4"), 4);
+    const auto dot = paintItem(&junction);
+    QCOMPARE(dot.colorAt(QPointF(5, 5)), QColor(Qt::black));
+    QVERIFY(dot.alphaAt(QPointF(0.5, 0.5)) < 32); // round: its corner stays (almost) clear
+
+    // History: a white circle with an H, which darkens its middle column.
+    StateItem history(QStringLiteral("history_5"), 5);
+    const auto circled = paintItem(&history);
+    QCOMPARE(circled.colorAt(QPointF(12, 4)), QColor(Qt::white));
+    QCOMPARE(circled.alphaAt(QPointF(0.5, 0.5)), 0);
+    int dark = 0;
+    for (double x = 6; x < 18; x += 1) {
+        if (circled.colorAt(QPointF(x, 12)).lightness() < 128)
+            ++dark;
+    }
+    QVERIFY(dark > 0);
+
+    // Termination: an X, crossing at the centre, with nothing at the middle of its sides.
+    StateItem termination(QStringLiteral("terminationstate_6"), 6);
+    const auto cross = paintItem(&termination);
+    QVERIFY(cross.alphaAt(QPointF(10, 10)) > 0);
+    QVERIFY(cross.alphaAt(QPointF(1, 1)) > 0);
+    QCOMPARE(cross.alphaAt(QPointF(10, 0.5)), 0);
+    QCOMPARE(cross.alphaAt(QPointF(0.5, 10)), 0);
+    QCOMPARE(pixelsOutsideBounds(&termination, true), 0);
+
+    // Diagram connector: a circle wide enough for its name.
+    StateItem named(QStringLiteral("ToStandby"), 8);
+    QCOMPARE(named.m_rect.width(), QFontMetricsF(pointFont(8)).horizontalAdvance(QStringLiteral("ToStandby")) + 12);
+    QCOMPARE(pixelsOutsideBounds(&named, true), 0);
+    for (int type : {4, 5, 6, 8})
+        QVERIFY(StateItem(QStringLiteral("x"), type).isPseudoState());
+    QVERIFY(!StateItem(QStringLiteral("x"), 7).isPseudoState());
+}
+
+void TestBehaviourItems::compositeKeepsOutline()
+{
+    StateItem composite(QStringLiteral("Running"), 0);
+    composite.m_outlineSize = QSizeF(420, 240);
+    composite.updateGeometry();
+    QCOMPARE(composite.m_rect, QRectF(0, 0, 420, 240));
+    // Never smaller than its name and actions need.
+    composite.m_outlineSize = QSizeF(20, 10);
+    composite.updateGeometry();
+    QCOMPARE(composite.m_rect.size(), QSizeF(100, 40));
 }
 
 void TestBehaviourItems::stateActionOrder()

@@ -237,6 +237,8 @@ private slots:
     void indexForGuid();
 
     void displayAndEdit();
+    void unnamedConnectorsShowTheirKind_data();
+    void unnamedConnectorsShowTheirKind();
     void toolTip_data();
     void toolTip();
     void fonts_data();
@@ -732,6 +734,38 @@ void TestRhapsodyTreeModel::displayAndEdit()
     QCOMPARE(find(model, {pimName, "Alpha", "beta"}).data(Qt::EditRole).toString(), QStringLiteral("beta"));
     QVERIFY(!model.data(QModelIndex(), Qt::DisplayRole).isValid());
     QVERIFY(!find(model, {pimName, "Alpha"}).data(Qt::CheckStateRole).isValid());
+}
+
+void TestRhapsodyTreeModel::unnamedConnectorsShowTheirKind_data()
+{
+    QTest::addColumn<int>("stateType");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("condition") << 3 << QStringLiteral("Condition");
+    QTest::newRow("junction") << 4 << QStringLiteral("Junction");
+    QTest::newRow("history") << 5 << QStringLiteral("History");
+    QTest::newRow("termination") << 6 << QStringLiteral("Termination");
+    QTest::newRow("diagram connector") << 8 << QStringLiteral("Diagram connector");
+}
+
+void TestRhapsodyTreeModel::unnamedConnectorsShowTheirKind()
+{
+    QFETCH(int, stateType);
+    QFETCH(QString, text);
+    auto project = std::make_shared<RhapsodyProject>();
+    project->name = QStringLiteral("P");
+    auto package = std::make_shared<RhapsodySubsystem>();
+    package->name = QStringLiteral("Control");
+    auto connector = std::make_shared<RhapsodyState>();
+    connector->guid = QStringLiteral("GUID c");
+    connector->parentId = QStringLiteral("GUID root");
+    connector->stateType = stateType;
+    package->addState(connector);
+    project->addSubsystem(package);
+    RhapsodyTreeModel model;
+    model.setProject(project);
+    const QModelIndex index = model.indexForGuid(QStringLiteral("GUID c"));
+    QVERIFY(index.isValid());
+    QCOMPARE(index.data(Qt::DisplayRole).toString(), text);
 }
 
 void TestRhapsodyTreeModel::toolTip_data()

@@ -4,6 +4,8 @@
 #include "parser/ProjectLoader.h"
 #include "view/ExampleDiagrams.h"
 #include "model/DiagramPositionCache.h"
+#include "model/JsonExporter.h"
+#include "model/JsonImporter.h"
 #include "view/ItemPainting.h"
 #include "view/ScenePicture.h"
 #include "view/StateItem.h"
@@ -103,6 +105,122 @@ void sendMouse(QGraphicsScene &scene, QEvent::Type type, const QPointF &pos, con
     QCoreApplication::sendEvent(&scene, &event);
 }
 
+// The real-layout statechart fixture: a condition with two branches, a termination state, a
+// junction, a history connector inside a composite state, and labels written beside their
+// transitions.
+RhapsodyProject::Ptr loadControlFixture(ProjectLoader &loader)
+{
+    if (!loader.loadDirectory(test::fixturePath(QStringLiteral("rhapsody/statechart"))))
+        return nullptr;
+    return loader.project();
+}
+
+RhapsodySubsystem::Ptr controlPackage(const RhapsodyProject::Ptr &project)
+{
+    if (!project)
+        return nullptr;
+    for (const RhapsodySubsystem::Ptr &package : project->subsystems) {
+        if (package && package->name == QLatin1String("Control"))
+            return package;
+    }
+    return nullptr;
+}
+
+StateItem *stateNamed(const QGraphicsScene &scene, const QString &name)
+{
+    for (StateItem *state : statesOf(scene)) {
+        if (state->m_name == name)
+            return state;
+    }
+    return nullptr;
+}
+
+QList<StateItem *> statesOfType(const QGraphicsScene &scene, int type)
+{
+    QList<StateItem *> found;
+    for (StateItem *state : statesOf(scene)) {
+        if (state->m_stateType == type)
+            found.append(state);
+    }
+    return found;
+}
+
+TransitionItem *transitionBetween(const DiagramScene &scene, const StateItem *source, const StateItem *target)
+{
+    for (TransitionItem *transition : scene.m_transitionItems) {
+        if (transition->m_source == source && transition->m_target == target)
+            return transition;
+    }
+    return nullptr;
+}
+
+// What both views show of the fixture: symbols, places, labels, the composite and its parts.
+void checkControlScene(const DiagramScene &scene, int transitions)
+{
+    QCOMPARE(scene.m_transitionItems.size(), transitions);
+    const QList<StateItem *> conditions = statesOfType(scene, RhapsodyState::Choice);
+    const QList<StateItem *> terminations = statesOfType(scene, RhapsodyState::Termination);
+    const QList<StateItem *> junctions = statesOfType(scene, RhapsodyState::Junction);
+    const QList<StateItem *> histories = statesOfType(scene, RhapsodyState::History);
+    QCOMPARE(conditions.size(), 1);
+    QCOMPARE(terminations.size(), 1);
+    QCOMPARE(junctions.size(), 1);
+    QCOMPARE(histories.size(), 1);
+    StateItem *condition = conditions.first();
+    StateItem *termination = terminations.first();
+    // Each symbol at its place in the file: the centre of its outline, or its translation.
+    QCOMPARE(condition->sceneBoundingRect().center(), QPointF(270, 140));
+    QCOMPARE(termination->sceneBoundingRect().center(), QPointF(270, 312));
+    QCOMPARE(junctions.first()->sceneBoundingRect().center(), QPointF(570, 360));
+    QCOMPARE(histories.first()->sceneBoundingRect().center(), QPointF(392, 242));
+    QVERIFY(termination->isPseudoState());
+    QVERIFY(termination->m_rect.width() < 40);
+
+    StateItem *idle = stateNamed(scene, QStringLiteral("Idle"));
+    StateItem *running = stateNamed(scene, QStringLiteral("Running"));
+    StateItem *warming = stateNamed(scene, QStringLiteral("Warming"));
+    StateItem *active = stateNamed(scene, QStringLiteral("Active"));
+    QVERIFY(idle && running && warming && active);
+
+    // The condition: one way in, two branches out, one of them to the termination.
+    TransitionItem *in = transitionBetween(scene, idle, condition);
+    TransitionItem *toRunning = transitionBetween(scene, condition, running);
+    TransitionItem *toEnd = transitionBetween(scene, condition, termination);
+    QVERIFY(in && toRunning && toEnd);
+    QCOMPARE(in->displayText(), QStringLiteral("evGo / prepare();"));
+    QCOMPARE(toRunning->displayText(), QStringLiteral("[speed > 0]"));
+    QCOMPARE(toEnd->displayText(), QStringLiteral("[else]"));
+    QVERIFY(transitionBetween(scene, running, junctions.first()));
+    QVERIFY(transitionBetween(scene, junctions.first(), idle));
+    QVERIFY(transitionBetween(scene, idle, histories.first()));
+
+    // Trigger from the event, guard and action written beside the label.
+    TransitionItem *ready = transitionBetween(scene, warming, active);
+    QVERIFY(ready);
+    QCOMPARE(ready->m_trigger, QStringLiteral("evReady"));
+    QCOMPARE(ready->m_guard, QStringLiteral("isWarm()"));
+    QCOMPARE(ready->m_action, QStringLiteral("notify(\"ready\");"));
+    QCOMPARE(ready->displayText(), QStringLiteral("evReady[isWarm()] / notify(\"ready\");"));
+
+    // The composite keeps its outline, holds its sub-states and lies under them.
+    QCOMPARE(running->pos(), QPointF(360, 40));
+    QCOMPARE(running->m_rect.size(), QSizeF(420, 240));
+    QCOMPARE(warming->pos(), QPointF(390, 110));
+    QCOMPARE(active->pos(), QPointF(610, 110));
+    for (const StateItem *inner : {warming, active, histories.first()}) {
+        QVERIFY(running->sceneBoundingRect().contains(inner->sceneBoundingRect()));
+        QVERIFY(running->zValue() < inner->zValue());
+    }
+    QCOMPARE(idle->pos(), QPointF(60, 100));
+    QCOMPARE(idle->m_rect.height() < 200, true);
+
+    // Actions of several lines, one line each.
+    QCOMPARE(idle->actionLines(),
+             QStringList({QStringLiteral("entry / reset();"), QStringLiteral("    log(\"idle\");")}));
+    QCOMPARE(running->actionLines(),
+             QStringList({QStringLiteral("exit / stopHeater();"), QStringLiteral("    coolDown();")}));
+}
+
 } // namespace
 
 class TestStateDiagram : public QObject
@@ -136,6 +254,11 @@ private slots:
     void toolSwitchesStates();
     void redisplayDuringDrag();
     void exampleStateDiagramPicture();
+    void realStatechartConnectorsAndLabels();
+    void realStateDiagramConnectorsAndLabels();
+    void realStatechartAfterJsonSave();
+    void actionLinesOfSeveralLines_data();
+    void actionLinesOfSeveralLines();
 
 private:
     QTemporaryDir m_home;
@@ -207,7 +330,11 @@ void TestStateDiagram::skippedAndShownStates_data()
     QTest::newRow("unnamed final") << QString() << 2 << 2;
     QTest::newRow("unnamed choice") << QString() << 3 << 3;
     QTest::newRow("named composite") << QStringLiteral("Running") << 7 << 0;
-    QTest::newRow("unknown type") << QStringLiteral("Odd") << 5 << 0;
+    QTest::newRow("unknown type") << QStringLiteral("Odd") << 9 << 0;
+    QTest::newRow("unnamed junction") << QString() << 4 << 4;
+    QTest::newRow("named history") << QStringLiteral("history_5") << 5 << 5;
+    QTest::newRow("termination") << QStringLiteral("terminationstate_6") << 6 << 6;
+    QTest::newRow("diagram connector") << QStringLiteral("A") << 8 << 8;
 }
 
 void TestStateDiagram::skippedAndShownStates()
@@ -588,6 +715,125 @@ void TestStateDiagram::exampleStateDiagramPicture()
     QVERIFY(!statesOf(scene).isEmpty());
     QVERIFY(!scene.m_transitionItems.isEmpty());
     QVERIFY(test::saveScenePicture(scene, QStringLiteral("state-diagram.png")));
+}
+
+void TestStateDiagram::realStatechartConnectorsAndLabels()
+{
+    ProjectLoader loader;
+    const RhapsodyProject::Ptr project = loadControlFixture(loader);
+    const RhapsodySubsystem::Ptr package = controlPackage(project);
+    QVERIFY(package);
+    QCOMPARE(package->statecharts.size(), 1);
+    const RhapsodyStatechart::Ptr chart = package->statecharts.first();
+
+    DiagramScene scene;
+    scene.setProject(project);
+    scene.displayStatechart(chart, DiagramScene::diagramOfStatechart(package, chart));
+    // Every transition of the file, default entries included.
+    QCOMPARE(chart->transitions.size(), 9);
+    checkControlScene(scene, 9);
+    // No box for the termination state, no box of any connector.
+    QVERIFY(!stateNamed(scene, QStringLiteral("terminationstate_6"))
+            || stateNamed(scene, QStringLiteral("terminationstate_6"))->isPseudoState());
+    // The composite's default entry starts inside it.
+    StateItem *running = stateNamed(scene, QStringLiteral("Running"));
+    StateItem *warming = stateNamed(scene, QStringLiteral("Warming"));
+    bool entryInside = false;
+    for (TransitionItem *transition : std::as_const(scene.m_transitionItems)) {
+        if (transition->m_target == warming && transition->m_source->m_stateType == RhapsodyState::Initial)
+            entryInside = running->sceneBoundingRect().contains(transition->m_source->sceneBoundingRect());
+    }
+    QVERIFY(entryInside);
+    // The chart's own entry dot stands beside the state it enters, not at the chart's corner.
+    StateItem *idle = stateNamed(scene, QStringLiteral("Idle"));
+    const StateItem *entryDot = nullptr;
+    for (TransitionItem *transition : std::as_const(scene.m_transitionItems)) {
+        if (transition->m_target == idle && transition->m_source->m_stateType == RhapsodyState::Initial)
+            entryDot = transition->m_source;
+    }
+    QVERIFY(entryDot);
+    QCOMPARE(entryDot->pos(), idle->pos() - QPointF(40, 40));
+    QVERIFY(test::saveScenePicture(scene, QStringLiteral("statechart-connectors.png")));
+}
+
+void TestStateDiagram::realStateDiagramConnectorsAndLabels()
+{
+    ProjectLoader loader;
+    const RhapsodyProject::Ptr project = loadControlFixture(loader);
+    const RhapsodySubsystem::Ptr package = controlPackage(project);
+    QVERIFY(package);
+    RhapsodyDiagram::Ptr diagram;
+    for (const RhapsodyDiagram::Ptr &each : package->diagrams) {
+        if (each->diagramType == DiagramType::State)
+            diagram = each;
+    }
+    QVERIFY(diagram);
+
+    DiagramScene scene;
+    scene.setProject(project);
+    scene.displayStateDiagram(diagram);
+    // The diagram draws seven transition lines; the default entries have none.
+    checkControlScene(scene, 7);
+    QVERIFY(test::saveScenePicture(scene, QStringLiteral("state-diagram-connectors.png")));
+}
+
+void TestStateDiagram::realStatechartAfterJsonSave()
+{
+    ProjectLoader loader;
+    const RhapsodyProject::Ptr imported = loadControlFixture(loader);
+    QVERIFY(imported);
+    QTemporaryDir out;
+    JsonExporter exporter;
+    QVERIFY(exporter.exportProject(imported, QDir(out.path())));
+    test::resetProcessState();
+    JsonImporter importer;
+    const RhapsodyProject::Ptr project = importer.importProject(out.filePath(QStringLiteral("project.json")));
+    QVERIFY2(project, qPrintable(importer.lastError()));
+    const RhapsodySubsystem::Ptr package = controlPackage(project);
+    QVERIFY(package && package->statecharts.size() == 1);
+    const RhapsodyStatechart::Ptr chart = package->statecharts.first();
+
+    // The same picture as the import: both views.
+    DiagramScene scene;
+    scene.setProject(project);
+    scene.displayStatechart(chart, DiagramScene::diagramOfStatechart(package, chart));
+    checkControlScene(scene, 9);
+    scene.displayStateDiagram(DiagramScene::diagramOfStatechart(package, chart));
+    checkControlScene(scene, 7);
+}
+
+void TestStateDiagram::actionLinesOfSeveralLines_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("exit");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("one line each") << QStringLiteral("a();") << QStringLiteral("b();")
+                                   << QStringList({QStringLiteral("entry / a();"), QStringLiteral("exit / b();")});
+    QTest::newRow("CRLF and indentation")
+        << QStringLiteral("if (x) {\r\n    go();\r\n}") << QString()
+        << QStringList({QStringLiteral("entry / if (x) {"), QStringLiteral("        go();"), QStringLiteral("    }")});
+    QTest::newRow("blank lines left out") << QString() << QStringLiteral("\n\nstop();\n\n")
+                                          << QStringList({QStringLiteral("exit / stop();")});
+}
+
+void TestStateDiagram::actionLinesOfSeveralLines()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, exit);
+    QFETCH(QStringList, lines);
+    StateItem item(QStringLiteral("S"), RhapsodyState::Normal);
+    item.m_entryAction = entry;
+    item.m_exitAction = exit;
+    item.updateGeometry();
+    QCOMPARE(item.actionLines(), lines);
+    // As wide as its widest line, not as the whole text.
+    const QFontMetricsF metrics(item.m_actionFont);
+    double widest = 0;
+    for (const QString &line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    QCOMPARE(item.m_rect.width(), std::max({100.0, widest + 16, QFontMetricsF(item.m_nameFont).horizontalAdvance(QStringLiteral("S")) + 16}));
+    const double lineHeight = metrics.height() + 2;
+    QCOMPARE(item.m_actionsHeight, lines.size() * lineHeight + 8);
 }
 
 QTEST_MAIN(TestStateDiagram)

@@ -63,6 +63,14 @@ QString stateTypeToString(int stateType)
         return QStringLiteral("choice");
     case RhapsodyState::Composite:
         return QStringLiteral("composite");
+    case RhapsodyState::Junction:
+        return QStringLiteral("junction");
+    case RhapsodyState::History:
+        return QStringLiteral("history");
+    case RhapsodyState::Termination:
+        return QStringLiteral("termination");
+    case RhapsodyState::DiagramConnector:
+        return QStringLiteral("diagramConnector");
     default:
         return QStringLiteral("normal");
     }

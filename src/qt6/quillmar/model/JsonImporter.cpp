@@ -64,6 +64,14 @@ int stateTypeFromString(const QString &text)
         return RhapsodyState::Choice;
     if (text == QLatin1String("composite"))
         return RhapsodyState::Composite;
+    if (text == QLatin1String("junction"))
+        return RhapsodyState::Junction;
+    if (text == QLatin1String("history"))
+        return RhapsodyState::History;
+    if (text == QLatin1String("termination"))
+        return RhapsodyState::Termination;
+    if (text == QLatin1String("diagramConnector"))
+        return RhapsodyState::DiagramConnector;
     return RhapsodyState::Normal;
 }
 

@@ -14,7 +14,12 @@ public:
     static constexpr int Initial = 1;
     static constexpr int Final = 2;
     static constexpr int Choice = 3;
+    // Connectors and the termination state: pseudo-states drawn as their small symbols.
+    static constexpr int Junction = 4;
+    static constexpr int History = 5;
+    static constexpr int Termination = 6;
     static constexpr int Composite = 7;
+    static constexpr int DiagramConnector = 8;
 
     RhapsodyState();
 

@@ -169,6 +169,20 @@ public:
         QString trigger;
         QString guard;
         QString action;
+        // Real files write the texts as trigger, guard and action elements beside the label,
+        // named in its aggregates list.
+        QStringList parts;
+    };
+
+    // A trigger (IInterfaceItemTrigger), guard (IGuard) or action (IAction) written beside
+    // the label, state or transition that names it.
+    struct BehaviourPart
+    {
+        enum Kind { Trigger, Guard, Action };
+        Kind kind = Action;
+        QString text;
+        // A trigger without a body of its own is its event's name.
+        QString eventId;
     };
 
     // An operation as read: the record, the ids it aggregates (arguments written beside it)
@@ -236,6 +250,8 @@ public:
         QHash<QString, RhapsodyEnumLiteral::Ptr> enumLiterals;
         QHash<QString, LabelInfo> transitionLabels;
         QHash<QString, QStringList> transitionAggregates;
+        // Trigger, guard and action elements by id without "GUID ".
+        QHash<QString, BehaviourPart> behaviourParts;
         QHash<QString, QString> statechartDiagrams;
         QHash<QString, QStringList> statechartAggregates;
         QHash<QString, QStringList> chartAggregates;
@@ -311,6 +327,12 @@ public:
     RhapsodyActor::Ptr parseActor(QXmlStreamReader &xml);
     RhapsodyState::Ptr parseState(QXmlStreamReader &xml);
     RhapsodyTransition::Ptr parseTransition(QXmlStreamReader &xml, QLatin1String tagName);
+    // A condition, junction, history, diagram or termination connector, kept as a state of
+    // that kind.
+    RhapsodyState::Ptr parseConnector(QXmlStreamReader &xml);
+    // The state type a connector or state kind names ("Condition", "Termination", ...); -1
+    // for any other text.
+    static int pseudoStateType(const QString &kind);
     RhapsodyDiagram::Ptr parseDiagram(QXmlStreamReader &xml, const QString &tagName);
 
     // Diagram graphics readers.
@@ -392,7 +414,7 @@ public:
     PackageReadLog *readLog = nullptr;
 
 private:
-    enum class ItemKind { BasicClass, Class, Annotation, FreeText, Box, State };
+    enum class ItemKind { BasicClass, Class, Annotation, FreeText, Box, State, Connector };
     // The tag of the element a reader stands on, kept without a heap allocation (every value
     // read takes one; the reader's own view of the name ends with the next token).
     class OwnTag
@@ -488,6 +510,12 @@ private:
     void readChart(QXmlStreamReader &xml, QString &chartId, QString &modelId,
                    QStringList &list);
     LabelInfo readLabel(QXmlStreamReader &xml);
+    // A trigger, guard or action element beside its owner; false, reading nothing, for any
+    // other element.
+    bool readBehaviourPart(QXmlStreamReader &xml, QStringView tag, PackageFileContent &content);
+    // Texts that name a behaviour part by id take its text: labels, transitions, states.
+    void resolveBehaviourParts(const RhapsodySubsystem::Ptr &package,
+                               const PackageFileContent &content);
     RhapsodyStatechart::Ptr readStatechart(QXmlStreamReader &xml, QString &diagramId,
                                            QStringList &list);
     void readComment(QXmlStreamReader &xml, QString &id, QString &text);

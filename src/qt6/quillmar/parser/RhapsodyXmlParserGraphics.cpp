@@ -183,6 +183,8 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
     case ItemKind::FreeText: item.type = QStringLiteral("CGIFreeText"); item.kind = 4; break;
     case ItemKind::Box: item.type = QStringLiteral("CGIBox"); item.kind = 5; break;
     case ItemKind::State: item.type = QStringLiteral("CGIState"); item.kind = 6; break;
+    // A connector is a pseudo-state: its model element tells which.
+    case ItemKind::Connector: item.type = QStringLiteral("CGIConnector"); item.kind = 6; break;
     }
 
     QString transform;
@@ -322,6 +324,14 @@ DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool 
                 if (name != u"_hid")
                     return false;
                 connection.modelGuid = stripGuidPrefix(readText(xml));
+                return true;
+            });
+        } else if (tag == u"m_name" && defaultStyle) {
+            // A transition line's own label text; mostly empty, the model's label is shown.
+            walkSubtree(xml, [&](QStringView name) {
+                if (name != u"m_str")
+                    return false;
+                connection.label = readText(xml).trimmed();
                 return true;
             });
         } else if (tag == u"m_pSource") {

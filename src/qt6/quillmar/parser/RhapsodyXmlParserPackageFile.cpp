@@ -212,6 +212,8 @@ void RhapsodyXmlParser::readModelElement(QXmlStreamReader &xml, PackageFileConte
         keep(parseActor(xml));
     } else if (tag == u"IState") {
         keep(parseState(xml));
+    } else if (tag == u"IConnector") {
+        keep(parseConnector(xml));
     } else if (tag == u"ITransition" || tag == u"IDefaultDrvdTrans") {
         auto transition = parseTransition(
             xml, tag == u"ITransition" ? QLatin1String("ITransition")
@@ -249,7 +251,7 @@ void RhapsodyXmlParser::readModelElement(QXmlStreamReader &xml, PackageFileConte
         readComment(xml, id, text);
         if (!id.isEmpty() && !text.isEmpty())
             content.comments.append({id, text, content.inEffect});
-    } else if (!readGraphicsElement(xml, tag, content)) {
+    } else if (!readBehaviourPart(xml, tag, content) && !readGraphicsElement(xml, tag, content)) {
         skipElement(xml);
     }
     // Units named at the top of the file belong to the package in effect.
@@ -294,6 +296,7 @@ bool RhapsodyXmlParser::readGraphicsElement(QXmlStreamReader &xml, QStringView t
         {u"CGIBasicClass", ItemKind::BasicClass}, {u"CGIClass", ItemKind::Class},
         {u"CGIAnnotation", ItemKind::Annotation}, {u"CGIFreeText", ItemKind::FreeText},
         {u"CGIBox", ItemKind::Box},               {u"CGIState", ItemKind::State},
+        {u"CGIConnector", ItemKind::Connector},
     };
     if (tag == u"CGIClassChart" || tag == u"CGIStateChart") {
         // A class chart names the diagram it draws; a state chart names its statechart,
@@ -364,7 +367,8 @@ RhapsodyStatechart::Ptr RhapsodyXmlParser::readStatechart(QXmlStreamReader &xml,
 RhapsodyXmlParser::LabelInfo RhapsodyXmlParser::readLabel(QXmlStreamReader &xml)
 {
     LabelInfo label;
-    readElement(xml, ElementFields{&label.id}, [&](QStringView child) {
+    readElement(xml, ElementFields{&label.id, nullptr, nullptr, nullptr, &label.parts},
+                [&](QStringView child) {
         QString *field = nullptr;
         if (child == u"_itsTrigger")
             field = &label.trigger;
@@ -380,6 +384,41 @@ RhapsodyXmlParser::LabelInfo RhapsodyXmlParser::readLabel(QXmlStreamReader &xml)
         return true;
     });
     return label;
+}
+
+bool RhapsodyXmlParser::readBehaviourPart(QXmlStreamReader &xml, QStringView tag,
+                                          PackageFileContent &content)
+{
+    BehaviourPart part;
+    if (tag == u"IInterfaceItemTrigger")
+        part.kind = BehaviourPart::Trigger;
+    else if (tag == u"IGuard")
+        part.kind = BehaviourPart::Guard;
+    else if (tag == u"IAction")
+        part.kind = BehaviourPart::Action;
+    else
+        return false;
+    QString id;
+    QString eventName;
+    readElement(xml, ElementFields{&id}, [&](QStringView child) {
+        if (child == u"_body") {
+            part.text = readText(xml);
+        } else if (child == u"_itsInterfaceItem") {
+            HandleTexts handle;
+            if (readHandleChild(xml, handle)) {
+                eventName = handle.name;
+                part.eventId = handle.id;
+            }
+        } else {
+            return false;
+        }
+        return true;
+    });
+    if (part.text.trimmed().isEmpty() && !eventName.isEmpty())
+        part.text = eventName;
+    if (!id.isEmpty())
+        content.behaviourParts.insert(stripped(id), part);
+    return true;
 }
 
 void RhapsodyXmlParser::readComment(QXmlStreamReader &xml, QString &id, QString &text)
@@ -904,26 +943,7 @@ void RhapsodyXmlParser::resolvePackageReferences(const RhapsodySubsystem::Ptr &p
         resolveEnumLiterals(package, content.enumLiterals);
 
     // Transitions take trigger, guard and action from their labels.
-    if (!content.transitionLabels.isEmpty() && !content.transitionAggregates.isEmpty()) {
-        for (const auto &transition : std::as_const(package->transitions)) {
-            const auto found = content.transitionAggregates.constFind(transition->guid);
-            if (found == content.transitionAggregates.constEnd())
-                continue;
-            for (const QString &labelId : *found) {
-                auto label = content.transitionLabels.constFind(labelId);
-                if (label == content.transitionLabels.constEnd())
-                    label = content.transitionLabels.constFind(stripGuidPrefix(labelId));
-                if (label == content.transitionLabels.constEnd())
-                    continue;
-                if (transition->trigger.isEmpty() && !label->trigger.isEmpty())
-                    transition->trigger = label->trigger;
-                if (transition->guard.isEmpty() && !label->guard.isEmpty())
-                    transition->guard = label->guard;
-                if (transition->action.isEmpty() && !label->action.isEmpty())
-                    transition->action = label->action;
-            }
-        }
-    }
+    resolveBehaviourParts(package, content);
 
     // Attributes typed in place name the declaration, not the unnamed type.
     if (!content.inPlaceTypeNames.isEmpty()) {
@@ -957,6 +977,70 @@ void RhapsodyXmlParser::resolvePackageReferences(const RhapsodySubsystem::Ptr &p
                     retype(attribute);
             }
         }
+    }
+}
+
+void RhapsodyXmlParser::resolveBehaviourParts(const RhapsodySubsystem::Ptr &package,
+                                              const PackageFileContent &content)
+{
+    const auto &parts = content.behaviourParts;
+    auto partText = [&](const BehaviourPart &part) {
+        if (part.text.isEmpty() && !part.eventId.isEmpty())
+            return indexedName(part.eventId);
+        return part.text;
+    };
+    // A text that is the id of a part written beside it stands for that part's text.
+    auto resolved = [&](const QString &text) {
+        if (parts.isEmpty() || text.isEmpty())
+            return text;
+        const auto part = parts.constFind(stripped(text.trimmed()));
+        return part == parts.constEnd() ? text : partText(*part);
+    };
+    // The first part of the kind among the ids.
+    auto partOf = [&](const QStringList &ids, BehaviourPart::Kind kind) {
+        for (const QString &id : ids) {
+            const auto part = parts.constFind(stripped(id));
+            if (part != parts.constEnd() && part->kind == kind) {
+                const QString text = partText(*part);
+                if (!text.isEmpty())
+                    return text;
+            }
+        }
+        return QString();
+    };
+    auto fill = [](QString &field, const QString &text) {
+        if (field.isEmpty() && !text.isEmpty() && text != u"NULL")
+            field = text;
+    };
+
+    for (const auto &transition : std::as_const(package->transitions)) {
+        transition->trigger = resolved(transition->trigger);
+        transition->guard = resolved(transition->guard);
+        transition->action = resolved(transition->action);
+        if (content.transitionLabels.isEmpty())
+            continue;
+        const auto found = content.transitionAggregates.constFind(transition->guid);
+        if (found == content.transitionAggregates.constEnd())
+            continue;
+        for (const QString &labelId : *found) {
+            auto label = content.transitionLabels.constFind(labelId);
+            if (label == content.transitionLabels.constEnd())
+                label = content.transitionLabels.constFind(stripGuidPrefix(labelId));
+            if (label == content.transitionLabels.constEnd())
+                continue;
+            fill(transition->trigger, resolved(label->trigger));
+            fill(transition->guard, resolved(label->guard));
+            fill(transition->action, resolved(label->action));
+            fill(transition->trigger, partOf(label->parts, BehaviourPart::Trigger));
+            fill(transition->guard, partOf(label->parts, BehaviourPart::Guard));
+            fill(transition->action, partOf(label->parts, BehaviourPart::Action));
+        }
+    }
+    if (parts.isEmpty())
+        return;
+    for (const auto &state : std::as_const(package->states)) {
+        state->entryAction = resolved(state->entryAction);
+        state->exitAction = resolved(state->exitAction);
     }
 }
 

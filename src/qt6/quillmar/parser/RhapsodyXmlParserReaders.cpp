@@ -495,6 +495,11 @@ RhapsodyState::Ptr RhapsodyXmlParser::parseState(QXmlStreamReader &xml)
             state->entryAction = readText(xml);
         } else if (tag == u"_exitAction") {
             state->exitAction = readText(xml);
+        } else if (tag == u"_stateType") {
+            // A termination state is a pseudo-state; "Or" and "And" states stay as read.
+            const int pseudo = pseudoStateType(readText(xml));
+            if (pseudo >= 0)
+                state->stateType = pseudo;
         } else {
             return false;
         }
@@ -506,6 +511,52 @@ RhapsodyState::Ptr RhapsodyXmlParser::parseState(QXmlStreamReader &xml)
     }
     registerInIndex(state->guid, state);
     return state;
+}
+
+int RhapsodyXmlParser::pseudoStateType(const QString &kind)
+{
+    static const struct
+    {
+        QLatin1String word;
+        int stateType;
+    } kinds[] = {
+        {QLatin1String("Condition"), RhapsodyState::Choice},
+        {QLatin1String("Junction"), RhapsodyState::Junction},
+        {QLatin1String("History"), RhapsodyState::History},
+        {QLatin1String("Termination"), RhapsodyState::Termination},
+        {QLatin1String("Diagram"), RhapsodyState::DiagramConnector},
+    };
+    // "DeepHistory" and "LocalTermination" are of their family.
+    const QString text = kind.trimmed();
+    for (const auto &each : kinds) {
+        if (text.contains(each.word, Qt::CaseInsensitive))
+            return each.stateType;
+    }
+    return -1;
+}
+
+RhapsodyState::Ptr RhapsodyXmlParser::parseConnector(QXmlStreamReader &xml)
+{
+    auto connector = std::make_shared<RhapsodyState>();
+    int kind = -1;
+    const ElementFields fields{&connector->guid, &connector->name, &connector->description};
+    readElement(xml, fields, [&](QStringView tag) {
+        if (tag == u"_parent") {
+            connector->parentId = readText(xml);
+        } else if (tag == u"_connectorType") {
+            kind = pseudoStateType(readText(xml));
+        } else {
+            return false;
+        }
+        return true;
+    });
+    // Without a kind of its own, Rhapsody's default name ("condition_3") tells it; a connector
+    // of a kind not drawn otherwise (fork, join, entry point) is a junction of its lines.
+    if (kind < 0)
+        kind = pseudoStateType(connector->name.section(QLatin1Char('_'), 0, 0));
+    connector->stateType = kind >= 0 ? kind : RhapsodyState::Junction;
+    registerInIndex(connector->guid, connector);
+    return connector;
 }
 
 void RhapsodyXmlParser::readTransitionEnd(QXmlStreamReader &xml, QString &field)

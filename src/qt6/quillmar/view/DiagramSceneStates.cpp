@@ -114,6 +114,76 @@ void parseTransitionLabel(const QString &text, QString &trigger, QString &guard,
     }
 }
 
+// Connectors and the termination state: drawn as their symbols wherever they come from.
+bool isConnectorType(int stateType)
+{
+    return stateType == RhapsodyState::Choice || stateType == RhapsodyState::Junction
+        || stateType == RhapsodyState::History || stateType == RhapsodyState::Termination
+        || stateType == RhapsodyState::DiagramConnector;
+}
+
+// The model element a drawing shows: through the GUID index, else (a project read from JSON)
+// by a walk over the project's packages.
+template <typename T>
+std::shared_ptr<T> findModelElement(const RhapsodyProject::Ptr &project, const QString &guid,
+                                    QList<std::shared_ptr<T>> RhapsodySubsystem::*list)
+{
+    if (guid.isEmpty())
+        return nullptr;
+    if (auto element = std::dynamic_pointer_cast<T>(GuidIndex::instance().element(guid)))
+        return element;
+    if (!project)
+        return nullptr;
+    const QString key = normalizeGuid(guid);
+    QList<RhapsodySubsystem::Ptr> pending = project->subsystems;
+    QSet<const RhapsodySubsystem *> seen;
+    while (!pending.isEmpty()) {
+        const RhapsodySubsystem::Ptr package = pending.takeFirst();
+        if (!package || seen.contains(package.get()))
+            continue;
+        seen.insert(package.get());
+        for (const auto &element : (*package).*list) {
+            if (element && normalizeGuid(element->guid) == key)
+                return element;
+        }
+        pending += package->subsystems;
+    }
+    return nullptr;
+}
+
+// Where a connector's symbol goes: the centre of its outline, or its translation when the file
+// gives no outline.
+QPointF symbolCentre(const DiagramItem &node)
+{
+    return node.rect.width() > 0 && node.rect.height() > 0 ? node.rect.center() : node.position;
+}
+
+void centreOn(StateItem *item, const QPointF &centre)
+{
+    item->setPos(centre - item->m_rect.center());
+}
+
+// A state box whose outline in the file holds other states keeps that outline and lies under
+// them; each entry pairs an item with its outline in the file.
+void keepCompositeOutlines(const QList<QPair<StateItem *, QRectF>> &placed)
+{
+    for (const auto &[item, outline] : placed) {
+        if (item->isPseudoState() || outline.isEmpty())
+            continue;
+        int held = 0;
+        for (const auto &[other, otherOutline] : placed) {
+            if (other != item && !otherOutline.isEmpty() && outline.contains(otherOutline) && outline != otherOutline)
+                ++held;
+        }
+        if (held == 0)
+            continue;
+        item->m_outlineSize = outline.size();
+        item->updateGeometry();
+        // The larger the state, the lower: nested composites stay visible.
+        item->setZValue(-held);
+    }
+}
+
 } // namespace
 
 StateItem *DiagramScene::createStateItem(const RhapsodyState::Ptr &state, const QPointF &pos)
@@ -143,7 +213,7 @@ StateItem *DiagramScene::createStateItem(const RhapsodyState::Ptr &state, const 
     }
 
     const int type = state->stateType == RhapsodyState::Initial || state->stateType == RhapsodyState::Final
-            || state->stateType == RhapsodyState::Choice
+            || isConnectorType(state->stateType)
         ? state->stateType
         : RhapsodyState::Normal;
     auto *item = new StateItem(state->name, type);
@@ -225,24 +295,63 @@ void DiagramScene::displayStatechart(const RhapsodyStatechart::Ptr &statechart, 
         return;
     qDebug() << "Displaying statechart:" << statechart->name << "with" << statechart->states.size() << "states,"
              << statechart->transitions.size() << "transitions";
-    // The places the chart's own diagram stores, by model state.
+    // The places the chart's own diagram stores, by model state; a connector may have a point
+    // without an outline.
     QHash<QString, QRectF> layout;
+    QHash<QString, QRectF> points;
     if (diagram) {
         for (const DiagramItem &node : diagram->items) {
-            if (node.kind == 6 && !node.modelGuid.isEmpty() && node.rect.width() > 0 && node.rect.height() > 0)
+            if (node.kind != 6 || node.modelGuid.isEmpty())
+                continue;
+            if (node.rect.width() > 0 && node.rect.height() > 0)
                 layout.insert(node.modelGuid, node.rect);
+            else if (!node.position.isNull())
+                points.insert(node.modelGuid, QRectF(node.position, QSizeF(0, 0)));
         }
     }
     QList<StateItem *> items;
+    QList<QPair<StateItem *, QRectF>> outlined;
+    QList<QPair<StateItem *, RhapsodyState::Ptr>> entryDots;
     for (const RhapsodyState::Ptr &state : statechart->states) {
         StateItem *item = createStateItem(state, QPointF(0, 0));
         if (!item)
             continue;
         items.append(item);
-        const QRectF rect = lookupLayoutRect(layout, state->guid);
-        if (!rect.isEmpty() && !item->data(kFixedPlaceKey).toBool()) {
+        QRectF rect = lookupLayoutRect(layout, state->guid);
+        // The top state's outline is the whole chart: its entry dot goes beside the state it
+        // enters.
+        if (item->m_stateType == RhapsodyState::Initial && (rect.width() > 40 || rect.height() > 40)) {
+            entryDots.append({item, state});
+            continue;
+        }
+        if (rect.isEmpty() && isConnectorType(item->m_stateType))
+            rect = lookupLayoutRect(points, state->guid);
+        const bool hasPlace = !rect.isEmpty() || !rect.topLeft().isNull();
+        if (!hasPlace)
+            continue;
+        outlined.append({item, rect});
+        if (item->data(kFixedPlaceKey).toBool())
+            continue;
+        if (isConnectorType(item->m_stateType))
+            centreOn(item, rect.center());
+        else
             item->setPos(rect.topLeft());
-            item->setData(kFixedPlaceKey, true);
+        item->setData(kFixedPlaceKey, true);
+    }
+    keepCompositeOutlines(outlined);
+    for (const auto &[dot, state] : std::as_const(entryDots)) {
+        if (dot->data(kFixedPlaceKey).toBool())
+            continue;
+        const QString entry = normalizeGuid(state->defaultTransitionId);
+        for (const RhapsodyTransition::Ptr &transition : statechart->transitions) {
+            if (!transition || normalizeGuid(transition->guid) != entry)
+                continue;
+            StateItem *target = findModelState(m_stateItems, transition->targetState);
+            if (target && target->data(kFixedPlaceKey).toBool()) {
+                dot->setPos(target->pos() + QPointF(-40, -40));
+                dot->setData(kFixedPlaceKey, true);
+            }
+            break;
         }
     }
     if (!items.isEmpty())
@@ -352,9 +461,15 @@ StateItem *DiagramScene::defaultEntryDot(const RhapsodyStatechart::Ptr &statecha
     StateItem *ownerItem = findModelState(m_stateItems, owner->guid);
     if (ownerItem && ownerItem->m_stateType == RhapsodyState::Initial)
         return ownerItem;
-    // A composite state drawn as a box gets its own dot beside the default state.
+    // A composite state drawn as a box gets its own dot beside the default state, inside the
+    // box when the box holds that state.
     auto *dot = new StateItem(QString(), RhapsodyState::Initial);
-    dot->setPos(target->pos() - QPointF(60, 0));
+    QPointF place = target->pos() - QPointF(60, 0);
+    if (ownerItem && ownerItem->sceneBoundingRect().contains(target->sceneBoundingRect())) {
+        place = target->pos() + QPointF(-36, target->m_rect.height() / 2 - dot->m_rect.height() / 2);
+        place.setX(std::max(place.x(), ownerItem->pos().x() + 6));
+    }
+    dot->setPos(place);
     addItem(dot);
     return dot;
 }
@@ -407,18 +522,38 @@ void DiagramScene::displayStateDiagram(const RhapsodyDiagram::Ptr &diagram)
         return node.rect.width() > 0 && node.rect.height() > 0 ? node.rect.topLeft() : node.position;
     };
     QList<StateItem *> items;
+    QList<QPair<StateItem *, QRectF>> outlined;
     for (const DiagramItem &node : diagram->items) {
         if (node.kind != 6 && !node.type.contains(QLatin1String("CGIState"), Qt::CaseInsensitive))
             continue;
+        // A connector, or a state of a connector's kind, is told by the model element it shows.
+        const RhapsodyState::Ptr model = findModelElement(m_project, node.modelGuid, &RhapsodySubsystem::states);
+        int connectorType = model && isConnectorType(model->stateType) ? model->stateType : -1;
+        if (connectorType < 0 && node.type == QLatin1String("CGIConnector"))
+            connectorType = RhapsodyState::Junction;
+        if (node.isInitial || node.isFinal)
+            connectorType = -1;
         const QString name = node.label.isEmpty() ? node.text : node.label;
-        if (name.isEmpty())
+        if (name.isEmpty() && connectorType < 0)
             continue;
         auto state = std::make_shared<RhapsodyState>();
         state->name = name;
         state->guid = node.id;
-        state->stateType = node.isInitial ? RhapsodyState::Initial
-            : node.isFinal                ? RhapsodyState::Final
-                                          : RhapsodyState::Normal;
+        state->stateType = connectorType >= 0 ? connectorType
+            : node.isInitial                  ? RhapsodyState::Initial
+            : node.isFinal                    ? RhapsodyState::Final
+                                              : RhapsodyState::Normal;
+        if (connectorType >= 0) {
+            if (StateItem *item = createStateItem(state, QPointF(0, 0))) {
+                items.append(item);
+                if (!item->data(kFixedPlaceKey).toBool())
+                    centreOn(item, symbolCentre(node));
+                if (!symbolCentre(node).isNull())
+                    item->setData(kFixedPlaceKey, true);
+                outlined.append({item, node.rect});
+            }
+            continue;
+        }
         if (node.text.contains(QLatin1Char('\n'))) {
             const QStringList lines = node.text.split(QLatin1Char('\n'));
             for (const QString &line : lines) {
@@ -429,13 +564,21 @@ void DiagramScene::displayStateDiagram(const RhapsodyDiagram::Ptr &diagram)
                     state->exitAction = action;
             }
         }
+        // The drawing names its state; the state's own actions are the model's.
+        if (model && state->entryAction.isEmpty() && state->exitAction.isEmpty()) {
+            state->entryAction = model->entryAction;
+            state->exitAction = model->exitAction;
+        }
         if (StateItem *item = createStateItem(state, nodePosition(node))) {
             items.append(item);
             // The file's own place is kept by the layout.
             if (!nodePosition(node).isNull())
                 item->setData(kFixedPlaceKey, true);
+            outlined.append({item, node.rect});
         }
     }
+    // Composites hold their sub-states at the file's places, which every layout keeps.
+    keepCompositeOutlines(outlined);
     for (const DiagramItem &node : diagram->items) {
         auto state = std::make_shared<RhapsodyState>();
         if (node.type.contains(QLatin1String("CGIInitialPoint"), Qt::CaseInsensitive)
@@ -480,6 +623,14 @@ void DiagramScene::drawStateDiagramTransitions(const RhapsodyDiagram::Ptr &diagr
         QString guard;
         QString action;
         parseTransitionLabel(connection.label, trigger, guard, action);
+        // A line without a label of its own shows its model transition's.
+        if (connection.label.isEmpty()) {
+            if (const auto model = findModelElement(m_project, connection.modelGuid, &RhapsodySubsystem::transitions)) {
+                trigger = model->trigger;
+                guard = model->guard;
+                action = model->action;
+            }
+        }
         makeTransition(this, source, target, trigger, guard, action);
     }
 }

@@ -72,6 +72,11 @@ QString unnamedStateText(const RhapsodyState &state)
     switch (state.stateType) {
     case RhapsodyState::Initial: return QStringLiteral("Initial");
     case RhapsodyState::Final: return QStringLiteral("Final");
+    case RhapsodyState::Choice: return QStringLiteral("Condition");
+    case RhapsodyState::Junction: return QStringLiteral("Junction");
+    case RhapsodyState::History: return QStringLiteral("History");
+    case RhapsodyState::Termination: return QStringLiteral("Termination");
+    case RhapsodyState::DiagramConnector: return QStringLiteral("Diagram connector");
     default: break;
     }
     return state.parentId.isEmpty() ? QStringLiteral("ROOT") : QStringLiteral("State");

@@ -1,5 +1,6 @@
 #include "view/StateItem.h"
 
+#include "model/RhapsodyState.h"
 #include "view/TransitionItem.h"
 
 #include <QFontMetricsF>
@@ -35,13 +36,50 @@ StateItem::~StateItem()
 QStringList StateItem::actionLines() const
 {
     QStringList lines;
-    if (!m_entryAction.isEmpty())
-        lines.append(QStringLiteral("entry / ") + m_entryAction);
-    if (!m_doActivity.isEmpty())
-        lines.append(QStringLiteral("do / ") + m_doActivity);
-    if (!m_exitAction.isEmpty())
-        lines.append(QStringLiteral("exit / ") + m_exitAction);
+    auto add = [&lines](const QString &prefix, const QString &text) {
+        if (text.isEmpty())
+            return;
+        if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+            lines.append(prefix + text);
+            return;
+        }
+        // Code of several lines keeps its lines and their indentation; blank ones are left out.
+        QString normalised = text;
+        normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        normalised.replace(QLatin1Char('\t'), QLatin1String("    "));
+        bool first = true;
+        for (QString line : normalised.split(QLatin1Char('\n'))) {
+            while (!line.isEmpty() && line.back().isSpace())
+                line.chop(1);
+            if (line.trimmed().isEmpty())
+                continue;
+            lines.append(first ? prefix + line.trimmed() : QStringLiteral("    ") + line);
+            first = false;
+        }
+        if (first)
+            lines.append(prefix.trimmed());
+    };
+    add(QStringLiteral("entry / "), m_entryAction);
+    add(QStringLiteral("do / "), m_doActivity);
+    add(QStringLiteral("exit / "), m_exitAction);
     return lines;
+}
+
+bool StateItem::isPseudoState() const
+{
+    switch (m_stateType) {
+    case RhapsodyState::Initial:
+    case RhapsodyState::Final:
+    case RhapsodyState::Choice:
+    case RhapsodyState::Junction:
+    case RhapsodyState::History:
+    case RhapsodyState::Termination:
+    case RhapsodyState::DiagramConnector:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void StateItem::updateGeometry()
@@ -56,6 +94,19 @@ void StateItem::updateGeometry()
         return;
     case 3:
         m_rect = QRectF(0, 0, 30, 30);
+        return;
+    case RhapsodyState::Junction:
+        m_rect = QRectF(0, 0, 10, 10);
+        return;
+    case RhapsodyState::History:
+        m_rect = QRectF(0, 0, 24, 24);
+        return;
+    case RhapsodyState::Termination:
+        m_rect = QRectF(0, 0, 20, 20);
+        return;
+    case RhapsodyState::DiagramConnector:
+        // Connectors of one name join: the name is the point of it.
+        m_rect = QRectF(0, 0, std::max(24.0, QFontMetricsF(m_actionFont).horizontalAdvance(m_name) + 12), 24);
         return;
     default:
         break;
@@ -72,7 +123,8 @@ void StateItem::updateGeometry()
         for (const QString &line : lines)
             width = std::max(width, actionMetrics.horizontalAdvance(line) + 16);
     }
-    m_rect = QRectF(0, 0, std::max(100.0, width), std::max(40.0, m_nameHeight + m_actionsHeight));
+    m_rect = QRectF(0, 0, std::max({100.0, width, m_outlineSize.width()}),
+                    std::max({40.0, m_nameHeight + m_actionsHeight, m_outlineSize.height()}));
 }
 
 void StateItem::addTransition(TransitionItem *t)
@@ -135,6 +187,33 @@ void StateItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
         painter->drawPolygon(diamond, Qt::OddEvenFill);
         return;
     }
+    case RhapsodyState::Junction:
+        painter->setBrush(outline.color());
+        painter->drawEllipse(m_rect);
+        return;
+    case RhapsodyState::History: {
+        painter->setBrush(Qt::white);
+        painter->drawEllipse(m_rect);
+        QFont font = m_actionFont;
+        font.setWeight(QFont::Bold);
+        painter->setFont(font);
+        painter->drawText(m_rect, Qt::AlignCenter, QStringLiteral("H"));
+        return;
+    }
+    case RhapsodyState::Termination: {
+        QPen cross = outline;
+        cross.setWidthF(outline.widthF() + 0.5);
+        painter->setPen(cross);
+        painter->drawLine(m_rect.topLeft(), m_rect.bottomRight());
+        painter->drawLine(m_rect.topRight(), m_rect.bottomLeft());
+        return;
+    }
+    case RhapsodyState::DiagramConnector:
+        painter->setBrush(Qt::white);
+        painter->drawEllipse(m_rect);
+        painter->setFont(m_actionFont);
+        painter->drawText(m_rect, Qt::AlignCenter, m_name);
+        return;
     default:
         break;
     }

@@ -13,8 +13,10 @@ namespace quillmar {
 
 class TransitionItem;
 
-// One state of a state machine: a dot (initial), a bullseye (final), a diamond (choice) or a
-// rounded box with the name and its entry, do and exit lines. A moved state re-routes its
+// One state of a state machine: a dot (initial), a bullseye (final), a diamond (choice or
+// condition connector), a small dot (junction), a circled H (history), an X (termination), a
+// named circle (diagram connector) or a rounded box with the name and its entry, do and exit
+// lines. A moved state re-routes its
 // registered transitions, then reports the move through the callback.
 class StateItem : public QGraphicsItem
 {
@@ -30,8 +32,11 @@ public:
     void addTransition(TransitionItem *t);
     void removeTransition(TransitionItem *t);
     void clearTransitions();
-    // "entry / ...", "do / ...", "exit / ..." for the texts that are set, in that order.
+    // "entry / ...", "do / ...", "exit / ..." for the texts that are set, in that order; a
+    // text of several lines gives several lines, the later ones indented.
     QStringList actionLines() const;
+    // Drawn as one of the small symbols, not as a box.
+    bool isPseudoState() const;
 
     QString m_name;
     QString m_guid;
@@ -40,6 +45,9 @@ public:
     QString m_exitAction;
     QString m_doActivity;
     QRectF m_rect;
+    // The least size of a state box: a composite state keeps the outline of the file, which
+    // holds its sub-states.
+    QSizeF m_outlineSize;
     double m_nameHeight = 0.0;
     double m_actionsHeight = 0.0;
     QColor m_fillColor = QColor(255, 255, 230);

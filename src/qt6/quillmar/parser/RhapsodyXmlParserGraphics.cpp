@@ -183,6 +183,8 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
     case ItemKind::FreeText: item.type = QStringLiteral("CGIFreeText"); item.kind = 4; break;
     case ItemKind::Box: item.type = QStringLiteral("CGIBox"); item.kind = 5; break;
     case ItemKind::State: item.type = QStringLiteral("CGIState"); item.kind = 6; break;
+    // A package symbol keeps the block kind; its type tells it apart.
+    case ItemKind::Package: item.type = QStringLiteral("CGIPackage"); item.kind = 0; break;
     }
 
     QString transform;

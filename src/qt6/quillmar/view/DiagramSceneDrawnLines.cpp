@@ -57,7 +57,6 @@ struct DrawnModel
     QHash<QString, RhapsodyActor::Ptr> actors;
     QHash<QString, RhapsodyUseCase::Ptr> useCases;
     QHash<QString, RhapsodySubsystem::Ptr> packages;
-    QHash<QString, RhapsodySubsystem::DependencyInfo> dependencies;
 
     DrawnModel(const RhapsodyProject::Ptr &project, const RhapsodySubsystem::Ptr &shown)
     {
@@ -87,8 +86,6 @@ struct DrawnModel
             if (useCase)
                 insertOnce(useCases, useCase->guid, useCase);
         }
-        for (const RhapsodySubsystem::DependencyInfo &dependency : package->dependencies)
-            insertOnce(dependencies, dependency.guid, dependency);
         for (const RhapsodySubsystem::Ptr &nested : package->subsystems)
             visit(nested, depth + 1);
     }
@@ -166,6 +163,32 @@ bool holds(const RhapsodyElement::Ptr &owner, const RhapsodyElement::Ptr &part)
         }
     }
     return false;
+}
+
+// The stereotype of the dependency with the GUID, from the first package that holds it.
+QString dependencyStereotype(const RhapsodyProject::Ptr &project, const RhapsodySubsystem::Ptr &shown,
+                             const QString &guid)
+{
+    if (guid.isEmpty())
+        return QString();
+    QList<RhapsodySubsystem::Ptr> pending;
+    if (shown)
+        pending.append(shown);
+    if (project)
+        pending.append(project->subsystems);
+    QSet<const RhapsodySubsystem *> seen;
+    while (!pending.isEmpty()) {
+        const RhapsodySubsystem::Ptr package = pending.takeFirst();
+        if (!package || seen.contains(package.get()))
+            continue;
+        seen.insert(package.get());
+        for (const RhapsodySubsystem::DependencyInfo &dependency : package->dependencies) {
+            if (bare(dependency.guid) == guid)
+                return dependency.stereotype;
+        }
+        pending.append(package->subsystems);
+    }
+    return QString();
 }
 
 } // namespace
@@ -252,16 +275,19 @@ void DiagramScene::drawKindLine(const DiagramConnection &connection, QGraphicsIt
             const QPointF side(u.x() * std::cos(r) - u.y() * std::sin(r), u.x() * std::sin(r) + u.y() * std::cos(r));
             addLine(QLineF(last, last + 10 * side), linePen(Qt::black, 1.5))->setZValue(kLineZ);
         }
-        const DrawnModel model(m_project, m_currentSubsystem);
-        const QString stereotype = model.dependencies.value(bare(connection.modelGuid)).stereotype;
+        const QString stereotype = dependencyStereotype(m_project, m_currentSubsystem, bare(connection.modelGuid));
         if (!stereotype.isEmpty()) {
             QFont font(QStringLiteral("Sans"), 9);
             font.setStyle(QFont::StyleItalic);
             QGraphicsTextItem *label = addText(QStringLiteral("«%1»").arg(stereotype), font);
             label->setDefaultTextColor(Qt::black);
             const QRectF b = label->boundingRect();
+            // Beside the line, never across it: above a flat line, right of a steep one.
             const QPointF mid = (first + last) / 2;
-            label->setPos(mid.x() - b.width() / 2, mid.y() - b.height() / 2 - 5);
+            if (std::abs(last.x() - first.x()) >= std::abs(last.y() - first.y()))
+                label->setPos(mid.x() - b.width() / 2, mid.y() - b.height() - 2);
+            else
+                label->setPos(mid.x() + 6, mid.y() - b.height() / 2);
             label->setZValue(kLabelZ);
         }
     } else if (connection.arrowHead == kContainment) {

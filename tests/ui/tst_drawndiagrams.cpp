@@ -173,6 +173,7 @@ private slots:
     void projectFileDiagramsAreRead();
     void projectDiagramShowsBlocksOfAnyPackage();
     void projectDiagramKeptByJsonSave();
+    void projectDiagramsNotAListWarn();
     void classDiagramDrawsEndsToOtherPackagesAndActors();
     void classDiagramDrawsPackagesAndContainment();
     void windowShowsEachSelectedDiagram();
@@ -389,6 +390,20 @@ void TestDrawnDiagrams::projectDiagramKeptByJsonSave()
     scene.displayProjectDiagram(context);
     QCOMPARE(namesOn<BlockItem>(scene).size(), 4);
     QCOMPARE(trianglesOn(scene).size(), 2);
+}
+
+void TestDrawnDiagrams::projectDiagramsNotAListWarn()
+{
+    QTemporaryDir out;
+    QFile manifest(QDir(out.path()).filePath(QStringLiteral("project.json")));
+    QVERIFY(manifest.open(QIODevice::WriteOnly));
+    manifest.write(R"({"$schema": "quillmar-project-v1", "name": "Bare", "domains": [], "diagrams": 5})");
+    manifest.close();
+    JsonImporter reader;
+    QTest::ignoreMessage(QtWarningMsg, "JsonImporter: project \"Bare\": \"diagrams\" is not a list; no diagram read");
+    const RhapsodyProject::Ptr opened = reader.importProject(manifest.fileName());
+    QVERIFY(opened);
+    QVERIFY(opened->diagrams.isEmpty());
 }
 
 void TestDrawnDiagrams::classDiagramDrawsEndsToOtherPackagesAndActors()

@@ -367,6 +367,20 @@ void TestDrawnDiagrams::projectDiagramShowsBlocksOfAnyPackage()
     scene.setTool(DiagramScene::Move);
     blocks.value(QStringLiteral("Nurse"))->setPos(700, 300);
     QCOMPARE(trianglesOn(scene).size(), 2);
+    auto lineEnds = [&] {
+        QList<QPointF> points;
+        for (QGraphicsLineItem *line : linesOn(scene, Qt::SolidLine))
+            points << line->line().p1() << line->line().p2();
+        std::sort(points.begin(), points.end(), [](const QPointF &a, const QPointF &b) {
+            return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y();
+        });
+        return points;
+    };
+    // Every redraw gives the ports out afresh: the same place draws the same lines.
+    const QList<QPointF> before = lineEnds();
+    blocks.value(QStringLiteral("Nurse"))->setPos(700, 310);
+    blocks.value(QStringLiteral("Nurse"))->setPos(700, 300);
+    QCOMPARE(lineEnds(), before);
     scene.displayProjectDiagram(m_project->diagrams.first());
     QCOMPARE(shownByName<BlockItem>(scene).value(QStringLiteral("Nurse"))->pos(), QPointF(700, 300));
 }

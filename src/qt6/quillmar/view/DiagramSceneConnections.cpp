@@ -436,6 +436,8 @@ void DiagramScene::refreshConnections(BlockItem *movedBlock)
         return;
     removeConnectionItems();
     m_drawnLinkKeys.clear();
+    // Ports are given out afresh for every redraw, also when no model pass runs.
+    m_portSlots.clear();
     if (m_currentSubsystem) {
         drawAssociationLines(m_currentSubsystem);
         drawGeneralizationLines(m_currentSubsystem);

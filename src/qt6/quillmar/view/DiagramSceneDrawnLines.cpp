@@ -449,6 +449,7 @@ void DiagramScene::displayProjectDiagram(const RhapsodyDiagram::Ptr &diagram)
         block->setFlag(QGraphicsItem::ItemIsMovable, m_currentTool == Move);
     }
     m_shownClassDiagram = diagram;
+    m_portSlots.clear();
     drawDiagramLines(diagram);
     drawDiagramAnnotations(diagram);
     if (!items().isEmpty())

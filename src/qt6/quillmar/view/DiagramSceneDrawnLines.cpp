@@ -224,7 +224,8 @@ QList<BlockItem *> DiagramScene::placeDiagramNodes(const RhapsodyDiagram::Ptr &d
             symbol->setSize(QSizeF(r.width(), body));
             addItem(symbol);
             scenelookup::mapUnderBothKeys(m_packageItems, package->guid, symbol);
-        } else if (const RhapsodyClass::Ptr cls = model.classes.value(key); blocks && cls) {
+        } else if (const RhapsodyClass::Ptr cls = model.classes.value(key);
+                   blocks && cls && cls->name != QLatin1String("TopLevel")) {
             const QString packageName = model.classPackages.value(key);
             BlockItem *block = nullptr;
             if (ownPackageName.isEmpty() || packageName == ownPackageName) {

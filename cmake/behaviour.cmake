@@ -19,6 +19,7 @@ list(APPEND QUILLMAR_VIEW_SOURCES
     src/qt6/quillmar/view/AssociationItem.cpp
     src/qt6/quillmar/view/DiagramSceneLookup.h
     src/qt6/quillmar/view/DiagramSceneUseCases.cpp
+    src/qt6/quillmar/view/DiagramSceneDrawnLines.cpp
     src/qt6/quillmar/view/DiagramSceneStates.cpp
     src/qt6/quillmar/view/DiagramSceneSequence.cpp)
 

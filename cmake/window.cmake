@@ -35,6 +35,10 @@ quillmar_test(tst_realprojectwindow
     SOURCES tests/ui/tst_realprojectwindow.cpp tests/ui/WindowFixtures.h tests/widgets/ScriptedDialogs.h
     LIBS quillmar_ui)
 
+quillmar_test(tst_drawndiagrams
+    SOURCES tests/ui/tst_drawndiagrams.cpp tests/ui/WindowFixtures.h tests/view/ScenePicture.h
+    LIBS quillmar_ui)
+
 quillmar_test(tst_windowroad SOURCES tests/main/tst_windowroad.cpp LIBS quillmar_model)
 target_compile_definitions(tst_windowroad PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
 add_dependencies(tst_windowroad quillmar)

@@ -373,6 +373,15 @@ QJsonObject JsonExporter::serializeProject(const RhapsodyProject::Ptr &project,
     addGuid(object, project->guid);
     object.insert(QStringLiteral("name"), project->name);
     object.insert(QStringLiteral("sourceFile"), project->sourceFile);
+    // Diagrams the project keeps beside its packages, written as a package's are.
+    if (!project->diagrams.isEmpty()) {
+        QJsonArray diagrams;
+        for (const RhapsodyDiagram::Ptr &diagram : project->diagrams) {
+            if (diagram)
+                diagrams.append(serializeDiagram(diagram));
+        }
+        object.insert(QStringLiteral("diagrams"), diagrams);
+    }
 
     if (m_options.includeStatistics) {
         QJsonObject statistics;

@@ -322,9 +322,30 @@ RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
 
     // As a Rhapsody import does: the index holds this project's elements alone, so type
     // references resolve to the elements that were just read.
+    // Diagrams of the project's own; a manifest written before they were saved has none.
+    const QJsonValue ownDiagrams = object.value(QStringLiteral("diagrams"));
+    if (ownDiagrams.isArray()) {
+        for (const QJsonValue &entry : ownDiagrams.toArray()) {
+            QStringList problems;
+            if (RhapsodyDiagram::Ptr diagram = JsonDiagrams::fromJson(entry, problems)) {
+                project->addDiagram(diagram);
+                ++m_diagramCount;
+            }
+            for (const QString &problem : std::as_const(problems))
+                qWarning().noquote() << QStringLiteral("JsonImporter: project \"%1\": %2").arg(project->name, problem);
+        }
+    } else if (!ownDiagrams.isUndefined()) {
+        qWarning().noquote() << QStringLiteral("JsonImporter: project \"%1\": \"diagrams\" is not a list; no diagram read")
+                                    .arg(project->name);
+    }
+
     GuidIndex::instance().clear();
     for (const Domain &domain : std::as_const(domains))
         registerElements(domain.package, domain.path);
+    for (const RhapsodyDiagram::Ptr &diagram : std::as_const(project->diagrams)) {
+        if (!diagram->guid.isEmpty())
+            GuidIndex::instance().registerElement(diagram->guid, diagram);
+    }
 
     qDebug() << "JsonImporter: Imported" << m_domainCount << "domains," << m_classCount
              << "classes," << m_typeCount << "types," << m_useCaseCount << "use cases,"

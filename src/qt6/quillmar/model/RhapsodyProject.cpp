@@ -26,6 +26,12 @@ void RhapsodyProject::addSubsystem(const RhapsodySubsystem::Ptr &subsystem)
     addChild(subsystem);
 }
 
+void RhapsodyProject::addDiagram(const RhapsodyDiagram::Ptr &diagram)
+{
+    if (diagram)
+        diagrams.append(diagram);
+}
+
 void RhapsodyProject::addStereotype(const RhapsodyStereotype::Ptr &stereotype)
 {
     if (stereotype)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/RhapsodyDiagram.h"
 #include "model/RhapsodyElement.h"
 #include "model/RhapsodyStereotype.h"
 #include "model/RhapsodySubsystem.h"
@@ -19,6 +20,8 @@ public:
     using RhapsodyElement::addStereotype;
     void addStereotype(const RhapsodyStereotype::Ptr &stereotype);
     void clearSubsystems();
+    // A diagram the project file keeps beside the project rather than in a package.
+    void addDiagram(const RhapsodyDiagram::Ptr &diagram);
 
     RhapsodySubsystem::Ptr findSubsystem(const QString &name) const;
     RhapsodySubsystem::Ptr findSubsystemByGuid(const QString &guid) const;
@@ -41,6 +44,7 @@ public:
     QString language;
     QList<RhapsodySubsystem::Ptr> subsystems;
     QList<RhapsodyStereotype::Ptr> stereotypeDefinitions;
+    QList<RhapsodyDiagram::Ptr> diagrams;
 };
 
 } // namespace quillmar

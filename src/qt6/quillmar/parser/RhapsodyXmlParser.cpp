@@ -562,6 +562,34 @@ ParseResult RhapsodyXmlParser::makeXmlError(const QXmlStreamReader &xml,
 // ---------------------------------------------------------------------------------------
 // Project file
 
+namespace {
+
+// The diagrams that the project's own aggregates list names: they stand beside the project
+// in its file and belong to no package.
+QList<RhapsodyDiagram::Ptr> takeProjectDiagrams(RhapsodyXmlParser::PackageFileContent &content,
+                                                const QStringList &projectAggregates)
+{
+    const auto bare = [](const QString &id) {
+        return id.startsWith(QLatin1String("GUID ")) ? id.mid(5) : id;
+    };
+    QSet<QString> named;
+    for (const QString &id : projectAggregates)
+        named.insert(bare(id));
+    QList<RhapsodyDiagram::Ptr> diagrams;
+    for (qsizetype i = 0; i < content.elements.size();) {
+        auto diagram = std::dynamic_pointer_cast<RhapsodyDiagram>(content.elements.at(i).element);
+        if (diagram && !diagram->guid.isEmpty() && named.contains(bare(diagram->guid))) {
+            diagrams.append(diagram);
+            content.elements.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    return diagrams;
+}
+
+} // namespace
+
 ParseResult RhapsodyXmlParser::parseProjectFile(const QString &path,
                                                 RhapsodyProject::Ptr &project)
 {
@@ -656,12 +684,18 @@ void RhapsodyXmlParser::parseProjectModel(QXmlStreamReader &xml,
     m_nestedReferences.clear();
     if (!xml.hasError())
         readUnitFiles(content);
+    const QList<RhapsodyDiagram::Ptr> ownDiagrams = takeProjectDiagrams(content, project->aggregates);
 
     QStringList warnings;
     placePackageFileElements(content, warnings);
     m_fileWarnings += warnings;
     attachOperations(content);
     runPackagePasses(content);
+    assembleDiagramList(ownDiagrams, project->name, content);
+    for (const RhapsodyDiagram::Ptr &diagram : ownDiagrams) {
+        project->addDiagram(diagram);
+        ++elementCount;
+    }
     // A class that no package holds belongs to the project.
     for (const auto &element : std::as_const(content.unplaced)) {
         if (std::dynamic_pointer_cast<RhapsodyClass>(element)) {

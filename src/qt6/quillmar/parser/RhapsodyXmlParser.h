@@ -386,6 +386,8 @@ public:
     // Diagrams: each diagram receives the graphics of the chart that draws it.
     void assembleDiagrams(const RhapsodySubsystem::Ptr &package,
                           const PackageFileContent &content);
+    void assembleDiagramList(const QList<RhapsodyDiagram::Ptr> &diagrams, const QString &owner,
+                             const PackageFileContent &content);
 
     // Reference resolution passes over the per-package collections.
     void resolveClassAttributes(const RhapsodySubsystem::Ptr &package,
@@ -414,7 +416,7 @@ public:
     PackageReadLog *readLog = nullptr;
 
 private:
-    enum class ItemKind { BasicClass, Class, Annotation, FreeText, Box, State, Connector };
+    enum class ItemKind { BasicClass, Class, Annotation, FreeText, Box, State, Connector, Package };
     // The tag of the element a reader stands on, kept without a heap allocation (every value
     // read takes one; the reader's own view of the name ends with the next token).
     class OwnTag
@@ -507,6 +509,8 @@ private:
     void readModelElement(QXmlStreamReader &xml, PackageFileContent &content);
     void readSubsystemElement(QXmlStreamReader &xml, PackageFileContent &content);
     bool readGraphicsElement(QXmlStreamReader &xml, QStringView tag, PackageFileContent &content);
+    // Package symbols and the generalisation, dependency and containment lines of a chart.
+    bool readChartSymbolOrLine(QXmlStreamReader &xml, QStringView tag, PackageFileContent &content);
     void readChart(QXmlStreamReader &xml, QString &chartId, QString &modelId,
                    QStringList &list);
     LabelInfo readLabel(QXmlStreamReader &xml);

@@ -185,6 +185,8 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
     case ItemKind::State: item.type = QStringLiteral("CGIState"); item.kind = 6; break;
     // A connector is a pseudo-state: its model element tells which.
     case ItemKind::Connector: item.type = QStringLiteral("CGIConnector"); item.kind = 6; break;
+    // A package symbol keeps the block kind; its type tells it apart.
+    case ItemKind::Package: item.type = QStringLiteral("CGIPackage"); item.kind = 0; break;
     }
 
     QString transform;

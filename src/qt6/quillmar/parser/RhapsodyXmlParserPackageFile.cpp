@@ -298,6 +298,8 @@ bool RhapsodyXmlParser::readGraphicsElement(QXmlStreamReader &xml, QStringView t
         {u"CGIBox", ItemKind::Box},               {u"CGIState", ItemKind::State},
         {u"CGIConnector", ItemKind::Connector},
     };
+    if (readChartSymbolOrLine(xml, tag, content))
+        return true;
     if (tag == u"CGIClassChart" || tag == u"CGIStateChart") {
         // A class chart names the diagram it draws; a state chart names its statechart,
         // which names the diagram.
@@ -346,6 +348,37 @@ bool RhapsodyXmlParser::readGraphicsElement(QXmlStreamReader &xml, QStringView t
         return false;
     }
     return true;
+}
+
+bool RhapsodyXmlParser::readChartSymbolOrLine(QXmlStreamReader &xml, QStringView tag,
+                                              PackageFileContent &content)
+{
+    if (tag == u"CGIPackage") {
+        const DiagramItem item = readItem(xml, ItemKind::Package);
+        if (!item.id.isEmpty())
+            content.diagramItems.insert(item.id, item);
+        return true;
+    }
+    // The arrow head names the kind of line; an association end keeps none.
+    static const struct
+    {
+        QStringView tag;
+        const char *head;
+    } lineTags[] = {
+        {u"CGIInheritance", "inheritance"},
+        {u"CGIDependency", "dependency"},
+        {u"CGIContainArrow", "containment"},
+    };
+    for (const auto &each : lineTags) {
+        if (tag != each.tag)
+            continue;
+        DiagramConnection connection = readConnection(xml, false);
+        connection.arrowHead = QLatin1String(each.head);
+        if (!connection.id.isEmpty())
+            content.diagramConnections.append(connection);
+        return true;
+    }
+    return false;
 }
 
 RhapsodyStatechart::Ptr RhapsodyXmlParser::readStatechart(QXmlStreamReader &xml,
@@ -1095,10 +1128,17 @@ void RhapsodyXmlParser::fillStatecharts(const RhapsodySubsystem::Ptr &package,
 void RhapsodyXmlParser::assembleDiagrams(const RhapsodySubsystem::Ptr &package,
                                          const PackageFileContent &content)
 {
-    if (!package || (content.diagramItems.isEmpty() && content.diagramConnections.isEmpty()))
+    if (package)
+        assembleDiagramList(package->diagrams, package->name, content);
+}
+
+void RhapsodyXmlParser::assembleDiagramList(const QList<RhapsodyDiagram::Ptr> &diagrams,
+                                            const QString &owner, const PackageFileContent &content)
+{
+    if (content.diagramItems.isEmpty() && content.diagramConnections.isEmpty())
         return;
     const auto &connections = content.diagramConnections;
-    QUILLMAR_PARSER_DEBUG << "Package" << package->name << "has" << content.diagramItems.size()
+    QUILLMAR_PARSER_DEBUG << "Package" << owner << "has" << content.diagramItems.size()
              << "graphical items," << connections.size() << "connections,"
              << content.chartByDiagram.size() << "diagram-chart mappings";
     // A connection belongs to a diagram when the chart lists its id or its source item,
@@ -1113,7 +1153,7 @@ void RhapsodyXmlParser::assembleDiagrams(const RhapsodySubsystem::Ptr &package,
         bySource[connection.sourceId].append(i);
         byStrippedSource[stripGuidPrefix(connection.sourceId)].append(i);
     }
-    for (const auto &diagram : std::as_const(package->diagrams)) {
+    for (const auto &diagram : std::as_const(diagrams)) {
         QString chartId = content.chartByDiagram.value(diagram->guid);
         if (chartId.isEmpty())
             chartId = content.chartByDiagram.value(GuidPrefix + diagram->guid);

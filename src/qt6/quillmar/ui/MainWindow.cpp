@@ -766,19 +766,17 @@ void MainWindow::showDiagram(const RhapsodyDiagram::Ptr& diagram, const Rhapsody
     case DiagramType::Class:
     case DiagramType::BlockDefinition:
     case DiagramType::InternalBlock:
-        if (package) {
+        if (package)
             m_scene->displayPackage(package, diagram, true);
-            fitDiagram();
-            return;
-        }
-        break;
+        else
+            m_scene->displayProjectDiagram(diagram);  // kept in the project file
+        fitDiagram();
+        return;
     case DiagramType::UseCase:
-        if (package) {
-            m_scene->displayUseCases(package);
-            fitDiagram();
-            return;
-        }
-        break;
+        // What this diagram draws, not the package's use case view: two diagrams differ.
+        m_scene->displayUseCaseDiagram(package, diagram);
+        fitDiagram();
+        return;
     case DiagramType::State:
         if (const auto statechart = DiagramScene::statechartOfDiagram(package, diagram))
             m_scene->displayStatechart(statechart, diagram);

@@ -187,6 +187,8 @@ void DiagramScene::clearScene()
     m_lifelineItems.clear();
     m_currentDiagram.reset();
     m_currentSubsystem.reset();
+    m_shownClassDiagram.reset();
+    m_drawnLinkKeys.clear();
     setSceneRect(QRectF());
 }
 

@@ -132,6 +132,28 @@ public:
     void drawUseCaseAssociations(const RhapsodySubsystem::Ptr &subsystem);
     void drawUseCaseDependencies(const RhapsodySubsystem::Ptr &subsystem, QSet<QString> &drawnKeys);
 
+    // Diagrams drawn as the file stores them (DiagramSceneDrawnLines.cpp).
+    // A use case diagram: the use cases, actors, blocks and packages it draws at its places,
+    // its boundary box and notes, and its lines. A diagram without geometry shows the
+    // package's use case view.
+    void displayUseCaseDiagram(const RhapsodySubsystem::Ptr &package, const RhapsodyDiagram::Ptr &diagram);
+    // A class diagram that the project keeps beside its packages: blocks of any package,
+    // actors and package symbols where it places them, and its lines.
+    void displayProjectDiagram(const RhapsodyDiagram::Ptr &diagram);
+    // Items for the actors, use cases and package symbols (and, with blocks, the blocks) that
+    // the diagram places and the scene does not show yet; returns the blocks made.
+    QList<BlockItem *> placeDiagramNodes(const RhapsodyDiagram::Ptr &diagram, bool blocks,
+                                         const QString &ownPackageName);
+    // The lines the diagram draws between two shown items, those the model passes drew
+    // already left out.
+    void drawDiagramLines(const RhapsodyDiagram::Ptr &diagram);
+    // Draws one generalisation, dependency or containment line of a diagram between two items.
+    void drawKindLine(const DiagramConnection &connection, QGraphicsItem *source, QGraphicsItem *target,
+                      bool straight);
+    // An association line of a class diagram, with the diamond and labels of its model end.
+    void drawDiagramAssociation(const DiagramConnection &connection, QGraphicsItem *source, QGraphicsItem *target,
+                                const RhapsodyClass::Ptr &sourceClass, const RhapsodyClass::Ptr &targetClass);
+
     // Statecharts, package state machines and Rhapsody state diagrams (DiagramSceneStates.cpp).
     void displayStatechart(const RhapsodyStatechart::Ptr &statechart);
     // The statechart with its states where its diagram stores them (others laid out).
@@ -207,6 +229,10 @@ public:
     QList<DomainConnection> m_domainConnections;
     QHash<QString, PackageItem *> m_packageItems;
     bool m_domainViewActive = false;
+    // The class diagram whose own lines are redrawn when a block moves; null when none.
+    RhapsodyDiagram::Ptr m_shownClassDiagram;
+    // Pair keys of the links the model passes drew, so a diagram's line is not drawn twice.
+    QSet<QString> m_drawnLinkKeys;
 
 signals:
     void elementClicked(RhapsodyElement::Ptr element);

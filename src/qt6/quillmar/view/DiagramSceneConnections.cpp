@@ -57,6 +57,11 @@ const QSet<QString> &primitiveTypeNames()
     return s_primitiveTypeNames;
 }
 
+QString normalKey(const QString &guid)
+{
+    return guid.startsWith(kGuidPrefix) ? guid.mid(kGuidPrefix.size()) : guid;
+}
+
 QString pairKey(const QString &g1, const QString &g2)
 {
     const QString a = g1.startsWith(kGuidPrefix) ? g1.mid(kGuidPrefix.size()) : g1;
@@ -363,6 +368,7 @@ void DiagramScene::drawAssociationLines(const RhapsodySubsystem::Ptr &pkg)
             drawLink(*this, link);
         setSceneRect(itemsBoundingRect().adjusted(-20, -20, 20, 20));
     }
+    m_drawnLinkKeys.unite(pass.drawnKeys);
     if (pass.lineCount > 0 || pass.externalCount > 0)
         qDebug() << "  Drew" << pass.lineCount << "association lines," << pass.externalCount
                  << "external classes in" << pkg->name;
@@ -393,6 +399,8 @@ void DiagramScene::drawGeneralizationLines(const RhapsodySubsystem::Ptr &pkg)
             drawPolyline(route, pen);
             drawInheritanceArrow(route.last(), route.at(route.size() - 2));
             ++lines;
+            m_drawnLinkKeys.insert(QStringLiteral("gen:") + normalKey(cls->guid) + QLatin1Char('>')
+                                   + normalKey(baseGuid));
         }
     }
     qDebug() << "  Drew" << lines << "inheritance lines for" << classes << "classes with base classes in"
@@ -424,11 +432,17 @@ void DiagramScene::handleBlockMoved(BlockItem *block, const QPointF &newPos)
 
 void DiagramScene::refreshConnections(BlockItem *movedBlock)
 {
-    if (!movedBlock || !m_currentSubsystem)
+    if (!movedBlock || (!m_currentSubsystem && !m_shownClassDiagram))
         return;
     removeConnectionItems();
-    drawAssociationLines(m_currentSubsystem);
-    drawGeneralizationLines(m_currentSubsystem);
+    m_drawnLinkKeys.clear();
+    // Ports are given out afresh for every redraw, also when no model pass runs.
+    m_portSlots.clear();
+    if (m_currentSubsystem) {
+        drawAssociationLines(m_currentSubsystem);
+        drawGeneralizationLines(m_currentSubsystem);
+    }
+    drawDiagramLines(m_shownClassDiagram);
 }
 
 namespace {

@@ -141,8 +141,13 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg, const Rhaps
         block->setFlag(QGraphicsItem::ItemIsMovable, m_currentTool == Move);
     }
 
+    // Actors and package symbols the diagram draws; its own lines join what the model's
+    // passes leave out (ends outside the package, actors, packages).
+    placeDiagramNodes(classDiagram, false, pkg->name);
+    m_shownClassDiagram = classDiagram;
     drawAssociationLines(pkg);
     drawGeneralizationLines(pkg);
+    drawDiagramLines(classDiagram);
     if (classDiagram)
         drawDiagramAnnotations(classDiagram);
     if (!blocks.isEmpty())

@@ -229,6 +229,11 @@ void DiagramScene::drawDiagramConnections(const RhapsodyDiagram::Ptr &diagram)
         QGraphicsItem *t = nodes.value(connection.targetId);
         if (!s || !t)
             continue;
+        // Generalisations, include and extend dependencies keep their own look.
+        if (!connection.arrowHead.isEmpty()) {
+            drawKindLine(connection, s, t, true);
+            continue;
+        }
         const QRectF r1 = s->sceneBoundingRect();
         const QRectF r2 = t->sceneBoundingRect();
         QPointF start = r1.center();

@@ -191,6 +191,9 @@ void RhapsodyTreeModel::rebuildTree()
             delete folder;
         }
     }
+    // Diagrams the project file keeps beside its packages, after the folders, in file order.
+    for (const RhapsodyDiagram::Ptr &diagram : m_project->diagrams)
+        addNode(projectNode, diagram, true);
 }
 
 void RhapsodyTreeModel::populateSubsystem(TreeItem *item, const RhapsodySubsystem::Ptr &package)

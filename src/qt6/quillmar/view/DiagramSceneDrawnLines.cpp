@@ -1,0 +1,460 @@
+// Diagrams drawn as the file stores them: the nodes a Rhapsody diagram places (use cases,
+// actors, blocks, package symbols) and the lines it draws between them (associations,
+// generalisations, dependencies, containment arrows). The use case diagram and the
+// project's own class diagrams are drawn here; a package's class diagram adds the actors,
+// package symbols and lines its model passes do not give.
+
+#include "view/DiagramScene.h"
+
+#include "model/DiagramPositionCache.h"
+#include "model/RhapsodyActor.h"
+#include "view/ActorItem.h"
+#include "view/BlockItem.h"
+#include "view/DiagramSceneLookup.h"
+#include "view/PackageItem.h"
+#include "view/UseCaseItem.h"
+
+#include <QDebug>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsLineItem>
+#include <QGraphicsTextItem>
+#include <QPen>
+
+#include <cmath>
+
+namespace quillmar {
+
+namespace {
+
+constexpr double kLineZ = -2;
+constexpr double kLabelZ = 100;
+constexpr int kNoteKind = 3;
+constexpr int kFreeTextKind = 4;
+constexpr int kBoxKind = 5;
+constexpr int kStateKind = 6;
+
+const QString kInheritance = QStringLiteral("inheritance");
+const QString kDependency = QStringLiteral("dependency");
+const QString kContainment = QStringLiteral("containment");
+
+QString bare(const QString &guid)
+{
+    return guid.startsWith(QLatin1String("GUID ")) ? guid.mid(5) : guid;
+}
+
+QPen linePen(const QColor &color, double width, Qt::PenStyle style = Qt::SolidLine)
+{
+    return QPen(QBrush(color), width, style, Qt::SquareCap, Qt::BevelJoin);
+}
+
+// The model elements a diagram can name, by GUID without its prefix: every package of the
+// project (nested ones included) and the shown package, walked depth first in model order;
+// the first holder of a GUID wins.
+struct DrawnModel
+{
+    QHash<QString, RhapsodyClass::Ptr> classes;
+    QHash<QString, QString> classPackages;
+    QHash<QString, RhapsodyActor::Ptr> actors;
+    QHash<QString, RhapsodyUseCase::Ptr> useCases;
+    QHash<QString, RhapsodySubsystem::Ptr> packages;
+
+    DrawnModel(const RhapsodyProject::Ptr &project, const RhapsodySubsystem::Ptr &shown)
+    {
+        if (project) {
+            for (const RhapsodySubsystem::Ptr &package : project->subsystems)
+                visit(package, 0);
+        }
+        visit(shown, 0);
+    }
+
+    void visit(const RhapsodySubsystem::Ptr &package, int depth)
+    {
+        // Nesting is limited by the reader; the limit here only guards against a loop.
+        if (!package || depth > 512 || visited.contains(package.get()))
+            return;
+        visited.insert(package.get());
+        insertOnce(packages, package->guid, package);
+        for (const RhapsodyClass::Ptr &cls : package->classes) {
+            if (cls && insertOnce(classes, cls->guid, cls))
+                classPackages.insert(bare(cls->guid), package->name);
+        }
+        for (const RhapsodyActor::Ptr &actor : package->actors) {
+            if (actor)
+                insertOnce(actors, actor->guid, actor);
+        }
+        for (const RhapsodyUseCase::Ptr &useCase : package->useCases) {
+            if (useCase)
+                insertOnce(useCases, useCase->guid, useCase);
+        }
+        for (const RhapsodySubsystem::Ptr &nested : package->subsystems)
+            visit(nested, depth + 1);
+    }
+
+    template <typename Value>
+    static bool insertOnce(QHash<QString, Value> &hash, const QString &guid, const Value &value)
+    {
+        const QString key = bare(guid);
+        if (key.isEmpty() || hash.contains(key))
+            return false;
+        hash.insert(key, value);
+        return true;
+    }
+
+    QSet<const RhapsodySubsystem *> visited;
+};
+
+template <typename Item>
+Item *itemUnder(const QHash<QString, Item *> &map, const QString &guid)
+{
+    if (guid.isEmpty())
+        return nullptr;
+    if (Item *item = map.value(guid))
+        return item;
+    if (Item *item = map.value(bare(guid)))
+        return item;
+    return map.value(QStringLiteral("GUID ") + bare(guid));
+}
+
+bool placesNode(const DiagramItem &item)
+{
+    return !item.modelGuid.isEmpty() && item.rect.width() > 0 && item.rect.height() > 0
+           && item.kind != kNoteKind && item.kind != kFreeTextKind && item.kind != kBoxKind
+           && item.kind != kStateKind;
+}
+
+// Where the line from the item's centre towards a point leaves the item: on the ellipse of
+// a use case, on the bounding rectangle of anything else.
+QPointF borderPoint(QGraphicsItem *item, const QPointF &towards)
+{
+    QRectF r = item->sceneBoundingRect();
+    const bool ellipse = dynamic_cast<UseCaseItem *>(item) != nullptr;
+    if (ellipse)
+        r = r.adjusted(2, 2, -2, -2); // the ellipse without the bounding margin
+    const QPointF c = r.center();
+    const QPointF d = towards - c;
+    const double a = r.width() / 2;
+    const double b = r.height() / 2;
+    if ((d.x() == 0 && d.y() == 0) || a <= 0 || b <= 0)
+        return c;
+    double k;
+    if (ellipse)
+        k = 1.0 / std::sqrt((d.x() / a) * (d.x() / a) + (d.y() / b) * (d.y() / b));
+    else
+        k = std::min(d.x() != 0 ? a / std::abs(d.x()) : 1e300, d.y() != 0 ? b / std::abs(d.y()) : 1e300);
+    return c + d * std::min(k, 1.0);
+}
+
+// The owner of a package's content: the package or block that holds the element.
+bool holds(const RhapsodyElement::Ptr &owner, const RhapsodyElement::Ptr &part)
+{
+    if (!owner || !part)
+        return false;
+    const RhapsodyElement::Ptr parent = part->parent.lock();
+    if (parent && parent == owner)
+        return true;
+    if (auto package = std::dynamic_pointer_cast<RhapsodySubsystem>(owner)) {
+        for (const RhapsodySubsystem::Ptr &nested : package->subsystems) {
+            if (nested == part)
+                return true;
+        }
+        for (const RhapsodyClass::Ptr &cls : package->classes) {
+            if (cls == part)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The stereotype of the dependency with the GUID, from the first package that holds it.
+QString dependencyStereotype(const RhapsodyProject::Ptr &project, const RhapsodySubsystem::Ptr &shown,
+                             const QString &guid)
+{
+    if (guid.isEmpty())
+        return QString();
+    QList<RhapsodySubsystem::Ptr> pending;
+    if (shown)
+        pending.append(shown);
+    if (project)
+        pending.append(project->subsystems);
+    QSet<const RhapsodySubsystem *> seen;
+    while (!pending.isEmpty()) {
+        const RhapsodySubsystem::Ptr package = pending.takeFirst();
+        if (!package || seen.contains(package.get()))
+            continue;
+        seen.insert(package.get());
+        for (const RhapsodySubsystem::DependencyInfo &dependency : package->dependencies) {
+            if (bare(dependency.guid) == guid)
+                return dependency.stereotype;
+        }
+        pending.append(package->subsystems);
+    }
+    return QString();
+}
+
+} // namespace
+
+QList<BlockItem *> DiagramScene::placeDiagramNodes(const RhapsodyDiagram::Ptr &diagram, bool blocks,
+                                                   const QString &ownPackageName)
+{
+    QList<BlockItem *> made;
+    if (!diagram)
+        return made;
+    const DrawnModel model(m_project, m_currentSubsystem);
+    for (const DiagramItem &item : diagram->items) {
+        if (!placesNode(item))
+            continue;
+        const QString key = bare(item.modelGuid);
+        // An element the diagram draws twice is shown once, where it is drawn first.
+        if (itemUnder(m_blockItems, key) || itemUnder(m_actorItems, key) || itemUnder(m_useCaseItems, key)
+            || itemUnder(m_packageItems, key))
+            continue;
+        const QRectF &r = item.rect;
+        if (const RhapsodyActor::Ptr actor = model.actors.value(key)) {
+            ActorItem *figure = createActorItem(actor, r.topLeft());
+            figure->setSize(r);
+        } else if (const RhapsodyUseCase::Ptr useCase = model.useCases.value(key)) {
+            // Sized as drawn: ellipses the file places side by side do not cover each other.
+            createUseCaseItem(useCase, r.topLeft())->setSize(r);
+        } else if (const RhapsodySubsystem::Ptr package = model.packages.value(key)) {
+            auto *symbol = new PackageItem(package->name);
+            symbol->m_guid = package->guid;
+            // The file's outline holds the name tab, which the item draws above its origin.
+            const double body = r.height() > 2 * symbol->m_tabHeight ? r.height() - symbol->m_tabHeight : r.height();
+            symbol->setPos(r.x(), r.y() + r.height() - body);
+            symbol->setSize(QSizeF(r.width(), body));
+            addItem(symbol);
+            scenelookup::mapUnderBothKeys(m_packageItems, package->guid, symbol);
+        } else if (const RhapsodyClass::Ptr cls = model.classes.value(key);
+                   blocks && cls && cls->name != QLatin1String("TopLevel")) {
+            const QString packageName = model.classPackages.value(key);
+            BlockItem *block = nullptr;
+            if (ownPackageName.isEmpty() || packageName == ownPackageName) {
+                block = createBlockItem(cls, r.topLeft());
+            } else {
+                block = createExternalBlockItem(cls, packageName);
+                block->setPos(r.topLeft());
+            }
+            made.append(block);
+        }
+    }
+    return made;
+}
+
+void DiagramScene::drawKindLine(const DiagramConnection &connection, QGraphicsItem *source, QGraphicsItem *target,
+                                bool straight)
+{
+    QList<QPointF> route;
+    if (straight) {
+        const QPointF a = source->sceneBoundingRect().center();
+        const QPointF b = target->sceneBoundingRect().center();
+        route = {borderPoint(source, b), borderPoint(target, a)};
+    } else {
+        route = computeOrthogonalRoute(source, target);
+    }
+    if (route.size() < 2)
+        return;
+    const QPointF first = route.first();
+    const QPointF second = route.at(1);
+    const QPointF last = route.last();
+    const QPointF beforeLast = route.at(route.size() - 2);
+    auto polyline = [&](const QPen &pen) {
+        for (qsizetype i = 0; i + 1 < route.size(); ++i)
+            addLine(QLineF(route.at(i), route.at(i + 1)), pen)->setZValue(kLineZ);
+    };
+
+    if (connection.arrowHead == kInheritance) {
+        polyline(linePen(Qt::black, 1.5));
+        drawInheritanceArrow(last, beforeLast);
+    } else if (connection.arrowHead == kDependency) {
+        polyline(linePen(Qt::black, 1.5, Qt::DashLine));
+        // Open head at the element depended on.
+        const QPointF d = beforeLast - last;
+        const double length = std::hypot(d.x(), d.y());
+        const QPointF u = length > 0 ? d / length : QPointF(-1, 0);
+        for (const double degrees : {30.0, -30.0}) {
+            const double r = qDegreesToRadians(degrees);
+            const QPointF side(u.x() * std::cos(r) - u.y() * std::sin(r), u.x() * std::sin(r) + u.y() * std::cos(r));
+            addLine(QLineF(last, last + 10 * side), linePen(Qt::black, 1.5))->setZValue(kLineZ);
+        }
+        const QString stereotype = dependencyStereotype(m_project, m_currentSubsystem, bare(connection.modelGuid));
+        if (!stereotype.isEmpty()) {
+            QFont font(QStringLiteral("Sans"), 9);
+            font.setStyle(QFont::StyleItalic);
+            QGraphicsTextItem *label = addText(QStringLiteral("«%1»").arg(stereotype), font);
+            label->setDefaultTextColor(Qt::black);
+            const QRectF b = label->boundingRect();
+            // Beside the line, never across it: above a flat line, right of a steep one.
+            const QPointF mid = (first + last) / 2;
+            if (std::abs(last.x() - first.x()) >= std::abs(last.y() - first.y()))
+                label->setPos(mid.x() - b.width() / 2, mid.y() - b.height() - 2);
+            else
+                label->setPos(mid.x() + 6, mid.y() - b.height() / 2);
+            label->setZValue(kLabelZ);
+        }
+    } else if (connection.arrowHead == kContainment) {
+        polyline(linePen(Qt::black, 1.0));
+        // A circled plus at the container's end.
+        const QPointF d = second - first;
+        const double length = std::hypot(d.x(), d.y());
+        const QPointF u = length > 0 ? d / length : QPointF(1, 0);
+        const QPointF c = first + 6 * u;
+        addEllipse(QRectF(c.x() - 6, c.y() - 6, 12, 12), linePen(Qt::black, 1.0), QBrush(Qt::white))->setZValue(kLineZ);
+        addLine(QLineF(c.x() - 4, c.y(), c.x() + 4, c.y()), linePen(Qt::black, 1.0))->setZValue(kLineZ);
+        addLine(QLineF(c.x(), c.y() - 4, c.x(), c.y() + 4), linePen(Qt::black, 1.0))->setZValue(kLineZ);
+    } else {
+        polyline(linePen(straight ? QColor(Qt::black) : QColor(Qt::darkGray), 1.5));
+    }
+}
+
+void DiagramScene::drawDiagramLines(const RhapsodyDiagram::Ptr &diagram)
+{
+    if (!diagram || diagram->connections.isEmpty())
+        return;
+    const DrawnModel model(m_project, m_currentSubsystem);
+    const bool straight = diagram->diagramType == DiagramType::UseCase;
+    QHash<QString, QGraphicsItem *> nodes;
+    QHash<QString, QString> modelOfNode;
+    for (const DiagramItem &item : diagram->items) {
+        QGraphicsItem *shown = itemUnder(m_blockItems, item.modelGuid);
+        if (!shown)
+            shown = itemUnder(m_actorItems, item.modelGuid);
+        if (!shown)
+            shown = itemUnder(m_useCaseItems, item.modelGuid);
+        if (!shown)
+            shown = itemUnder(m_packageItems, item.modelGuid);
+        if (!shown)
+            continue;
+        nodes.insert(bare(item.id), shown);
+        modelOfNode.insert(bare(item.id), bare(item.modelGuid));
+    }
+
+    int drawn = 0;
+    for (const DiagramConnection &connection : diagram->connections) {
+        QGraphicsItem *source = nodes.value(bare(connection.sourceId));
+        QGraphicsItem *target = nodes.value(bare(connection.targetId));
+        if (!source || !target || source == target)
+            continue;
+        const QString s = modelOfNode.value(bare(connection.sourceId));
+        const QString t = modelOfNode.value(bare(connection.targetId));
+        if (connection.arrowHead == kInheritance) {
+            const QString key = QStringLiteral("gen:") + s + QLatin1Char('>') + t;
+            if (m_drawnLinkKeys.contains(key))
+                continue;
+            m_drawnLinkKeys.insert(key);
+        } else if (connection.arrowHead.isEmpty()) {
+            const QString key = s < t ? pairKeyPrefix(s) + t : pairKeyPrefix(t) + s;
+            if (m_drawnLinkKeys.contains(key))
+                continue;
+            m_drawnLinkKeys.insert(key);
+            if (!straight) {
+                drawDiagramAssociation(connection, source, target, model.classes.value(s), model.classes.value(t));
+                ++drawn;
+                continue;
+            }
+        } else if (connection.arrowHead == kContainment) {
+            // The circled plus goes to the container, whichever end the file names first.
+            auto element = [&](const QString &guid) -> RhapsodyElement::Ptr {
+                if (auto package = model.packages.value(guid))
+                    return package;
+                return model.classes.value(guid);
+            };
+            if (holds(element(t), element(s)) && !holds(element(s), element(t)))
+                std::swap(source, target);
+        }
+        drawKindLine(connection, source, target, straight);
+        ++drawn;
+    }
+    if (drawn > 0)
+        qDebug() << "  Drew" << drawn << "lines of diagram" << diagram->name;
+}
+
+void DiagramScene::drawDiagramAssociation(const DiagramConnection &connection, QGraphicsItem *source,
+                                          QGraphicsItem *target, const RhapsodyClass::Ptr &sourceClass,
+                                          const RhapsodyClass::Ptr &targetClass)
+{
+    // The end record tells the owner's side: labels and diamond follow the class that holds it.
+    const QString end = bare(connection.modelGuid);
+    const RhapsodyClass::AssociationInfo *info = nullptr;
+    for (const auto &[owner, swap] : {std::pair{sourceClass, false}, std::pair{targetClass, true}}) {
+        if (!owner || info)
+            continue;
+        for (const RhapsodyClass::AssociationInfo &a : owner->associations) {
+            if (!end.isEmpty() && bare(a.guid) == end) {
+                info = &a;
+                if (swap)
+                    std::swap(source, target);
+                break;
+            }
+        }
+    }
+    const QList<QPointF> route = computeOrthogonalRoute(source, target);
+    if (route.size() < 2)
+        return;
+    drawPolyline(route, linePen(Qt::darkGray, 1.5));
+    if (!info)
+        return;
+    const QPointF first = route.first();
+    const QPointF second = route.at(1);
+    const QPointF last = route.last();
+    const QPointF beforeLast = route.at(route.size() - 2);
+    if (info->isComposition)
+        drawDiamond(first, second, true);
+    else if (info->isAggregation)
+        drawDiamond(first, second, false);
+    if (!info->sourceMultiplicity.isEmpty())
+        addMultiplicityLabel(first, second, info->sourceMultiplicity, source);
+    if (!info->sourceRole.isEmpty())
+        addRoleLabel(first, second, info->sourceRole, source);
+    if (!info->multiplicity.isEmpty())
+        addMultiplicityLabel(last, beforeLast, info->multiplicity, target);
+    if (!info->role.isEmpty())
+        addRoleLabel(last, beforeLast, info->role, target);
+}
+
+void DiagramScene::displayUseCaseDiagram(const RhapsodySubsystem::Ptr &package, const RhapsodyDiagram::Ptr &diagram)
+{
+    if (!diagram || diagram->items.isEmpty()) {
+        displayUseCases(package);
+        return;
+    }
+    clearScene();
+    m_currentSubsystem = package;
+    m_currentDiagram = diagram;
+    qDebug() << "Displaying use case diagram:" << diagram->name << "with" << diagram->items.size() << "items,"
+             << diagram->connections.size() << "connections";
+    placeDiagramNodes(diagram, true, package ? package->name : QString());
+    drawDiagramAnnotations(diagram);
+    drawDiagramLines(diagram);
+    setSceneRect(itemsBoundingRect().adjusted(-30, -30, 30, 30));
+}
+
+void DiagramScene::displayProjectDiagram(const RhapsodyDiagram::Ptr &diagram)
+{
+    clearScene();
+    m_currentDiagram = diagram;
+    if (!diagram)
+        return;
+    qDebug() << "Displaying project diagram:" << diagram->name << "with" << diagram->items.size() << "items";
+    const QList<BlockItem *> blocks = placeDiagramNodes(diagram, true, QString());
+    // The user's own moves stay with this diagram, as on a package's chosen diagram.
+    DiagramPositionCache &cache = DiagramPositionCache::instance();
+    const QString owner = diagram->guid;
+    for (BlockItem *block : blocks) {
+        const QString key = owner + QLatin1Char(':') + block->m_guid;
+        if (cache.hasPosition(key))
+            block->setPos(cache.position(key));
+        block->m_positionChangedCallback = [this, owner](BlockItem *moved, const QPointF &pos) {
+            DiagramPositionCache::instance().setPosition(owner + QLatin1Char(':') + moved->m_guid, pos);
+            refreshConnections(moved);
+        };
+        block->setFlag(QGraphicsItem::ItemIsMovable, m_currentTool == Move);
+    }
+    m_shownClassDiagram = diagram;
+    m_portSlots.clear();
+    drawDiagramLines(diagram);
+    drawDiagramAnnotations(diagram);
+    if (!items().isEmpty())
+        setSceneRect(itemsBoundingRect().adjusted(-50, -50, 50, 50));
+}
+
+} // namespace quillmar

@@ -142,7 +142,9 @@ private slots:
     void malformedFileKeepsItsMessages()
     {
         const test::LoadSnapshot parallel = test::loadSnapshot(malformedProject(), threads(4));
-        QVERIFY(!parallel.warnings.filter(QStringLiteral("Failed to load")).isEmpty());
+        QVERIFY(!parallel.ok);
+        QVERIFY(!parallel.errors.filter(QStringLiteral("Failed to load")).isEmpty());
+        QVERIFY(!parallel.errors.filter(QStringLiteral("Sensors.sbsx")).isEmpty());
         QVERIFY(!parallel.warnings.filter(QStringLiteral("Sensors.sbsx")).isEmpty());
     }
 

@@ -91,8 +91,8 @@ void expectLoaderLine(const char *level, const QString &text)
 // The XML reader's line and column in a message, which these tests do not pin.
 const QString kPosition = QStringLiteral(":\\d+:\\d+");
 
-// The warnings of a package file the scan or the reading cannot take: the scan reports broken
-// XML, the reading any failure.
+// The messages of a package file the scan or the reading cannot take: the scan warns of broken
+// XML, the reading reports any failure as an error (the file's packages are missing).
 void expectFailedPackageFile(const QString &path, const QString &xmlError, const QString &loadError = QString())
 {
     const QString file = QRegularExpression::escape(logged(path));
@@ -100,10 +100,10 @@ void expectFailedPackageFile(const QString &path, const QString &xmlError, const
         const QString reason = QRegularExpression::escape(logged(xmlError));
         expectLoaderLineMatching("Warning", QStringLiteral("Failed to scan ") + file + kPosition
                                                 + QStringLiteral(": XML error while scanning for GUIDs: ") + reason);
-        expectLoaderLineMatching("Warning", QStringLiteral("Failed to load ") + file + kPosition
-                                                + QStringLiteral(": XML error while parsing package file: ") + reason);
+        expectLoaderLineMatching("Error", QStringLiteral("Failed to load ") + file + kPosition
+                                              + QStringLiteral(": XML error while parsing package file: ") + reason);
     } else {
-        expectLoaderLine("Warning", QStringLiteral("Failed to load %1: %2").arg(path, loadError));
+        expectLoaderLine("Error", QStringLiteral("Failed to load %1: %2").arg(path, loadError));
     }
 }
 
@@ -534,7 +534,8 @@ void TstProjectLoader::exampleProjectLogLines()
         QStringLiteral("debug \"Loading LDM_Primitive.sbsx...\""),
         QStringLiteral("debug \"Loading Vehicle_Build_Set.sbsx...\""),
         QStringLiteral("debug \"Loading Navigation_Aids.sbsx...\""),
-        QStringLiteral("info Loaded 7 packages, 225 elements"),
+        // The six package files' packages, the nested one and the one the project file holds.
+        QStringLiteral("info Loaded 8 packages, 225 elements"),
         QStringLiteral("debug \"Resolving references...\""),
         QStringLiteral("debug \"Load complete\""),
         QStringLiteral("info Project loaded: 225 elements from 8 files"),
@@ -976,8 +977,11 @@ void TstProjectLoader::nestedFileWhoseParentFails()
     expectLoaderLine("Warning", QStringLiteral("Package \"Kid\" of %1 is kept at the top level: the package file "
                                                "that nests it was not read")
                                     .arg(dir.filePath("P_rpy/Kid.sbsx")));
-    QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
-    // Nothing is lost: the nested package stays, at the top level, with a warning.
+    // The file that failed is an error; the others are kept.
+    QVERIFY(!loader.loadProject(dir.filePath("P.rpyx")));
+    QVERIFY(loader.projectUsable());
+    QCOMPARE(loader.status().errors.size(), 1);
+    // Nothing else is lost: the nested package stays, at the top level, with a warning.
     QCOMPARE(packageNames(loader.project()), (QStringList{"Other", "Kid"}));
     const QString warnings = loader.status().warnings.join('\n');
     QVERIFY2(warnings.contains(QStringLiteral("Package \"Kid\" of %1 is kept at the top level")
@@ -1473,12 +1477,15 @@ void TstProjectLoader::allPackageFilesFailing_data()
     QTest::addColumn<bool>("withGoodFile");
     QTest::addColumn<bool>("named");
     QTest::addColumn<bool>("expectedResult");
+    // Whether the project is kept for export and display.
+    QTest::addColumn<bool>("usable");
 
-    QTest::newRow("project, all named files fail") << false << false << true << false;
-    QTest::newRow("project, one named file loads") << false << true << true << true;
-    QTest::newRow("project naming none") << false << false << false << true;
-    QTest::newRow("folder, all files fail") << true << false << false << false;
-    QTest::newRow("folder, one file loads") << true << true << false << true;
+    QTest::newRow("project, all named files fail") << false << false << true << false << false;
+    // The broken file is an error, yet the package that loaded is kept.
+    QTest::newRow("project, one named file loads") << false << true << true << false << true;
+    QTest::newRow("project naming none") << false << false << false << true << true;
+    QTest::newRow("folder, all files fail") << true << false << false << false << false;
+    QTest::newRow("folder, one file loads") << true << true << false << false << true;
 }
 
 void TstProjectLoader::allPackageFilesFailing()
@@ -1487,6 +1494,7 @@ void TstProjectLoader::allPackageFilesFailing()
     QFETCH(bool, withGoodFile);
     QFETCH(bool, named);
     QFETCH(bool, expectedResult);
+    QFETCH(bool, usable);
 
     QTemporaryDir dir;
     QList<Stub> stubs;
@@ -1508,7 +1516,7 @@ void TstProjectLoader::allPackageFilesFailing()
     }
     if (named || directory)
         expectFailedPackageFile(dir.filePath("P_rpy/Broken.sbsx"), QStringLiteral("Premature end of document."));
-    if (!expectedResult) {
+    if (!usable) {
         expectLoaderLine("Error", directory ? QStringLiteral("No package loaded: none of the 1 package files in %1 "
                                                              "could be read")
                                                   .arg(dir.filePath("P_rpy"))
@@ -1518,10 +1526,16 @@ void TstProjectLoader::allPackageFilesFailing()
     const bool ok = directory ? loader.loadDirectory(dir.filePath("P_rpy"))
                               : loader.loadProject(dir.filePath("P.rpyx"));
     QCOMPARE(ok, expectedResult);
+    QCOMPARE(loader.projectUsable(), usable);
     QCOMPARE(loader.status().warnings.isEmpty(), !named && !directory);
     QVERIFY(loader.project());
     if (expectedResult) {
         QVERIFY(loader.lastError().isEmpty());
+    } else if (usable) {
+        QVERIFY2(loader.lastError().startsWith(QStringLiteral("Failed to load %1:").arg(dir.filePath("P_rpy/Broken.sbsx"))),
+                 qPrintable(loader.lastError()));
+        QCOMPARE(loader.status().errors.size(), 1);
+        QCOMPARE(packageNames(loader.project()), QStringList{"Good"});
     } else {
         QVERIFY2(loader.lastError().startsWith(QLatin1String("No package loaded: ")),
                  qPrintable(loader.lastError()));
@@ -1539,23 +1553,27 @@ void TstProjectLoader::badPackageFilesOfProject()
     expectLoaderLine("Warning", QStringLiteral("Package file is not a regular file: %1/Directory.sbsx (named at "
                                                "%1/Corpus.rpyx:35:14)")
                                     .arg(QDir::cleanPath(corpus)));
-    QVERIFY(loader.loadProject(corpus + QStringLiteral("/Corpus.rpyx")));
+    // The files that cannot be read fail the load; the package that loaded is kept.
+    QVERIFY(!loader.loadProject(corpus + QStringLiteral("/Corpus.rpyx")));
+    QVERIFY(loader.projectUsable());
     QCOMPARE(packageNames(loader.project()), QStringList{"Good"});
+    const QStringList errors = loader.status().errors;
     const QStringList warnings = loader.status().warnings;
+    QCOMPARE(errors.size(), 4);
     // One failed read for each bad file; a folder in place of a file is not read at all.
     const QStringList bad{"Empty.sbsx", "Garbage.sbsx", "WrongRoot.sbsx", "Truncated.sbsx"};
     for (const QString &name : bad) {
         // The path, with line and column where the XML breaks.
         const QString prefix = QStringLiteral("Failed to load %1/%2").arg(QDir::cleanPath(corpus),
                                                                          name);
-        const bool found = std::any_of(warnings.begin(), warnings.end(), [&](const QString &w) {
+        const bool found = std::any_of(errors.begin(), errors.end(), [&](const QString &w) {
             return w.startsWith(prefix + QLatin1String(": "))
                 || QRegularExpression(QRegularExpression::escape(prefix)
                                       + QStringLiteral(":\\d+:\\d+: "))
                        .match(w)
                        .hasMatch();
         });
-        QVERIFY2(found, qPrintable(name + QLatin1String(" in ") + warnings.join('\n')));
+        QVERIFY2(found, qPrintable(name + QLatin1String(" in ") + errors.join('\n')));
     }
     QVERIFY(warnings.contains(
         QStringLiteral("Package file is not a regular file: %1/Directory.sbsx (named at "
@@ -1568,14 +1586,16 @@ void TstProjectLoader::badPackageFilesOfDirectory()
 {
     ProjectLoader loader;
     expectBadCorpusFiles();
-    QVERIFY(loader.loadDirectory(test::fixturePath(QStringLiteral("loader/corpus"))));
+    QVERIFY(!loader.loadDirectory(test::fixturePath(QStringLiteral("loader/corpus"))));
+    QVERIFY(loader.projectUsable());
     QCOMPARE(packageNames(loader.project()), QStringList{"Good"});
     // The folder named like a package file is not a file and is not listed.
     QCOMPARE(loader.status().totalFiles, 5);
     int failed = 0;
-    for (const QString &warning : loader.status().warnings)
-        failed += warning.startsWith(QLatin1String("Failed to load ")) ? 1 : 0;
+    for (const QString &error : loader.status().errors)
+        failed += error.startsWith(QLatin1String("Failed to load ")) ? 1 : 0;
     QCOMPARE(failed, 4);
+    QCOMPARE(loader.status().errors.size(), 4);
 }
 
 void TstProjectLoader::badProjectFiles_data()

@@ -643,6 +643,50 @@ private slots:
         QVERIFY(treeModel(window)->indexForElement(before->subsystems.first()).isValid());
     }
 
+    // A package file cut short: the error is reported as load errors are, and the packages
+    // that loaded are shown.
+    void importWithUnreadablePackageFile()
+    {
+        QTemporaryDir dir;
+        const QString source = QFileInfo(exampleProject).absolutePath();
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("VehicleLDM_rpy"))));
+        QVERIFY(QFile::copy(exampleProject, dir.filePath(QStringLiteral("VehicleLDM.rpyx"))));
+        for (const QString& name : QDir(source + QStringLiteral("/VehicleLDM_rpy")).entryList(QDir::Files))
+            QVERIFY(QFile::copy(source + QStringLiteral("/VehicleLDM_rpy/") + name,
+                                dir.filePath(QStringLiteral("VehicleLDM_rpy/") + name)));
+        const QString cut = dir.filePath(QStringLiteral("VehicleLDM_rpy/Sensors.sbsx"));
+        QFile file(cut);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() / 2));
+        file.close();
+
+        test::ScriptedDialogs dialogs;
+        MainWindow window;
+        test::expectExampleProfileWarning();
+        const QString where = QRegularExpression::escape(cut) + QStringLiteral(":\\d+:\\d+");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\AWarning: \"Failed to scan ") + where));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\AError: \"Failed to load ") + where));
+        QVERIFY(window.loadProjectAsync(dir.filePath(QStringLiteral("VehicleLDM.rpyx"))));
+        waitForImport(window);
+        test::waitUntil([&] { return dialogs.requests.size() == 1; });
+        QCOMPARE(dialogs.requests.size(), 1);
+        QCOMPARE(dialogs.requests.first().title, QStringLiteral("Load Error"));
+        const QString text = dialogs.requests.first().text;
+        QVERIFY2(QRegularExpression(QStringLiteral("\\AThe project loaded without the packages of files that could "
+                                                   "not be read:\nFailed to load ")
+                                    + where + QStringLiteral(": XML error while parsing package file: "))
+                     .match(text)
+                     .hasMatch(),
+                 qPrintable(text));
+        QCOMPARE(label(window, "statusLabel")->text(), QStringLiteral("Project loaded with errors"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmar - VehicleLDM.rpyx"));
+        const RhapsodyProject::Ptr project = window.currentProject();
+        QVERIFY(project);
+        QVERIFY(project->findSubsystem(QStringLiteral("Vehicle_Platform")));
+        QVERIFY(!project->findSubsystem(QStringLiteral("Sensors")));
+        QVERIFY(treeModel(window)->indexForElement(project->findSubsystem(QStringLiteral("Vehicle_Platform"))).isValid());
+    }
+
     void secondImportRefused()
     {
         test::ScriptedDialogs dialogs;

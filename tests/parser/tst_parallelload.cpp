@@ -120,6 +120,9 @@ private slots:
             // Code pages, unit files, a local profile, a stub file in another case.
             QTest::newRow("real project shapes, " + n)
                 << QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/shapes/Shapes.rpyx") << false << count;
+            // Every package in the project file, code page 932.
+            QTest::newRow("packages in the project file, " + n)
+                << QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/inproject/Tanks.rpyx") << false << count;
         }
     }
 
@@ -132,6 +135,11 @@ private slots:
         if (path.contains(QLatin1String("/shapes/"))) {
             // Each load's IDL export names the three Cyrillic names it writes in ASCII.
             for (int i = 0; i < 6; ++i)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is not an IDL identifier")));
+        }
+        if (path.contains(QLatin1String("/inproject/"))) {
+            // Each load's IDL export names the five Japanese names it writes in ASCII.
+            for (int i = 0; i < 10; ++i)
                 QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is not an IDL identifier")));
         }
         const test::LoadSnapshot serial = test::loadSnapshot(path, ::threads(1), folder);

@@ -393,6 +393,10 @@ private slots:
     void secondSubsystemInFileWarns();
     void allPackageFilesFailing_data();
     void allPackageFilesFailing();
+    void packagesOfTheProjectFileCount_data();
+    void packagesOfTheProjectFileCount();
+    void stubsLeadingOutside_data();
+    void stubsLeadingOutside();
 
     void badPackageFilesOfProject();
     void badPackageFilesOfDirectory();
@@ -1543,6 +1547,132 @@ void TstProjectLoader::allPackageFilesFailing()
         // The callback still saw the whole load.
         QCOMPARE(loader.status().processedFiles, loader.status().totalFiles);
     }
+}
+
+void TstProjectLoader::packagesOfTheProjectFileCount_data()
+{
+    QTest::addColumn<QString>("containers"); // inside IProject
+    QTest::addColumn<QString>("beside");     // beside IProject
+    QTest::addColumn<QStringList>("packages");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("loaded");
+
+    const QString profile = QStringLiteral(
+        "<Profiles type=\"c\"><IRPYRawContainer><IProfile type=\"e\"><fileName type=\"a\">SysML</fileName>"
+        "<_persistAs type=\"a\">$OMROOT\\Profiles\\SysML</_persistAs><_id type=\"a\">GUID f</_id>"
+        "<_partOfTheModelKind type=\"a\">referenceunit</_partOfTheModelKind></IProfile></IRPYRawContainer></Profiles>");
+    const QString held = QStringLiteral(
+        "<ISubsystem type=\"e\"><_id type=\"a\">GUID h</_id><_name type=\"a\">Held</_name>"
+        "<AggregatesList type=\"e\"><value>GUID k</value></AggregatesList></ISubsystem>"
+        "<IClass type=\"e\"><_id type=\"a\">GUID k</_id><_name type=\"a\">K</_name></IClass>");
+    const QString missingStub = QStringLiteral(
+        "<Subsystems type=\"c\"><IRPYRawContainer><ISubsystem type=\"e\"><fileName type=\"a\">Gone</fileName>"
+        "<_id type=\"a\">GUID g</_id></ISubsystem></IRPYRawContainer></Subsystems>");
+    const QString omroot = QStringLiteral("Package file not found: $OMROOT\\Profiles\\SysML\\SysML");
+    // A profile of the tool's installation, named by its file and folder, is no package the
+    // project lacks.
+    QTest::newRow("profile under $OMROOT alone") << profile << QString() << QStringList() << omroot << 0;
+    QTest::newRow("held package, profile under $OMROOT") << profile << held << QStringList{"Held"} << omroot << 1;
+    QTest::newRow("held package, stub without file")
+        << missingStub << held << QStringList{"Held"} << QStringLiteral("Package file not found: Gone") << 1;
+}
+
+void TstProjectLoader::packagesOfTheProjectFileCount()
+{
+    QFETCH(QString, containers);
+    QFETCH(QString, beside);
+    QFETCH(QStringList, packages);
+    QFETCH(QString, warning);
+    QFETCH(int, loaded);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("P.rpyx");
+    QVERIFY(writeFile(path, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RhapsodyArchive>"
+                                           "<RHAPSODY-MODEL><IProject type=\"e\"><_id type=\"a\">GUID p</_id>"
+                                           "<_name type=\"a\">P</_name>%1</IProject>%2</RHAPSODY-MODEL>"
+                                           "</RhapsodyArchive>\n")
+                                .arg(containers, beside)
+                                .toUtf8()));
+    QVERIFY(writeFile(dir.filePath("P_rpy/Default.sbsx"), packageXml("Default", guidFor(9))));
+    ProjectLoader loader;
+    const QString named = QRegularExpression::escape(logged(warning + QStringLiteral(" (named at %1").arg(path)))
+        + kPosition + QStringLiteral("\\)");
+    expectLoaderLineMatching("Warning", named);
+    QVERIFY2(loader.loadProject(path), qPrintable(loader.lastError()));
+    QVERIFY(loader.projectUsable());
+    QVERIFY(loader.status().errors.isEmpty());
+    QCOMPARE(loader.status().warnings.size(), 1);
+    QCOMPARE(packageNames(loader.project()), packages);
+    QVERIFY(takeLog().contains(QStringLiteral("info Loaded %1 packages, %2 elements")
+                                   .arg(loaded)
+                                   .arg(loader.status().elementCount)));
+}
+
+void TstProjectLoader::stubsLeadingOutside_data()
+{
+    QTest::addColumn<QString>("stub");       // "persistAs:<text>", "fileName:<text>" or "nested:<text>"
+    QTest::addColumn<QString>("file");       // the file the stub finds, below the temporary folder
+    QTest::addColumn<bool>("outside");
+
+    // <tmp>/proj/P.rpyx, <tmp>/proj/P_rpy/..., <tmp>/outside/Evil.sbsx; "@" stands for <tmp>.
+    QTest::newRow("_persistAs up and out") << "persistAs:..\\outside\\Evil" << "outside/Evil.sbsx" << true;
+    QTest::newRow("fileName up and out") << "fileName:../outside/Evil" << "outside/Evil.sbsx" << true;
+    QTest::newRow("nested fileName up and out") << "nested:../../outside/Evil" << "outside/Evil.sbsx" << true;
+    QTest::newRow("absolute _persistAs") << "persistAs:@/outside/Evil" << "outside/Evil.sbsx" << true;
+    QTest::newRow("absolute _persistAs with .sbsx") << "persistAs:@/outside/Evil.sbsx" << "outside/Evil.sbsx" << true;
+    QTest::newRow("absolute fileName with .sbsx") << "fileName:@/outside/Evil.sbsx" << "outside/Evil.sbsx" << true;
+    QTest::newRow("absolute, inside, with .sbsx") << "persistAs:@/proj/P_rpy/Inner.sbsx" << "proj/P_rpy/Inner.sbsx"
+                                                  << false;
+    QTest::newRow("down and back inside") << "persistAs:P_rpy/../P_rpy/Inner" << "proj/P_rpy/Inner.sbsx" << false;
+}
+
+void TstProjectLoader::stubsLeadingOutside()
+{
+    QFETCH(QString, stub);
+    QFETCH(QString, file);
+    QFETCH(bool, outside);
+
+    QTemporaryDir dir;
+    const QString root = QDir::cleanPath(dir.path());
+    const QString kind = stub.section(QLatin1Char(':'), 0, 0);
+    const QString text = stub.section(QLatin1Char(':'), 1).replace(QLatin1Char('@'), root);
+    const QString project = root + QStringLiteral("/proj/P.rpyx");
+    const QString found = root + QLatin1Char('/') + file;
+    const QString packageName = QFileInfo(file).baseName();
+    QVERIFY(writeFile(found, packageXml(packageName, guidFor(50), classXml("K", guidFor(51)))));
+    QString entry;
+    if (kind == QLatin1String("persistAs")) {
+        entry = QStringLiteral("<ISubsystem><_id>%1</_id><_name>Shared</_name><_persistAs>%2</_persistAs>"
+                               "</ISubsystem>").arg(guidFor(50), text);
+    } else if (kind == QLatin1String("fileName")) {
+        entry = QStringLiteral("<ISubsystem><fileName>%1</fileName><_id>%2</_id></ISubsystem>").arg(text, guidFor(50));
+    } else {
+        entry = QStringLiteral("<ISubsystem><_persistAs>P_rpy\\Top</_persistAs><_id>%1</_id><_name>Top</_name>"
+                               "</ISubsystem>").arg(guidFor(40));
+        QVERIFY(writeFile(root + QStringLiteral("/proj/P_rpy/Top.sbsx"),
+                          packageXml("Top", guidFor(40),
+                                     QStringLiteral("<ISubsystem><fileName>%1</fileName><_id>%2</_id></ISubsystem>\n")
+                                         .arg(text, guidFor(50)))));
+    }
+    QVERIFY(writeFile(project, QStringLiteral("<RhapsodyArchive><RHAPSODY-MODEL><IProject><_id>GUID p</_id>"
+                                              "<_name>P</_name></IProject>%1</RHAPSODY-MODEL></RhapsodyArchive>")
+                                   .arg(entry)
+                                   .toUtf8()));
+    const QString warning = QStringLiteral("Package file %1 lies outside the folder of %2; it is read").arg(found, project);
+    ProjectLoader loader;
+    if (outside)
+        expectLoaderLineMatching("Warning", QRegularExpression::escape(logged(warning)) + QStringLiteral(" \\(named at .*\\)"));
+    QVERIFY2(loader.loadProject(project), qPrintable(loader.lastError()));
+    QCOMPARE(loader.status().warnings.size(), outside ? 1 : 0);
+    if (outside)
+        QVERIFY2(loader.status().warnings.first().startsWith(warning), qPrintable(loader.status().warnings.first()));
+    QVERIFY(loader.filesRead().contains(found));
+    const auto model = loader.project();
+    const auto package = kind == QLatin1String("nested") ? model->findSubsystem(QStringLiteral("Top"))->subsystems.value(0)
+                                                         : model->subsystems.value(0);
+    QVERIFY(package);
+    QCOMPARE(package->name, packageName);
+    QCOMPARE(package->classes.size(), 1);
 }
 
 void TstProjectLoader::badPackageFilesOfProject()

@@ -393,6 +393,8 @@ private slots:
     void secondSubsystemInFileWarns();
     void allPackageFilesFailing_data();
     void allPackageFilesFailing();
+    void unreadablePackageFileIsAnError_data();
+    void unreadablePackageFileIsAnError();
     void packagesOfTheProjectFileCount_data();
     void packagesOfTheProjectFileCount();
     void stubsLeadingOutside_data();
@@ -1547,6 +1549,49 @@ void TstProjectLoader::allPackageFilesFailing()
         // The callback still saw the whole load.
         QCOMPARE(loader.status().processedFiles, loader.status().totalFiles);
     }
+}
+
+void TstProjectLoader::unreadablePackageFileIsAnError_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray good = packageXml("Bad", guidFor(3), classXml("K", guidFor(4)));
+    QTest::newRow("cut off") << good.left(good.size() / 2) << QStringLiteral("Premature end of document.");
+    QTest::newRow("not well-formed") << QByteArray(good).replace("</_name>", "</_nam>")
+                                     << QStringLiteral("Opening and ending tag mismatch.");
+    QByteArray bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE RhapsodyArchive [\n<!ENTITY a0 \"aaaaaaaaaa\">\n";
+    for (int i = 1; i < 10; ++i) {
+        const QByteArray previous = "&a" + QByteArray::number(i - 1) + ';';
+        bomb += "<!ENTITY a" + QByteArray::number(i) + " \"" + previous.repeated(10) + "\">\n";
+    }
+    bomb += "]>\n" + good.mid(good.indexOf("<RhapsodyArchive>")).replace("<_name>Bad</_name>", "<_name>&a9;</_name>");
+    QTest::newRow("entity bomb") << bomb
+                                 << QStringLiteral("Entity expands to more characters than the entity expansion limit.");
+}
+
+void TstProjectLoader::unreadablePackageFileIsAnError()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("P.rpyx"), projectXml({{"Good", "P_rpy\\Good"}, {"Bad", "P_rpy\\Bad"}})));
+    QVERIFY(writeFile(dir.filePath("P_rpy/Good.sbsx"), packageXml("Good", guidFor(2))));
+    QVERIFY(writeFile(dir.filePath("P_rpy/Bad.sbsx"), content));
+    ProjectLoader loader;
+    expectFailedPackageFile(dir.filePath("P_rpy/Bad.sbsx"), reason);
+    QVERIFY(!loader.loadProject(dir.filePath("P.rpyx")));
+    // The error names the file and where it broke; what loaded is kept for the caller.
+    QVERIFY(loader.projectUsable());
+    QCOMPARE(loader.status().errors.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("\\AFailed to load %1:\\d+:\\d+: XML error while parsing package file: %2\\z")
+                                    .arg(QRegularExpression::escape(dir.filePath("P_rpy/Bad.sbsx")),
+                                         QRegularExpression::escape(reason)))
+                 .match(loader.lastError())
+                 .hasMatch(),
+             qPrintable(loader.lastError()));
+    QCOMPARE(packageNames(loader.project()), QStringList{"Good"});
 }
 
 void TstProjectLoader::packagesOfTheProjectFileCount_data()

@@ -311,6 +311,8 @@ void TestImportShapes::codePages_data()
                               << QString::fromUtf8("①～ⅰ") << QString();
     QTest::newRow("932, half-width katakana") << QByteArray("932") << QByteArray("%B6%C5")
                                               << QString::fromUtf8("ｶﾅ") << QString();
+    QTest::newRow("949") << QByteArray("949") << QByteArray("%81A%B0%A1") << QString::fromUtf8("갂가")
+                         << QString();
     QTest::newRow("936") << QByteArray("936") << QByteArray("%D6%D0%CE%C4") << QString::fromUtf8("中文")
                          << QString();
     // A character cut short is kept as written, never dropped.

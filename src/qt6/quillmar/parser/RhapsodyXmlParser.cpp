@@ -253,7 +253,8 @@ QByteArray decoderNameFor(const QString &codePage)
     case 936:
         return QByteArrayLiteral("GBK");
     case 949:
-        return QByteArrayLiteral("EUC-KR");
+        // Unified Hangul: EUC-KR lacks the characters whose second byte is below 0xA1.
+        return QByteArrayLiteral("windows-949");
     case 950:
         return QByteArrayLiteral("Big5");
     case 1200:

@@ -687,6 +687,23 @@ private slots:
         QVERIFY(treeModel(window)->indexForElement(project->findSubsystem(QStringLiteral("Vehicle_Platform"))).isValid());
     }
 
+    // A project that holds all its packages in the project file and lists only profiles of
+    // the tool's installation shows its packages, with no error.
+    void importOfPackagesInTheProjectFile()
+    {
+        test::ScriptedDialogs dialogs;
+        MainWindow window;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\AWarning: \"Package file not found: \\$OMROOT")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\AWarning: \"Package file not found: \\$OMROOT")));
+        QVERIFY(window.loadProjectAsync(test::fixturePath(QStringLiteral("rhapsody/inproject/Tanks.rpyx"))));
+        waitForImport(window);
+        test::waitUntil([&] { return bool(window.currentProject()); });
+        QCOMPARE(dialogs.requests.size(), 0);
+        QCOMPARE(label(window, "statusLabel")->text(), QStringLiteral("Project loaded successfully"));
+        QCOMPARE(window.currentProject()->subsystems.size(), 5);
+        QVERIFY(treeModel(window)->indexForElement(window.currentProject()->findSubsystem(QString::fromUtf8("タンク"))).isValid());
+    }
+
     void secondImportRefused()
     {
         test::ScriptedDialogs dialogs;

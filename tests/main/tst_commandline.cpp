@@ -159,6 +159,58 @@ private slots:
         QVERIFY(!r.err.contains(QStringLiteral("[ERROR]")));
     }
 
+    // A package file that is there but cut short: the packages that loaded are written, the
+    // file is named with the place where it breaks, and the run fails.
+    void unreadablePackageFileFailsTheRun_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("errorText");
+        QTest::newRow("rpyx") << false << QStringLiteral("Error importing Rhapsody project:");
+        QTest::newRow("folder") << true << QStringLiteral("Error loading directory:");
+    }
+
+    void unreadablePackageFileFailsTheRun()
+    {
+        QFETCH(bool, folder);
+        QFETCH(QString, errorText);
+        const QString copy = path(QStringLiteral("cut-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(QDir().mkpath(copy + QStringLiteral("/VehicleLDM_rpy")));
+        QVERIFY(QFile::copy(exampleProject, copy + QStringLiteral("/VehicleLDM.rpyx")));
+        for (const QString& name : QDir(examplePackages).entryList(QDir::Files))
+            QVERIFY(QFile::copy(examplePackages + QLatin1Char('/') + name, copy + QStringLiteral("/VehicleLDM_rpy/") + name));
+        const QString cut = copy + QStringLiteral("/VehicleLDM_rpy/Sensors.sbsx");
+        QFile file(cut);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() / 2));
+        file.close();
+
+        const QString reference = path(QStringLiteral("cut-reference-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+        const QString project = folder ? copy + QStringLiteral("/VehicleLDM_rpy") : copy + QStringLiteral("/VehicleLDM.rpyx");
+        QCOMPARE(run({QStringLiteral("-e"), reference, folder ? examplePackages : exampleProject}).exitCode, 0);
+        const QString out = copy + QStringLiteral("-out");
+        const test::Run r = run({QStringLiteral("-e"), out, project});
+        QCOMPARE(r.status, QProcess::NormalExit);
+        QCOMPARE(r.exitCode, 1);
+        // The loader's line, then the run's own at the end.
+        const QString failure = QRegularExpression::escape(QStringLiteral("\"Failed to load %1").arg(cut))
+            + QStringLiteral(":\\d+:\\d+: XML error while parsing package file: Premature end of document\\.\"");
+        QVERIFY2(QRegularExpression(QStringLiteral("\\[WARN \\] .*Error: ") + failure).match(r.err).hasMatch(), qPrintable(r.err));
+        QVERIFY2(QRegularExpression(QStringLiteral("\\[ERROR\\] .*") + QRegularExpression::escape(errorText) + QLatin1Char(' ')
+                                    + failure + QStringLiteral("\n\\z"))
+                     .match(r.err)
+                     .hasMatch(),
+                 qPrintable(r.err));
+        // The other packages are written as a good load writes them.
+        const QStringList all = QDir(reference).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
+        const QStringList written = QDir(out).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
+        QVERIFY(all.contains(QStringLiteral("Sensors_PSM.idl")));
+        QVERIFY(!written.contains(QStringLiteral("Sensors_PSM.idl")));
+        QVERIFY(written.contains(QStringLiteral("Vehicle_Platform_PSM.idl")));
+        for (const QString& name : written)
+            QVERIFY2(all.contains(name), qPrintable(name));
+        QVERIFY2(r.out.contains(QStringLiteral("Exported %1 IDL files").arg(written.size())), qPrintable(r.out));
+    }
+
     void jsonProjectsThatCannotBeRead_data()
     {
         QTest::addColumn<QString>("project");

@@ -27,6 +27,9 @@ using namespace quillmar;
 namespace {
 
 const QString kShapes = QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/shapes/Shapes.rpyx");
+// Every package in the project file itself (code page 932); the project lists only profiles
+// under $OMROOT, and its "_rpy" folder holds an old Default.sbsx alone.
+const QString kTanks = QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/inproject/Tanks.rpyx");
 
 RhapsodySubsystem::Ptr packageNamed(const QList<RhapsodySubsystem::Ptr> &list, const QString &name)
 {
@@ -97,6 +100,37 @@ QString idlcPath()
     return QStandardPaths::findExecutable(QStringLiteral("idlc"));
 }
 
+// Runs quillmar -e; the exit code, with standard output and error together in `output`.
+int exportIdl(const QString &project, const QString &outDir, QString &output)
+{
+    QProcess quillmar;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    quillmar.setProcessEnvironment(env);
+    quillmar.start(QStringLiteral(QUILLMAR_PROGRAM), {QStringLiteral("-e"), outDir, project});
+    if (!quillmar.waitForFinished(-1))
+        return -1;
+    output = QString::fromUtf8(quillmar.readAllStandardOutput())
+        + QString::fromUtf8(quillmar.readAllStandardError());
+    return quillmar.exitCode();
+}
+
+// Every file idlc accepts, with every file it includes written; the first failure otherwise.
+QString idlcRefuses(const QString &outDir, const QStringList &files)
+{
+    QTemporaryDir scratch;
+    for (const QString &file : files) {
+        QProcess idlc;
+        idlc.setProcessChannelMode(QProcess::MergedChannels);
+        idlc.start(idlcPath(), {QStringLiteral("-l"), QStringLiteral("c"), QStringLiteral("-o"),
+                                scratch.path(), QStringLiteral("-I"), outDir,
+                                QDir(outDir).filePath(file)});
+        if (!idlc.waitForFinished(-1) || idlc.exitStatus() != QProcess::NormalExit || idlc.exitCode() != 0)
+            return file + QStringLiteral(": ") + QString::fromLocal8Bit(idlc.readAll());
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestImportShapes : public QObject
@@ -116,6 +150,8 @@ private slots:
     void stubFileCase();
     void missingUnitFile();
     void headlessExportCompiles();
+    void packagesInTheProjectFile();
+    void packagesInTheProjectFileExport();
 
 private:
     RhapsodyProject::Ptr loadShapes(ProjectLoader &loader);
@@ -263,6 +299,29 @@ void TestImportShapes::codePages_data()
                                         << QStringLiteral("not valid in code page UTF-8");
     QTest::newRow("lone percent") << QByteArray("1251") << QByteArray("100% %4")
                                   << QStringLiteral("100% %4") << QString();
+    // Japanese: every byte escaped, or only those above 127, the second byte of a character
+    // then standing as written; NEC and IBM characters of code page 932 too.
+    QTest::newRow("932, all escaped") << QByteArray("932") << QByteArray("%83%5E%83%93%83%4E")
+                                      << QString::fromUtf8("タンク") << QString();
+    QTest::newRow("932, second bytes as written") << QByteArray("932") << QByteArray("%83%5E%83%93%83N_%95%5C")
+                                                  << QString::fromUtf8("タンク_表") << QString();
+    QTest::newRow("932, second byte a backslash") << QByteArray("932") << QByteArray("%83%5C%95\\")
+                                                  << QString::fromUtf8("ソ表") << QString();
+    QTest::newRow("932 only") << QByteArray("932") << QByteArray("%87%40%81%60%FA%40")
+                              << QString::fromUtf8("①～ⅰ") << QString();
+    QTest::newRow("932, half-width katakana") << QByteArray("932") << QByteArray("%B6%C5")
+                                              << QString::fromUtf8("ｶﾅ") << QString();
+    QTest::newRow("949") << QByteArray("949") << QByteArray("%81A%B0%A1") << QString::fromUtf8("갂가")
+                         << QString();
+    QTest::newRow("936") << QByteArray("936") << QByteArray("%D6%D0%CE%C4") << QString::fromUtf8("中文")
+                         << QString();
+    // A character cut short is kept as written, never dropped.
+    QTest::newRow("932, first byte alone") << QByteArray("932") << QByteArray("Tank%83")
+                                           << QStringLiteral("Tank%83")
+                                           << QStringLiteral("not valid in code page 932");
+    QTest::newRow("UTF-8, first byte alone") << QByteArray() << QByteArray("Caf%C3")
+                                             << QStringLiteral("Caf%C3")
+                                             << QStringLiteral("not valid in code page UTF-8");
 }
 
 void TestImportShapes::codePages()
@@ -416,15 +475,8 @@ void TestImportShapes::headlessExportCompiles()
 {
     QVERIFY2(!idlcPath().isEmpty(), "idlc not found (Debian package cyclonedds-tools)");
     QTemporaryDir out;
-    QProcess quillmar;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    quillmar.setProcessEnvironment(env);
-    quillmar.start(QStringLiteral(QUILLMAR_PROGRAM), {QStringLiteral("-e"), out.path(), kShapes});
-    QVERIFY(quillmar.waitForFinished(-1));
-    const QString output = QString::fromUtf8(quillmar.readAllStandardOutput())
-        + QString::fromUtf8(quillmar.readAllStandardError());
-    QCOMPARE(quillmar.exitCode(), 0);
+    QString output;
+    QCOMPARE(exportIdl(kShapes, out.path(), output), 0);
 
     // Nested packages and the profile's packages are written like the window writes them.
     const QStringList files =
@@ -451,18 +503,76 @@ void TestImportShapes::headlessExportCompiles()
     QVERIFY2(text.contains(QStringLiteral("#include \"Inner_PSM.idl\"\n")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("MISSING TYPE")), qPrintable(text));
 
-    // Every file idlc accepts, with every file it includes written.
-    QTemporaryDir scratch;
-    for (const QString &file : files) {
-        QProcess idlc;
-        idlc.setProcessChannelMode(QProcess::MergedChannels);
-        idlc.start(idlcPath(), {QStringLiteral("-l"), QStringLiteral("c"), QStringLiteral("-o"),
-                                scratch.path(), QStringLiteral("-I"), out.path(),
-                                QDir(out.path()).filePath(file)});
-        QVERIFY(idlc.waitForFinished(-1));
-        QVERIFY2(idlc.exitStatus() == QProcess::NormalExit && idlc.exitCode() == 0,
-                 qPrintable(file + QStringLiteral(": ") + QString::fromLocal8Bit(idlc.readAll())));
+    const QString refused = idlcRefuses(out.path(), files);
+    QVERIFY2(refused.isEmpty(), qPrintable(refused));
+}
+
+void TestImportShapes::packagesInTheProjectFile()
+{
+    ProjectLoader loader;
+    const QString path = QDir::cleanPath(kTanks);
+    for (const auto &[line, text] : {std::pair{24, "$OMROOT\\\\Profiles\\\\SysML\\\\SysML"},
+                                     std::pair{30, "$OMROOT\\\\Settings\\\\CGCompatibility\\\\CGCompatibilityPre90Cpp"}}) {
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Warning: \"Package file not found: %1 (named at %2:%3:24)\"")
+                                                          .arg(QLatin1String(text), path)
+                                                          .arg(line)));
     }
+    QVERIFY2(loader.loadProject(kTanks), qPrintable(loader.lastError()));
+    QVERIFY(loader.projectUsable());
+    const auto project = loader.project();
+    QStringList top;
+    for (const auto &each : project->subsystems)
+        top << each->name;
+    // The project's order; the old Default.sbsx is not the project's.
+    QCOMPARE(top, (QStringList{"LDM_Primitive", "LDM_Common", "GVA_Common", QString::fromUtf8("タンク"),
+                               "Operations"}));
+    // The two profiles are no packages of the project, only warnings.
+    QCOMPARE(loader.status().warnings.size(), 2);
+    QVERIFY(loader.status().errors.isEmpty());
+    QCOMPARE(loader.filesRead(), QStringList{QFileInfo(kTanks).absoluteFilePath()});
+
+    const auto tank = project->findSubsystem(QString::fromUtf8("タンク"));
+    QCOMPARE(tank->plainDescription(), QString::fromUtf8("燃料タンクの管理"));
+    QCOMPARE(tank->classes.size(), 1);
+    const auto block = tank->classes.first();
+    QCOMPARE(block->name, QString::fromUtf8("燃料タンク①"));
+    QCOMPARE(block->attributes.size(), 2);
+    QCOMPARE(block->attributes.at(0)->name, QString::fromUtf8("容量"));
+    QCOMPARE(block->attributes.at(0)->type.name, QStringLiteral("T_Float64"));
+    QCOMPARE(block->attributes.at(1)->name, QString::fromUtf8("水位"));
+    QCOMPARE(block->attributes.at(1)->type.name, QStringLiteral("T_Level"));
+    QCOMPARE(tank->diagrams.size(), 1);
+    QCOMPARE(tank->diagrams.first()->name, QString::fromUtf8("タンク概要"));
+
+    const auto operations = project->findSubsystem(QStringLiteral("Operations"));
+    QCOMPARE(operations->classes.size(), 1);
+    QCOMPARE(operations->classes.first()->attributes.first()->name, QString::fromUtf8("開始時刻"));
+    QCOMPARE(operations->useCases.size(), 1);
+    QCOMPARE(operations->useCases.first()->name, QString::fromUtf8("給油する"));
+    QCOMPARE(operations->actors.size(), 1);
+    QCOMPARE(operations->actors.first()->name, QString::fromUtf8("運転員"));
+}
+
+void TestImportShapes::packagesInTheProjectFileExport()
+{
+    QVERIFY2(!idlcPath().isEmpty(), "idlc not found (Debian package cyclonedds-tools)");
+    QTemporaryDir out;
+    QString output;
+    QCOMPARE(exportIdl(kTanks, out.path(), output), 0);
+    QVERIFY2(output.contains(QStringLiteral("Loaded 5 packages,")), qPrintable(output));
+    QVERIFY2(!output.contains(QStringLiteral("[ERROR]")), qPrintable(output));
+    const QStringList files =
+        QDir(out.path()).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
+    QCOMPARE(files, (QStringList{"GVA_Common_PSM.idl", "LDM_Common_PSM.idl", "LDM_Primitive_PSM.idl",
+                                 "Operations_PSM.idl", "U30BFU30F3U30AF_PSM.idl"}));
+    QFile tank(QDir(out.path()).filePath(QStringLiteral("U30BFU30F3U30AF_PSM.idl")));
+    QVERIFY(tank.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(tank.readAll());
+    QVERIFY2(text.contains(QStringLiteral("struct C_U71C3U6599U30BFU30F3U30AF1\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("P_LDM_Common_PSM::T_Level A_U6C34U4F4D;")), qPrintable(text));
+    QVERIFY2(text.contains(QString::fromUtf8("燃料タンクの管理")), qPrintable(text));
+    const QString refused = idlcRefuses(out.path(), files);
+    QVERIFY2(refused.isEmpty(), qPrintable(refused));
 }
 
 QTEST_GUILESS_MAIN(TestImportShapes)

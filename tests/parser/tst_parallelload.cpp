@@ -120,6 +120,9 @@ private slots:
             // Code pages, unit files, a local profile, a stub file in another case.
             QTest::newRow("real project shapes, " + n)
                 << QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/shapes/Shapes.rpyx") << false << count;
+            // Every package in the project file, code page 932.
+            QTest::newRow("packages in the project file, " + n)
+                << QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/inproject/Tanks.rpyx") << false << count;
         }
     }
 
@@ -134,6 +137,11 @@ private slots:
             for (int i = 0; i < 6; ++i)
                 QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is not an IDL identifier")));
         }
+        if (path.contains(QLatin1String("/inproject/"))) {
+            // Each load's IDL export names the five Japanese names it writes in ASCII.
+            for (int i = 0; i < 10; ++i)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is not an IDL identifier")));
+        }
         const test::LoadSnapshot serial = test::loadSnapshot(path, ::threads(1), folder);
         const test::LoadSnapshot parallel = test::loadSnapshot(path, ::threads(threads), folder);
         compareSnapshots(parallel, serial);
@@ -142,7 +150,9 @@ private slots:
     void malformedFileKeepsItsMessages()
     {
         const test::LoadSnapshot parallel = test::loadSnapshot(malformedProject(), threads(4));
-        QVERIFY(!parallel.warnings.filter(QStringLiteral("Failed to load")).isEmpty());
+        QVERIFY(!parallel.ok);
+        QVERIFY(!parallel.errors.filter(QStringLiteral("Failed to load")).isEmpty());
+        QVERIFY(!parallel.errors.filter(QStringLiteral("Sensors.sbsx")).isEmpty());
         QVERIFY(!parallel.warnings.filter(QStringLiteral("Sensors.sbsx")).isEmpty());
     }
 

@@ -91,8 +91,8 @@ void expectLoaderLine(const char *level, const QString &text)
 // The XML reader's line and column in a message, which these tests do not pin.
 const QString kPosition = QStringLiteral(":\\d+:\\d+");
 
-// The warnings of a package file the scan or the reading cannot take: the scan reports broken
-// XML, the reading any failure.
+// The messages of a package file the scan or the reading cannot take: the scan warns of broken
+// XML, the reading reports any failure as an error (the file's packages are missing).
 void expectFailedPackageFile(const QString &path, const QString &xmlError, const QString &loadError = QString())
 {
     const QString file = QRegularExpression::escape(logged(path));
@@ -100,10 +100,10 @@ void expectFailedPackageFile(const QString &path, const QString &xmlError, const
         const QString reason = QRegularExpression::escape(logged(xmlError));
         expectLoaderLineMatching("Warning", QStringLiteral("Failed to scan ") + file + kPosition
                                                 + QStringLiteral(": XML error while scanning for GUIDs: ") + reason);
-        expectLoaderLineMatching("Warning", QStringLiteral("Failed to load ") + file + kPosition
-                                                + QStringLiteral(": XML error while parsing package file: ") + reason);
+        expectLoaderLineMatching("Error", QStringLiteral("Failed to load ") + file + kPosition
+                                              + QStringLiteral(": XML error while parsing package file: ") + reason);
     } else {
-        expectLoaderLine("Warning", QStringLiteral("Failed to load %1: %2").arg(path, loadError));
+        expectLoaderLine("Error", QStringLiteral("Failed to load %1: %2").arg(path, loadError));
     }
 }
 
@@ -393,6 +393,12 @@ private slots:
     void secondSubsystemInFileWarns();
     void allPackageFilesFailing_data();
     void allPackageFilesFailing();
+    void unreadablePackageFileIsAnError_data();
+    void unreadablePackageFileIsAnError();
+    void packagesOfTheProjectFileCount_data();
+    void packagesOfTheProjectFileCount();
+    void stubsLeadingOutside_data();
+    void stubsLeadingOutside();
 
     void badPackageFilesOfProject();
     void badPackageFilesOfDirectory();
@@ -534,7 +540,8 @@ void TstProjectLoader::exampleProjectLogLines()
         QStringLiteral("debug \"Loading LDM_Primitive.sbsx...\""),
         QStringLiteral("debug \"Loading Vehicle_Build_Set.sbsx...\""),
         QStringLiteral("debug \"Loading Navigation_Aids.sbsx...\""),
-        QStringLiteral("info Loaded 7 packages, 225 elements"),
+        // The six package files' packages, the nested one and the one the project file holds.
+        QStringLiteral("info Loaded 8 packages, 225 elements"),
         QStringLiteral("debug \"Resolving references...\""),
         QStringLiteral("debug \"Load complete\""),
         QStringLiteral("info Project loaded: 225 elements from 8 files"),
@@ -976,8 +983,11 @@ void TstProjectLoader::nestedFileWhoseParentFails()
     expectLoaderLine("Warning", QStringLiteral("Package \"Kid\" of %1 is kept at the top level: the package file "
                                                "that nests it was not read")
                                     .arg(dir.filePath("P_rpy/Kid.sbsx")));
-    QVERIFY(loader.loadProject(dir.filePath("P.rpyx")));
-    // Nothing is lost: the nested package stays, at the top level, with a warning.
+    // The file that failed is an error; the others are kept.
+    QVERIFY(!loader.loadProject(dir.filePath("P.rpyx")));
+    QVERIFY(loader.projectUsable());
+    QCOMPARE(loader.status().errors.size(), 1);
+    // Nothing else is lost: the nested package stays, at the top level, with a warning.
     QCOMPARE(packageNames(loader.project()), (QStringList{"Other", "Kid"}));
     const QString warnings = loader.status().warnings.join('\n');
     QVERIFY2(warnings.contains(QStringLiteral("Package \"Kid\" of %1 is kept at the top level")
@@ -1473,12 +1483,15 @@ void TstProjectLoader::allPackageFilesFailing_data()
     QTest::addColumn<bool>("withGoodFile");
     QTest::addColumn<bool>("named");
     QTest::addColumn<bool>("expectedResult");
+    // Whether the project is kept for export and display.
+    QTest::addColumn<bool>("usable");
 
-    QTest::newRow("project, all named files fail") << false << false << true << false;
-    QTest::newRow("project, one named file loads") << false << true << true << true;
-    QTest::newRow("project naming none") << false << false << false << true;
-    QTest::newRow("folder, all files fail") << true << false << false << false;
-    QTest::newRow("folder, one file loads") << true << true << false << true;
+    QTest::newRow("project, all named files fail") << false << false << true << false << false;
+    // The broken file is an error, yet the package that loaded is kept.
+    QTest::newRow("project, one named file loads") << false << true << true << false << true;
+    QTest::newRow("project naming none") << false << false << false << true << true;
+    QTest::newRow("folder, all files fail") << true << false << false << false << false;
+    QTest::newRow("folder, one file loads") << true << true << false << false << true;
 }
 
 void TstProjectLoader::allPackageFilesFailing()
@@ -1487,6 +1500,7 @@ void TstProjectLoader::allPackageFilesFailing()
     QFETCH(bool, withGoodFile);
     QFETCH(bool, named);
     QFETCH(bool, expectedResult);
+    QFETCH(bool, usable);
 
     QTemporaryDir dir;
     QList<Stub> stubs;
@@ -1508,7 +1522,7 @@ void TstProjectLoader::allPackageFilesFailing()
     }
     if (named || directory)
         expectFailedPackageFile(dir.filePath("P_rpy/Broken.sbsx"), QStringLiteral("Premature end of document."));
-    if (!expectedResult) {
+    if (!usable) {
         expectLoaderLine("Error", directory ? QStringLiteral("No package loaded: none of the 1 package files in %1 "
                                                              "could be read")
                                                   .arg(dir.filePath("P_rpy"))
@@ -1518,10 +1532,16 @@ void TstProjectLoader::allPackageFilesFailing()
     const bool ok = directory ? loader.loadDirectory(dir.filePath("P_rpy"))
                               : loader.loadProject(dir.filePath("P.rpyx"));
     QCOMPARE(ok, expectedResult);
+    QCOMPARE(loader.projectUsable(), usable);
     QCOMPARE(loader.status().warnings.isEmpty(), !named && !directory);
     QVERIFY(loader.project());
     if (expectedResult) {
         QVERIFY(loader.lastError().isEmpty());
+    } else if (usable) {
+        QVERIFY2(loader.lastError().startsWith(QStringLiteral("Failed to load %1:").arg(dir.filePath("P_rpy/Broken.sbsx"))),
+                 qPrintable(loader.lastError()));
+        QCOMPARE(loader.status().errors.size(), 1);
+        QCOMPARE(packageNames(loader.project()), QStringList{"Good"});
     } else {
         QVERIFY2(loader.lastError().startsWith(QLatin1String("No package loaded: ")),
                  qPrintable(loader.lastError()));
@@ -1529,6 +1549,175 @@ void TstProjectLoader::allPackageFilesFailing()
         // The callback still saw the whole load.
         QCOMPARE(loader.status().processedFiles, loader.status().totalFiles);
     }
+}
+
+void TstProjectLoader::unreadablePackageFileIsAnError_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray good = packageXml("Bad", guidFor(3), classXml("K", guidFor(4)));
+    QTest::newRow("cut off") << good.left(good.size() / 2) << QStringLiteral("Premature end of document.");
+    QTest::newRow("not well-formed") << QByteArray(good).replace("</_name>", "</_nam>")
+                                     << QStringLiteral("Opening and ending tag mismatch.");
+    QByteArray bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE RhapsodyArchive [\n<!ENTITY a0 \"aaaaaaaaaa\">\n";
+    for (int i = 1; i < 10; ++i) {
+        const QByteArray previous = "&a" + QByteArray::number(i - 1) + ';';
+        bomb += "<!ENTITY a" + QByteArray::number(i) + " \"" + previous.repeated(10) + "\">\n";
+    }
+    bomb += "]>\n" + good.mid(good.indexOf("<RhapsodyArchive>")).replace("<_name>Bad</_name>", "<_name>&a9;</_name>");
+    QTest::newRow("entity bomb") << bomb
+                                 << QStringLiteral("Entity expands to more characters than the entity expansion limit.");
+}
+
+void TstProjectLoader::unreadablePackageFileIsAnError()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("P.rpyx"), projectXml({{"Good", "P_rpy\\Good"}, {"Bad", "P_rpy\\Bad"}})));
+    QVERIFY(writeFile(dir.filePath("P_rpy/Good.sbsx"), packageXml("Good", guidFor(2))));
+    QVERIFY(writeFile(dir.filePath("P_rpy/Bad.sbsx"), content));
+    ProjectLoader loader;
+    expectFailedPackageFile(dir.filePath("P_rpy/Bad.sbsx"), reason);
+    QVERIFY(!loader.loadProject(dir.filePath("P.rpyx")));
+    // The error names the file and where it broke; what loaded is kept for the caller.
+    QVERIFY(loader.projectUsable());
+    QCOMPARE(loader.status().errors.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("\\AFailed to load %1:\\d+:\\d+: XML error while parsing package file: %2\\z")
+                                    .arg(QRegularExpression::escape(dir.filePath("P_rpy/Bad.sbsx")),
+                                         QRegularExpression::escape(reason)))
+                 .match(loader.lastError())
+                 .hasMatch(),
+             qPrintable(loader.lastError()));
+    QCOMPARE(packageNames(loader.project()), QStringList{"Good"});
+}
+
+void TstProjectLoader::packagesOfTheProjectFileCount_data()
+{
+    QTest::addColumn<QString>("containers"); // inside IProject
+    QTest::addColumn<QString>("beside");     // beside IProject
+    QTest::addColumn<QStringList>("packages");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("loaded");
+
+    const QString profile = QStringLiteral(
+        "<Profiles type=\"c\"><IRPYRawContainer><IProfile type=\"e\"><fileName type=\"a\">SysML</fileName>"
+        "<_persistAs type=\"a\">$OMROOT\\Profiles\\SysML</_persistAs><_id type=\"a\">GUID f</_id>"
+        "<_partOfTheModelKind type=\"a\">referenceunit</_partOfTheModelKind></IProfile></IRPYRawContainer></Profiles>");
+    const QString held = QStringLiteral(
+        "<ISubsystem type=\"e\"><_id type=\"a\">GUID h</_id><_name type=\"a\">Held</_name>"
+        "<AggregatesList type=\"e\"><value>GUID k</value></AggregatesList></ISubsystem>"
+        "<IClass type=\"e\"><_id type=\"a\">GUID k</_id><_name type=\"a\">K</_name></IClass>");
+    const QString missingStub = QStringLiteral(
+        "<Subsystems type=\"c\"><IRPYRawContainer><ISubsystem type=\"e\"><fileName type=\"a\">Gone</fileName>"
+        "<_id type=\"a\">GUID g</_id></ISubsystem></IRPYRawContainer></Subsystems>");
+    const QString omroot = QStringLiteral("Package file not found: $OMROOT\\Profiles\\SysML\\SysML");
+    // A profile of the tool's installation, named by its file and folder, is no package the
+    // project lacks.
+    QTest::newRow("profile under $OMROOT alone") << profile << QString() << QStringList() << omroot << 0;
+    QTest::newRow("held package, profile under $OMROOT") << profile << held << QStringList{"Held"} << omroot << 1;
+    QTest::newRow("held package, stub without file")
+        << missingStub << held << QStringList{"Held"} << QStringLiteral("Package file not found: Gone") << 1;
+}
+
+void TstProjectLoader::packagesOfTheProjectFileCount()
+{
+    QFETCH(QString, containers);
+    QFETCH(QString, beside);
+    QFETCH(QStringList, packages);
+    QFETCH(QString, warning);
+    QFETCH(int, loaded);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("P.rpyx");
+    QVERIFY(writeFile(path, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RhapsodyArchive>"
+                                           "<RHAPSODY-MODEL><IProject type=\"e\"><_id type=\"a\">GUID p</_id>"
+                                           "<_name type=\"a\">P</_name>%1</IProject>%2</RHAPSODY-MODEL>"
+                                           "</RhapsodyArchive>\n")
+                                .arg(containers, beside)
+                                .toUtf8()));
+    QVERIFY(writeFile(dir.filePath("P_rpy/Default.sbsx"), packageXml("Default", guidFor(9))));
+    ProjectLoader loader;
+    const QString named = QRegularExpression::escape(logged(warning + QStringLiteral(" (named at %1").arg(path)))
+        + kPosition + QStringLiteral("\\)");
+    expectLoaderLineMatching("Warning", named);
+    QVERIFY2(loader.loadProject(path), qPrintable(loader.lastError()));
+    QVERIFY(loader.projectUsable());
+    QVERIFY(loader.status().errors.isEmpty());
+    QCOMPARE(loader.status().warnings.size(), 1);
+    QCOMPARE(packageNames(loader.project()), packages);
+    QVERIFY(takeLog().contains(QStringLiteral("info Loaded %1 packages, %2 elements")
+                                   .arg(loaded)
+                                   .arg(loader.status().elementCount)));
+}
+
+void TstProjectLoader::stubsLeadingOutside_data()
+{
+    QTest::addColumn<QString>("stub");       // "persistAs:<text>", "fileName:<text>" or "nested:<text>"
+    QTest::addColumn<QString>("file");       // the file the stub finds, below the temporary folder
+    QTest::addColumn<bool>("outside");
+
+    // <tmp>/proj/P.rpyx, <tmp>/proj/P_rpy/..., <tmp>/outside/Evil.sbsx; "@" stands for <tmp>.
+    QTest::newRow("_persistAs up and out") << "persistAs:..\\outside\\Evil" << "outside/Evil.sbsx" << true;
+    QTest::newRow("fileName up and out") << "fileName:../outside/Evil" << "outside/Evil.sbsx" << true;
+    QTest::newRow("nested fileName up and out") << "nested:../../outside/Evil" << "outside/Evil.sbsx" << true;
+    QTest::newRow("absolute _persistAs") << "persistAs:@/outside/Evil" << "outside/Evil.sbsx" << true;
+    QTest::newRow("absolute _persistAs with .sbsx") << "persistAs:@/outside/Evil.sbsx" << "outside/Evil.sbsx" << true;
+    QTest::newRow("absolute fileName with .sbsx") << "fileName:@/outside/Evil.sbsx" << "outside/Evil.sbsx" << true;
+    QTest::newRow("absolute, inside, with .sbsx") << "persistAs:@/proj/P_rpy/Inner.sbsx" << "proj/P_rpy/Inner.sbsx"
+                                                  << false;
+    QTest::newRow("down and back inside") << "persistAs:P_rpy/../P_rpy/Inner" << "proj/P_rpy/Inner.sbsx" << false;
+}
+
+void TstProjectLoader::stubsLeadingOutside()
+{
+    QFETCH(QString, stub);
+    QFETCH(QString, file);
+    QFETCH(bool, outside);
+
+    QTemporaryDir dir;
+    const QString root = QDir::cleanPath(dir.path());
+    const QString kind = stub.section(QLatin1Char(':'), 0, 0);
+    const QString text = stub.section(QLatin1Char(':'), 1).replace(QLatin1Char('@'), root);
+    const QString project = root + QStringLiteral("/proj/P.rpyx");
+    const QString found = root + QLatin1Char('/') + file;
+    const QString packageName = QFileInfo(file).baseName();
+    QVERIFY(writeFile(found, packageXml(packageName, guidFor(50), classXml("K", guidFor(51)))));
+    QString entry;
+    if (kind == QLatin1String("persistAs")) {
+        entry = QStringLiteral("<ISubsystem><_id>%1</_id><_name>Shared</_name><_persistAs>%2</_persistAs>"
+                               "</ISubsystem>").arg(guidFor(50), text);
+    } else if (kind == QLatin1String("fileName")) {
+        entry = QStringLiteral("<ISubsystem><fileName>%1</fileName><_id>%2</_id></ISubsystem>").arg(text, guidFor(50));
+    } else {
+        entry = QStringLiteral("<ISubsystem><_persistAs>P_rpy\\Top</_persistAs><_id>%1</_id><_name>Top</_name>"
+                               "</ISubsystem>").arg(guidFor(40));
+        QVERIFY(writeFile(root + QStringLiteral("/proj/P_rpy/Top.sbsx"),
+                          packageXml("Top", guidFor(40),
+                                     QStringLiteral("<ISubsystem><fileName>%1</fileName><_id>%2</_id></ISubsystem>\n")
+                                         .arg(text, guidFor(50)))));
+    }
+    QVERIFY(writeFile(project, QStringLiteral("<RhapsodyArchive><RHAPSODY-MODEL><IProject><_id>GUID p</_id>"
+                                              "<_name>P</_name></IProject>%1</RHAPSODY-MODEL></RhapsodyArchive>")
+                                   .arg(entry)
+                                   .toUtf8()));
+    const QString warning = QStringLiteral("Package file %1 lies outside the folder of %2; it is read").arg(found, project);
+    ProjectLoader loader;
+    if (outside)
+        expectLoaderLineMatching("Warning", QRegularExpression::escape(logged(warning)) + QStringLiteral(" \\(named at .*\\)"));
+    QVERIFY2(loader.loadProject(project), qPrintable(loader.lastError()));
+    QCOMPARE(loader.status().warnings.size(), outside ? 1 : 0);
+    if (outside)
+        QVERIFY2(loader.status().warnings.first().startsWith(warning), qPrintable(loader.status().warnings.first()));
+    QVERIFY(loader.filesRead().contains(found));
+    const auto model = loader.project();
+    const auto package = kind == QLatin1String("nested") ? model->findSubsystem(QStringLiteral("Top"))->subsystems.value(0)
+                                                         : model->subsystems.value(0);
+    QVERIFY(package);
+    QCOMPARE(package->name, packageName);
+    QCOMPARE(package->classes.size(), 1);
 }
 
 void TstProjectLoader::badPackageFilesOfProject()
@@ -1539,23 +1728,27 @@ void TstProjectLoader::badPackageFilesOfProject()
     expectLoaderLine("Warning", QStringLiteral("Package file is not a regular file: %1/Directory.sbsx (named at "
                                                "%1/Corpus.rpyx:35:14)")
                                     .arg(QDir::cleanPath(corpus)));
-    QVERIFY(loader.loadProject(corpus + QStringLiteral("/Corpus.rpyx")));
+    // The files that cannot be read fail the load; the package that loaded is kept.
+    QVERIFY(!loader.loadProject(corpus + QStringLiteral("/Corpus.rpyx")));
+    QVERIFY(loader.projectUsable());
     QCOMPARE(packageNames(loader.project()), QStringList{"Good"});
+    const QStringList errors = loader.status().errors;
     const QStringList warnings = loader.status().warnings;
+    QCOMPARE(errors.size(), 4);
     // One failed read for each bad file; a folder in place of a file is not read at all.
     const QStringList bad{"Empty.sbsx", "Garbage.sbsx", "WrongRoot.sbsx", "Truncated.sbsx"};
     for (const QString &name : bad) {
         // The path, with line and column where the XML breaks.
         const QString prefix = QStringLiteral("Failed to load %1/%2").arg(QDir::cleanPath(corpus),
                                                                          name);
-        const bool found = std::any_of(warnings.begin(), warnings.end(), [&](const QString &w) {
+        const bool found = std::any_of(errors.begin(), errors.end(), [&](const QString &w) {
             return w.startsWith(prefix + QLatin1String(": "))
                 || QRegularExpression(QRegularExpression::escape(prefix)
                                       + QStringLiteral(":\\d+:\\d+: "))
                        .match(w)
                        .hasMatch();
         });
-        QVERIFY2(found, qPrintable(name + QLatin1String(" in ") + warnings.join('\n')));
+        QVERIFY2(found, qPrintable(name + QLatin1String(" in ") + errors.join('\n')));
     }
     QVERIFY(warnings.contains(
         QStringLiteral("Package file is not a regular file: %1/Directory.sbsx (named at "
@@ -1568,14 +1761,16 @@ void TstProjectLoader::badPackageFilesOfDirectory()
 {
     ProjectLoader loader;
     expectBadCorpusFiles();
-    QVERIFY(loader.loadDirectory(test::fixturePath(QStringLiteral("loader/corpus"))));
+    QVERIFY(!loader.loadDirectory(test::fixturePath(QStringLiteral("loader/corpus"))));
+    QVERIFY(loader.projectUsable());
     QCOMPARE(packageNames(loader.project()), QStringList{"Good"});
     // The folder named like a package file is not a file and is not listed.
     QCOMPARE(loader.status().totalFiles, 5);
     int failed = 0;
-    for (const QString &warning : loader.status().warnings)
-        failed += warning.startsWith(QLatin1String("Failed to load ")) ? 1 : 0;
+    for (const QString &error : loader.status().errors)
+        failed += error.startsWith(QLatin1String("Failed to load ")) ? 1 : 0;
     QCOMPARE(failed, 4);
+    QCOMPARE(loader.status().errors.size(), 4);
 }
 
 void TstProjectLoader::badProjectFiles_data()

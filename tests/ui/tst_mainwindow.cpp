@@ -643,6 +643,67 @@ private slots:
         QVERIFY(treeModel(window)->indexForElement(before->subsystems.first()).isValid());
     }
 
+    // A package file cut short: the error is reported as load errors are, and the packages
+    // that loaded are shown.
+    void importWithUnreadablePackageFile()
+    {
+        QTemporaryDir dir;
+        const QString source = QFileInfo(exampleProject).absolutePath();
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("VehicleLDM_rpy"))));
+        QVERIFY(QFile::copy(exampleProject, dir.filePath(QStringLiteral("VehicleLDM.rpyx"))));
+        for (const QString& name : QDir(source + QStringLiteral("/VehicleLDM_rpy")).entryList(QDir::Files))
+            QVERIFY(QFile::copy(source + QStringLiteral("/VehicleLDM_rpy/") + name,
+                                dir.filePath(QStringLiteral("VehicleLDM_rpy/") + name)));
+        const QString cut = dir.filePath(QStringLiteral("VehicleLDM_rpy/Sensors.sbsx"));
+        QFile file(cut);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() / 2));
+        file.close();
+
+        test::ScriptedDialogs dialogs;
+        MainWindow window;
+        test::expectExampleProfileWarning();
+        const QString where = QRegularExpression::escape(cut) + QStringLiteral(":\\d+:\\d+");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\AWarning: \"Failed to scan ") + where));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\AError: \"Failed to load ") + where));
+        QVERIFY(window.loadProjectAsync(dir.filePath(QStringLiteral("VehicleLDM.rpyx"))));
+        waitForImport(window);
+        test::waitUntil([&] { return dialogs.requests.size() == 1; });
+        QCOMPARE(dialogs.requests.size(), 1);
+        QCOMPARE(dialogs.requests.first().title, QStringLiteral("Load Error"));
+        const QString text = dialogs.requests.first().text;
+        QVERIFY2(QRegularExpression(QStringLiteral("\\AThe project loaded without the packages of files that could "
+                                                   "not be read:\nFailed to load ")
+                                    + where + QStringLiteral(": XML error while parsing package file: "))
+                     .match(text)
+                     .hasMatch(),
+                 qPrintable(text));
+        QCOMPARE(label(window, "statusLabel")->text(), QStringLiteral("Project loaded with errors"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmar - VehicleLDM.rpyx"));
+        const RhapsodyProject::Ptr project = window.currentProject();
+        QVERIFY(project);
+        QVERIFY(project->findSubsystem(QStringLiteral("Vehicle_Platform")));
+        QVERIFY(!project->findSubsystem(QStringLiteral("Sensors")));
+        QVERIFY(treeModel(window)->indexForElement(project->findSubsystem(QStringLiteral("Vehicle_Platform"))).isValid());
+    }
+
+    // A project that holds all its packages in the project file and lists only profiles of
+    // the tool's installation shows its packages, with no error.
+    void importOfPackagesInTheProjectFile()
+    {
+        test::ScriptedDialogs dialogs;
+        MainWindow window;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\AWarning: \"Package file not found: \\$OMROOT")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\AWarning: \"Package file not found: \\$OMROOT")));
+        QVERIFY(window.loadProjectAsync(test::fixturePath(QStringLiteral("rhapsody/inproject/Tanks.rpyx"))));
+        waitForImport(window);
+        test::waitUntil([&] { return bool(window.currentProject()); });
+        QCOMPARE(dialogs.requests.size(), 0);
+        QCOMPARE(label(window, "statusLabel")->text(), QStringLiteral("Project loaded successfully"));
+        QCOMPARE(window.currentProject()->subsystems.size(), 5);
+        QVERIFY(treeModel(window)->indexForElement(window.currentProject()->findSubsystem(QString::fromUtf8("タンク"))).isValid());
+    }
+
     void secondImportRefused()
     {
         test::ScriptedDialogs dialogs;

@@ -109,13 +109,26 @@ int runHeadless(const QString& outputOption, const QStringList& positional)
     const QString suffix = projectInfo.suffix().toLower();
     RhapsodyProject::Ptr project;
     JsonImporter importer;
-    if (projectInfo.isDir()) {
-        qInfo() << "Loading directory of .sbsx files:" << absolutePath;
-        if (!loader.loadDirectory(absolutePath)) {
-            qCritical() << "Error loading directory:" << loader.lastError();
-            return 1;
+    // Errors of a load that still gave a project (package files that could not be read): what
+    // loaded is written, and the run fails with them.
+    QStringList loadErrors;
+    const char* loadErrorText = "";
+    auto takeRhapsodyLoad = [&](bool loaded, const char* errorText) {
+        if (!loaded && !loader.projectUsable()) {
+            qCritical() << errorText << loader.lastError();
+            return false;
         }
         project = loader.project();
+        if (!loaded) {
+            loadErrors = loader.status().errors;
+            loadErrorText = errorText;
+        }
+        return true;
+    };
+    if (projectInfo.isDir()) {
+        qInfo() << "Loading directory of .sbsx files:" << absolutePath;
+        if (!takeRhapsodyLoad(loader.loadDirectory(absolutePath), "Error loading directory:"))
+            return 1;
     } else if (suffix == QLatin1String("json")) {
         qInfo() << "Loading JSON project:" << absolutePath;
         project = importer.importProject(absolutePath);
@@ -125,11 +138,8 @@ int runHeadless(const QString& outputOption, const QStringList& positional)
         }
     } else if (suffix == QLatin1String("rpyx")) {
         qInfo() << "Importing Rhapsody project:" << absolutePath;
-        if (!loader.loadProject(absolutePath)) {
-            qCritical() << "Error importing Rhapsody project:" << loader.lastError();
+        if (!takeRhapsodyLoad(loader.loadProject(absolutePath), "Error importing Rhapsody project:"))
             return 1;
-        }
-        project = loader.project();
     } else {
         qCritical() << "Error: Unsupported file format (expected .json, .rpyx, or directory):" << typedPath;
         return 1;
@@ -149,7 +159,10 @@ int runHeadless(const QString& outputOption, const QStringList& positional)
     // CI reads exit 0 as "every file is good": a file that could not be written fails the run.
     for (const IdlExporter::FileFailure& failure : std::as_const(exporter.failedFiles))
         qCritical() << "Error: Cannot write IDL file:" << failure.path << "-" << failure.reason;
-    return exporter.failedFiles.isEmpty() ? 0 : 1;
+    // So is a package file that could not be read: the files of its packages are missing.
+    for (const QString& error : std::as_const(loadErrors))
+        qCritical() << loadErrorText << error;
+    return exporter.failedFiles.isEmpty() && loadErrors.isEmpty() ? 0 : 1;
 }
 
 // Without a platform plugin request or a display server Qt would abort inside QApplication.

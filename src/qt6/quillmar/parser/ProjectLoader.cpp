@@ -87,6 +87,11 @@ RhapsodyProject::Ptr ProjectLoader::project() const
     return m_project;
 }
 
+bool ProjectLoader::projectUsable() const
+{
+    return m_projectUsable;
+}
+
 QStringList ProjectLoader::filesRead() const
 {
     QStringList files;
@@ -114,7 +119,9 @@ void ProjectLoader::resetForLoad()
     m_topLevel.clear();
     m_topLevelFiles.clear();
     m_searchFolders.clear();
+    m_projectFolders.clear();
     m_namedPackageCount = 0;
+    m_projectUsable = false;
     m_fileByName.clear();
     m_fileByGuid.clear();
     m_byteScanned.clear();
@@ -282,9 +289,28 @@ void ProjectLoader::addTopLevelFile(int index)
 
 namespace {
 
-bool isProfileUnderOmRoot(const QString &text)
+// A unit of the modelling tool's own installation, which other machines need not have.
+bool isProfileUnderOmRoot(const PackageReference &reference)
 {
-    return text.startsWith(QLatin1String("$OMROOT"), Qt::CaseInsensitive);
+    return reference.persistAs.startsWith(QLatin1String("$OMROOT"), Qt::CaseInsensitive)
+        || reference.fileName.startsWith(QLatin1String("$OMROOT"), Qt::CaseInsensitive);
+}
+
+// The stub's text as messages name it: the folder and the file's name when it gives both.
+QString namedFile(const PackageReference &reference)
+{
+    if (reference.persistAs.isEmpty())
+        return reference.fileName;
+    if (reference.fileName.isEmpty())
+        return reference.persistAs;
+    const QChar separator = reference.persistAs.contains(QLatin1Char('\\')) ? QLatin1Char('\\')
+                                                                          : QLatin1Char('/');
+    return reference.persistAs + separator + reference.fileName;
+}
+
+bool isBelow(const QString &path, const QString &folder)
+{
+    return !folder.isEmpty() && path.startsWith(QDir::cleanPath(folder) + QLatin1Char('/'));
 }
 
 } // namespace
@@ -292,27 +318,38 @@ bool isProfileUnderOmRoot(const QString &text)
 QString ProjectLoader::locateReference(const PackageReference &reference,
                                        const QString &referringFile)
 {
-    const QString named = reference.persistAs.isEmpty() ? reference.fileName : reference.persistAs;
-    QStringList folders;
-    if (!reference.persistAs.isEmpty()) {
-        // Relative to the project file's folder (and to the folder of the file a link to
-        // the project file names).
-        folders << m_projectDir;
-        for (const QString &folder : std::as_const(m_searchFolders)) {
-            if (!folder.endsWith(QLatin1String("_rpy")) && !folders.contains(folder))
-                folders << folder;
-        }
-    } else {
-        // A stub names the file without folder: beside the file that names it, in the
-        // project's "_rpy" folder, or beside the project file.
-        if (!referringFile.isEmpty())
-            folders << QFileInfo(referringFile).absolutePath();
-        folders += m_searchFolders;
+    const QString named = namedFile(reference);
+    // `_persistAs` is relative to the project file's folder (and to the folder of the file a
+    // link to the project file names).
+    QStringList persistFolders{m_projectDir};
+    for (const QString &folder : std::as_const(m_searchFolders)) {
+        if (!folder.endsWith(QLatin1String("_rpy")) && !persistFolders.contains(folder))
+            persistFolders << folder;
     }
+    // A `fileName` names the file without folder: beside the file that names it, in the
+    // project's "_rpy" folder, or beside the project file.
+    QStringList fileFolders;
+    if (!referringFile.isEmpty())
+        fileFolders << QFileInfo(referringFile).absolutePath();
+    fileFolders += m_searchFolders;
+
+    // Each look-up: the name and the folders it is resolved against, in order.
+    QList<QPair<QString, QStringList>> lookups;
+    if (!reference.persistAs.isEmpty() && !reference.fileName.isEmpty())
+        lookups.append({reference.persistAs + QLatin1Char('/') + reference.fileName, persistFolders});
+    if (reference.fileName.isEmpty())
+        lookups.append({reference.persistAs, persistFolders});
+    else
+        lookups.append({reference.fileName, fileFolders});
+
     QString path;
     QStringList matches;
-    for (const QString &folder : std::as_const(folders)) {
-        path = resolvePackagePath(named, folder, &matches);
+    for (const auto &lookup : std::as_const(lookups)) {
+        for (const QString &folder : lookup.second) {
+            path = resolvePackagePath(lookup.first, folder, &matches);
+            if (!path.isEmpty())
+                break;
+        }
         if (!path.isEmpty())
             break;
     }
@@ -335,7 +372,30 @@ QString ProjectLoader::locateReference(const PackageReference &reference,
         addWarning(QStringLiteral("Package file is not a regular file: %1").arg(path) + where);
         return QString();
     }
+    // Projects may share units on purpose, so the file is read; but a stub that leads out of
+    // the project is said, as it may also be a mistake or a hostile file.
+    if (!isInsideProject(path)) {
+        addWarning(QStringLiteral("Package file %1 lies outside the folder of %2; it is read")
+                       .arg(path, m_project ? m_project->sourceFile : m_projectDir)
+                   + where);
+    }
     return path;
+}
+
+bool ProjectLoader::isInsideProject(const QString &path) const
+{
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (const QString &folder : std::as_const(m_projectFolders)) {
+        if (isBelow(clean, folder))
+            return true;
+    }
+    // Reached through links: the real file in the real folder.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (const QString &folder : std::as_const(m_projectFolders)) {
+        if (isBelow(canonical, QFileInfo(folder).canonicalFilePath()))
+            return true;
+    }
+    return false;
 }
 
 bool ProjectLoader::scanProjectStructure(const QString &projectFilePath)
@@ -373,6 +433,7 @@ bool ProjectLoader::scanProjectStructure(const QString &projectFilePath)
     QStringList rpyNames{projectInfo.completeBaseName()};
     if (!m_project->name.isEmpty() && !rpyNames.contains(m_project->name))
         rpyNames << m_project->name;
+    m_projectFolders = bases;
     for (const QString &base : std::as_const(bases)) {
         for (const QString &name : std::as_const(rpyNames))
             m_searchFolders << base + QLatin1Char('/') + name + QStringLiteral("_rpy");
@@ -386,12 +447,10 @@ bool ProjectLoader::scanProjectStructure(const QString &projectFilePath)
             m_topLevel.append({reference.package, -1});
             continue;
         }
-        const QString named =
-            reference.persistAs.isEmpty() ? reference.fileName : reference.persistAs;
-        if (named.isEmpty())
+        if (reference.persistAs.isEmpty() && reference.fileName.isEmpty())
             continue; // a package entry without file or content names nothing to read
         const bool listed = !reference.parent;
-        if (listed && !isProfileUnderOmRoot(named))
+        if (listed && !isProfileUnderOmRoot(reference))
             ++m_namedPackageCount;
         const QString path = locateReference(reference, QString());
         PackageFileSource source;
@@ -419,17 +478,22 @@ QString ProjectLoader::resolvePackagePath(const QString &persistedName,
     const QString stem = QDir::cleanPath(
         QDir::isAbsolutePath(name) ? name : baseFolder + QLatin1Char('/') + name);
 
-    const QString withSuffix = stem + QStringLiteral(".sbsx");
-    if (QFileInfo::exists(withSuffix))
-        return withSuffix;
-    // Written on Windows: the stub "MyPkg" names mypkg.sbsx.
-    const QFileInfo suffixed(withSuffix);
-    const QString ignoringCase = RhapsodyXmlParser::findFileIgnoringCase(
-        suffixed.absolutePath(), suffixed.fileName(), matches);
-    if (!ignoringCase.isEmpty() && QFileInfo(ignoringCase).isFile())
-        return QDir::cleanPath(ignoringCase);
-    if (matches)
-        matches->clear();
+    // A name may already end in ".sbsx" (an absolute path to the file, say).
+    QStringList candidates{stem + QStringLiteral(".sbsx")};
+    if (stem.endsWith(QLatin1String(".sbsx"), Qt::CaseInsensitive))
+        candidates.prepend(stem);
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (QFileInfo::exists(candidate))
+            return candidate;
+        // Written on Windows: the stub "MyPkg" names mypkg.sbsx.
+        const QFileInfo info(candidate);
+        const QString ignoringCase = RhapsodyXmlParser::findFileIgnoringCase(
+            info.absolutePath(), info.fileName(), matches);
+        if (!ignoringCase.isEmpty() && QFileInfo(ignoringCase).isFile())
+            return QDir::cleanPath(ignoringCase);
+        if (matches)
+            matches->clear();
+    }
 
     const QFileInfo stemInfo(stem);
     if (stemInfo.isDir()) {
@@ -544,8 +608,10 @@ bool ProjectLoader::loadSubsystems()
         for (const QString &warning : result.warnings)
             addWarning(warning);
         if (!result.success || !file.package) {
-            addWarning(QStringLiteral("Failed to load %1: %2")
-                           .arg(withPosition(path, result), result.errorMessage));
+            // The file is there but its packages are not: an export without them would pass
+            // for a complete one.
+            addError(QStringLiteral("Failed to load %1: %2")
+                         .arg(withPosition(path, result), result.errorMessage));
             file.package.reset();
         } else {
             file.references = result.references;
@@ -563,8 +629,13 @@ bool ProjectLoader::loadSubsystems()
     for (const ReadPackageFile &file : std::as_const(read))
         loaded += file.package ? 1 : 0;
     for (const TopLevelEntry &entry : std::as_const(m_topLevel)) {
-        if (entry.file >= 0 && read.at(entry.file).package)
+        // Packages the project file holds count as those of the package files do.
+        if (entry.package) {
+            ++loaded;
             ++listedLoaded;
+        } else if (entry.file >= 0 && read.at(entry.file).package) {
+            ++listedLoaded;
+        }
     }
     qInfo() << "Loaded" << loaded << "packages," << m_status.elementCount << "elements";
 
@@ -581,6 +652,9 @@ bool ProjectLoader::loadSubsystems()
                          .arg(m_projectDir));
         }
     }
+    // Package files that could not be read leave the others usable; a load that was to give
+    // packages and gave none is not.
+    m_projectUsable = listedLoaded > 0 || m_status.errors.isEmpty();
     return true;
 }
 

@@ -52,6 +52,10 @@ public:
     int filesReadAgain() const;
 
     RhapsodyProject::Ptr project() const;
+    // Whether the last load gave a project to show and export: after every load that
+    // succeeded, and after one whose only errors are package files that could not be read
+    // while others loaded. A caller then keeps what loaded and still reports the errors.
+    bool projectUsable() const;
     // The files the last load read, in the order it read them: the project file (none for
     // a folder) and the package files.
     QStringList filesRead() const;
@@ -107,6 +111,8 @@ private:
     void addTopLevelFile(int index);
     // Finds the file a stub names; warns and returns an empty path when there is none.
     QString locateReference(const PackageReference &reference, const QString &referringFile);
+    // Below the project file's folder (or the real folder of a linked project file).
+    bool isInsideProject(const QString &path) const;
     void finishLoad();
     void assemblePackages(const QList<ReadPackageFile> &read);
     void addTopLevelPackage(const RhapsodySubsystem::Ptr &package, const QString &path);
@@ -128,9 +134,12 @@ private:
     QSet<int> m_topLevelFiles;
     // Folders where a stub's file is looked for, in order.
     QStringList m_searchFolders;
+    // The project file's folder, and the real one when the project file is reached by a link.
+    QStringList m_projectFolders;
     // Packages the project lists with a file to read (profiles under $OMROOT left out);
     // a load that expects packages and gets none has failed.
     int m_namedPackageCount = 0;
+    bool m_projectUsable = false;
     // Where each accepted top-level package came from, to name both files when one is refused.
     QHash<QString, QString> m_fileByName;
     QHash<QString, QString> m_fileByGuid;

@@ -253,7 +253,8 @@ QByteArray decoderNameFor(const QString &codePage)
     case 936:
         return QByteArrayLiteral("GBK");
     case 949:
-        return QByteArrayLiteral("EUC-KR");
+        // Unified Hangul: EUC-KR lacks the characters whose second byte is below 0xA1.
+        return QByteArrayLiteral("windows-949");
     case 950:
         return QByteArrayLiteral("Big5");
     case 1200:
@@ -268,19 +269,56 @@ QByteArray decoderNameFor(const QString &codePage)
     return "windows-" + QByteArray::number(value);
 }
 
+// Which bytes begin a two-byte character in the code page of a decoder; none for a code page
+// of single bytes (and for UTF-8, whose bytes are all escaped).
+RhapsodyXmlParser::LeadBytes leadBytesOf(const QByteArray &decoder)
+{
+    const QByteArray name = decoder.toLower();
+    static const char *const shiftJis[] = {"shift_jis", "windows-31j", "cp932", "windows-932",
+                                           "ms_kanji", "x-sjis"};
+    static const char *const otherDoubleByte[] = {"gbk", "cp936", "windows-936", "gb2312",
+                                                  "euc-kr", "cp949", "windows-949", "big5",
+                                                  "cp950", "windows-950"};
+    for (const char *each : shiftJis) {
+        if (name == each)
+            return RhapsodyXmlParser::LeadBytes::ShiftJis;
+    }
+    for (const char *each : otherDoubleByte) {
+        if (name == each)
+            return RhapsodyXmlParser::LeadBytes::From81ToFE;
+    }
+    return RhapsodyXmlParser::LeadBytes::None;
+}
+
 } // namespace
+
+bool RhapsodyXmlParser::isLeadByte(LeadBytes leadBytes, uchar byte)
+{
+    switch (leadBytes) {
+    case LeadBytes::None:
+        return false;
+    case LeadBytes::ShiftJis:
+        return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case LeadBytes::From81ToFE:
+        return byte >= 0x81 && byte <= 0xFE;
+    }
+    return false;
+}
 
 void RhapsodyXmlParser::setCodePage(const QXmlStreamReader *xml, const QString &name)
 {
     codePage = name.trimmed();
     m_decoderName.clear();
+    m_leadBytes = LeadBytes::None;
     if (codePage.isEmpty())
         return;
     const QByteArray decoder = decoderNameFor(codePage);
     if (QStringDecoder(decoder.constData()).isValid()) {
         // UTF-8 needs no decoder of its own: the escapes are read as UTF-8 anyway.
-        if (decoder.compare("UTF-8", Qt::CaseInsensitive) != 0)
+        if (decoder.compare("UTF-8", Qt::CaseInsensitive) != 0) {
             m_decoderName = decoder;
+            m_leadBytes = leadBytesOf(decoder);
+        }
         return;
     }
     if (xml) {
@@ -302,24 +340,36 @@ QString RhapsodyXmlParser::decodeEscapes(const QXmlStreamReader &xml, const QStr
     qsizetype i = 0;
     while (i < n) {
         // A run of escapes is one byte sequence: a character may take several bytes.
+        // Only bytes above 127 are escaped: in a double-byte code page the second byte of a
+        // character may stand as written ("%83N" for 0x83 0x4E).
         QByteArray bytes;
         const qsizetype start = i;
-        while (i + 2 < n && text.at(i) == QLatin1Char('%')) {
-            const int high = hexDigit(text.at(i + 1));
-            const int low = hexDigit(text.at(i + 2));
-            if (high < 0 || low < 0)
+        bool trailDue = false;
+        while (i < n) {
+            uchar byte = 0;
+            const int high = i + 2 < n && text.at(i) == QLatin1Char('%') ? hexDigit(text.at(i + 1)) : -1;
+            const int low = high >= 0 ? hexDigit(text.at(i + 2)) : -1;
+            if (high >= 0 && low >= 0) {
+                byte = uchar(high * 16 + low);
+                i += 3;
+            } else if (trailDue && text.at(i).unicode() >= 0x40 && text.at(i).unicode() <= 0x7E) {
+                byte = uchar(text.at(i).unicode());
+                ++i;
+            } else {
                 break;
-            bytes.append(char(high * 16 + low));
-            i += 3;
+            }
+            bytes.append(char(byte));
+            trailDue = !trailDue && isLeadByte(m_leadBytes, byte);
         }
         if (bytes.isEmpty()) {
             out.append(text.at(i));
             ++i;
             continue;
         }
+        // Stateless: a character cut short at the end of the run is an error, not dropped.
         QStringDecoder decoder = m_decoderName.isEmpty()
-            ? QStringDecoder(QStringDecoder::Utf8)
-            : QStringDecoder(m_decoderName.constData());
+            ? QStringDecoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless)
+            : QStringDecoder(m_decoderName.constData(), QStringConverter::Flag::Stateless);
         const QString decoded = decoder.decode(bytes);
         if (decoder.hasError()) {
             out.append(QStringView(text).mid(start, i - start));
@@ -750,6 +800,8 @@ void RhapsodyXmlParser::readProjectSubsystem(QXmlStreamReader &xml, PackageFileC
     entry.id = package->guid;
     if (!stubFile.isEmpty()) {
         entry.fileName = stubFile;
+        // The folder of a unit kept elsewhere (a profile of the tool's installation).
+        entry.persistAs = package->persistAs;
     } else if (!package->persistAs.isEmpty() || !holdsContent(*package)) {
         entry.persistAs = package->persistAs;
         entry.name = package->name;

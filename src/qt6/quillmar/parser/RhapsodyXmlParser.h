@@ -46,8 +46,9 @@ struct UnitReference
 };
 
 // A package that a model file names but does not hold: a stub that gives the package's file
-// (`fileName`, or `_persistAs` in the project file), or, in a project file, a package held
-// with its content in the project file itself (`package` set, both file texts empty).
+// (`fileName`, or `_persistAs` in the project file; a project file's stub may give both, the
+// file's name and the folder that holds it), or, in a project file, a package held with its
+// content in the project file itself (`package` set, both file texts empty).
 struct PackageReference
 {
     QString fileName;
@@ -409,6 +410,8 @@ public:
     // empty means UTF-8. `codePage` is the one the last file read named or inherited.
     QString defaultCodePage;
     QString codePage;
+    // The bytes that begin a two-byte character in a code page that has them.
+    enum class LeadBytes { None, ShiftJis, From81ToFE };
     // The pre-scan reads a file's bytes directly where it can; off, every file is tokenised.
     bool byteScan = true;
     // Set while a file is read on a worker of a parallel load: the readers' GUID index
@@ -483,6 +486,7 @@ private:
     // escapes of their UTF-8 bytes. A run that is not valid in the code page stays as written,
     // with a warning.
     QString decodeEscapes(const QXmlStreamReader &xml, const QString &text, bool full);
+    static bool isLeadByte(LeadBytes leadBytes, uchar byte);
     void setCodePage(const QXmlStreamReader *xml, const QString &name);
     // Reads the unit files the stubs of the current file name into the content record.
     void readUnitFiles(PackageFileContent &content);
@@ -554,6 +558,7 @@ private:
     QList<UnitReference> m_unitStubs;
     // The decoder name of the current file's code page; empty for UTF-8.
     QByteArray m_decoderName;
+    LeadBytes m_leadBytes = LeadBytes::None;
 };
 
 } // namespace quillmar

@@ -602,7 +602,9 @@ void MainWindow::onLoadComplete(bool success)
     const qint64 elapsed = m_loadTimer.elapsed();
     m_progressBar->hide();
 
-    if (success) {
+    // Package files that could not be read fail the load, yet the packages that loaded are
+    // shown; the errors are reported as any load error is.
+    if (success || m_loader.projectUsable()) {
         m_currentFile = m_loadingFile;
         clearProjectViews();
         publishProject(m_loader.project());
@@ -623,6 +625,13 @@ void MainWindow::onLoadComplete(bool success)
         m_loadTimeLabel->setText(tr(" Loaded in %1s ").arg(elapsed / 1000.0, 0, 'f', 2));
         m_statusLabel->setText(tr("Project loaded successfully"));
         m_treeView->collapseAll();
+        if (!success) {
+            m_statusLabel->setText(tr("Project loaded with errors"));
+            UserDialogs::warning(this, tr("Load Error"),
+                                 tr("The project loaded without the packages of files that could not be "
+                                    "read:\n%1")
+                                     .arg(m_loader.status().errors.join(QLatin1Char('\n'))));
+        }
     } else {
         m_statusLabel->setText(tr("Failed to load project"));
         m_loadTimeLabel->clear();

@@ -655,6 +655,8 @@ private slots:
         }
         QVERIFY2(r.err.contains(QStringLiteral("Strings.idl: struct Texts: bound MAX_TEXT of member limited not kept\n")),
                  qPrintable(r.err));
+        // Maps whose key and value lie in two modules convert without a warning.
+        QVERIFY2(!r.err.contains(QLatin1String("zone_room")), qPrintable(r.err));
         // Typedefs of the helper bitset and bitmask, also through other typedefs, are left
         // out, and so are the types of the members they type.
         for (const char *line : {"typedef T_inner_bitset_helper_alias of Helpers.idl not carried: "
@@ -731,8 +733,12 @@ private slots:
             {"Users_PSM.idl", "      map<int16, P_Helpers_PSM::T_Inner_alias_bounded_string_helper> A_names;"},
             {"Users_PSM.idl", "      map<P_Places_PSM::T_Level, P_Places_PSM::C_Room> A_rooms;"},
             {"Users_PSM.idl", "      map<int32, C_Guest, 8> A_guests;"},
+            // Key and value of two other modules, each written in its own.
+            {"Users_PSM.idl", "      map<P_Zone_PSM::T_Level, P_Places_PSM::C_Room> A_zone_rooms;"},
+            {"Users_PSM.idl", "      sequence<map<P_Zone_PSM::T_Level, P_Places_PSM::C_Room> > A_zone_room_lists;"},
             {"Users_PSM.idl", "#include \"Helpers_PSM.idl\""},
             {"Users_PSM.idl", "#include \"Places_PSM.idl\""},
+            {"Users_PSM.idl", "#include \"Zone_PSM.idl\""},
             {"Flagged_PSM.idl", "      /* MISSING TYPE */ A_cells;"},
         };
         for (const auto &e : expected) {
@@ -747,13 +753,13 @@ private slots:
         // Lines that Cyclone's idlc 0.10 cannot read (wchar, wstring, long double and map),
         // checked above as written, by file: the rest of the file must compile.
         const QHash<QString, int> unreadLines{{QStringLiteral("Idl4Types_PSM.idl"), 6},
-                                              {QStringLiteral("Users_PSM.idl"), 3}};
+                                              {QStringLiteral("Users_PSM.idl"), 5}};
         for (const QString &name : names) {
             const QString path = QDir(idl).filePath(name);
             QString file = path;
             if (unreadLines.contains(name)) {
                 static const QRegularExpression unread(
-                    QStringLiteral("^\\s*(?:wchar|wstring|long double|map<)[^\\n]*\\n"),
+                    QStringLiteral("^\\s*(?:wchar|wstring|long double|(?:sequence<)?map<)[^\\n]*\\n"),
                     QRegularExpression::MultilineOption);
                 QString text = QString::fromUtf8(readFile(path));
                 QCOMPARE(int(text.count(unread)), unreadLines.value(name));

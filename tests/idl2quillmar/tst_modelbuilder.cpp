@@ -1003,10 +1003,14 @@ private slots:
             << "map<P_H_PSM::T_Kind, P_H_PSM::C_Point>" << "";
         QTest::newRow("own module") << "map<short, Local> m;" << "map<int16, C_Local>" << "U"
                                     << "map<int16, C_Local>" << "";
-        QTest::newRow("two modules") << "map<H::Kind, Local> m;" << "map<Kind, C_Local>" << "U"
-                                     << "map<T_Kind, C_Local>"
-                                     << "struct S: member m: the types of map<Kind, C_Local> lie in "
-                                        "the modules H, U: an export writes them all in module U";
+        QTest::newRow("two modules") << "map<H::Kind, Local> m;" << "map<H::Kind, C_Local>" << "U"
+                                     << "map<P_H_PSM::T_Kind, C_Local>" << "";
+        QTest::newRow("two modules, key of the own")
+            << "map<Local, H::Point> m;" << "map<U::C_Local, C_Point>" << "H"
+            << "map<C_Local, P_H_PSM::C_Point>" << "";
+        QTest::newRow("two modules, key not declared")
+            << "map<Unknown, H::Kind> m;" << "map<U::Unknown, Kind>" << "H"
+            << "map<T_Unknown, P_H_PSM::T_Kind>" << "";
         QTest::newRow("not carried") << "map<short, H::B> m;" << "" << "" << "/* MISSING TYPE */"
                                      << "struct S: member m has no type: B is not carried "
                                         "(an export writes /* MISSING TYPE */)";

@@ -609,24 +609,28 @@ void ModelBuilder::resolveSequence(TypeReference &ref) const
 
 void ModelBuilder::resolveMap(TypeReference &ref, const QString &owner, const QString &member)
 {
-    // Key and value resolve as a sequence's element does; an export writes both in the
-    // module of the reference, so that is the module they are declared in.
+    // Key and value resolve as a sequence's element does. The reference keeps the module
+    // of the last of them; one that lies in another module is named with it
+    // ("Places::Room"), so that an export writes each in its own module.
     QStringList arguments;
     QString bound;
     if (!splitMapName(ref.name, arguments, bound))
         return;
     QStringList written;
     QStringList modules;
+    QList<int> named;
     TypeReference held;
     for (const QString &argument : std::as_const(arguments)) {
         if (argument.contains(QLatin1Char('<'))) {
             written << argument;
+            modules << QString();
             continue;
         }
         const QStringList parts = argument.split(QStringLiteral("::"));
         const QString basic = IdlBasicTypes::writtenForm(argument);
         if (!basic.isEmpty()) {
             written << basic;
+            modules << QString();
             continue;
         }
         TypeReference target;
@@ -640,24 +644,22 @@ void ModelBuilder::resolveMap(TypeReference &ref, const QString &owner, const QS
             ref.name.clear();
             return;
         }
-        const QString module = target.isResolved
-            ? moduleByGuid.value(target.guid, target.subsystem) : target.subsystem;
-        if (!modules.contains(module))
-            modules << module;
+        modules << (target.isResolved ? moduleByGuid.value(target.guid, target.subsystem)
+                                      : target.subsystem);
+        named << int(written.size());
         if (target.isResolved)
             held = target;
         written << target.name;
     }
+    if (!named.isEmpty()) {
+        ref.subsystem = modules.at(named.last());
+        for (const int i : std::as_const(named)) {
+            if (modules.at(i) != ref.subsystem)
+                written[i] = modules.at(i) + QStringLiteral("::") + written.at(i);
+        }
+    }
     ref.name = QStringLiteral("map<") + written.join(QStringLiteral(", "))
         + (bound.isEmpty() ? QString() : QStringLiteral(", ") + bound) + QLatin1Char('>');
-    if (modules.size() > 1) {
-        m_warnings << QStringLiteral("%1: member %2: the types of %3 lie in the modules %4: "
-                                     "an export writes them all in module %5")
-                          .arg(owner, member, ref.name, modules.join(QStringLiteral(", ")),
-                               modules.last());
-    }
-    if (!modules.isEmpty())
-        ref.subsystem = modules.last();
     if (held.isResolved) {
         ref.guid = held.guid;
         ref.metaclass = held.metaclass;

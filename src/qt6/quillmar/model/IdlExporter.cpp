@@ -1562,6 +1562,17 @@ QString IdlExporter::resolveTypeReference(const TypeReference &ref,
             if (!single) {
                 element.guid.clear();
                 element.metaclass.clear();
+                // A key or value that another package holds is named with it
+                // ("Places::Room"): written in the module that package is exported as.
+                const qsizetype scope = argument.lastIndexOf(QLatin1String("::"));
+                if (scope > 0 && !argument.contains(QLatin1Char('<'))
+                    && standardLibraryType(argument, currentModule).isEmpty()) {
+                    const TypeReference held = modelElement(argument, currentModule, false);
+                    element.name = argument.mid(scope + 2);
+                    element.subsystem = argument.left(scope);
+                    element.guid = held.guid;
+                    element.metaclass = held.metaclass;
+                }
             }
             return resolveTypeReference(element, currentModule);
         });

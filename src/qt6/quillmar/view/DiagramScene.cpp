@@ -94,6 +94,7 @@ QRectF DiagramScene::lookupLayoutRect(const QHash<QString, QRectF> &layout, cons
 void DiagramScene::setProject(const RhapsodyProject::Ptr &project)
 {
     m_project = project;
+    m_drawnModel.reset();
     buildGlobalClassIndex();
     buildGlobalTypeIndex();
     m_anyClassIndex.clear();
@@ -189,6 +190,7 @@ void DiagramScene::clearScene()
     m_currentSubsystem.reset();
     m_shownClassDiagram.reset();
     m_drawnLinkKeys.clear();
+    m_drawnModel.reset();
     setSceneRect(QRectF());
 }
 

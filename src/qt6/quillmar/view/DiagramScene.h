@@ -17,6 +17,8 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+
 class QGraphicsItem;
 class QGraphicsSceneMouseEvent;
 class QPen;
@@ -233,6 +235,11 @@ public:
     RhapsodyDiagram::Ptr m_shownClassDiagram;
     // Pair keys of the links the model passes drew, so a diagram's line is not drawn twice.
     QSet<QString> m_drawnLinkKeys;
+    // The model elements a drawn diagram can name, indexed once per display: a drag redraws
+    // the lines without walking the whole project again.
+    struct DrawnModel;
+    std::shared_ptr<const DrawnModel> m_drawnModel;
+    const DrawnModel &drawnModel();
 
 signals:
     void elementClicked(RhapsodyElement::Ptr element);

@@ -47,10 +47,12 @@ QPen linePen(const QColor &color, double width, Qt::PenStyle style = Qt::SolidLi
     return QPen(QBrush(color), width, style, Qt::SquareCap, Qt::BevelJoin);
 }
 
+} // namespace
+
 // The model elements a diagram can name, by GUID without its prefix: every package of the
 // project (nested ones included) and the shown package, walked depth first in model order;
 // the first holder of a GUID wins.
-struct DrawnModel
+struct DiagramScene::DrawnModel
 {
     QHash<QString, RhapsodyClass::Ptr> classes;
     QHash<QString, QString> classPackages;
@@ -58,13 +60,16 @@ struct DrawnModel
     QHash<QString, RhapsodyUseCase::Ptr> useCases;
     QHash<QString, RhapsodySubsystem::Ptr> packages;
 
-    DrawnModel(const RhapsodyProject::Ptr &project, const RhapsodySubsystem::Ptr &shown)
+    const RhapsodySubsystem *shown = nullptr;
+
+    DrawnModel(const RhapsodyProject::Ptr &project, const RhapsodySubsystem::Ptr &shownPackage)
+        : shown(shownPackage.get())
     {
         if (project) {
             for (const RhapsodySubsystem::Ptr &package : project->subsystems)
                 visit(package, 0);
         }
-        visit(shown, 0);
+        visit(shownPackage, 0);
     }
 
     void visit(const RhapsodySubsystem::Ptr &package, int depth)
@@ -102,6 +107,8 @@ struct DrawnModel
 
     QSet<const RhapsodySubsystem *> visited;
 };
+
+namespace {
 
 template <typename Item>
 Item *itemUnder(const QHash<QString, Item *> &map, const QString &guid)
@@ -193,13 +200,20 @@ QString dependencyStereotype(const RhapsodyProject::Ptr &project, const Rhapsody
 
 } // namespace
 
+const DiagramScene::DrawnModel &DiagramScene::drawnModel()
+{
+    if (!m_drawnModel || m_drawnModel->shown != m_currentSubsystem.get())
+        m_drawnModel = std::make_shared<const DrawnModel>(m_project, m_currentSubsystem);
+    return *m_drawnModel;
+}
+
 QList<BlockItem *> DiagramScene::placeDiagramNodes(const RhapsodyDiagram::Ptr &diagram, bool blocks,
                                                    const QString &ownPackageName)
 {
     QList<BlockItem *> made;
     if (!diagram)
         return made;
-    const DrawnModel model(m_project, m_currentSubsystem);
+    const DrawnModel &model = drawnModel();
     for (const DiagramItem &item : diagram->items) {
         if (!placesNode(item))
             continue;
@@ -310,7 +324,7 @@ void DiagramScene::drawDiagramLines(const RhapsodyDiagram::Ptr &diagram)
 {
     if (!diagram || diagram->connections.isEmpty())
         return;
-    const DrawnModel model(m_project, m_currentSubsystem);
+    const DrawnModel &model = drawnModel();
     const bool straight = diagram->diagramType == DiagramType::UseCase;
     QHash<QString, QGraphicsItem *> nodes;
     QHash<QString, QString> modelOfNode;

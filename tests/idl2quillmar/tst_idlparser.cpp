@@ -757,6 +757,13 @@ private slots:
             << "module A { interface I { struct Inside { long x; }; void op(); };"
                " struct S { long x; }; };"
             << QStringList{"A"} << QStringList{"A"} << QList<int>{1};
+        QTest::newRow("a comment after a module's brace")
+            << "module A { // the sample module\r\n  struct S { long x; };\r\n};\r\n"
+            << QStringList{"A"} << QStringList{"A"} << QList<int>{1};
+        QTest::newRow("a comment after closing braces")
+            << "module A {\n module B { /**< inner */\n  struct S { long x; };\n } // B\n}; // A\n"
+               "struct G { long x; };\n"
+            << QStringList{"B", "FILE"} << QStringList{"A::B", ""} << QList<int>{1, 1};
         QTest::newRow("an annotation definition declares nothing")
             << "@annotation Range { enum Kind { K_A }; long min; };\nmodule A { struct S { long x; }; };"
             << QStringList{"A"} << QStringList{"A"} << QList<int>{1};

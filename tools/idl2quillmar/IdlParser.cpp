@@ -204,6 +204,14 @@ QString shortText(const QString &text)
     return text.size() <= limit ? text : text.left(limit - 3) + QLatin1String("...");
 }
 
+// A brace alone on its logical line, or with the comment that followed it on its physical
+// line ("module A { // ..."), which the line splitter appends.
+bool isBraceLine(const QString &line, QChar brace)
+{
+    return line.size() >= 1 && line.at(0) == brace
+        && (line.size() == 1 || line.mid(1).trimmed().startsWith(QLatin1String("//")));
+}
+
 // Package name for the declarations of a file that lie outside any module: the file's base
 // name as an identifier, never empty (an empty name would make a hidden ".json" file).
 QString fileScopeName(const QString &filePath)
@@ -865,11 +873,11 @@ void IdlParser::parseLine(ParserState &state)
         parseModule(state);
         return;
     }
-    if (line == QLatin1String("{")) {
+    if (isBraceLine(line, QLatin1Char('{'))) {
         openBrace(state);
         return;
     }
-    if (line.startsWith(QLatin1String("};")) || line == QLatin1String("}")) {
+    if (line.startsWith(QLatin1String("};")) || isBraceLine(line, QLatin1Char('}'))) {
         closeBrace(state);
         return;
     }

@@ -59,6 +59,7 @@ struct DiagramScene::DrawnModel
     QHash<QString, RhapsodyActor::Ptr> actors;
     QHash<QString, RhapsodyUseCase::Ptr> useCases;
     QHash<QString, RhapsodySubsystem::Ptr> packages;
+    QHash<QString, QString> dependencyStereotypes;
 
     const RhapsodySubsystem *shown = nullptr;
 
@@ -90,6 +91,11 @@ struct DiagramScene::DrawnModel
         for (const RhapsodyUseCase::Ptr &useCase : package->useCases) {
             if (useCase)
                 insertOnce(useCases, useCase->guid, useCase);
+        }
+        for (const RhapsodySubsystem::DependencyInfo &dependency : package->dependencies) {
+            const QString key = bare(dependency.guid);
+            if (!key.isEmpty() && !dependencyStereotypes.contains(key))
+                dependencyStereotypes.insert(key, dependency.stereotype);
         }
         for (const RhapsodySubsystem::Ptr &nested : package->subsystems)
             visit(nested, depth + 1);
@@ -170,32 +176,6 @@ bool holds(const RhapsodyElement::Ptr &owner, const RhapsodyElement::Ptr &part)
         }
     }
     return false;
-}
-
-// The stereotype of the dependency with the GUID, from the first package that holds it.
-QString dependencyStereotype(const RhapsodyProject::Ptr &project, const RhapsodySubsystem::Ptr &shown,
-                             const QString &guid)
-{
-    if (guid.isEmpty())
-        return QString();
-    QList<RhapsodySubsystem::Ptr> pending;
-    if (shown)
-        pending.append(shown);
-    if (project)
-        pending.append(project->subsystems);
-    QSet<const RhapsodySubsystem *> seen;
-    while (!pending.isEmpty()) {
-        const RhapsodySubsystem::Ptr package = pending.takeFirst();
-        if (!package || seen.contains(package.get()))
-            continue;
-        seen.insert(package.get());
-        for (const RhapsodySubsystem::DependencyInfo &dependency : package->dependencies) {
-            if (bare(dependency.guid) == guid)
-                return dependency.stereotype;
-        }
-        pending.append(package->subsystems);
-    }
-    return QString();
 }
 
 } // namespace
@@ -290,7 +270,7 @@ void DiagramScene::drawKindLine(const DiagramConnection &connection, QGraphicsIt
             const QPointF side(u.x() * std::cos(r) - u.y() * std::sin(r), u.x() * std::sin(r) + u.y() * std::cos(r));
             addLine(QLineF(last, last + 10 * side), linePen(Qt::black, 1.5))->setZValue(kLineZ);
         }
-        const QString stereotype = dependencyStereotype(m_project, m_currentSubsystem, bare(connection.modelGuid));
+        const QString stereotype = drawnModel().dependencyStereotypes.value(bare(connection.modelGuid));
         if (!stereotype.isEmpty()) {
             QFont font(QStringLiteral("Sans"), 9);
             font.setStyle(QFont::StyleItalic);

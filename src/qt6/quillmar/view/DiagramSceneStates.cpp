@@ -122,34 +122,57 @@ bool isConnectorType(int stateType)
         || stateType == RhapsodyState::DiagramConnector;
 }
 
-// The model element a drawing shows: through the GUID index, else (a project read from JSON)
-// by a walk over the project's packages.
+// The model elements of one kind that a drawing shows: through the GUID index, else (a project
+// read from JSON) through an index of the project's packages, made once on the first miss.
 template <typename T>
-std::shared_ptr<T> findModelElement(const RhapsodyProject::Ptr &project, const QString &guid,
-                                    QList<std::shared_ptr<T>> RhapsodySubsystem::*list)
+class ModelElements
 {
-    if (guid.isEmpty())
-        return nullptr;
-    if (auto element = std::dynamic_pointer_cast<T>(GuidIndex::instance().element(guid)))
-        return element;
-    if (!project)
-        return nullptr;
-    const QString key = normalizeGuid(guid);
-    QList<RhapsodySubsystem::Ptr> pending = project->subsystems;
-    QSet<const RhapsodySubsystem *> seen;
-    while (!pending.isEmpty()) {
-        const RhapsodySubsystem::Ptr package = pending.takeFirst();
-        if (!package || seen.contains(package.get()))
-            continue;
-        seen.insert(package.get());
-        for (const auto &element : (*package).*list) {
-            if (element && normalizeGuid(element->guid) == key)
-                return element;
-        }
-        pending += package->subsystems;
+public:
+    using List = QList<std::shared_ptr<T>> RhapsodySubsystem::*;
+
+    ModelElements(const RhapsodyProject::Ptr &project, List list) : m_project(project), m_list(list) {}
+
+    std::shared_ptr<T> find(const QString &guid)
+    {
+        if (guid.isEmpty())
+            return nullptr;
+        if (auto element = std::dynamic_pointer_cast<T>(GuidIndex::instance().element(guid)))
+            return element;
+        if (!m_indexed)
+            index();
+        return m_byGuid.value(normalizeGuid(guid));
     }
-    return nullptr;
-}
+
+private:
+    // Breadth first in model order; the first holder of a GUID wins.
+    void index()
+    {
+        m_indexed = true;
+        if (!m_project)
+            return;
+        QList<RhapsodySubsystem::Ptr> pending = m_project->subsystems;
+        QSet<const RhapsodySubsystem *> seen;
+        while (!pending.isEmpty()) {
+            const RhapsodySubsystem::Ptr package = pending.takeFirst();
+            if (!package || seen.contains(package.get()))
+                continue;
+            seen.insert(package.get());
+            for (const auto &element : (*package).*m_list) {
+                if (!element)
+                    continue;
+                const QString key = normalizeGuid(element->guid);
+                if (!m_byGuid.contains(key))
+                    m_byGuid.insert(key, element);
+            }
+            pending += package->subsystems;
+        }
+    }
+
+    RhapsodyProject::Ptr m_project;
+    List m_list;
+    bool m_indexed = false;
+    QHash<QString, std::shared_ptr<T>> m_byGuid;
+};
 
 // Where a connector's symbol goes: the centre of its outline, or its translation when the file
 // gives no outline.
@@ -523,11 +546,12 @@ void DiagramScene::displayStateDiagram(const RhapsodyDiagram::Ptr &diagram)
     };
     QList<StateItem *> items;
     QList<QPair<StateItem *, QRectF>> outlined;
+    ModelElements<RhapsodyState> modelStates(m_project, &RhapsodySubsystem::states);
     for (const DiagramItem &node : diagram->items) {
         if (node.kind != 6 && !node.type.contains(QLatin1String("CGIState"), Qt::CaseInsensitive))
             continue;
         // A connector, or a state of a connector's kind, is told by the model element it shows.
-        const RhapsodyState::Ptr model = findModelElement(m_project, node.modelGuid, &RhapsodySubsystem::states);
+        const RhapsodyState::Ptr model = modelStates.find(node.modelGuid);
         int connectorType = model && isConnectorType(model->stateType) ? model->stateType : -1;
         if (connectorType < 0 && node.type == QLatin1String("CGIConnector"))
             connectorType = RhapsodyState::Junction;
@@ -614,6 +638,7 @@ void DiagramScene::drawStateDiagramTransitions(const RhapsodyDiagram::Ptr &diagr
             return item;
         return scenelookup::findByContainment(m_stateItems, orderedKeys, id);
     };
+    ModelElements<RhapsodyTransition> modelTransitions(m_project, &RhapsodySubsystem::transitions);
     for (const DiagramConnection &connection : diagram->connections) {
         StateItem *source = findEnd(connection.sourceId);
         StateItem *target = findEnd(connection.targetId);
@@ -625,7 +650,7 @@ void DiagramScene::drawStateDiagramTransitions(const RhapsodyDiagram::Ptr &diagr
         parseTransitionLabel(connection.label, trigger, guard, action);
         // A line without a label of its own shows its model transition's.
         if (connection.label.isEmpty()) {
-            if (const auto model = findModelElement(m_project, connection.modelGuid, &RhapsodySubsystem::transitions)) {
+            if (const auto model = modelTransitions.find(connection.modelGuid)) {
                 trigger = model->trigger;
                 guard = model->guard;
                 action = model->action;

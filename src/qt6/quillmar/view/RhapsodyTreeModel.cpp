@@ -241,13 +241,16 @@ void RhapsodyTreeModel::populateSubsystem(TreeItem *item, const RhapsodySubsyste
             if (!charted.contains(state.get()) && !(state && chartedGuids.contains(state->guid)))
                 addNode(folder, state, true);
         }
-        // By the names the rows show, like every other folder.
+        // By the names the rows show, like every other folder (each name looked up once).
+        QHash<const TreeItem *, QString> shown;
+        for (const TreeItem *child : std::as_const(folder->children)) {
+            if (child->element)
+                shown.insert(child, shownName(p, *child->element));
+        }
         std::stable_sort(folder->children.begin(), folder->children.end(),
-                         [&p](const TreeItem *a, const TreeItem *b) {
+                         [&shown](const TreeItem *a, const TreeItem *b) {
                              return a->element && b->element
-                                    && QString::compare(shownName(p, *a->element), shownName(p, *b->element),
-                                                        Qt::CaseInsensitive)
-                                           < 0;
+                                    && QString::compare(shown.value(a), shown.value(b), Qt::CaseInsensitive) < 0;
                          });
     }
 

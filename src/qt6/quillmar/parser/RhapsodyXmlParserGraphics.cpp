@@ -48,6 +48,18 @@ bool pointListParts(const QString &text, QStringList &parts, qint64 &count)
     return qint64(parts.size()) >= 2 * count + 1;
 }
 
+
+// A graphic's transform ("a b c d dx dy") as a matrix; false when the text holds fewer values.
+bool readTransform(const QString &text, QTransform &matrix)
+{
+    const QStringList t = splitBlanks(text);
+    if (t.size() < 6)
+        return false;
+    matrix = QTransform(toDoubleOrZero(t.at(0)), toDoubleOrZero(t.at(1)), toDoubleOrZero(t.at(2)),
+                        toDoubleOrZero(t.at(3)), toDoubleOrZero(t.at(4)), toDoubleOrZero(t.at(5)));
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -268,15 +280,11 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
         item.position = transformOffset(transform);
     if (!outline.isEmpty()) {
         QRectF box = polygonBoundingRect(outline);
-        const QStringList t = splitBlanks(transform);
-        if (!transform.isEmpty() && t.size() >= 6) {
-            // The outline's own origin is in the shape's local coordinates: it is scaled and
-            // shifted like every other point, never dropped in favour of the offset.
-            const QTransform toDiagram(toDoubleOrZero(t.at(0)), toDoubleOrZero(t.at(1)),
-                                       toDoubleOrZero(t.at(2)), toDoubleOrZero(t.at(3)),
-                                       toDoubleOrZero(t.at(4)), toDoubleOrZero(t.at(5)));
+        // The outline's own origin is in the shape's local coordinates: it is scaled and
+        // shifted like every other point, never dropped in favour of the offset.
+        QTransform toDiagram;
+        if (readTransform(transform, toDiagram))
             box = toDiagram.map(QPolygonF(box)).boundingRect();
-        }
         item.rect = box;
     }
     return item;
@@ -549,11 +557,8 @@ void RhapsodyXmlParser::readMessagePlace(QXmlStreamReader &xml, MessagePlaces &p
         points = placePoints(position);
     if (messageId.isEmpty() || points.isEmpty())
         return;
-    const QStringList t = splitBlanks(transform);
-    if (t.size() >= 6) {
-        const QTransform toDiagram(toDoubleOrZero(t.at(0)), toDoubleOrZero(t.at(1)),
-                                   toDoubleOrZero(t.at(2)), toDoubleOrZero(t.at(3)),
-                                   toDoubleOrZero(t.at(4)), toDoubleOrZero(t.at(5)));
+    QTransform toDiagram;
+    if (readTransform(transform, toDiagram)) {
         for (QPointF &point : points)
             point = toDiagram.map(point);
     }

@@ -303,6 +303,18 @@ QString readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// Every package, nested ones included, each before its own, as the window and `quillmar -e`
+// export them.
+QList<RhapsodySubsystem::Ptr> everyPackage(const QList<RhapsodySubsystem::Ptr> &list)
+{
+    QList<RhapsodySubsystem::Ptr> packages;
+    for (const RhapsodySubsystem::Ptr &package : list) {
+        packages.append(package);
+        packages += everyPackage(package->subsystems);
+    }
+    return packages;
+}
+
 } // namespace
 
 class TestIdlExporterIdlc : public QObject
@@ -364,16 +376,7 @@ void TestIdlExporterIdlc::exampleProjectCompiles()
     test::expectExampleProfileWarning();
     QVERIFY2(loader.loadProject(projectFile), qPrintable(loader.lastError()));
     QVERIFY(loader.project());
-    // Every package, nested ones included, as the window and `quillmar -e` export them.
-    QList<RhapsodySubsystem::Ptr> packages;
-    std::function<void(const QList<RhapsodySubsystem::Ptr> &)> collect =
-        [&](const QList<RhapsodySubsystem::Ptr> &list) {
-            for (const RhapsodySubsystem::Ptr &package : list) {
-                packages.append(package);
-                collect(package->subsystems);
-            }
-        };
-    collect(loader.project()->subsystems);
+    const QList<RhapsodySubsystem::Ptr> packages = everyPackage(loader.project()->subsystems);
     QTemporaryDir out;
     IdlExporter exporter;
     const int written = exporter.exportAll(packages, QDir(out.path()));
@@ -395,15 +398,7 @@ void TestIdlExporterIdlc::standardLibraryProject()
     ProjectLoader loader;
     QVERIFY2(loader.loadProject(test::fixturePath(QStringLiteral("rhapsody/stdtypes/StdTypes.rpyx"))),
              qPrintable(loader.lastError()));
-    QList<RhapsodySubsystem::Ptr> packages;
-    std::function<void(const QList<RhapsodySubsystem::Ptr> &)> collect =
-        [&](const QList<RhapsodySubsystem::Ptr> &list) {
-            for (const RhapsodySubsystem::Ptr &package : list) {
-                packages.append(package);
-                collect(package->subsystems);
-            }
-        };
-    collect(loader.project()->subsystems);
+    const QList<RhapsodySubsystem::Ptr> packages = everyPackage(loader.project()->subsystems);
 
     QTemporaryDir out;
     const QDir dir(out.path());

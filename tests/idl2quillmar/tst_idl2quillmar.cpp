@@ -187,12 +187,13 @@ struct Compiled
 };
 
 // Compiles one IDL file with idlc, the output folder of an export on the include path.
-Compiled compileIdl(const QString &file, const QString &includeDir, const QString &scratch)
+Compiled compileIdl(const QString &file, const QString &includeDir, const QString &scratch,
+                    const QStringList &options = {})
 {
     QProcess idlc;
     idlc.setProcessChannelMode(QProcess::MergedChannels);
-    idlc.start(idlcPath(), {QStringLiteral("-l"), QStringLiteral("c"), QStringLiteral("-o"),
-                            scratch, QStringLiteral("-I"), includeDir, file});
+    idlc.start(idlcPath(), options + QStringList{QStringLiteral("-l"), QStringLiteral("c"), QStringLiteral("-o"),
+                                                 scratch, QStringLiteral("-I"), includeDir, file});
     Compiled result;
     if (!idlc.waitForFinished(-1))
         return result;
@@ -782,6 +783,52 @@ private slots:
                 QVERIFY2(line.contains(QLatin1String("/* MISSING TYPE */")), qPrintable(c.output));
             }
             QVERIFY2(errors > 0, qPrintable(c.output));
+        }
+    }
+
+    void convertedDeclarationOrderCompiles()
+    {
+        // Declarations that use the one before them (array typedefs of array typedefs), and a
+        // union and a struct that use each other, converted and exported again: each
+        // declaration follows what it uses, the struct is declared ahead of the union, and
+        // the files compile.
+        const QString json = newDir();
+        const Run r = run({QStringLiteral("-i"), quillmar::test::fixturePath(QStringLiteral("idl2quillmar/ordering")),
+                           QStringLiteral("-o"), json});
+        QCOMPARE(r.exitCode, 0);
+        const QString idl = newDir();
+        QString exportErrors;
+        QVERIFY(exportIdl(json + QStringLiteral("/project.json"), idl, &exportErrors));
+        QVERIFY2(!exportErrors.contains(QLatin1String("WARN")), qPrintable(exportErrors));
+        const QString m = QString::fromUtf8(readFile(idl + QStringLiteral("/M_PSM.idl")));
+        const QString cycle = QString::fromUtf8(readFile(idl + QStringLiteral("/Cycle_PSM.idl")));
+        const QStringList inOrder[] = {
+            {m, "   typedef int32 T_A3[3];\n", "   typedef T_A3 T_A4[6];\n", "   typedef sequence<T_A4, 2> T_S;\n",
+             "   struct C_T\n"},
+            {cycle, "   struct C_container;\n", "   union T_Choice switch (E_Choice)\n",
+             "         C_container A_inner;\n", "   struct C_container\n", "      T_Choice A_choice;\n"}};
+        for (const QStringList &expected : inOrder) {
+            qsizetype at = 0;
+            for (int i = 1; i < expected.size(); ++i) {
+                const qsizetype found = expected.first().indexOf(expected.at(i), at);
+                QVERIFY2(found >= 0, qPrintable(expected.at(i) + QStringLiteral(" in order in\n") + expected.first()));
+                at = found + expected.at(i).size();
+            }
+        }
+
+        if (idlcPath().isEmpty())
+            QSKIP("idlc not found (Debian package cyclonedds-tools)");
+        QTemporaryDir scratch;
+        const QStringList names = QDir(idl).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
+        QCOMPARE(names, (QStringList{"Cycle_PSM.idl", "GVA_Common_PSM.idl", "LDM_Common_PSM.idl",
+                                     "LDM_Primitive_PSM.idl", "M_PSM.idl"}));
+        for (const QString &name : names) {
+            // Cyclone's idlc 0.10 builds no type information for types that use each other
+            // (not even for the hand-written input): -t leaves it out.
+            const QStringList options = name == QLatin1String("Cycle_PSM.idl") ? QStringList{QStringLiteral("-t")}
+                                                                                : QStringList();
+            const Compiled c = compileIdl(QDir(idl).filePath(name), idl, scratch.path(), options);
+            QVERIFY2(c.exitCode == 0, qPrintable(name + QLatin1Char(' ') + c.output));
         }
     }
 

@@ -158,6 +158,7 @@ private slots:
     void templateTypedMembers();
     void standardLibraryMembers();
     void voidTypes();
+    void voidPointerTypes();
     void duplicateMemberNames();
 
     void includes_data();
@@ -168,6 +169,8 @@ private slots:
     void goldenPackage();
     void typedefPasses();
     void declarationOrder();
+    void usesBeforeDeclarations_data();
+    void usesBeforeDeclarations();
     void moduleScopeCollisions();
     void identifiersSanitised();
     void keywordIncludesOnlyWrittenFiles_data();
@@ -650,6 +653,12 @@ void TestIdlExporter::typedefs_data()
     QTest::newRow("typedef of predefined void") << td << "UnknownType" << "PredefinedTypesCpp::void"
                                                 << "" << "" << "";
     QTest::newRow("language void") << lang << "Opaque" << "" << "void" << "" << "";
+    // Nor for a pointer to void, as generated models write it.
+    QTest::newRow("typedef of predefined void pointer") << td << "UnknownType" << "PredefinedTypesCpp::void *"
+                                                        << "" << "" << "";
+    QTest::newRow("typedef of const void pointer") << td << "Raw" << "const void*" << "" << "" << "";
+    QTest::newRow("typedef of void pointer pointer") << td << "Raw" << "void **" << "" << "" << "";
+    QTest::newRow("language void pointer") << lang << "Handle" << "" << "void *" << "" << "";
 }
 
 void TestIdlExporter::typedefs()
@@ -999,6 +1008,47 @@ void TestIdlExporter::voidTypes()
              qPrintable(text));
 }
 
+void TestIdlExporter::voidPointerTypes()
+{
+    // A generated model's typedef of void *: not written, named in a warning, and what is
+    // typed by it (by GUID or by package and name) is marked.
+    auto gen = makePackage(QStringLiteral("Gen"));
+    auto unknown = makeType(TypeKind::Typedef, QStringLiteral("UnknownType"),
+                            QStringLiteral("PredefinedTypesCpp::void *"));
+    unknown->guid = QStringLiteral("GUID unknown-pointer");
+    gen->addType(unknown);
+    GuidIndex::instance().addEntry(unknown->guid, QStringLiteral("IType"), unknown->name,
+                                   QStringLiteral("/m/Gen.sbsx"));
+    GuidIndex::instance().registerElement(unknown->guid, unknown);
+    gen->addType(makeType(TypeKind::Typedef, QStringLiteral("Count"), QStringLiteral("long")));
+    auto holder = makeClass(QStringLiteral("Holder"));
+    auto byGuid = makeAttribute(QStringLiteral("byGuid"), QString());
+    byGuid->type.guid = unknown->guid;
+    holder->addAttribute(byGuid);
+    holder->addAttribute(makeAttribute(QStringLiteral("byName"), QStringLiteral("UnknownType"), QStringLiteral("Gen")));
+    holder->addAttribute(makeAttribute(QStringLiteral("count"), QStringLiteral("Count"), QStringLiteral("Gen")));
+    gen->addClass(holder);
+
+    QTemporaryDir dir;
+    IdlExporter e;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("Gen_PSM.idl"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         "IdlExporter: Type \"UnknownType\" in package \"Gen\" is declared as void *, which IDL has "
+                         "no type for: not written; members of that type are marked /* MISSING TYPE */");
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("IdlExporter: %1 with 2 unresolved types (/* MISSING TYPE */), "
+                                                   "first: A_byGuid, A_byName").arg(path)));
+    QCOMPARE(e.exportAll({gen}, QDir(dir.path())), 1);
+    QCOMPARE(e.exportedTypeCount, 1);
+
+    const QString text = readFile(path);
+    for (const char *line : {"   typedef int32 T_Count;\n", "      /* MISSING TYPE */ A_byGuid;\n",
+                             "      /* MISSING TYPE */ A_byName;\n", "      T_Count A_count;\n"})
+        QVERIFY2(text.contains(QLatin1String(line)), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("T_UnknownType")) && !text.contains(QLatin1String("void")),
+             qPrintable(text));
+}
+
 void TestIdlExporter::classStructEdgeCases()
 {
     IdlExporter e;
@@ -1305,6 +1355,105 @@ void TestIdlExporter::declarationOrder()
     QVERIFY(pos("struct C_Track") < pos("struct C_Route\n"));
     QVERIFY(pos("struct C_Route\n") < pos("struct C_Route_follow"));
     QVERIFY(text.contains(QStringLiteral("C_Track A_track;")));
+    // An order that satisfies every use declares nothing ahead.
+    QVERIFY(!text.contains(QStringLiteral("struct C_Track;")));
+}
+
+void TestIdlExporter::usesBeforeDeclarations_data()
+{
+    QTest::addColumn<RhapsodySubsystem::Ptr>("package");
+    QTest::addColumn<QStringList>("inOrder");  // fragments of the module body, in this order
+    QTest::addColumn<QStringList>("absent");
+
+    auto classTyped = [](const QString &name, const QString &cls, const QString &package) {
+        auto a = makeAttribute(name, cls, package);
+        a->type.metaclass = QStringLiteral("IClass");
+        return a;
+    };
+
+    // Array typedefs as the converter keeps them: the array's name stands before its
+    // dimensions, and its users still follow it.
+    auto arrays = makePackage(QStringLiteral("M"));
+    arrays->addType(makeType(TypeKind::Typedef, QStringLiteral("A3"), QStringLiteral("long"),
+                             QStringLiteral("long[3]")));
+    arrays->addType(makeType(TypeKind::Typedef, QStringLiteral("A4"), QStringLiteral("A3"),
+                             QStringLiteral("A3[6]")));
+    arrays->addType(makeType(TypeKind::Typedef, QStringLiteral("S"), QStringLiteral("A4"),
+                             QStringLiteral("sequence<A4, 2>"), QStringLiteral("2")));
+    auto t = makeClass(QStringLiteral("T"));
+    t->addAttribute(makeAttribute(QStringLiteral("s"), QStringLiteral("S"), QStringLiteral("M")));
+    arrays->addClass(t);
+    QTest::newRow("array typedefs")
+        << arrays
+        << QStringList{"   typedef int32 T_A3[3];\n", "   typedef T_A3 T_A4[6];\n",
+                       "   typedef sequence<T_A4, 2> T_S;\n", "   struct C_T\n", "      T_S A_s;\n"}
+        << QStringList{"struct C_T;"};
+
+    // A union with a case of a struct written after it, the struct holding the union: the
+    // struct is declared ahead of the union.
+    auto cycle = makePackage(QStringLiteral("R"));
+    auto choice = makeType(TypeKind::Union, QStringLiteral("U"));
+    auto c = classTyped(QStringLiteral("c"), QStringLiteral("C_container"), QStringLiteral("R"));
+    c->guid = QStringLiteral("GUID u-case-c");
+    choice->addChild(c);
+    choice->addAggregate(c->guid);
+    auto n = makeAttribute(QStringLiteral("n"), QStringLiteral("int32"));
+    n->guid = QStringLiteral("GUID u-case-n");
+    choice->addChild(n);
+    choice->addAggregate(n->guid);
+    cycle->addType(choice);
+    auto container = makeClass(QStringLiteral("container"));
+    container->addAttribute(makeAttribute(QStringLiteral("u"), QStringLiteral("U"), QStringLiteral("R")));
+    cycle->addClass(container);
+    QTest::newRow("union and struct")
+        << cycle
+        << QStringList{"{\n   struct C_container;\n\n   enum E_U\n", "   union T_U switch (E_U)\n",
+                       "         C_container A_c;\n", "   struct C_container\n", "      T_U A_u;\n"}
+        << QStringList{"union T_U;"};
+
+    // Two structs that use each other, and a third after them that uses one: only the
+    // struct used ahead of its declaration is declared ahead, once.
+    auto pair = makePackage(QStringLiteral("Pair"));
+    auto first = makeClass(QStringLiteral("First"));
+    first->addAttribute(classTyped(QStringLiteral("second"), QStringLiteral("Second"), QStringLiteral("Pair")));
+    auto second = makeClass(QStringLiteral("Second"));
+    second->addAttribute(classTyped(QStringLiteral("first"), QStringLiteral("First"), QStringLiteral("Pair")));
+    second->addOperation(makeOperation(QStringLiteral("swap")));
+    auto third = makeClass(QStringLiteral("Third"));
+    third->addAttribute(classTyped(QStringLiteral("second"), QStringLiteral("Second"), QStringLiteral("Pair")));
+    pair->addClass(first);
+    pair->addClass(second);
+    pair->addClass(third);
+    QTest::newRow("two structs")
+        << pair
+        << QStringList{"{\n   struct C_Second;\n\n   @autoid @mutable\n   struct C_First\n",
+                       "   struct C_Second\n", "   struct C_Second_swap\n", "   struct C_Third\n"}
+        << QStringList{"struct C_First;", "struct C_Third;"};
+}
+
+void TestIdlExporter::usesBeforeDeclarations()
+{
+    QFETCH(RhapsodySubsystem::Ptr, package);
+    QFETCH(QStringList, inOrder);
+    QFETCH(QStringList, absent);
+    IdlExporter e;
+    e.includeGuards = false;
+    e.generateTopicNames = false;
+    e.includeComments = false;
+    QTemporaryDir dir;
+    QVERIFY(e.exportSubsystem(package, QDir(dir.path())));
+    const QString text = readFile(dir.filePath(package->name + QStringLiteral("_PSM.idl")));
+    qsizetype at = 0;
+    for (const QString &fragment : std::as_const(inOrder)) {
+        const qsizetype found = text.indexOf(fragment, at);
+        QVERIFY2(found >= 0, qPrintable(fragment + QStringLiteral(" in order in\n") + text));
+        at = found + fragment.size();
+    }
+    for (const QString &fragment : std::as_const(absent))
+        QVERIFY2(!text.contains(fragment), qPrintable(fragment + QStringLiteral(" in\n") + text));
+    // Written the same way every time.
+    QVERIFY(e.exportSubsystem(package, QDir(dir.path())));
+    QCOMPARE(readFile(dir.filePath(package->name + QStringLiteral("_PSM.idl"))), text);
 }
 
 void TestIdlExporter::moduleScopeCollisions()

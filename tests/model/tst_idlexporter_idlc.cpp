@@ -392,7 +392,7 @@ void TestIdlExporterIdlc::exampleProjectCompiles()
 // Attribute, argument and typedef types of the C++ standard library as a Rhapsody project
 // holds them: handles into the package "std" of a project-local profile, handles into a
 // "std" the project does not hold, and declarations written in place; and a generated
-// model's typedef of void.
+// model's typedefs of void and of a pointer to void.
 void TestIdlExporterIdlc::standardLibraryProject()
 {
     ProjectLoader loader;
@@ -418,7 +418,10 @@ void TestIdlExporterIdlc::standardLibraryProject()
                          qPrintable(QStringLiteral("IdlExporter: %1 with 3 unresolved types (/* MISSING TYPE */), "
                                                    "first: T_Alias, A_thing, A_opaque")
                                         .arg(dir.filePath(QStringLiteral("Generated_PSM.idl")))));
-    QCOMPARE(exporter.exportAll(packages, dir), 8);
+    QTest::ignoreMessage(QtWarningMsg,
+                         "IdlExporter: Type \"UnknownType\" in package \"Pointers\" is declared as void *, which IDL "
+                         "has no type for: not written; members of that type are marked /* MISSING TYPE */");
+    QCOMPARE(exporter.exportAll(packages, dir), 9);
     QStringList passedOver;
     for (const IdlExporter::PassedOver &p : std::as_const(exporter.passedOver))
         passedOver << p.package + QStringLiteral(": ") + p.reason;
@@ -426,8 +429,8 @@ void TestIdlExporterIdlc::standardLibraryProject()
 
     const QStringList written = dir.entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
     QCOMPARE(written, (QStringList{"GVA_Common_PSM.idl", "Gaps_PSM.idl", "Generated_PSM.idl",
-                                   "LDM_Common_PSM.idl", "LDM_Primitive_PSM.idl", "Stations_PSM.idl",
-                                   "Tracks_PSM.idl", "Wide_PSM.idl"}));
+                                   "LDM_Common_PSM.idl", "LDM_Primitive_PSM.idl", "Pointers_PSM.idl",
+                                   "Stations_PSM.idl", "Tracks_PSM.idl", "Wide_PSM.idl"}));
     // Every file included is one the run wrote.
     static const QRegularExpression include(QStringLiteral("^#include \"([^\"]+)\"$"),
                                             QRegularExpression::MultilineOption);
@@ -457,13 +460,16 @@ void TestIdlExporterIdlc::standardLibraryProject()
           "      /* MISSING TYPE */ A_unknown;", "      double A_fine;"}},
         {QStringLiteral("Generated_PSM.idl"),
          {"   typedef /* MISSING TYPE */ T_Alias;", "      /* MISSING TYPE */ A_thing;",
-          "      /* MISSING TYPE */ A_opaque;", "      int32 A_count;"}}};
+          "      /* MISSING TYPE */ A_opaque;", "      int32 A_count;"}},
+        // A typedef of void * is not written: the rest of the package compiles.
+        {QStringLiteral("Pointers_PSM.idl"), {"   typedef int32 T_Count;", "      T_Count A_count;"}}};
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         const QStringList lines = readAll(dir.filePath(it.key())).split(QLatin1Char('\n'));
         for (const QString &line : it.value())
             QVERIFY2(lines.contains(line), qPrintable(it.key() + QStringLiteral(": ") + line));
         QVERIFY2(!lines.join(QLatin1Char('\n')).contains(QLatin1String("std")), qPrintable(it.key()));
         QVERIFY2(!lines.join(QLatin1Char('\n')).contains(QLatin1String("void")), qPrintable(it.key()));
+        QVERIFY2(!lines.join(QLatin1Char('\n')).contains(QLatin1String("T_UnknownType")), qPrintable(it.key()));
     }
 
     // The rest compiles.
@@ -472,7 +478,8 @@ void TestIdlExporterIdlc::standardLibraryProject()
         QVERIFY(QFile::rename(dir.filePath(file), QDir(checkedOnly.path()).filePath(file)));
     QStringList compiled;
     const QStringList failures = compileAll(out.path(), &compiled);
-    QCOMPARE(compiled.size(), 5);
+    QCOMPARE(compiled, (QStringList{"GVA_Common_PSM.idl", "LDM_Common_PSM.idl", "LDM_Primitive_PSM.idl",
+                                    "Pointers_PSM.idl", "Stations_PSM.idl", "Tracks_PSM.idl"}));
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 

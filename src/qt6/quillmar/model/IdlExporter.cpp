@@ -385,18 +385,28 @@ bool precededByScope(const QString &masked, const Token &t)
         && masked.at(t.pos - 2) == QLatin1Char(':');
 }
 
+// A name one generated declaration block introduces into the module scope, with the
+// keyword that can declare it ahead ("struct", "union"; empty for any other).
+struct DeclaredName
+{
+    QString name;
+    QString forwardKeyword;
+};
+
 // Module-scope names one generated declaration block introduces: its type names, the
 // enumerators of its enumerations and its constants. Struct and union members are not.
-QStringList declaredNames(const QString &masked)
+QList<DeclaredName> declaredNames(const QString &masked)
 {
     static const QRegularExpression enumRe(QStringLiteral("^enum\\s+(\\w+)$"));
     static const QRegularExpression structRe(QStringLiteral("^struct\\s+(\\w+)$"));
     static const QRegularExpression unionRe(QStringLiteral("^union\\s+(\\w+)\\s+switch\\b"));
-    static const QRegularExpression typedefRe(QStringLiteral("^typedef\\b.*\\b(\\w+)\\s*;$"));
+    // An array typedef's dimensions follow its name ("typedef T_A3 T_A4[6];").
+    static const QRegularExpression typedefRe(
+        QStringLiteral("^typedef\\b.*\\b(\\w+)\\s*(?:\\[\\s*\\d+\\s*\\]\\s*)*;$"));
     static const QRegularExpression constRe(QStringLiteral("^const\\s+\\w+\\s+(\\w+)\\s*="));
     static const QRegularExpression enumeratorRe(QStringLiteral("^(\\w+)\\s*,?$"));
 
-    QStringList names;
+    QList<DeclaredName> names;
     int depth = 0;
     bool enumPending = false;
     bool inEnum = false;
@@ -408,17 +418,19 @@ QStringList declaredNames(const QString &masked)
         if (depth == 0) {
             QRegularExpressionMatch m;
             if ((m = enumRe.match(t)).hasMatch()) {
-                names.append(m.captured(1));
+                names.append({m.captured(1), QString()});
                 enumPending = true;
-            } else if ((m = structRe.match(t)).hasMatch() || (m = unionRe.match(t)).hasMatch()
-                       || (m = typedefRe.match(t)).hasMatch()
-                       || (m = constRe.match(t)).hasMatch()) {
-                names.append(m.captured(1));
+            } else if ((m = structRe.match(t)).hasMatch()) {
+                names.append({m.captured(1), QStringLiteral("struct")});
+            } else if ((m = unionRe.match(t)).hasMatch()) {
+                names.append({m.captured(1), QStringLiteral("union")});
+            } else if ((m = typedefRe.match(t)).hasMatch() || (m = constRe.match(t)).hasMatch()) {
+                names.append({m.captured(1), QString()});
             }
         } else if (depth == 1 && inEnum) {
             const QRegularExpressionMatch m = enumeratorRe.match(t);
             if (m.hasMatch())
-                names.append(m.captured(1));
+                names.append({m.captured(1), QString()});
         }
         const int opens = int(t.count(QLatin1Char('{')));
         const int closes = int(t.count(QLatin1Char('}')));
@@ -451,6 +463,7 @@ struct Block
 {
     QString text;
     QStringList declared;
+    QHash<QString, QString> forwardKeyword;  // declared struct or union name -> its keyword
     QSet<QString> used;
     bool followsPrevious = false;  // a command struct stays right after its topic struct
 };
@@ -463,16 +476,18 @@ bool resolveBlockNames(QList<Block> &blocks, const QString &module)
     bool hasDeclarations = false;
     for (Block &block : blocks) {
         QString masked = codeMask(block.text);
-        const QStringList declared = declaredNames(masked);
-        for (const QString &name : declared) {
+        const QList<DeclaredName> declared = declaredNames(masked);
+        for (const DeclaredName &d : declared) {
+            QString name = d.name;
             if (taken.contains(name.toLower())) {
-                const QString renamed = uniqueName(name, taken);
-                block.text = renameIdentifier(block.text, name, renamed);
-                block.declared.append(renamed);
+                name = uniqueName(d.name, taken);
+                block.text = renameIdentifier(block.text, d.name, name);
             } else {
                 taken.insert(name.toLower());
-                block.declared.append(name);
             }
+            block.declared.append(name);
+            if (!d.forwardKeyword.isEmpty())
+                block.forwardKeyword.insert(name, d.forwardKeyword);
         }
         if (!block.declared.isEmpty())
             hasDeclarations = true;
@@ -504,6 +519,7 @@ QList<Block> joinFollowers(const QList<Block> &blocks)
             Block &unit = units.last();
             unit.text += block.text;
             unit.declared += block.declared;
+            unit.forwardKeyword.insert(block.forwardKeyword);
             unit.used.unite(block.used);
         } else {
             units.append(block);
@@ -512,10 +528,77 @@ QList<Block> joinFollowers(const QList<Block> &blocks)
     return units;
 }
 
+// Strongly connected components of the dependency graph (iterative Tarjan): the component
+// number of each block; blocks of one cycle share one.
+QList<int> dependencyComponents(const QList<QList<int>> &deps)
+{
+    const int n = int(deps.size());
+    QList<int> component(n, -1);
+    QList<int> index(n, -1);
+    QList<int> low(n, 0);
+    QList<bool> onStack(n, false);
+    QList<int> stack;
+    int counter = 0;
+    int components = 0;
+    struct Frame
+    {
+        int node;
+        int next;
+    };
+    for (int root = 0; root < n; ++root) {
+        if (index.at(root) >= 0)
+            continue;
+        QList<Frame> frames{{root, 0}};
+        index[root] = low[root] = counter++;
+        stack.append(root);
+        onStack[root] = true;
+        while (!frames.isEmpty()) {
+            Frame &f = frames.last();
+            if (f.next < deps.at(f.node).size()) {
+                const int w = deps.at(f.node).at(f.next++);
+                if (index.at(w) < 0) {
+                    index[w] = low[w] = counter++;
+                    stack.append(w);
+                    onStack[w] = true;
+                    frames.append({w, 0});
+                } else if (onStack.at(w)) {
+                    low[f.node] = std::min(low.at(f.node), index.at(w));
+                }
+                continue;
+            }
+            const int v = f.node;
+            frames.removeLast();
+            if (!frames.isEmpty())
+                low[frames.last().node] = std::min(low.at(frames.last().node), low.at(v));
+            if (low.at(v) == index.at(v)) {
+                int w;
+                do {
+                    w = stack.takeLast();
+                    onStack[w] = false;
+                    component[w] = components;
+                } while (w != v);
+                ++components;
+            }
+        }
+    }
+    return component;
+}
+
+// One block in the written order, with the structs and unions that must be declared ahead
+// of it ("struct C_X;"): those of its cycle it uses before they are written.
+struct OrderedBlock
+{
+    int index = 0;
+    QList<QPair<QString, QString>> forwards;  // keyword, name
+};
+
 // Orders blocks so that each comes after the blocks declaring what it uses; among the
-// blocks free to go, the earliest in the original order goes first. A cycle (which no
-// order could satisfy) keeps the original order for its members.
-QList<int> dependencyOrder(const QList<Block> &blocks)
+// blocks free to go, the earliest in the original order goes first. Where blocks use each
+// other, the earliest of them whose uses lie within that cycle goes first (one whose
+// unwritten uses can all be declared ahead preferred), with forward declarations of the
+// structs and unions it uses; a cycle of other kinds, which no order satisfies, keeps the
+// original order.
+QList<OrderedBlock> dependencyOrder(const QList<Block> &blocks)
 {
     const int n = int(blocks.size());
     QHash<QString, int> declaredBy;
@@ -526,6 +609,7 @@ QList<int> dependencyOrder(const QList<Block> &blocks)
         }
     }
     QList<QList<int>> dependents(n);
+    QList<QList<int>> dependencies(n);
     QList<int> pending(n, 0);
     for (int i = 0; i < n; ++i) {
         QSet<int> deps;
@@ -539,6 +623,7 @@ QList<int> dependencyOrder(const QList<Block> &blocks)
         for (int d : sortedDeps)
             dependents[d].append(i);
         pending[i] = int(sortedDeps.size());
+        dependencies[i] = sortedDeps;
     }
     std::set<int> ready;
     std::set<int> remaining;
@@ -547,22 +632,62 @@ QList<int> dependencyOrder(const QList<Block> &blocks)
         if (pending.at(i) == 0)
             ready.insert(i);
     }
-    QList<int> order;
+    QList<int> component;  // computed at the first cycle only
+
+    // The names a block uses that unwritten blocks declare, by declaring block then name.
+    auto unwrittenUses = [&](int i) {
+        QList<QPair<int, QString>> uses;
+        for (const QString &name : blocks.at(i).used) {
+            const auto it = declaredBy.constFind(name);
+            if (it != declaredBy.constEnd() && it.value() != i && remaining.count(it.value()))
+                uses.append({it.value(), name});
+        }
+        std::sort(uses.begin(), uses.end());
+        return uses;
+    };
+
+    QList<OrderedBlock> order;
     order.reserve(n);
     while (!remaining.empty()) {
-        int next;
+        OrderedBlock next;
         if (!ready.empty()) {
-            next = *ready.begin();
+            next.index = *ready.begin();
             ready.erase(ready.begin());
         } else {
-            next = *remaining.begin();
+            if (component.isEmpty())
+                component = dependencyComponents(dependencies);
+            int chosen = -1;
+            int fallback = -1;
+            for (int i : remaining) {
+                bool withinCycle = true;
+                bool declarable = true;
+                for (const auto &use : unwrittenUses(i)) {
+                    withinCycle = withinCycle && component.at(use.first) == component.at(i);
+                    declarable = declarable && blocks.at(use.first).forwardKeyword.contains(use.second);
+                }
+                if (!withinCycle)
+                    continue;
+                if (declarable) {
+                    chosen = i;
+                    break;
+                }
+                if (fallback < 0)
+                    fallback = i;
+            }
+            next.index = chosen >= 0 ? chosen : fallback >= 0 ? fallback : *remaining.begin();
+            for (const auto &use : unwrittenUses(next.index)) {
+                const QString keyword = blocks.at(use.first).forwardKeyword.value(use.second);
+                if (!keyword.isEmpty())
+                    next.forwards.append({keyword, use.second});
+            }
         }
-        remaining.erase(next);
-        order.append(next);
-        for (int d : dependents.at(next)) {
+        remaining.erase(next.index);
+        ready.erase(next.index);
+        for (int d : dependents.at(next.index)) {
             if (remaining.count(d) && --pending[d] == 0)
                 ready.insert(d);
         }
+        order.append(next);
     }
     return order;
 }
@@ -1091,10 +1216,19 @@ bool IdlExporter::isVoidType(const RhapsodyType &type) const
         text = decodePercentEscapes(type.declaration);
         text.remove(QLatin1String("%s"));
     }
-    text = text.simplified();
+    return !voidText(text).isEmpty();
+}
+
+// A type text as void is written: "void", or a pointer to it ("void *", "const void*"), which
+// IDL has no type for either; the simplified text without a package, else empty.
+QString IdlExporter::voidText(const QString &text) const
+{
+    QString t = text.simplified();
     // "void" is a keyword: no model type has the name, whatever package a handle names.
-    const qsizetype scope = text.lastIndexOf(QLatin1String("::"));
-    return (scope >= 0 ? text.mid(scope + 2).trimmed() : text) == QLatin1String("void");
+    const qsizetype scope = t.lastIndexOf(QLatin1String("::"));
+    if (scope >= 0)
+        t = t.mid(scope + 2).trimmed();
+    return withoutQualifiers(t) == QLatin1String("void") ? t : QString();
 }
 
 bool IdlExporter::namesVoidType(const TypeReference &ref, const QString &currentModule) const
@@ -1125,10 +1259,13 @@ void IdlExporter::warnVoidTypes(const RhapsodySubsystem::Ptr &subsystem) const
 {
     for (const RhapsodyType::Ptr &type : subsystem->types) {
         if (type && isVoidType(*type)) {
+            QString declared = type->baseType;
+            if (declared.isEmpty())
+                declared = decodePercentEscapes(type->declaration).remove(QLatin1String("%s"));
             qWarning().noquote() << QStringLiteral("IdlExporter: Type \"%1\" in package \"%2\" is declared as "
-                                                   "void, which IDL has no type for: not written; members "
+                                                   "%3, which IDL has no type for: not written; members "
                                                    "of that type are marked /* MISSING TYPE */")
-                                        .arg(type->name, subsystem->name);
+                                        .arg(type->name, subsystem->name, voidText(declared));
         }
     }
 }
@@ -1198,7 +1335,7 @@ QString IdlExporter::generateModuleBody(const RhapsodySubsystem::Ptr &subsystem,
     m_writingModule = module;
     QList<Block> blocks;
     auto add = [&blocks](const QString &text, bool followsPrevious = false) {
-        blocks.append(Block{text, {}, {}, followsPrevious});
+        blocks.append(Block{text, {}, {}, {}, followsPrevious});
     };
 
     auto typesOfKind = [this, &subsystem](TypeKind kind) {
@@ -1266,8 +1403,17 @@ QString IdlExporter::generateModuleBody(const RhapsodySubsystem::Ptr &subsystem,
     const QList<Block> units = joinFollowers(blocks);
 
     QString body;
-    for (int index : dependencyOrder(units))
-        body += units.at(index).text;
+    QSet<QString> declaredAhead;
+    for (const OrderedBlock &block : dependencyOrder(units)) {
+        for (const auto &forward : block.forwards) {
+            if (!declaredAhead.contains(forward.second)) {
+                declaredAhead.insert(forward.second);
+                body += indent(1) + forward.first + QLatin1Char(' ') + forward.second
+                    + QStringLiteral(";\n\n");
+            }
+        }
+        body += units.at(block.index).text;
+    }
     return body;
 }
 

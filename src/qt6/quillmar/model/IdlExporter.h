@@ -171,6 +171,7 @@ private:
 
     // IDL has no void type: a type declared as void is not written and its uses are marked.
     bool isVoidType(const RhapsodyType &type) const;
+    QString voidText(const QString &text) const;
     bool namesVoidType(const TypeReference &ref, const QString &currentModule) const;
     void warnVoidTypes(const RhapsodySubsystem::Ptr &subsystem) const;
 };

@@ -3,7 +3,9 @@
 #include "main/QuillmarRun.h"
 
 #include "model/JsonExporter.h"
+#include "model/RhapsodyClass.h"
 #include "model/RhapsodyProject.h"
+#include "model/RhapsodyType.h"
 #include "parser/ProjectLoader.h"
 
 #include <QProcess>
@@ -157,6 +159,73 @@ private slots:
         QVERIFY(r.out.contains(QStringLiteral("Exported %1 IDL files").arg(files)));
         QVERIFY(!r.out.contains(QStringLiteral("started")));
         QVERIFY(!r.err.contains(QStringLiteral("[ERROR]")));
+    }
+
+    // Every written file includes the shared base files; a project without those packages
+    // does not write them, and the run says so once.
+    void baseFilesNotWritten_data()
+    {
+        QTest::addColumn<QStringList>("packages");  // top-level packages of a JSON project
+        QTest::addColumn<QString>("line");          // the info line, empty for none
+
+        const QString prefix = QStringLiteral("Included base files not written by this run: ");
+        const QString suffix = QStringLiteral(" (they come with the LDM base model)");
+        QTest::newRow("domain only") << QStringList{"Sensors", "Tracks"}
+                                     << prefix + QStringLiteral("GVA_Common_PSM.idl, LDM_Common_PSM.idl, "
+                                                                "LDM_Primitive_PSM.idl") + suffix;
+        QTest::newRow("primitive package held") << QStringList{"LDM_Primitive", "Sensors"}
+                                                << prefix + QStringLiteral("GVA_Common_PSM.idl, LDM_Common_PSM.idl")
+                + suffix;
+        QTest::newRow("every base package held")
+            << QStringList{"LDM_Primitive", "LDM_Common", "GVA_Common", "Sensors"} << QString();
+        QTest::newRow("nothing written") << QStringList{} << QString();
+    }
+
+    void baseFilesNotWritten()
+    {
+        QFETCH(QStringList, packages);
+        QFETCH(QString, line);
+
+        auto project = std::make_shared<RhapsodyProject>();
+        project->name = QStringLiteral("Bases");
+        for (const QString& name : std::as_const(packages)) {
+            auto package = std::make_shared<RhapsodySubsystem>();
+            package->name = name;
+            package->guid = QStringLiteral("GUID base-test-") + name;
+            auto type = std::make_shared<RhapsodyType>();
+            type->setKind(TypeKind::Typedef);
+            type->name = name + QStringLiteral("Count");
+            type->guid = package->guid + QStringLiteral("-count");
+            type->baseType = QStringLiteral("long");
+            package->addType(type);
+            auto cls = std::make_shared<RhapsodyClass>();
+            cls->name = name + QStringLiteral("Record");
+            cls->guid = package->guid + QStringLiteral("-record");
+            package->addClass(cls);
+            project->addSubsystem(package);
+        }
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        const QString folder = path(QStringLiteral("bases-") + tag);
+        QVERIFY(QDir().mkpath(folder));
+        JsonExporter writer;
+        QVERIFY2(writer.exportProject(project, QDir(folder)), qPrintable(writer.lastError()));
+
+        const QString out = QStringLiteral("out-bases-") + tag;
+        const test::Run r = run({QStringLiteral("-e"), out, folder + QStringLiteral("/project.json")});
+        QCOMPARE(r.status, QProcess::NormalExit);
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        QCOMPARE(idlFileCount(path(out)), int(packages.size()));
+        const int said = int(r.out.count(QStringLiteral("Included base files not written")));
+        QCOMPARE(said, line.isEmpty() ? 0 : 1);
+        if (!line.isEmpty())
+            QVERIFY2(r.out.contains(QStringLiteral("[INFO ] ")) && r.out.contains(line + QLatin1Char('\n')),
+                     qPrintable(r.out));
+        // The files still include them.
+        for (const QString& name : std::as_const(packages)) {
+            const QString text = QString::fromUtf8(test::readText(path(out + QLatin1Char('/') + name + QStringLiteral("_PSM.idl"))));
+            if (!name.startsWith(QLatin1String("LDM_")))
+                QVERIFY2(text.contains(QStringLiteral("#include \"LDM_Primitive_PSM.idl\"\n")), qPrintable(text));
+        }
     }
 
     // A package file that is there but cut short: the packages that loaded are written, the

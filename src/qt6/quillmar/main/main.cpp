@@ -156,6 +156,10 @@ int runHeadless(const QString& outputOption, const QStringList& positional)
     const QString passedOver = passedOverPackages(packages, exporter, written);
     if (!passedOver.isEmpty())
         qInfo().noquote() << passedOver;
+    if (!exporter.unwrittenBaseIncludes.isEmpty())
+        qInfo().noquote() << QStringLiteral("Included base files not written by this run: %1 (they come with the "
+                                            "LDM base model)")
+                                 .arg(exporter.unwrittenBaseIncludes.join(QStringLiteral(", ")));
     // CI reads exit 0 as "every file is good": a file that could not be written fails the run.
     for (const IdlExporter::FileFailure& failure : std::as_const(exporter.failedFiles))
         qCritical() << "Error: Cannot write IDL file:" << failure.path << "-" << failure.reason;

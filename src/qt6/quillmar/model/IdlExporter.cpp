@@ -838,6 +838,7 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
     exportedOperationCount = 0;
     failedFiles.clear();
     passedOver.clear();
+    unwrittenBaseIncludes.clear();
 
     if (!outputDir.exists() && !outputDir.mkpath(QStringLiteral("."))) {
         lastError = QStringLiteral("Cannot create output directory: %1")
@@ -853,6 +854,8 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
     }
     indexWrittenPackages(subsystems);
     int written = 0;
+    QSet<QString> writtenFiles;
+    QSet<QString> includedFiles;
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
         if (!subsystem)
             continue;
@@ -882,11 +885,21 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
         const QString path = outputDir.filePath(namesOf(subsystem.get()).stem + QStringLiteral(".idl"));
         if (writeFile(subsystem, path, text, counts)) {
             ++written;
+            writtenFiles.insert(namesOf(subsystem.get()).stem);
+            for (const QString &file : std::as_const(m_lastIncludedFiles))
+                includedFiles.insert(file);
         } else {
             failedFiles.append(FileFailure{path, m_lastReason});
             qWarning() << "IdlExporter: Failed to export" << subsystem->name << "-" << lastError
                        << "-" << m_lastReason;
         }
+    }
+    // Every file includes the shared base modules, which a project without those packages
+    // never writes: they come with the LDM base model.
+    for (const QString &base : {QStringLiteral("GVA_Common_PSM"), QStringLiteral("LDM_Common_PSM"),
+                                QStringLiteral("LDM_Primitive_PSM")}) {
+        if (includedFiles.contains(base) && !writtenFiles.contains(base))
+            unwrittenBaseIncludes.append(base + QStringLiteral(".idl"));
     }
     m_planned.clear();
     m_packagesByName.clear();
@@ -1923,6 +1936,7 @@ QString IdlExporter::formatIncludes(const RhapsodySubsystem::Ptr &subsystem,
     }
     QStringList sorted(files.cbegin(), files.cend());
     std::sort(sorted.begin(), sorted.end());
+    m_lastIncludedFiles = sorted;
     QString out;
     for (const QString &file : std::as_const(sorted))
         out += QStringLiteral("#include \"%1.idl\"\n").arg(file);

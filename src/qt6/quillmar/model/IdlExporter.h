@@ -93,6 +93,9 @@ public:
         QString reason;
     };
     QList<PassedOver> passedOver;
+    // The shared base files (GVA_Common_PSM.idl, LDM_Common_PSM.idl, LDM_Primitive_PSM.idl)
+    // that files of the last exportAll include but that it did not write, sorted.
+    QStringList unwrittenBaseIncludes;
     int exportedFileCount = 0;
     int exportedClassCount = 0;
     int exportedTypeCount = 0;
@@ -141,6 +144,7 @@ private:
     // Module name -> file stem of every package the texts of this run refer to.
     mutable QHash<QString, QString> m_moduleFiles;
     QString m_lastReason;  // the system's words for the last failed write
+    mutable QStringList m_lastIncludedFiles;  // the files the last composed file includes
     // The packages of the running exportAll by name, for argument types named as text.
     QHash<QString, const RhapsodySubsystem *> m_packagesByName;
     QString argumentType(const QString &text, const QString &moduleName) const;

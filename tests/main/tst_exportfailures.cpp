@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -72,6 +73,69 @@ private slots:
         QVERIFY(r.out.contains(QStringLiteral("Exported 2 IDL files")));
         QCOMPARE(QDir(path(QStringLiteral("out-blocked"))).entryList(QDir::Files, QDir::Name),
                  (QStringList{QStringLiteral("Good_PSM.idl"), QStringLiteral("Late_PSM.idl")}));
+    }
+
+    // A package name of megabytes (a damaged package file): the name is refused as a file name
+    // before any text is made from it, the other package is written, and the memory of the
+    // run grows like the input, not like the texts the name would be repeated in (every
+    // topic name constant, of every class and operation, would hold it).
+    void megabyteNameFailsEarly()
+    {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty())
+            QSKIP("python3 not found (it reads the peak memory of the run)");
+        // Runs the program as its only child and writes that child's peak resident set (kB).
+        const QString peakOf = QStringLiteral(
+            "import resource, subprocess, sys\n"
+            "status = subprocess.call(sys.argv[2:])\n"
+            "open(sys.argv[1], 'w').write(str(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))\n"
+            "sys.exit(status)\n");
+
+        QMap<int, qint64> peakKb;
+        for (const int megabytes : {2, 8}) {
+            const QString folder = path(QStringLiteral("longname-%1").arg(megabytes));
+            QVERIFY(QDir().mkpath(folder));
+            QByteArray classes;
+            for (int i = 1; i <= 6; ++i) {
+                classes += QStringLiteral("<IClass><_id>GUID c%1</_id><_name>Record%1</_name>"
+                                          "<IPrimitiveOperation><_id>GUID o%1</_id><_name>reset</_name>"
+                                          "</IPrimitiveOperation></IClass>").arg(i).toUtf8();
+            }
+            const QByteArray name(megabytes * 1000 * 1000, 'N');
+            QVERIFY(test::writeText(folder + QStringLiteral("/Long.sbsx"),
+                                    "<?xml version=\"1.0\"?>\n<RhapsodyArchive><RHAPSODY-MODEL>"
+                                    "<ISubsystem><_id>GUID p1</_id><_name>" + name + "</_name></ISubsystem>"
+                                    + classes + "</RHAPSODY-MODEL></RhapsodyArchive>\n"));
+            QVERIFY(test::writeText(folder + QStringLiteral("/Good.sbsx"),
+                                    "<?xml version=\"1.0\"?>\n<RhapsodyArchive><RHAPSODY-MODEL>"
+                                    "<ISubsystem><_id>GUID p2</_id><_name>Good</_name></ISubsystem>"
+                                    "<IClass><_id>GUID g1</_id><_name>C</_name></IClass>"
+                                    "</RHAPSODY-MODEL></RhapsodyArchive>\n"));
+
+            const QString out = QStringLiteral("out-longname-%1").arg(megabytes);
+            const QString peakFile = path(QStringLiteral("peak-%1").arg(megabytes));
+            const test::Run r = run({QStringLiteral("-e"), out, folder}, {python, QStringLiteral("-c"), peakOf, peakFile});
+            QCOMPARE(r.status, QProcess::NormalExit);
+            QCOMPARE(r.exitCode, 1);
+            // The message names the file by the start and end of its name.
+            const QString start = path(out) + QLatin1Char('/') + QString(200, QLatin1Char('N')) + QStringLiteral("...");
+            QVERIFY2(r.err.contains(QStringLiteral("[ERROR] ")) &&
+                         r.err.contains(QStringLiteral("Error: Cannot write IDL file: \"%1").arg(start)) &&
+                         r.err.contains(QStringLiteral("N_PSM.idl\" - \"File name too long\"")),
+                     qPrintable(r.err.left(4000)));
+            QVERIFY2(r.err.size() < 8000, qPrintable(r.err.left(4000)));
+            QVERIFY(r.out.contains(QStringLiteral("Exported 1 IDL files")));
+            QCOMPARE(QDir(path(out)).entryList(QDir::Files, QDir::Name), QStringList{QStringLiteral("Good_PSM.idl")});
+            bool ok = false;
+            peakKb.insert(megabytes, test::readText(peakFile).trimmed().toLongLong(&ok));
+            QVERIFY(ok);
+        }
+        // Six more megabytes of input: a load holds the name twice over (UTF-16) and reads the
+        // file; sixteen times the input is a wide margin over that, and far below a text per
+        // class and operation.
+        const qint64 grownKb = peakKb.value(8) - peakKb.value(2);
+        qInfo() << "peak memory, kB:" << peakKb.value(2) << "at 2 MB," << peakKb.value(8) << "at 8 MB";
+        QVERIFY2(grownKb < 16 * 6 * 1000, qPrintable(QStringLiteral("%1 kB more for 6 MB more input").arg(grownKb)));
     }
 
     // A run killed at any write leaves every IDL file either as it was or complete.

@@ -16,8 +16,12 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <set>
+
+#include <unistd.h>
 
 namespace quillmar {
 
@@ -701,6 +705,26 @@ const QStringList &sharedBasePackages()
     return names;
 }
 
+// The longest file name the output folder's file system takes, in bytes.
+long longestFileName(const QDir &dir)
+{
+    const long max = ::pathconf(QFile::encodeName(dir.absolutePath()).constData(), _PC_NAME_MAX);
+    return max > 0 ? max : 255;
+}
+
+// Names longer than this (a damaged model's name of megabytes) are cut in log lines and
+// paths of messages.
+constexpr qsizetype kLongName = 1024;
+
+// A name for a log line: one of megabytes is cut to its start and end, with its length.
+QString shortened(const QString &text)
+{
+    if (text.size() <= kLongName)
+        return text;
+    return text.left(200) + QStringLiteral("...") + text.right(40)
+        + QStringLiteral(" (%1 characters)").arg(text.size());
+}
+
 QString baseNameWithoutPsm(const QString &filePath)
 {
     QString base = QFileInfo(filePath).completeBaseName();
@@ -775,7 +799,7 @@ IdlExporter::PackageNames IdlExporter::namesOf(const RhapsodySubsystem *subsyste
 // IDL compares identifiers without regard to case and so do some file systems: a package
 // whose file, module or guard differs from an earlier one's only by case (or by characters
 // that an identifier cannot hold) is written under its name with a number added.
-void IdlExporter::planNames(const QList<RhapsodySubsystem::Ptr> &subsystems)
+void IdlExporter::planNames(const QList<RhapsodySubsystem::Ptr> &subsystems, long longestName)
 {
     m_planned.clear();
     m_moduleFiles.clear();
@@ -783,7 +807,8 @@ void IdlExporter::planNames(const QList<RhapsodySubsystem::Ptr> &subsystems)
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
         if (!subsystem || m_planned.contains(subsystem.get()) || !shouldExportPackage(subsystem->name)
             || isStandardLibraryPackage(subsystem->name)
-            || (subsystem->classes.isEmpty() && subsystem->types.isEmpty()))
+            || (subsystem->classes.isEmpty() && subsystem->types.isEmpty())
+            || tooLongForFile(subsystem->name, longestName))
             continue;
         QString base = subsystem->name;
         if (base.endsWith(QLatin1String("_PSM")))
@@ -819,6 +844,26 @@ void IdlExporter::planNames(const QList<RhapsodySubsystem::Ptr> &subsystems)
     }
 }
 
+// Whether the file of a package of that name would be longer than the file system takes. The
+// file name has at least one character per character of the name, so a name that long is
+// refused without building anything from it.
+bool IdlExporter::tooLongForFile(const QString &name, long longestName) const
+{
+    if (name.size() > longestName)
+        return true;
+    return QFile::encodeName(namesFor(name).stem + QStringLiteral(".idl")).size() > longestName;
+}
+
+// The path of a file whose name is too long, as messages give it: the whole path for a name
+// of ordinary length, the start and end of the file name for one of megabytes.
+QString IdlExporter::tooLongPath(const QString &name, const QDir &outputDir) const
+{
+    if (name.size() <= kLongName)
+        return outputDir.filePath(namesFor(name).stem + QStringLiteral(".idl"));
+    return outputDir.filePath(sanitizeIdentifier(name.left(200)) + QStringLiteral("...")
+                              + sanitizeIdentifier(ensurePsmSuffix(name.right(40))) + QStringLiteral(".idl"));
+}
+
 RhapsodySubsystem::Ptr IdlExporter::owningPackage(const QString &guid) const
 {
     for (RhapsodyElement::Ptr e = GuidIndex::instance().element(guid); e; e = e->parent.lock()) {
@@ -846,7 +891,8 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
         return 0;
     }
 
-    planNames(subsystems);
+    const long longestName = longestFileName(outputDir);
+    planNames(subsystems, longestName);
     m_packagesByName.clear();
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
         if (subsystem && !m_packagesByName.contains(subsystem->name))
@@ -872,6 +918,18 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
             continue;
         }
 
+        if (tooLongForFile(subsystem->name, longestName)) {
+            // Said before any text is made from the name.
+            const QString path = tooLongPath(subsystem->name, outputDir);
+            lastError = QStringLiteral("Cannot write file: %1").arg(path);
+            m_lastReason = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+            failedFiles.append(FileFailure{path, m_lastReason});
+            qWarning() << "IdlExporter: Failed to export" << shortened(subsystem->name) << "-"
+                       << lastError << "-" << m_lastReason;
+            continue;
+        }
+        const QString path = outputDir.filePath(namesOf(subsystem.get()).stem + QStringLiteral(".idl"));
+
         warnInvalidIdentifiers(subsystem);
         warnVoidTypes(subsystem);
         Counts counts;
@@ -882,7 +940,6 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
             continue;  // an empty module is not valid IDL
         }
 
-        const QString path = outputDir.filePath(namesOf(subsystem.get()).stem + QStringLiteral(".idl"));
         if (writeFile(subsystem, path, text, counts)) {
             ++written;
             writtenFiles.insert(namesOf(subsystem.get()).stem);
@@ -890,8 +947,8 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
                 includedFiles.insert(file);
         } else {
             failedFiles.append(FileFailure{path, m_lastReason});
-            qWarning() << "IdlExporter: Failed to export" << subsystem->name << "-" << lastError
-                       << "-" << m_lastReason;
+            qWarning() << "IdlExporter: Failed to export" << shortened(subsystem->name) << "-"
+                       << shortened(lastError) << "-" << m_lastReason;
         }
     }
     // Every file includes the shared base modules, which a project without those packages
@@ -917,6 +974,12 @@ bool IdlExporter::exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, const
         qDebug() << "IdlExporter: Skipping package" << subsystem->name;
         return false;
     }
+    if (tooLongForFile(subsystem->name, longestFileName(outputDir))) {
+        lastError = QStringLiteral("Cannot write file: %1").arg(tooLongPath(subsystem->name, outputDir));
+        m_lastReason = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+        return false;
+    }
+    const QString fileName = namesOf(subsystem.get()).stem + QStringLiteral(".idl");
     Counts counts;
     bool hasDeclarations = false;
     const QString text = composeFile(subsystem, counts, hasDeclarations);
@@ -924,9 +987,7 @@ bool IdlExporter::exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, const
         qDebug() << "IdlExporter: Skipping package" << subsystem->name;
         return false;
     }
-    return writeFile(subsystem,
-                     outputDir.filePath(namesOf(subsystem.get()).stem + QStringLiteral(".idl")),
-                     text, counts);
+    return writeFile(subsystem, outputDir.filePath(fileName), text, counts);
 }
 
 bool IdlExporter::writeFile(const RhapsodySubsystem::Ptr &subsystem, const QString &path,

@@ -122,7 +122,9 @@ private:
     };
     PackageNames namesFor(const QString &packageName) const;
     PackageNames namesOf(const RhapsodySubsystem *subsystem) const;
-    void planNames(const QList<RhapsodySubsystem::Ptr> &subsystems);
+    void planNames(const QList<RhapsodySubsystem::Ptr> &subsystems, long longestName);
+    bool tooLongForFile(const QString &name, long longestName) const;
+    QString tooLongPath(const QString &name, const QDir &outputDir) const;
     RhapsodySubsystem::Ptr owningPackage(const QString &guid) const;
     void warnMissingTypes(const QString &path, const QString &text) const;
     void warnInvalidIdentifiers(const RhapsodySubsystem::Ptr &subsystem) const;

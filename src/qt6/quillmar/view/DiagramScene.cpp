@@ -249,7 +249,9 @@ void DiagramScene::displayDiagram(const RhapsodyDiagram::Ptr &diagram)
         if (!item.type.contains(QLatin1String("Class")) && !item.type.contains(QLatin1String("Block")))
             continue;
         auto *block = new BlockItem(item.label);
-        block->setPos(item.position);
+        // The file's box begins where its outline does, not at the transform's offset.
+        const bool hasArea = item.rect.width() > 0 && item.rect.height() > 0;
+        block->setPos(hasArea ? item.rect.topLeft() : item.position);
         addItem(block);
     }
 }

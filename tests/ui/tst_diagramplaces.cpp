@@ -9,6 +9,8 @@
 #include "view/ScenePicture.h"
 
 #include "model/DiagramGeometry.h"
+#include "model/JsonExporter.h"
+#include "model/JsonImporter.h"
 #include "parser/ProjectLoader.h"
 #include "ui/MainWindow.h"
 #include "ui/WindowFixtures.h"
@@ -204,6 +206,7 @@ private slots:
     void routesFollowADraggedBlock();
     void useCasesViewTakesEachFromFirstDiagramThatDrawsIt();
     void laterDiagramsGroupMovesClear();
+    void jsonSaveKeepsThePlaces();
     void windowNamesWhatItLeavesOut();
 
 private:
@@ -487,6 +490,40 @@ void TestDiagramPlaces::laterDiagramsGroupMovesClear()
     QVERIFY(near(QPointF(b.width(), b.height()),
                  QPointF(through(kUseCase, {second}).width(), through(kUseCase, {second}).height())));
     QVERIFY(b.left() > a.right());
+}
+
+void TestDiagramPlaces::jsonSaveKeepsThePlaces()
+{
+    QTemporaryDir out;
+    JsonExporter writer;
+    QVERIFY(writer.exportProject(m_project, QDir(out.path())));
+    JsonImporter reader;
+    const RhapsodyProject::Ptr reopened = reader.importProject(QDir(out.path()).filePath(QStringLiteral("project.json")));
+    QVERIFY(reopened);
+    const RhapsodySubsystem::Ptr places = packageNamed(reopened->subsystems, QStringLiteral("Places"));
+    QVERIFY(places);
+    QCOMPARE(places->diagrams.size(), m_places->diagrams.size());
+    for (qsizetype d = 0; d < places->diagrams.size(); ++d) {
+        const RhapsodyDiagram &before = *m_places->diagrams.at(d);
+        const RhapsodyDiagram &after = *places->diagrams.at(d);
+        QCOMPARE(after.items.size(), before.items.size());
+        QCOMPARE(after.connections.size(), before.connections.size());
+        for (qsizetype i = 0; i < before.items.size(); ++i) {
+            QCOMPARE(after.items.at(i).rect, before.items.at(i).rect);
+            QCOMPARE(after.items.at(i).sceneTransform, before.items.at(i).sceneTransform);
+            QCOMPARE(after.items.at(i).isFrame, before.items.at(i).isFrame);
+            QCOMPARE(after.items.at(i).text, before.items.at(i).text);
+        }
+        for (qsizetype i = 0; i < before.connections.size(); ++i) {
+            QCOMPARE(after.connections.at(i).route, before.connections.at(i).route);
+            QCOMPARE(after.connections.at(i).type, before.connections.at(i).type);
+        }
+    }
+    // The reopened project draws the boxed use case where the file does.
+    DiagramScene scene;
+    scene.setProject(reopened);
+    scene.displayUseCaseDiagram(places, diagramNamed(places, QStringLiteral("Booking")));
+    QVERIFY(near(shownRect(shown<UseCaseItem>(scene, QStringLiteral("Pay Ticket"))), through(kUseCase, {kPay, kBox})));
 }
 
 void TestDiagramPlaces::windowNamesWhatItLeavesOut()

@@ -376,6 +376,21 @@ void TestDiagramPlaces::structureDiagramAtComposedPlaces()
     QVERIFY(near(agitator->pos(), through(kClass, {kAgitator}).topLeft()));
     // The generalisation keeps the modeller's bends.
     QVERIFY(hasSegment(scene, QPointF(119.5, 300), QPointF(400, 300)));
+
+    // The plain drawing of the diagram: its blocks where the file's boxes begin, no root.
+    DiagramScene plain;
+    plain.displayDiagram(structure);
+    QStringList names;
+    for (QGraphicsItem *item : plain.items()) {
+        if (auto *block = dynamic_cast<BlockItem *>(item)) {
+            names << block->m_name;
+            QVERIFY(block->pos() != QPointF(0, 0));
+            if (block->m_name == QLatin1String("Motor"))
+                QVERIFY(near(block->pos(), through(kClass, {kMotor}).topLeft()));
+        }
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("Agitator"), QStringLiteral("Motor")}));
     QCOMPARE(DiagramScene::undrawnGraphicsText(*structure),
              QStringLiteral("Not drawn in this view: 1 operation box, 1 port"));
     QCOMPARE(DiagramScene::undrawnGraphicsText(*diagramNamed(m_places, QStringLiteral("Booking"))), QString());

@@ -246,6 +246,9 @@ void DiagramScene::displayDiagram(const RhapsodyDiagram::Ptr &diagram)
     if (!diagram)
         return;
     for (const DiagramItem &item : diagram->items) {
+        // The chart's root is a frame for the others, not a block at the origin.
+        if (item.isFrame)
+            continue;
         if (!item.type.contains(QLatin1String("Class")) && !item.type.contains(QLatin1String("Block")))
             continue;
         auto *block = new BlockItem(item.label);

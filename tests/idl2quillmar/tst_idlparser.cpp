@@ -1,12 +1,11 @@
 #include "IdlParser.h"
+#include "ScalingSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <ctime>
 
 using namespace quillmar::idl2quillmar;
 
@@ -32,13 +31,6 @@ QStringList memberNames(const ParsedStruct &s)
     for (const ParsedAttribute &a : s.attributes)
         names << a.name;
     return names;
-}
-
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 QStringList literalNames(const ParsedEnum &e)
@@ -841,27 +833,33 @@ private slots:
             text.replace(QLatin1String("%2"), QStringLiteral("a /**<b*/").repeated(size / 9));
             return writeText(text);
         };
+        quillmar::test::keepFreedMemory();
         // Processor time of this thread, so that other processes do not count.
         auto seconds = [&](const QString &path) {
-            const double start = threadSeconds();
+            const double start = quillmar::test::threadSeconds();
             IdlParser parser;
             parser.parseModules(path);
-            return threadSeconds() - start;
+            return quillmar::test::threadSeconds() - start;
         };
-        const QString smallFile = write(128 * 1024);
-        const QString largeFile = write(1024 * 1024);
-        // A first run lets the allocator settle on buffers of this size.
+        // The short line's text, two bytes a character and copied as it is cut, is already
+        // more than a core's own caches hold, so that the long one does not pay alone for
+        // leaving them.
+        const QString smallFile = write(256 * 1024);
+        const QString largeFile = write(2 * 1024 * 1024);
+        // A first run of each lets the allocator settle on buffers of its size; then the two
+        // are read in turns and the fastest read of each counts.
+        seconds(smallFile);
         seconds(largeFile);
         double small = 1e9;
         double large = 1e9;
-        for (int run = 0; run < 2; ++run) {
+        for (int run = 0; run < 3; ++run) {
             small = qMin(small, seconds(smallFile));
             large = qMin(large, seconds(largeFile));
         }
         // Eight times the text: linear reading takes about eight times as long, an
         // all-pairs search sixty-four. Caches bend the ratio, so the margin is wide.
         QVERIFY2(large < 24 * small + 0.020,
-                 qPrintable(QStringLiteral("128 KB: %1 s, 1 MB: %2 s").arg(small).arg(large)));
+                 qPrintable(QStringLiteral("256 KB: %1 s, 2 MB: %2 s").arg(small).arg(large)));
     }
 
     void manyModulesReadInLinearTime_data()
@@ -893,13 +891,14 @@ private slots:
             }
             return writeText(text);
         };
+        quillmar::test::keepFreedMemory();
         QList<ParsedModule> modules;
         auto seconds = [&](const QString &path) {
             modules.clear();
-            const double start = threadSeconds();
+            const double start = quillmar::test::threadSeconds();
             IdlParser parser;
             modules = parser.parseModules(path);
-            return threadSeconds() - start;
+            return quillmar::test::threadSeconds() - start;
         };
         // Both sizes hold more than a core's own caches. Each is read once before it is
         // timed, so that neither pays alone for memory the process has not touched yet; then

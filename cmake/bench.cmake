@@ -45,7 +45,7 @@ endfunction()
 # The generator's projects must load completely, with the counts it reports.
 quillmar_test(tst_genmodel SOURCES tests/bench/tst_genmodel.cpp LIBS quillmar_import)
 # Large and hostile inputs: linear reading passes; pipes and devices fail fast.
-quillmar_test(tst_largepackage SOURCES tests/bench/tst_largepackage.cpp LIBS quillmar_import)
+quillmar_test(tst_largepackage SOURCES tests/bench/tst_largepackage.cpp tests/ScalingSupport.h LIBS quillmar_import)
 quillmar_test(tst_specialfiles SOURCES tests/bench/tst_specialfiles.cpp LIBS quillmar_import)
 
 quillmar_fuzz_target(package_file LIBS quillmar_import)

@@ -6,7 +6,7 @@ add_library(idl2quillmar_parser STATIC
 target_include_directories(idl2quillmar_parser PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tools/idl2quillmar)
 target_link_libraries(idl2quillmar_parser PUBLIC Qt6::Core quillmar_model)
 
-quillmar_test(tst_idlparser SOURCES tests/idl2quillmar/tst_idlparser.cpp LIBS idl2quillmar_parser)
+quillmar_test(tst_idlparser SOURCES tests/idl2quillmar/tst_idlparser.cpp tests/ScalingSupport.h LIBS idl2quillmar_parser)
 
 add_library(idl2quillmar_builder STATIC
     tools/idl2quillmar/ModelBuilder.h

@@ -2,11 +2,11 @@
 // proportional to its size: the passes that hand graphics to diagrams and states to
 // statecharts once compared every diagram with every connection.
 
+#include "ScalingSupport.h"
 #include "TestSupport.h"
 #include "model/RhapsodySubsystem.h"
 #include "parser/RhapsodyXmlParser.h"
 
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -60,16 +60,16 @@ private slots:
     }
 
     // Reads the package file at path, which holds n diagrams and n statecharts; returns the
-    // time taken, or -1 when the read lost diagrams, charts or their members.
-    static qint64 readAndCheck(const QString &path, int n)
+    // processor time of this thread taken, or -1 when the read lost diagrams, charts or their
+    // members. Thread time leaves out the time other processes hold the processor.
+    static double readAndCheck(const QString &path, int n)
     {
         test::resetProcessState();
         RhapsodyXmlParser parser;
         RhapsodySubsystem::Ptr package;
-        QElapsedTimer timer;
-        timer.start();
+        const double start = test::threadSeconds();
         const ParseResult result = parser.parsePackageFile(path, package);
-        const qint64 ns = timer.nsecsElapsed();
+        const double seconds = test::threadSeconds() - start;
         if (!result.success || package->diagrams.size() != n || package->statecharts.size() != n)
             return -1;
         for (int i : {0, n / 2, n - 1}) {
@@ -81,16 +81,19 @@ private slots:
                 || s->states.first()->guid != QStringLiteral("GUID t%1").arg(i))
                 return -1;
         }
-        return ns;
+        return seconds;
     }
 
     void manyDiagramsAndStatecharts()
     {
         // Sixteen times the elements: about sixteen times the time when the passes are
         // linear, over two hundred times when they compare every diagram with every
-        // connection. Both sizes are read in turns and the fastest read of each counts, so a
-        // busy machine slows both alike.
-        const int small = 500;
+        // connection. The small file is already more than a core's own caches hold. Each size
+        // is read once before it is timed, so that neither pays alone for memory the process
+        // has not touched yet; then both are read in turns and the fastest read of each
+        // counts, so a busy machine slows both alike.
+        test::keepFreedMemory();
+        const int small = 1000;
         const int large = 16 * small;
         QTemporaryDir dir;
         const QString smallPath = dir.filePath(QStringLiteral("small.sbsx"));
@@ -100,11 +103,13 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(packageFile(n));
         }
-        qint64 smallTime = std::numeric_limits<qint64>::max();
-        qint64 largeTime = std::numeric_limits<qint64>::max();
+        QVERIFY2(readAndCheck(smallPath, small) >= 0 && readAndCheck(largePath, large) >= 0,
+                 "a read lost diagrams, charts or their members");
+        double smallTime = std::numeric_limits<double>::max();
+        double largeTime = std::numeric_limits<double>::max();
         for (int round = 0; round < 3; ++round) {
-            const qint64 s = readAndCheck(smallPath, small);
-            const qint64 l = readAndCheck(largePath, large);
+            const double s = readAndCheck(smallPath, small);
+            const double l = readAndCheck(largePath, large);
             QVERIFY2(s > 0 && l > 0, "a read lost diagrams, charts or their members");
             smallTime = std::min(smallTime, s);
             largeTime = std::min(largeTime, l);
@@ -112,9 +117,9 @@ private slots:
         QVERIFY2(largeTime < 80 * smallTime,
                  qPrintable(QStringLiteral("%1: %2 ms, %3: %4 ms")
                                 .arg(small)
-                                .arg(smallTime / 1e6)
+                                .arg(smallTime * 1e3)
                                 .arg(large)
-                                .arg(largeTime / 1e6)));
+                                .arg(largeTime * 1e3)));
     }
 
 private:

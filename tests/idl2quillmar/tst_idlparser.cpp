@@ -1,12 +1,11 @@
 #include "IdlParser.h"
+#include "ScalingSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <ctime>
 
 using namespace quillmar::idl2quillmar;
 
@@ -32,13 +31,6 @@ QStringList memberNames(const ParsedStruct &s)
     for (const ParsedAttribute &a : s.attributes)
         names << a.name;
     return names;
-}
-
-double threadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 QStringList literalNames(const ParsedEnum &e)
@@ -783,11 +775,11 @@ private slots:
         QStringList gotScoped;
         QList<int> gotStructs;
         for (const ParsedModule &m : modules) {
-            gotNames << (m.scopedName.isEmpty() ? QStringLiteral("FILE") : m.name);
-            gotScoped << m.scopedName;
+            gotNames << (m.scopedName().isEmpty() ? QStringLiteral("FILE") : m.name);
+            gotScoped << m.scopedName();
             gotStructs << int(m.structs.size());
             QCOMPARE(m.filePath, path);
-            if (m.scopedName.isEmpty())
+            if (m.scopedName().isEmpty())
                 QCOMPARE(m.name, QFileInfo(path).completeBaseName());
         }
         QCOMPARE(gotNames, names);
@@ -841,50 +833,49 @@ private slots:
             text.replace(QLatin1String("%2"), QStringLiteral("a /**<b*/").repeated(size / 9));
             return writeText(text);
         };
+        quillmar::test::keepFreedMemory();
         // Processor time of this thread, so that other processes do not count.
         auto seconds = [&](const QString &path) {
-            const double start = threadSeconds();
+            const double start = quillmar::test::threadSeconds();
             IdlParser parser;
             parser.parseModules(path);
-            return threadSeconds() - start;
+            return quillmar::test::threadSeconds() - start;
         };
-        const QString smallFile = write(128 * 1024);
-        const QString largeFile = write(1024 * 1024);
-        // A first run lets the allocator settle on buffers of this size.
+        // The short line's text, two bytes a character and copied as it is cut, is already
+        // more than a core's own caches hold, so that the long one does not pay alone for
+        // leaving them.
+        const QString smallFile = write(256 * 1024);
+        const QString largeFile = write(2 * 1024 * 1024);
+        // A first run of each lets the allocator settle on buffers of its size; then the two
+        // are read in turns and the fastest read of each counts.
+        seconds(smallFile);
         seconds(largeFile);
         double small = 1e9;
         double large = 1e9;
-        for (int run = 0; run < 2; ++run) {
+        for (int run = 0; run < 3; ++run) {
             small = qMin(small, seconds(smallFile));
             large = qMin(large, seconds(largeFile));
         }
         // Eight times the text: linear reading takes about eight times as long, an
         // all-pairs search sixty-four. Caches bend the ratio, so the margin is wide.
         QVERIFY2(large < 24 * small + 0.020,
-                 qPrintable(QStringLiteral("128 KB: %1 s, 1 MB: %2 s").arg(small).arg(large)));
+                 qPrintable(QStringLiteral("256 KB: %1 s, 2 MB: %2 s").arg(small).arg(large)));
     }
 
     void manyModulesReadInLinearTime_data()
     {
         QTest::addColumn<bool>("nested");
-        QTest::addColumn<int>("small");
-        QTest::addColumn<int>("factor");
-        QTest::addColumn<int>("margin");
-        // Side by side in one outer module: eight times the modules, about eight times the
-        // time; comparing every module with every other one takes sixty-four.
-        QTest::newRow("side by side") << false << 1000 << 8 << 24;
-        // Each inside the one before: every scoped name holds all the names above it, so
-        // four times the depth makes sixteen times the text; comparing every pair of scoped
-        // names takes sixty-four times as long.
-        QTest::newRow("inside each other") << true << 1000 << 4 << 32;
+        // Side by side in one outer module, and each inside the one before: a nested module
+        // is found by the module around it and its own name, so it costs the same however
+        // deep it lies. Keeping every scoped name, or comparing every module with every
+        // other one, takes the square.
+        QTest::newRow("side by side") << false;
+        QTest::newRow("inside each other") << true;
     }
 
     void manyModulesReadInLinearTime()
     {
         QFETCH(bool, nested);
-        QFETCH(int, small);
-        QFETCH(int, factor);
-        QFETCH(int, margin);
         auto write = [&](int n) {
             QString text;
             if (nested) {
@@ -900,28 +891,44 @@ private slots:
             }
             return writeText(text);
         };
-        int modules = 0;
+        quillmar::test::keepFreedMemory();
+        QList<ParsedModule> modules;
         auto seconds = [&](const QString &path) {
-            const double start = threadSeconds();
+            modules.clear();
+            const double start = quillmar::test::threadSeconds();
             IdlParser parser;
-            modules = int(parser.parseModules(path).size());
-            return threadSeconds() - start;
+            modules = parser.parseModules(path);
+            return quillmar::test::threadSeconds() - start;
         };
+        // Both sizes hold more than a core's own caches. Each is read once before it is
+        // timed, so that neither pays alone for memory the process has not touched yet; then
+        // they are read in turns and the fastest read of each counts, so that a busy machine
+        // slows both alike.
+        const int small = 2000;
+        const int factor = 8;
         const QString smallFile = write(small);
         const QString largeFile = write(factor * small);
+        seconds(smallFile);
         seconds(largeFile);
-        QCOMPARE(modules, nested ? 1 : factor * small);
+        QCOMPARE(modules.size(), nested ? 1 : factor * small);
+        if (nested) {
+            const QString scoped = modules.first().scopedName();
+            QCOMPARE(scoped.count(QLatin1String("::")), factor * small - 1);
+            QVERIFY(scoped.startsWith(QLatin1String("M0::M1::")));
+            QVERIFY(scoped.endsWith(QStringLiteral("::M%1").arg(factor * small - 1)));
+        }
         double smallTime = 1e9;
         double largeTime = 1e9;
-        for (int run = 0; run < 2; ++run) {
+        for (int run = 0; run < 5; ++run) {
             smallTime = qMin(smallTime, seconds(smallFile));
             largeTime = qMin(largeTime, seconds(largeFile));
         }
-        const int expected = nested ? factor * factor : factor;
-        QVERIFY2(largeTime < margin * smallTime + 0.020,
+        // Eight times the modules: about eight times as long when reading is linear, sixty-four
+        // times when it is not.
+        QVERIFY2(largeTime < 24 * smallTime,
                  qPrintable(QStringLiteral("%1 modules: %2 s, %3 modules: %4 s (expected about %5x)")
                                 .arg(small).arg(smallTime).arg(factor * small).arg(largeTime)
-                                .arg(expected)));
+                                .arg(factor)));
     }
 
     void unreadableMemberIsReported()

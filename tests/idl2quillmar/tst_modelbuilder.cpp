@@ -1109,6 +1109,46 @@ private slots:
         QVERIFY(builder.warnings().isEmpty());
     }
 
+    void mergeNotesNameModulesWithTheirScope_data()
+    {
+        // Modules are told apart by the modules around them and their own names; a note
+        // names a module with all of them.
+        QTest::addColumn<QString>("firstFile");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("same module in two files")
+            << "a.idl" << "module P { struct C_1 { long x; }; };" << "module P { struct C_2 { long x; }; };"
+            << "module P of b.idl merged into the package of an earlier file";
+        QTest::newRow("global scope of a file named like a module")
+            << "P.idl" << "struct C_1 { long x; };" << "module P { struct C_2 { long x; }; };"
+            << "module P of b.idl merged into the package of an earlier file";
+        QTest::newRow("same nested module in two files")
+            << "a.idl" << "module O { module P { struct C_1 { long x; }; }; };"
+            << "module O { module P { struct C_2 { long x; }; }; };"
+            << "module P of b.idl merged into the package of an earlier file";
+        QTest::newRow("same name, other enclosing module")
+            << "a.idl" << "module O { module P { struct C_1 { long x; }; }; };"
+            << "module R { module O { module P { struct C_2 { long x; }; }; }; };"
+            << "module R::O::P of b.idl shares the package P with module O::P";
+        QTest::newRow("inside a module of its own name")
+            << "a.idl" << "module P { struct C_1 { long x; }; };"
+            << "module P { module P { struct C_2 { long x; }; }; };"
+            << "module P::P of b.idl shares the package P with module P";
+    }
+
+    void mergeNotesNameModulesWithTheirScope()
+    {
+        QFETCH(QString, firstFile);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, note);
+        ModelBuilder builder(defaultNamespace);
+        builder.build(parseTexts({{firstFile, first}, {QStringLiteral("b.idl"), second}}),
+                      QStringLiteral("X"));
+        QCOMPARE(builder.notes(), note.isEmpty() ? QStringList() : QStringList(note));
+    }
+
     void typeChoiceIsDeterministic()
     {
         // T_S is defined by two modules; an unqualified use elsewhere takes the first

@@ -9,6 +9,7 @@
 #include <QStringConverter>
 #include <QVector>
 
+#include <algorithm>
 #include <utility>
 
 namespace quillmar {
@@ -658,6 +659,43 @@ QString EndCheck::unfinished(int &line)
 
 } // namespace
 
+QString ParsedModule::scopedName() const
+{
+    if (!tree || node < 0)
+        return QString();
+    // Innermost first, then joined the other way round.
+    QStringList names;
+    for (int n = node; n >= 0; n = tree->nodes.at(n).outer)
+        names << tree->nodes.at(n).name;
+    std::reverse(names.begin(), names.end());
+    return names.join(QLatin1String("::"));
+}
+
+bool ParsedModule::sameScopeAs(const ParsedModule &other) const
+{
+    const bool placed = tree && node >= 0;
+    const bool otherPlaced = other.tree && other.node >= 0;
+    if (!placed && !otherPlaced)
+        return name == other.name;
+    if (!placed || !otherPlaced) {
+        const ParsedModule &inTree = placed ? *this : other;
+        const ParsedModule &plain = placed ? other : *this;
+        const ModuleTree::Node &n = inTree.tree->nodes.at(inTree.node);
+        return n.outer < 0 && n.name == plain.name;
+    }
+    int a = node;
+    int b = other.node;
+    while (a >= 0 && b >= 0) {
+        const ModuleTree::Node &na = tree->nodes.at(a);
+        const ModuleTree::Node &nb = other.tree->nodes.at(b);
+        if (na.name != nb.name)
+            return false;
+        a = na.outer;
+        b = nb.outer;
+    }
+    return a < 0 && b < 0;
+}
+
 IdlParser::IdlParser() = default;
 
 QString IdlParser::lastError() const
@@ -720,6 +758,8 @@ QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
     m_structIndex.clear();
     m_modules.clear();
     m_moduleIndex.clear();
+    m_globalModule = -1;
+    m_tree = std::make_shared<ModuleTree>();
     m_enclosing.clear();
     m_includes.clear();
     m_lastUnknown.clear();
@@ -751,7 +791,7 @@ QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
         const ParsedModule &module = m_modules.at(i);
         const bool empty = module.typedefs.isEmpty() && module.enums.isEmpty()
             && module.structs.isEmpty() && module.unions.isEmpty();
-        if (empty && m_enclosing.contains(i) && !module.scopedName.isEmpty())
+        if (empty && m_enclosing.contains(i) && module.node >= 0)
             continue;
         modules << module;
         // Includes are a matter of the file; every module in it depends on them.
@@ -763,7 +803,7 @@ QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
     if (!m_globalSkipped.isEmpty() && !modules.isEmpty()) {
         int target = 0;
         for (int i = 0; i < modules.size(); ++i) {
-            if (modules.at(i).scopedName.isEmpty())
+            if (modules.at(i).node < 0)
                 target = i;
         }
         modules[target].skippedTypes << m_globalSkipped;
@@ -982,30 +1022,43 @@ void IdlParser::openBrace(ParserState &state)
     }
     ++state.currentLine;
     const QString name = state.pendingModule;
-    const QString outer = state.scopes.isEmpty() ? QString()
-                                                 : m_modules.at(state.scopes.last()).scopedName;
-    const QString scoped = outer.isEmpty() ? name : outer + QLatin1String("::") + name;
-    int index = m_moduleIndex.value(scoped, -1);
-    if (index < 0) {
-        ParsedModule module;
-        module.name = name;
-        module.scopedName = scoped;
-        module.filePath = m_filePath;
-        module.comment = state.pendingModuleComment;
-        index = m_modules.size();
-        m_modules << module;
-        m_moduleIndex.insert(scoped, index);
-        if (!state.scopes.isEmpty())
-            m_enclosing.insert(state.scopes.last());
-    } else if (m_modules.at(index).comment.isEmpty()) {
-        m_modules[index].comment = state.pendingModuleComment;
-    }
+    const int index = openModule(state.scopes.isEmpty() ? -1 : state.scopes.last(), name,
+                                 state.pendingModuleComment);
     state.pendingModule.clear();
     state.pendingModuleComment.clear();
     state.scopes << index;
     state.inModule = true;
     state.currentModule = name;
     m_lastUnknown.clear();
+}
+
+int IdlParser::openModule(int outer, const QString &name, const QString &comment)
+{
+    // Found by the module around it and its own name: a scoped name would hold every name
+    // above it, and nesting would cost the square of its depth.
+    const QPair<int, QString> key(outer, name);
+    const auto found = m_moduleIndex.constFind(key);
+    if (found != m_moduleIndex.constEnd()) {
+        if (m_modules.at(*found).comment.isEmpty())
+            m_modules[*found].comment = comment;
+        return *found;
+    }
+    ModuleTree::Node node;
+    node.name = name;
+    node.outer = outer < 0 ? -1 : m_modules.at(outer).node;
+    m_tree->nodes << node;
+    ParsedModule module;
+    module.name = name;
+    module.tree = m_tree;
+    module.node = int(m_tree->nodes.size()) - 1;
+    module.filePath = m_filePath;
+    module.comment = comment;
+    const int index = int(m_modules.size());
+    m_modules << module;
+    m_moduleIndex.insert(key, index);
+    if (outer >= 0)
+        m_enclosing.insert(outer);
+    return index;
 }
 
 void IdlParser::closeBrace(ParserState &state)
@@ -1024,26 +1077,23 @@ ParsedModule &IdlParser::currentTarget(ParserState &state)
     if (!state.scopes.isEmpty())
         return m_modules[state.scopes.last()];
     // Declarations outside any module go to a package named after the file.
-    int index = m_moduleIndex.value(QString(), -1);
-    if (index < 0) {
+    if (m_globalModule < 0) {
         ParsedModule module;
         module.name = fileScopeName(m_filePath);
         module.filePath = m_filePath;
-        index = m_modules.size();
+        m_globalModule = int(m_modules.size());
         m_modules << module;
-        m_moduleIndex.insert(QString(), index);
         addWarning(QStringLiteral("declarations at global scope go to package %1").arg(module.name));
     }
-    return m_modules[index];
+    return m_modules[m_globalModule];
 }
 
 int IdlParser::moduleIndexOf(const ParsedModule &module) const
 {
-    for (int i = 0; i < m_modules.size(); ++i) {
-        if (&m_modules.at(i) == &module)
-            return i;
-    }
-    return -1;
+    // Every module handed to a declaration lives in m_modules.
+    const qsizetype index = &module - m_modules.constData();
+    Q_ASSERT(index >= 0 && index < m_modules.size());
+    return int(index);
 }
 
 void IdlParser::parseInclude(const QString &line, QStringList &includes)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace quillmar {
 namespace idl2quillmar {
 
@@ -82,12 +84,26 @@ struct ParsedUnion
     QStringList labels;
 };
 
+// The modules of one file, each known by its own name and the module around it, so that a
+// module costs the same however deep it is nested.
+struct ModuleTree
+{
+    struct Node
+    {
+        QString name;
+        // Index of the enclosing module's node; -1 at the top of the file.
+        int outer = -1;
+    };
+    QList<Node> nodes;
+};
+
 struct ParsedModule
 {
     // The innermost module name; for declarations at global scope the file's base name.
     QString name;
-    // The module with its enclosing modules ("Outer::Inner"); empty at global scope.
-    QString scopedName;
+    // The module's place in its file's modules; no tree at global scope.
+    std::shared_ptr<const ModuleTree> tree;
+    int node = -1;
     QString comment;
     QString filePath;
     QStringList includes;
@@ -98,6 +114,13 @@ struct ParsedModule
     // Types declared here whose bodies the model does not carry (bitmask, bitset, ...):
     // a member of such a type has nothing to refer to.
     QStringList skippedTypes;
+
+    // The module with its enclosing modules ("Outer::Inner"), made when asked for; empty
+    // at global scope.
+    QString scopedName() const;
+    // True when both modules have the same enclosing modules and name; a module without a
+    // place in a tree stands for its name at the top.
+    bool sameScopeAs(const ParsedModule &other) const;
 };
 
 // Reads one IDL file of the accepted subset into one ParsedModule per module it declares.
@@ -193,6 +216,9 @@ private:
     void addStruct(const ParsedStruct &parsed, ParsedModule &module);
     void dropExportHeader(ParsedStruct &parsed);
     int moduleIndexOf(const ParsedModule &module) const;
+    // The module of the given name directly inside the module at outer (-1 for the top),
+    // made when the file has none yet.
+    int openModule(int outer, const QString &name, const QString &comment);
     void addWarning(const QString &text);
     void addNote(const QString &text);
 
@@ -203,8 +229,11 @@ private:
     QString m_filePath;
     QStringList m_includes;
     QList<ParsedModule> m_modules;
-    // Module list index by scoped name; the empty name stands for global scope.
-    QHash<QString, int> m_moduleIndex;
+    std::shared_ptr<ModuleTree> m_tree;
+    // Module list index by the enclosing module's index (-1 at the top) and own name.
+    QHash<QPair<int, QString>, int> m_moduleIndex;
+    // Module list index of the declarations at global scope, -1 while there are none.
+    int m_globalModule = -1;
     // Indexes of the modules that hold another module.
     QSet<int> m_enclosing;
     // Module and struct index of the first struct of each name in the file.

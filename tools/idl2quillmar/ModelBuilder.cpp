@@ -132,6 +132,13 @@ QString seedTypeName(const QString &typeName)
     return earlier.value(typeName, typeName);
 }
 
+// A module as merge notes name it: with its enclosing modules, or its name at global scope.
+QString displayedScope(const ParsedModule &module)
+{
+    const QString scoped = module.scopedName();
+    return scoped.isEmpty() ? module.name : scoped;
+}
+
 } // namespace
 
 ModelBuilder::ModelBuilder(const QUuid &uuidNamespace)
@@ -175,7 +182,6 @@ RhapsodyProject::Ptr ModelBuilder::build(const QList<ParsedModule> &modules,
     skippedTypeNames.clear();
     uncarriedBaseByTypedef.clear();
     modulesByIncludeFile.clear();
-    scopedByModule.clear();
     m_warnings.clear();
     m_notes.clear();
     m_reportedIdentifiers.clear();
@@ -190,26 +196,28 @@ RhapsodyProject::Ptr ModelBuilder::build(const QList<ParsedModule> &modules,
     buildIncludeMap(modules);
     findUncarriedTypes(modules);
 
+    // The first module of each package name, to name it in merge notes.
+    QHash<QString, const ParsedModule *> firstByName;
     for (const ParsedModule &module : modules) {
         const RhapsodySubsystem::Ptr existing = subsystemByModule.value(module.name);
-        const QString scoped = module.scopedName.isEmpty() ? module.name : module.scopedName;
         if (existing) {
             // A module may be reopened in another file, and nested modules of one name
             // share a package; the declarations join the package that came first.
             if (existing->description.isEmpty())
                 existing->description = module.comment;
-            const QString first = scopedByModule.value(module.name);
-            if (first == scoped) {
+            const ParsedModule *first = firstByName.value(module.name);
+            if (first->sameScopeAs(module)) {
                 m_notes << QStringLiteral("module %1 of %2 merged into the package of an earlier file")
                                .arg(module.name, QFileInfo(module.filePath).fileName());
             } else {
                 m_notes << QStringLiteral("module %1 of %2 shares the package %3 with module %4")
-                               .arg(scoped, QFileInfo(module.filePath).fileName(), module.name, first);
+                               .arg(displayedScope(module), QFileInfo(module.filePath).fileName(),
+                                    module.name, displayedScope(*first));
             }
             addModuleContent(existing, module);
             continue;
         }
-        scopedByModule.insert(module.name, scoped);
+        firstByName.insert(module.name, &module);
         const RhapsodySubsystem::Ptr subsystem = buildSubsystem(module);
         project->addSubsystem(subsystem);
         subsystemByModule.insert(module.name, subsystem);

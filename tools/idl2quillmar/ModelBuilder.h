@@ -117,8 +117,6 @@ private:
     QSet<QString> skippedTypeNames;
     // Typedefs left out because their type is not carried, by path: the type they name.
     QHash<QString, QString> uncarriedBaseByTypedef;
-    // Scoped names of the modules of each package, to name them in merge notes.
-    QHash<QString, QString> scopedByModule;
     QStringList m_warnings;
     QStringList m_notes;
     QSet<QString> m_reportedIdentifiers;

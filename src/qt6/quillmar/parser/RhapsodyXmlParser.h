@@ -170,6 +170,7 @@ struct SequenceGraphics
     {
         QString roleId;
         QString parentId;
+        int graphicType = 0;
         // The head as the tool drew it ("role:Class", ":Class", "role").
         QString head;
         QTransform transform;
@@ -292,6 +293,8 @@ public:
         QHash<QString, QStringList> statechartAggregates;
         QHash<QString, QStringList> chartAggregates;
         QHash<QString, QString> chartByDiagram;
+        // The root item (m_pRoot) of each chart, by chart id: a frame, not a shape.
+        QHash<QString, QString> chartRoots;
         QHash<QString, DiagramItem> diagramItems;
         QList<DiagramConnection> diagramConnections;
         // Lifeline columns and message drawings written beside their sequence diagram.
@@ -400,14 +403,14 @@ public:
     void readMessagePlace(QXmlStreamReader &xml, MessagePlaces &places);
     // Every lifeline and message drawing below the current element (a chart and its items).
     void readSequenceGraphics(QXmlStreamReader &xml, MessagePlaces &places);
-    // Gives each message without points the place drawn for it (its two ends and its bends
-    // in diagram coordinates) and the kind it is drawn as.
+    // Gives each message the ends and bends its drawing gives and the kind it is drawn as.
     static void placeMessages(RhapsodyDiagram &diagram, const MessagePlaces &places);
-    // Gives each lifeline the head the file shows and its column's place, and orders the
-    // lifelines from left to right. `classifierNames` names the file's classes and actors.
+    // Gives each lifeline the head the file shows and its column's place, then lays the
+    // diagram out: lifelines from left to right at their columns' axes, each message's points
+    // its route (sending end, bends, receiving end). Runs after placeMessages.
+    // `classifierNames` names the file's classes and actors by id.
     static void placeLifelines(RhapsodyDiagram &diagram, const MessagePlaces &places,
                                const QHash<QString, QString> &classifierNames);
-    static QTransform columnToDiagram(const MessagePlaces &places, const QString &columnId);
     // The names of the classes and actors the file holds, by id without "GUID ".
     static QHash<QString, QString> fileClassifierNames(const QList<RhapsodySubsystem::Ptr> &packages,
                                                        const PackageFileContent &content);
@@ -463,7 +466,8 @@ public:
     PackageReadLog *readLog = nullptr;
 
 private:
-    enum class ItemKind { BasicClass, Class, Annotation, FreeText, Box, State, Connector, Package };
+    // Other: a graphic no view draws as its own shape (port, part, operation box, frame, ...).
+    enum class ItemKind { BasicClass, Class, Annotation, FreeText, Box, State, Connector, Package, Other };
     // The tag of the element a reader stands on, kept without a heap allocation (every value
     // read takes one; the reader's own view of the name ends with the next token).
     class OwnTag
@@ -557,10 +561,13 @@ private:
     void readModelElement(QXmlStreamReader &xml, PackageFileContent &content);
     void readSubsystemElement(QXmlStreamReader &xml, PackageFileContent &content);
     bool readGraphicsElement(QXmlStreamReader &xml, QStringView tag, PackageFileContent &content);
+    // Ports, parts, operation boxes, frames, flows ... that no view draws: kept, with their
+    // tag as type, so views can name what they leave out.
+    bool readOtherGraphic(QXmlStreamReader &xml, QStringView tag, PackageFileContent &content);
     // Package symbols and the generalisation, dependency and containment lines of a chart.
     bool readChartSymbolOrLine(QXmlStreamReader &xml, QStringView tag, PackageFileContent &content);
     void readChart(QXmlStreamReader &xml, QString &chartId, QString &modelId,
-                   QStringList &list);
+                   QStringList &list, QString *rootId = nullptr);
     LabelInfo readLabel(QXmlStreamReader &xml);
     // A trigger, guard or action element beside its owner; false, reading nothing, for any
     // other element.

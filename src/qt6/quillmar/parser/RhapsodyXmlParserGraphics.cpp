@@ -1,6 +1,8 @@
 // Diagram graphics and sequence diagram readers of RhapsodyXmlParser.
 #include "parser/RhapsodyReaderFrame.h"
 
+#include "model/DiagramGeometry.h"
+
 #include <QDebug>
 #include <QRegularExpression>
 #include <QUrl>
@@ -48,6 +50,21 @@ bool pointListParts(const QString &text, QStringList &parts, qint64 &count)
     return qint64(parts.size()) >= 2 * count + 1;
 }
 
+
+// A point list whose count may be 1 (a single bend point); empty when the text is no list.
+QList<QPointF> anyPointList(const QString &text)
+{
+    const QStringList parts = splitBlanks(text);
+    bool ok = false;
+    const qint64 n = parts.isEmpty() ? 0 : parts.first().toLongLong(&ok, 10);
+    QList<QPointF> points;
+    if (!ok || n < 1 || qint64(parts.size()) < 2 * n + 1)
+        return points;
+    points.reserve(n);
+    for (qint64 i = 1; i <= n; ++i)
+        points.append(QPointF(toDoubleOrZero(parts.at(2 * i - 1)), toDoubleOrZero(parts.at(2 * i))));
+    return points;
+}
 
 // A graphic's transform ("a b c d dx dy") as a matrix; false when the text holds fewer values.
 bool readTransform(const QString &text, QTransform &matrix)
@@ -199,11 +216,15 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
     case ItemKind::Connector: item.type = QStringLiteral("CGIConnector"); item.kind = 6; break;
     // A package symbol keeps the block kind; its type tells it apart.
     case ItemKind::Package: item.type = QStringLiteral("CGIPackage"); item.kind = 0; break;
+    // The caller names the tag.
+    case ItemKind::Other: item.kind = 7; break;
     }
 
     QString transform;
     QString outline;
+    QString positionOutline;
     QString pointsText;
+    QString freeTextBody;
     const ElementFields fields = strippedIdFields(&item.id);
     readElement(xml, fields, [&](QStringView tag) {
         if (tag == u"m_pModelObject" && readsModelObject) {
@@ -232,12 +253,21 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
                 }
                 return false;
             });
-        } else if (tag == u"m_transform" && !freeText) {
+        } else if (tag == u"m_pParent") {
+            item.parentId = stripGuidPrefix(readText(xml).trimmed());
+        } else if (tag == u"m_type") {
+            item.graphicType = toIntOrZero(readText(xml));
+        } else if (tag == u"m_transform") {
             transform = readText(xml);
         } else if (tag == u"m_polygon" && !freeText) {
             outline = readText(xml);
-        } else if (tag == u"m_points" && freeText) {
+        } else if (tag == u"m_position" && !freeText) {
+            // Connectors, ports and lifelines keep their outline here instead.
+            positionOutline = readText(xml);
+        } else if (tag == u"m_points" && (freeText || kind == ItemKind::Other)) {
             pointsText = readText(xml);
+        } else if (tag == u"m_text" && freeText) {
+            freeTextBody = readText(xml);
         } else if (tag == u"_properties" && readsProperties) {
             parseGraphicProperties(xml, item.fillColor, item.lineColor);
         } else if (tag == u"m_pNoteText" && annotation) {
@@ -264,12 +294,22 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
         return true;
     });
 
+    QTransform own;
+    if (readTransform(transform, own))
+        item.transform = own;
+    // The place of the item alone, in its parent's frame; DiagramGeometry composes it with
+    // the parents once the whole file is read.
     if (freeText) {
+        // The text is m_text; the name string of a free text is mostly empty.
+        if (!freeTextBody.trimmed().isEmpty())
+            item.text = freeTextBody;
         if (!pointsText.isEmpty()) {
             const QPolygonF points = parsePointList(pointsText);
-            item.points = points;
-            if (!points.isEmpty()) {
-                item.rect = points.boundingRect();
+            item.outline = QList<QPointF>(points.begin(), points.end());
+            const QPolygonF placed = item.transform.map(points);
+            item.points = QList<QPointF>(placed.begin(), placed.end());
+            if (!placed.isEmpty()) {
+                item.rect = placed.boundingRect();
                 item.position = item.rect.topLeft();
             }
         }
@@ -279,13 +319,17 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
     if (!transform.isEmpty())
         item.position = transformOffset(transform);
     if (!outline.isEmpty()) {
-        QRectF box = polygonBoundingRect(outline);
+        const QPolygonF points = parsePointList(outline);
+        item.outline = QList<QPointF>(points.begin(), points.end());
         // The outline's own origin is in the shape's local coordinates: it is scaled and
         // shifted like every other point, never dropped in favour of the offset.
-        QTransform toDiagram;
-        if (readTransform(transform, toDiagram))
-            box = toDiagram.map(QPolygonF(box)).boundingRect();
-        item.rect = box;
+        item.rect = item.transform.map(QPolygonF(polygonBoundingRect(outline))).boundingRect();
+    } else if (!positionOutline.isEmpty() || !pointsText.isEmpty()) {
+        // Free shapes and images keep their outline in m_points, as free texts do.
+        const QPolygonF points = parsePointList(positionOutline.isEmpty() ? pointsText : positionOutline);
+        item.outline = QList<QPointF>(points.begin(), points.end());
+        if (!points.isEmpty())
+            item.rect = item.transform.map(points).boundingRect();
     }
     return item;
 }
@@ -344,6 +388,10 @@ DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool 
                 connection.label = readText(xml).trimmed();
                 return true;
             });
+        } else if (tag == u"m_type") {
+            connection.graphicType = toIntOrZero(readText(xml));
+        } else if (tag == u"m_arrow") {
+            connection.bends = anyPointList(readText(xml));
         } else if (tag == u"m_pSource") {
             connection.sourceId = stripGuidPrefix(readText(xml));
         } else if (tag == u"m_pTarget") {
@@ -353,20 +401,24 @@ DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool 
         } else if (tag == u"m_TargetPort") {
             targetPort = readText(xml);
         } else if (tag == u"m_line_style") {
-            connection.lineStyle = toIntOrZero(readText(xml)) == 2
-                ? QStringLiteral("rectilinear_arrows")
-                : QStringLiteral("straight_arrows");
+            // Style 6 is drawn axis-parallel like 2 (every such line in real files is).
+            const int style = toIntOrZero(readText(xml));
+            connection.lineStyle = style == 2 || style == 6 ? QStringLiteral("rectilinear_arrows")
+                                                            : QStringLiteral("straight_arrows");
         } else {
             return false;
         }
         return true;
     });
-    for (const QString &port : {sourcePort, targetPort}) {
-        if (port.isEmpty())
+    for (const QString *port : {&sourcePort, &targetPort}) {
+        if (port->isEmpty())
             continue;
-        const QStringList parts = splitBlanks(port);
-        if (parts.size() >= 2)
-            connection.points.append(QPointF(toDoubleOrZero(parts.at(0)), toDoubleOrZero(parts.at(1))));
+        const QStringList parts = splitBlanks(*port);
+        if (parts.size() < 2)
+            continue;
+        const QPointF point(toDoubleOrZero(parts.at(0)), toDoubleOrZero(parts.at(1)));
+        connection.points.append(point);
+        (port == &sourcePort ? connection.sourcePort : connection.targetPort) = point;
     }
     return connection;
 }
@@ -635,6 +687,7 @@ void RhapsodyXmlParser::readMessagePlace(QXmlStreamReader &xml, MessagePlaces &p
         SequenceGraphics::Column entry;
         entry.roleId = modelId;
         entry.parentId = parentId;
+        entry.graphicType = drawing.graphicType;
         entry.head = head.trimmed();
         if (!readTransform(transform, entry.transform))
             entry.transform = QTransform();
@@ -690,22 +743,6 @@ QString composedHead(const DiagramItem &role, const QHash<QString, QString> &cla
 
 } // namespace
 
-// Local to diagram coordinates for a column: its transform after those of the graphics it is
-// drawn in.
-QTransform RhapsodyXmlParser::columnToDiagram(const MessagePlaces &places, const QString &columnId)
-{
-    QTransform matrix;
-    QString id = columnId;
-    for (int depth = 0; depth < 64 && !id.isEmpty(); ++depth) {
-        const auto column = places.columns.constFind(id);
-        if (column == places.columns.constEnd())
-            break;
-        matrix = matrix * column->transform;
-        id = column->parentId;
-    }
-    return matrix;
-}
-
 QHash<QString, QString> RhapsodyXmlParser::fileClassifierNames(const QList<RhapsodySubsystem::Ptr> &packages,
                                                                const PackageFileContent &content)
 {
@@ -741,30 +778,38 @@ void RhapsodyXmlParser::placeLifelines(RhapsodyDiagram &diagram, const MessagePl
             columnOfRole.insert(it->roleId, it.key());
     }
 
-    // Lifelines: the head the file shows, at the column's place, from left to right.
+    // Each lifeline is drawn by its role's column: the head the column shows, and the column's
+    // place, which the geometry step composes; messages end in these frames.
+    QHash<QString, QList<QPointF>> outlineOfRole;
+    for (DiagramItem &role : diagram.items) {
+        const auto column = places.columns.constFind(columnOfRole.value(role.id));
+        const bool drawn = column != places.columns.constEnd();
+        role.label = drawn && !column->head.isEmpty() ? column->head : composedHead(role, classifierNames);
+        if (!drawn)
+            continue;
+        role.parentId = column->parentId;
+        role.graphicType = column->graphicType;
+        role.transform = column->transform;
+        outlineOfRole.insert(role.id, column->outline);
+    }
+    DiagramGeometry::layout(diagram);
+
+    // The lifeline's axis runs down the middle of its column, from the column's top; the
+    // messages run along their routes. Lifelines stand left to right.
     QList<std::pair<double, qsizetype>> order;
     for (qsizetype i = 0; i < diagram.items.size(); ++i) {
         DiagramItem &role = diagram.items[i];
-        double x = std::numeric_limits<double>::infinity();
-        const QString columnId = columnOfRole.value(role.id);
-        const auto column = places.columns.constFind(columnId);
-        if (column != places.columns.constEnd() && !column->head.isEmpty())
-            role.label = column->head;
-        else
-            role.label = composedHead(role, classifierNames);
-        if (column != places.columns.constEnd() && !column->outline.isEmpty() && role.position.isNull()) {
-            const QPolygonF shape(QList<QPointF>(column->outline.begin(), column->outline.end()));
-            const QRectF local = shape.boundingRect();
-            const QTransform matrix = columnToDiagram(places, columnId);
-            // The lifeline's axis runs down the middle of the column, from its top.
-            const QPointF axisTop = matrix.map(QPointF(local.center().x(), local.top()));
-            const QRectF drawn = matrix.map(shape).boundingRect();
-            role.position = QPointF(axisTop.x(), drawn.top());
-            x = axisTop.x();
-        } else if (!role.position.isNull()) {
-            x = role.position.x();
+        const QList<QPointF> outline = outlineOfRole.value(role.id);
+        if (!outline.isEmpty() && role.position.isNull()) {
+            const QRectF local = QPolygonF(outline).boundingRect();
+            const QPointF axisTop = role.sceneTransform.map(QPointF(local.center().x(), local.top()));
+            role.position = QPointF(axisTop.x(), DiagramGeometry::mappedRect(role.sceneTransform, outline).top());
         }
-        order.append({x, i});
+        order.append({role.position.isNull() ? std::numeric_limits<double>::infinity() : role.position.x(), i});
+    }
+    for (DiagramConnection &message : diagram.connections) {
+        if (!message.route.isEmpty())
+            message.points = message.route;
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -777,8 +822,9 @@ void RhapsodyXmlParser::placeLifelines(RhapsodyDiagram &diagram, const MessagePl
 
 void RhapsodyXmlParser::placeMessages(RhapsodyDiagram &diagram, const MessagePlaces &places)
 {
-    // Messages: both ends mapped through their columns, the bends between them; drawings
-    // without ports keep the place they give.
+    // Each message keeps its ends (in its lifelines' frames) and bends for the geometry step,
+    // and is drawn as the kind its drawing shows. A drawing without ports gives its place
+    // directly.
     for (DiagramConnection &message : diagram.connections) {
         const auto found = places.messages.constFind(message.id);
         if (found == places.messages.constEnd())
@@ -786,18 +832,13 @@ void RhapsodyXmlParser::placeMessages(RhapsodyDiagram &diagram, const MessagePla
         const QString drawnKind = drawnMessageKind(found->graphicType);
         if (!drawnKind.isEmpty())
             applyMessageKind(message, drawnKind);
-        if (!message.points.isEmpty())
-            continue;
-        const bool fromColumn = found->sourcePort && places.columns.contains(found->sourceColumn);
-        if (!fromColumn) {
+        message.type = QStringLiteral("CGIMscMessage");
+        message.graphicType = found->graphicType;
+        message.sourcePort = found->sourcePort;
+        message.targetPort = found->targetPort;
+        message.bends = found->arrow;
+        if (message.points.isEmpty() && !found->sourcePort)
             message.points = found->fallback;
-            continue;
-        }
-        QList<QPointF> points{columnToDiagram(places, found->sourceColumn).map(*found->sourcePort)};
-        points += found->arrow;
-        if (found->targetPort && places.columns.contains(found->targetColumn))
-            points.append(columnToDiagram(places, found->targetColumn).map(*found->targetPort));
-        message.points = points;
     }
 }
 
@@ -834,6 +875,7 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
         diagram->addItem(item);
     for (const DiagramConnection &message : std::as_const(messages))
         diagram->addConnection(message);
+    // Drawings held by the diagram itself; the file's columns come later, beside it.
     if (!places.isEmpty())
         placeMessages(*diagram, places);
     if (diagram->name.isEmpty())

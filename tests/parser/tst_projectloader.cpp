@@ -878,8 +878,9 @@ void TstProjectLoader::exampleProjectDiagrams()
     QStringList lifelines;
     for (const auto &item : seq->items)
         lifelines << item.label;
-    QCOMPARE(lifelines,
-             (QStringList{"Commander", "Vehicle", "Engine", "Power_Distribution_Unit"}));
+    // Named roles read "role:Classifier", as the tool draws them.
+    QCOMPARE(lifelines, (QStringList{"Commander:Commander", "Vehicle:Vehicle", "Engine:Engine",
+                                     "Power_Distribution_Unit:Power_Distribution_Unit"}));
     QCOMPARE(seq->items.first().kind, 2);
     QCOMPARE(seq->items.at(1).kind, 1);
     QCOMPARE(seq->connections.size(), 6);

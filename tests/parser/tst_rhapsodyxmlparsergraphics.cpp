@@ -7,6 +7,9 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace quillmar;
 
 namespace {
@@ -77,6 +80,9 @@ private slots:
     void messagePlaces_data();
     void messagePlaces();
     void messagePlacesBesideTheDiagram();
+    void messageTexts_data();
+    void messageTexts();
+    void realShapeSequenceDiagram();
 
 private:
     QTemporaryDir m_dir;
@@ -655,6 +661,8 @@ void TestRhapsodyXmlParserGraphics::messageKinds_data()
     QTest::addColumn<QString>("arrowHead");
     QTest::newRow("CREATE") << "<m_eType>CREATE</m_eType>" << "dashed" << "closed";
     QTest::newRow("RETURN") << "<m_eType>RETURN</m_eType>" << "dashed" << "open";
+    QTest::newRow("REPLY") << "<m_eType>REPLY</m_eType>" << "dashed" << "open";
+    QTest::newRow("EVENT") << "<m_eType>EVENT</m_eType>" << "solid" << "closed";
     QTest::newRow("PRIMITIVE") << "<m_eType>PRIMITIVE</m_eType>" << "solid" << "closed";
     QTest::newRow("return lower case") << "<m_eType>return</m_eType>" << "solid" << "closed";
     QTest::newRow("none") << "" << "solid" << "closed";
@@ -816,12 +824,116 @@ void TestRhapsodyXmlParserGraphics::messagePlacesBesideTheDiagram()
         places << message.label + "@"
                       + (message.points.isEmpty() ? QString("-") : QString::number(message.points.first().y()));
     }
-    QCOMPARE(places, (QStringList{"2. brakeRequest(level)@160", "5. clamped@290", "4. clamp(force)@250",
+    QCOMPARE(places, (QStringList{"2. brakeRequest(level)@160", "5. clamped()@290", "4. clamp(force)@250",
                                   "1. press()@120", "wake()@-", "3. checkAbs()@200", "6. lampOn()@330",
                                   "7. log(event)@330"}));
     QCOMPARE(sequence->connections.at(3).points, (QList<QPointF>{{100, 120}, {300, 120}}));
     // The chart adds no items of its own to the diagram.
     QCOMPARE(sequence->items.size(), 4);
+}
+
+void TestRhapsodyXmlParserGraphics::messageTexts_data()
+{
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("arguments") << "<_name>Op</_name><m_szSequence>3.</m_szSequence>"
+                                  "<m_szActualArgs>Pickup</m_szActualArgs><m_eType>PRIMITIVE</m_eType>"
+                               << "3. Op(Pickup)";
+    QTest::newRow("several arguments") << "<_name>Grip</_name><m_szActualArgs>force, 3</m_szActualArgs>"
+                                       << "Grip(force, 3)";
+    QTest::newRow("no arguments") << "<_name>Op</_name><m_szSequence>1.</m_szSequence>" << "1. Op()";
+    QTest::newRow("empty arguments") << "<_name>Op</_name><m_szActualArgs></m_szActualArgs>" << "Op()";
+    QTest::newRow("reply with its value") << "<_name>Op</_name><m_szSequence>4.</m_szSequence>"
+                                             "<m_szActualArgs>CLOSED</m_szActualArgs><m_eType>REPLY</m_eType>"
+                                          << "4. Op(CLOSED)";
+    QTest::newRow("time interval: its name") << "<_name>waitTime</_name><m_eType>TIME_INTERVAL</m_eType>"
+                                             << "waitTime";
+    QTest::newRow("name with its own list") << "<_name>start(level)</_name>" << "start(level)";
+    QTest::newRow("escaped arguments") << "<_name>Op</_name><m_szActualArgs>a%20b</m_szActualArgs>" << "Op(a b)";
+}
+
+void TestRhapsodyXmlParserGraphics::messageTexts()
+{
+    QFETCH(QString, fields);
+    QFETCH(QString, label);
+    Snippet s(("<IMSC><m_pICollaboration><IMessage><_id>m</_id>" + fields
+               + "<m_pSender><_hid>a</_hid></m_pSender><m_pReceiver><_hid>b</_hid></m_pReceiver>"
+                 "</IMessage></m_pICollaboration></IMSC>").toUtf8());
+    const auto diagram = m_parser.parseIMSC(s.xml);
+    QCOMPARE(diagram->connections.size(), 1);
+    QCOMPARE(diagram->connections.first().label, label);
+}
+
+void TestRhapsodyXmlParserGraphics::realShapeSequenceDiagram()
+{
+    // The real layout: columns and message drawings beside the diagram, messages made in
+    // another order than drawn, columns of different scales.
+    RhapsodySubsystem::Ptr package;
+    const ParseResult result = m_parser.parsePackageFile(
+        test::fixturePath("rhapsody/gripping/Gripping_rpy/Gripping.sbsx"), package);
+    QVERIFY2(result.success, qPrintable(result.errorMessage));
+    QCOMPARE(package->diagrams.size(), 1);
+    const RhapsodyDiagram::Ptr diagram = package->diagrams.first();
+    QCOMPARE(diagram->diagramType, DiagramType::Sequence);
+
+    // Heads as the columns show them, left to right, each at its column's top middle.
+    const QTransform operatorColumn(1, 0, 0, 0.012, 40, 50);
+    const QTransform gripperColumn(1, 0, 0, 0.0120265, 220, 50);
+    const QTransform controllerColumn(1.25, 0, 0, 0.0120265, 400, 50);
+    QStringList heads;
+    QList<QPointF> places;
+    for (const DiagramItem &item : std::as_const(diagram->items)) {
+        heads << item.label;
+        places << item.position;
+    }
+    QCOMPARE(heads, (QStringList{":Operator", ":Gripper", "ctl:Controller"}));
+    QCOMPARE(places, (QList<QPointF>{operatorColumn.map(QPointF(48, 0)), gripperColumn.map(QPointF(48, 0)),
+                                     controllerColumn.map(QPointF(48, 0))}));
+
+    // Each message in file order: its text, kind and the diagram y of its sending end (the
+    // port mapped through the sending column), which orders them 1, 2, 3 ...
+    struct Expected
+    {
+        const char *label;
+        const char *lineStyle;
+        const char *arrowHead;
+        QPointF start;
+    };
+    const QList<Expected> expected{
+        {"3. Grip(force, 3)", "solid", "closed", controllerColumn.map(QPointF(48, 12472))},
+        {"7. Ack(done)", "solid", "closed", gripperColumn.map(QPointF(48, 26608))},
+        {"1. Start(Pickup)", "solid", "closed", operatorColumn.map(QPointF(48, 5000))},
+        {"5. Log()", "solid", "closed", gripperColumn.map(QPointF(48, 19124))},
+        {"2. SelfCheck()", "solid", "closed", controllerColumn.map(QPointF(48, 8315))},
+        {"6. Spawn()", "dashed", "closed", controllerColumn.map(QPointF(48, 23282))}, // drawn as a create
+        {"4. Grip(CLOSED)", "dashed", "open", gripperColumn.map(QPointF(48, 15798))},
+    };
+    QCOMPARE(diagram->connections.size(), expected.size());
+    QList<std::pair<double, int>> byPlace;
+    for (int i = 0; i < expected.size(); ++i) {
+        const DiagramConnection &message = diagram->connections.at(i);
+        QCOMPARE(message.label, QString(expected.at(i).label));
+        QCOMPARE(message.lineStyle, QString(expected.at(i).lineStyle));
+        QCOMPARE(message.arrowHead, QString(expected.at(i).arrowHead));
+        QVERIFY(!message.points.isEmpty());
+        QCOMPARE(message.points.first(), expected.at(i).start);
+        byPlace.append({message.points.first().y(), i});
+    }
+    std::sort(byPlace.begin(), byPlace.end());
+    QStringList numbers;
+    for (const auto &entry : std::as_const(byPlace))
+        numbers << diagram->connections.at(entry.second).label.section(QLatin1Char(' '), 0, 0);
+    QCOMPARE(numbers, (QStringList{"1.", "2.", "3.", "4.", "5.", "6.", "7."}));
+
+    // Two ports of different local y meet on one diagram y; a self-message runs out along
+    // its loop and back.
+    const DiagramConnection &start = diagram->connections.at(2);
+    QCOMPARE(start.points, (QList<QPointF>{operatorColumn.map(QPointF(48, 5000)),
+                                           controllerColumn.map(QPointF(48, 4989))}));
+    QVERIFY(std::fabs(start.points.first().y() - start.points.last().y()) < 0.5);
+    const DiagramConnection &check = diagram->connections.at(4);
+    QCOMPARE(check.points, (QList<QPointF>{controllerColumn.map(QPointF(48, 8315)), {520, 150}, {520, 175},
+                                           controllerColumn.map(QPointF(48, 10394))}));
 }
 
 QTEST_GUILESS_MAIN(TestRhapsodyXmlParserGraphics)

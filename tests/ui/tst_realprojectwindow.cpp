@@ -151,7 +151,7 @@ void TestRealProjectWindow::eachDiagramShowsItself_data()
     QTest::newRow("second statechart") << "ValveLife" << int(DiagramType::State) << none
                                        << QStringList{"Closed", "Opened"} << none << none;
     QTest::newRow("sequence") << "Start Pump" << int(DiagramType::Sequence) << none << none
-                              << QStringList{"Operator", "Pump", "Valve"} << none;
+                              << QStringList{":Operator", ":Pump", ":Valve"} << none;
     QTest::newRow("use case diagram") << "Pump Use Cases" << int(DiagramType::UseCase) << none << none << none
                                       << QStringList{"Start Pumping"};
 }

@@ -306,7 +306,8 @@ void TestRealProjectView::lifelinesNamedByClassifier()
             messages.append(message);
     }
     names.sort();
-    QCOMPARE(names, (QStringList{QStringLiteral("Operator"), QStringLiteral("Pump"), QStringLiteral("Valve")}));
+    // Unnamed roles read ":Classifier", as the tool draws them.
+    QCOMPARE(names, (QStringList{QStringLiteral(":Operator"), QStringLiteral(":Pump"), QStringLiteral(":Valve")}));
     QCOMPARE(messages.size(), 3);
     QVERIFY(test::saveScenePicture(scene, QStringLiteral("real-layout-sequence-diagram.png")));
 }

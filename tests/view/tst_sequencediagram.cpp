@@ -1,6 +1,8 @@
 #include "view/DiagramScene.h"
 
 #include "TestSupport.h"
+#include "model/JsonExporter.h"
+#include "model/JsonImporter.h"
 #include "parser/ProjectLoader.h"
 #include "view/ExampleDiagrams.h"
 #include "view/ItemPainting.h"
@@ -9,8 +11,10 @@
 #include "view/MessageItem.h"
 
 #include <QFontMetricsF>
+#include <QDir>
 #include <QGraphicsTextItem>
 #include <QTemporaryDir>
+#include <QTransform>
 #include <QtTest>
 
 #include <cmath>
@@ -98,6 +102,8 @@ private slots:
     void messagesInTimeOrder_data();
     void messagesInTimeOrder();
     void realFileMessagesInTimeOrder();
+    void realShapeDiagram_data();
+    void realShapeDiagram();
 
 private:
     QTemporaryDir m_home;
@@ -343,12 +349,13 @@ void TestSequenceDiagram::realFileMessagesInTimeOrder()
     QStringList names;
     for (LifelineItem *lifeline : itemsOf<LifelineItem>(scene))
         names << lifeline->m_name;
-    QCOMPARE(names, (QStringList{"Driver", "Pedal", "BrakeController", "Caliper"}));
+    // Unnamed roles read ":Classifier", as the tool draws them.
+    QCOMPARE(names, (QStringList{":Driver", ":Pedal", ":BrakeController", ":Caliper"}));
 
     QList<MessageItem *> messages = itemsOf<MessageItem>(scene);
     std::sort(messages.begin(), messages.end(), [](MessageItem *a, MessageItem *b) { return a->m_y < b->m_y; });
     const QStringList expected{"1. press()",     "wake()",      "2. brakeRequest(level)", "3. checkAbs()",
-                               "4. clamp(force)", "5. clamped", "6. lampOn()",            "7. log(event)"};
+                               "4. clamp(force)", "5. clamped()", "6. lampOn()",            "7. log(event)"};
     QCOMPARE(messages.size(), expected.size());
     for (int i = 0; i < messages.size(); ++i) {
         QCOMPARE(messages.at(i)->displayText(), expected.at(i));
@@ -378,6 +385,109 @@ void TestSequenceDiagram::realFileMessagesInTimeOrder()
     QVERIFY(self->boundingRect().contains(label));
 
     QVERIFY(test::saveScenePicture(scene, QStringLiteral("sequence-diagram-time-order.png")));
+}
+
+namespace {
+
+// The gripping fixture: three columns of different scales and a diagram whose messages were
+// made in the order 3, 7, 1, 5, 2, 6, 4.
+RhapsodyProject::Ptr loadGripping(ProjectLoader &loader)
+{
+    if (!loader.loadProject(test::fixturePath(QStringLiteral("rhapsody/gripping/Gripping.rpyx"))))
+        return nullptr;
+    return loader.project();
+}
+
+QList<MessageItem *> messagesTopDown(const QGraphicsScene &scene)
+{
+    QList<MessageItem *> messages = itemsOf<MessageItem>(scene);
+    std::sort(messages.begin(), messages.end(), [](MessageItem *a, MessageItem *b) { return a->m_y < b->m_y; });
+    return messages;
+}
+
+QList<LifelineItem *> lifelinesLeftToRight(const QGraphicsScene &scene)
+{
+    QList<LifelineItem *> lifelines = itemsOf<LifelineItem>(scene);
+    std::sort(lifelines.begin(), lifelines.end(),
+              [](LifelineItem *a, LifelineItem *b) { return a->pos().x() < b->pos().x(); });
+    return lifelines;
+}
+
+} // namespace
+
+void TestSequenceDiagram::realShapeDiagram_data()
+{
+    QTest::addColumn<bool>("throughJson");
+    QTest::addColumn<bool>("autoLayout");
+    QTest::newRow("imported") << false << true;
+    QTest::newRow("imported, auto layout off") << false << false;
+    QTest::newRow("after a JSON save and open") << true << true;
+}
+
+void TestSequenceDiagram::realShapeDiagram()
+{
+    QFETCH(bool, throughJson);
+    QFETCH(bool, autoLayout);
+    ProjectLoader loader;
+    RhapsodyProject::Ptr project = loadGripping(loader);
+    QVERIFY(project);
+    QTemporaryDir out;
+    if (throughJson) {
+        JsonExporter exporter;
+        QVERIFY(exporter.exportProject(project, QDir(out.path())));
+        test::resetProcessState();
+        JsonImporter importer;
+        project = importer.importProject(out.filePath(QStringLiteral("project.json")));
+        QVERIFY2(project, qPrintable(importer.lastError()));
+    }
+    const RhapsodyDiagram::Ptr diagram = test::firstDiagram(project, DiagramType::Sequence);
+    QVERIFY(diagram);
+    QCOMPARE(diagram->name, QStringLiteral("Pick and place"));
+
+    DiagramScene scene;
+    scene.m_autoLayout = autoLayout;
+    scene.setProject(project);
+    scene.displaySequenceDiagram(diagram);
+
+    // Lifelines stand on their columns' axes (outline 96 wide, mapped through the column's
+    // transform), left to right; the chart and the collaboration list them in other orders.
+    struct Column
+    {
+        QString head;
+        QTransform transform;
+    };
+    const QList<Column> columns{{QStringLiteral(":Operator"), QTransform(1, 0, 0, 0.012, 40, 50)},
+                                {QStringLiteral(":Gripper"), QTransform(1, 0, 0, 0.0120265, 220, 50)},
+                                {QStringLiteral("ctl:Controller"), QTransform(1.25, 0, 0, 0.0120265, 400, 50)}};
+    const QList<LifelineItem *> lifelines = lifelinesLeftToRight(scene);
+    QCOMPARE(lifelines.size(), columns.size());
+    for (int i = 0; i < columns.size(); ++i) {
+        QCOMPARE(lifelines.at(i)->m_name, columns.at(i).head);
+        QCOMPARE(lifelines.at(i)->pos(), columns.at(i).transform.map(QPointF(48, 0)));
+    }
+    QCOMPARE(itemsOf<LifelineItem>(scene), lifelines); // the diagram's own order is left to right
+
+    // Messages top to bottom in the order the drawing gives, which is the file's numbering;
+    // each at the view's spacing. Self-messages stay where their loops are.
+    const QStringList texts{"1. Start(Pickup)", "2. SelfCheck()", "3. Grip(force, 3)", "4. Grip(CLOSED)",
+                            "5. Log()",         "6. Spawn()",     "7. Ack(done)"};
+    const QList<int> kinds{0, 0, 0, 2, 0, 2, 0}; // the reply, and a call the drawing shows as a create
+    const QList<bool> selfMessages{false, true, false, false, true, false, false};
+    const QList<MessageItem *> messages = messagesTopDown(scene);
+    QCOMPARE(messages.size(), texts.size());
+    for (int i = 0; i < messages.size(); ++i) {
+        MessageItem *message = messages.at(i);
+        QCOMPARE(message->displayText(), texts.at(i));
+        QCOMPARE(message->m_messageKind, kinds.at(i));
+        QCOMPARE(message->isSelfMessage(), selfMessages.at(i));
+        QCOMPARE(message->m_y, 100.0 + 40 * i);
+        QCOMPARE(message->m_line.p1().y(), message->m_line.p2().y());
+    }
+    QCOMPARE(messages.at(0)->m_source->m_name, QStringLiteral(":Operator"));
+    QCOMPARE(messages.at(3)->m_source->m_name, QStringLiteral(":Gripper"));
+    QCOMPARE(messages.at(3)->m_target->m_name, QStringLiteral("ctl:Controller"));
+    if (!throughJson && autoLayout)
+        QVERIFY(test::saveScenePicture(scene, QStringLiteral("sequence-diagram-real-shapes.png")));
 }
 
 QTEST_MAIN(TestSequenceDiagram)

@@ -48,7 +48,7 @@ QString RhapsodyXmlParser::readText(QXmlStreamReader &xml)
     const OwnTag ownTag(xml.name());
     // Names and behaviour texts are shown as they are; descriptions and declarations keep
     // their escapes for the readers of the model, which decode them as UTF-8.
-    static const QStringView nameTags[] = {u"_name", u"_hname", u"_hsubsystem", u"m_str"};
+    static const QStringView nameTags[] = {u"_name", u"_hname", u"_hsubsystem", u"m_str", u"m_szActualArgs"};
     // A free text's m_text breaks its lines the same way.
     static const QStringView behaviourTags[] = {u"_entryAction", u"_exitAction", u"_itsTrigger",
                                                 u"_itsGuard",    u"_itsAction",  u"_body",

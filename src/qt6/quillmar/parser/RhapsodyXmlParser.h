@@ -19,7 +19,10 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 #include <QVarLengthArray>
+
+#include <optional>
 
 class QDebug;
 class QFile;
@@ -158,6 +161,39 @@ private:
 
 using AssociationEndHash = OrderedIdHash<RhapsodyClass::AssociationInfo>;
 
+// The drawing of a file's sequence diagrams: lifeline columns by graphic id, message
+// drawings by the id of the message they draw. Messages have no place of their own: their
+// ends are points in the frames of the columns they join.
+struct SequenceGraphics
+{
+    struct Column
+    {
+        QString roleId;
+        QString parentId;
+        int graphicType = 0;
+        // The head as the tool drew it ("role:Class", ":Class", "role").
+        QString head;
+        QTransform transform;
+        QList<QPointF> outline;
+    };
+    struct Message
+    {
+        QString sourceColumn;
+        QString targetColumn;
+        std::optional<QPointF> sourcePort;
+        std::optional<QPointF> targetPort;
+        // Bend points in diagram coordinates (the loop of a message to its own lifeline).
+        QList<QPointF> arrow;
+        // Where older drawings without ports put the message.
+        QList<QPointF> fallback;
+        // The drawn kind (m_type); 0 when not given.
+        int graphicType = 0;
+    };
+    QHash<QString, Column> columns;
+    QHash<QString, Message> messages;
+    bool isEmpty() const { return columns.isEmpty() && messages.isEmpty(); }
+};
+
 // Reads Rhapsody's XML files (.rpyx project files, .sbsx package files) into the model.
 // Not a QObject; one instance serves every file of a load on the loading thread.
 class RhapsodyXmlParser
@@ -261,8 +297,8 @@ public:
         QHash<QString, QString> chartRoots;
         QHash<QString, DiagramItem> diagramItems;
         QList<DiagramConnection> diagramConnections;
-        // Message drawings written beside their sequence diagram, by message id.
-        QHash<QString, QList<QPointF>> messagePlaces;
+        // Lifeline columns and message drawings written beside their sequence diagram.
+        SequenceGraphics messagePlaces;
 
         // Filled by the placement pass: elements no package of the file holds, and the type
         // names of the unnamed types that attributes are typed with in place, by stripped id.
@@ -359,16 +395,25 @@ public:
     void readMessage(QXmlStreamReader &xml, QList<DiagramConnection> &messages);
     void readCollaboration(QXmlStreamReader &xml, OrderedIdHash<DiagramItem> &lifelines,
                            QList<DiagramConnection> &messages);
-    // Where the messages are drawn: the points of each message's arrow in diagram
-    // coordinates, by the message's id. Files keep messages in the order they were made;
-    // the drawing's top-to-bottom order is the order in time.
-    using MessagePlaces = QHash<QString, QList<QPointF>>;
+    // Where the lifelines and messages are drawn. Files keep messages in the order they were
+    // made; the drawing's top-to-bottom order is the order in time.
+    using MessagePlaces = SequenceGraphics;
+    // A lifeline column or a message drawing.
     static bool isMessageGraphicTag(QStringView tag);
     void readMessagePlace(QXmlStreamReader &xml, MessagePlaces &places);
-    // Every message drawing below the current element (a chart and its items).
+    // Every lifeline and message drawing below the current element (a chart and its items).
     void readSequenceGraphics(QXmlStreamReader &xml, MessagePlaces &places);
-    // Gives each message without points the place drawn for it.
-    static void placeMessages(QList<DiagramConnection> &messages, const MessagePlaces &places);
+    // Gives each message the ends and bends its drawing gives and the kind it is drawn as.
+    static void placeMessages(RhapsodyDiagram &diagram, const MessagePlaces &places);
+    // Gives each lifeline the head the file shows and its column's place, then lays the
+    // diagram out: lifelines from left to right at their columns' axes, each message's points
+    // its route (sending end, bends, receiving end). Runs after placeMessages.
+    // `classifierNames` names the file's classes and actors by id.
+    static void placeLifelines(RhapsodyDiagram &diagram, const MessagePlaces &places,
+                               const QHash<QString, QString> &classifierNames);
+    // The names of the classes and actors the file holds, by id without "GUID ".
+    static QHash<QString, QString> fileClassifierNames(const QList<RhapsodySubsystem::Ptr> &packages,
+                                                       const PackageFileContent &content);
 
     // Passes of the package file reader, in the order parsePackageFile runs them.
     // Elements: every direct child of RHAPSODY-MODEL into the content record.

@@ -1,6 +1,8 @@
 // Diagram graphics and sequence diagram readers of RhapsodyXmlParser.
 #include "parser/RhapsodyReaderFrame.h"
 
+#include "model/DiagramGeometry.h"
+
 #include <QDebug>
 #include <QRegularExpression>
 #include <QUrl>
@@ -447,8 +449,8 @@ void RhapsodyXmlParser::readLifeline(QXmlStreamReader &xml,
         if (tag == u"m_eRoleType") {
             roleType = readText(xml);
         } else if (tag == u"m_pBase") {
-            // Real files leave the role unnamed: the handle's name of the classifier is
-            // kept as the lifeline's fallback text, for a classifier the index lacks.
+            // A handle into another unit names the classifier: kept for the head, whose
+            // classifier the file itself may not hold.
             walkSubtree(xml, [&](QStringView name) {
                 if (name == u"_hname") {
                     item.text = readText(xml);
@@ -471,6 +473,40 @@ void RhapsodyXmlParser::readLifeline(QXmlStreamReader &xml,
         lifelines.insert(item.id, item);
 }
 
+namespace {
+
+// Line and head of a message of the given kind ("REPLY", "CREATE", ...).
+void applyMessageKind(DiagramConnection &message, const QString &kind)
+{
+    // Real files write replies as REPLY; RETURN is the older word for the same.
+    if (kind == u"REPLY" || kind == u"RETURN") {
+        message.arrowHead = QStringLiteral("open");
+        message.lineStyle = QStringLiteral("dashed");
+    } else if (kind == u"CREATE") {
+        message.arrowHead = QStringLiteral("closed");
+        message.lineStyle = QStringLiteral("dashed");
+    } else {
+        message.arrowHead = QStringLiteral("closed");
+        message.lineStyle = QStringLiteral("solid");
+    }
+}
+
+// The kind a message drawing's m_type draws; empty for a type that names none.
+QString drawnMessageKind(int graphicType)
+{
+    switch (graphicType) {
+    case 110: return QStringLiteral("PRIMITIVE");
+    case 112: return QStringLiteral("CREATE");
+    case 113: return QStringLiteral("DESTROY");
+    case 115: return QStringLiteral("TIMEOUT");
+    case 119: return QStringLiteral("TIME_INTERVAL");
+    case 193: return QStringLiteral("REPLY");
+    default: return QString();
+    }
+}
+
+} // namespace
+
 // One message between two lifelines; a message without both ends is dropped.
 void RhapsodyXmlParser::readMessage(QXmlStreamReader &xml, QList<DiagramConnection> &messages)
 {
@@ -478,6 +514,8 @@ void RhapsodyXmlParser::readMessage(QXmlStreamReader &xml, QList<DiagramConnecti
     message.lineStyle = QStringLiteral("solid");
     QString name;
     QString sequence;
+    QString arguments;
+    bool hasArguments = false;
     QString type;
     auto readEnd = [&](QString &field) {
         walkSubtree(xml, [&](QStringView tag) {
@@ -489,33 +527,34 @@ void RhapsodyXmlParser::readMessage(QXmlStreamReader &xml, QList<DiagramConnecti
     };
     const ElementFields fields = strippedIdFields(&message.id, &name);
     readElement(xml, fields, [&](QStringView tag) {
-        if (tag == u"m_szSequence")
+        if (tag == u"m_szSequence") {
             sequence = readText(xml);
-        else if (tag == u"m_eType")
+        } else if (tag == u"m_szActualArgs") {
+            arguments = readText(xml);
+            hasArguments = true;
+        } else if (tag == u"m_eType") {
             type = readText(xml);
-        else if (tag == u"m_pSender")
+        } else if (tag == u"m_pSender") {
             readEnd(message.sourceId);
-        else if (tag == u"m_pReceiver")
+        } else if (tag == u"m_pReceiver") {
             readEnd(message.targetId);
-        else
+        } else {
             return false;
+        }
         return true;
     });
-    if (!sequence.isEmpty() && !name.isEmpty())
-        message.label = sequence + QLatin1Char(' ') + name;
+    // The tool shows a message as its name and its actual arguments in parentheses, "()"
+    // without any; a time interval by its name alone. A name that holds its own list stays.
+    QString text = name;
+    if (!name.isEmpty() && type != u"TIME_INTERVAL" && !name.contains(QLatin1Char('(')))
+        text = name + QLatin1Char('(') + (hasArguments ? arguments : QString()) + QLatin1Char(')');
+    if (!sequence.isEmpty() && !text.isEmpty())
+        message.label = sequence + QLatin1Char(' ') + text;
     else if (!sequence.isEmpty())
         message.label = sequence;
     else
-        message.label = name;
-    if (type == u"CREATE") {
-        message.arrowHead = QStringLiteral("closed");
-        message.lineStyle = QStringLiteral("dashed");
-    } else if (type == u"RETURN") {
-        message.arrowHead = QStringLiteral("open");
-        message.lineStyle = QStringLiteral("dashed");
-    } else {
-        message.arrowHead = QStringLiteral("closed");
-    }
+        message.label = text;
+    applyMessageKind(message, type);
     if (!message.id.isEmpty() && !message.sourceId.isEmpty() && !message.targetId.isEmpty())
         messages.append(message);
 }
@@ -538,7 +577,7 @@ void RhapsodyXmlParser::readCollaboration(QXmlStreamReader &xml,
 
 bool RhapsodyXmlParser::isMessageGraphicTag(QStringView tag)
 {
-    return tag == u"CGIMscMessage" || tag == u"CGIMessage";
+    return tag == u"CGIMscMessage" || tag == u"CGIMessage" || tag == u"CGIMscColumnCR";
 }
 
 namespace {
@@ -564,36 +603,75 @@ QList<QPointF> placePoints(const QString &text)
     return {QPointF(x, y)};
 }
 
+// A port ("48 5000 "): one point; nothing when the text holds none.
+std::optional<QPointF> portPoint(const QString &text)
+{
+    const QList<QPointF> points = placePoints(text);
+    if (points.size() != 1)
+        return std::nullopt;
+    return points.first();
+}
+
 } // namespace
 
-// One message drawing: the message it draws and where. The arrow gives the place; without
-// one, the label's position does.
+// One lifeline column or message drawing. A column keeps its head text and where it stands;
+// a message the columns it joins, its ends in their frames, its bends and its drawn kind.
 void RhapsodyXmlParser::readMessagePlace(QXmlStreamReader &xml, MessagePlaces &places)
 {
-    QString messageId;
+    const bool column = xml.name() == u"CGIMscColumnCR";
+    QString graphicId;
+    QString modelId;
+    QString parentId;
+    QString head;
     QString arrow;
     QString transform;
+    QString outline;
     QString position;
+    QString sourcePort;
+    QString targetPort;
+    SequenceGraphics::Message drawing;
     readChildren(xml, [&](QStringView tag) {
-        if (tag == u"m_pModelObject") {
+        if (tag == u"_id") {
+            graphicId = stripGuidPrefix(readText(xml));
+        } else if (tag == u"m_pModelObject") {
             walkSubtree(xml, [&](QStringView name) {
                 if (name != u"_hid")
                     return false;
-                messageId = stripGuidPrefix(readText(xml));
+                modelId = stripGuidPrefix(readText(xml));
                 return true;
             });
+        } else if (tag == u"m_pParent") {
+            parentId = stripGuidPrefix(readText(xml));
+        } else if (tag == u"m_type") {
+            drawing.graphicType = toIntOrZero(readText(xml));
+        } else if (tag == u"m_pSource") {
+            drawing.sourceColumn = stripGuidPrefix(readText(xml));
+        } else if (tag == u"m_pTarget") {
+            drawing.targetColumn = stripGuidPrefix(readText(xml));
+        } else if (tag == u"m_SourcePort") {
+            sourcePort = readText(xml);
+        } else if (tag == u"m_TargetPort") {
+            targetPort = readText(xml);
         } else if (tag == u"m_arrow") {
             arrow = readText(xml);
         } else if (tag == u"m_transform") {
             transform = readText(xml);
+        } else if (tag == u"m_polygon") {
+            outline = readText(xml);
         } else if (tag == u"m_position") {
             position = readText(xml);
         } else if (tag == u"m_name") {
             walkSubtree(xml, [&](QStringView name) {
+                if (name == u"m_str") {
+                    if (head.isEmpty())
+                        head = readText(xml);
+                    return true;
+                }
                 if (name != u"m_position")
                     return false;
+                // The label's place, relative to the message: older drawings only.
                 const QString text = readText(xml);
-                if (position.isEmpty())
+                if (position.isEmpty() && !column)
                     position = text;
                 return true;
             });
@@ -602,17 +680,39 @@ void RhapsodyXmlParser::readMessagePlace(QXmlStreamReader &xml, MessagePlaces &p
         }
         return true;
     });
-    QList<QPointF> points = placePoints(arrow);
+
+    if (column) {
+        if (graphicId.isEmpty())
+            return;
+        SequenceGraphics::Column entry;
+        entry.roleId = modelId;
+        entry.parentId = parentId;
+        entry.graphicType = drawing.graphicType;
+        entry.head = head.trimmed();
+        if (!readTransform(transform, entry.transform))
+            entry.transform = QTransform();
+        // Columns keep their outline in m_position; some drawings in m_polygon.
+        const QPolygonF shape = parsePointList(position.isEmpty() ? outline : position);
+        entry.outline = QList<QPointF>(shape.begin(), shape.end());
+        places.columns.insert(graphicId, entry);
+        return;
+    }
+    if (modelId.isEmpty())
+        return;
+    drawing.sourcePort = portPoint(sourcePort);
+    drawing.targetPort = portPoint(targetPort);
+    drawing.arrow = placePoints(arrow);
+    // Drawings without ports: the arrow, moved by a transform of its own, or the label.
+    QList<QPointF> points = drawing.arrow;
     if (points.isEmpty())
         points = placePoints(position);
-    if (messageId.isEmpty() || points.isEmpty())
-        return;
     QTransform toDiagram;
     if (readTransform(transform, toDiagram)) {
         for (QPointF &point : points)
             point = toDiagram.map(point);
     }
-    places.insert(messageId, points);
+    drawing.fallback = points;
+    places.messages.insert(modelId, drawing);
 }
 
 void RhapsodyXmlParser::readSequenceGraphics(QXmlStreamReader &xml, MessagePlaces &places)
@@ -625,16 +725,120 @@ void RhapsodyXmlParser::readSequenceGraphics(QXmlStreamReader &xml, MessagePlace
     });
 }
 
-void RhapsodyXmlParser::placeMessages(QList<DiagramConnection> &messages, const MessagePlaces &places)
+namespace {
+
+// A lifeline's head as the tool draws it: "role:Class", ":Class", or the role alone.
+QString composedHead(const DiagramItem &role, const QHash<QString, QString> &classifierNames)
 {
-    if (places.isEmpty())
-        return;
-    for (DiagramConnection &message : messages) {
-        if (!message.points.isEmpty())
+    if (role.modelGuid.isEmpty())
+        return role.label;
+    // The classifier of the same file first: two units may reuse one id.
+    QString classifier = classifierNames.value(role.modelGuid);
+    if (classifier.isEmpty())
+        classifier = role.text;
+    if (classifier.isEmpty())
+        return role.label; // the scene names it from the project
+    return role.label + QLatin1Char(':') + classifier;
+}
+
+} // namespace
+
+QHash<QString, QString> RhapsodyXmlParser::fileClassifierNames(const QList<RhapsodySubsystem::Ptr> &packages,
+                                                               const PackageFileContent &content)
+{
+    QHash<QString, QString> names;
+    auto add = [&](const RhapsodyElement::Ptr &element) {
+        if (element && !element->guid.isEmpty() && !element->name.isEmpty())
+            names.insert(stripGuidPrefix(element->guid), element->name);
+    };
+    for (const auto &package : packages) {
+        for (const auto &block : std::as_const(package->classes))
+            add(block);
+        for (const auto &actor : std::as_const(package->actors))
+            add(actor);
+    }
+    for (const auto &loose : content.elements) {
+        if (std::dynamic_pointer_cast<RhapsodyClass>(loose.element)
+            || std::dynamic_pointer_cast<RhapsodyActor>(loose.element))
+            add(loose.element);
+    }
+    return names;
+}
+
+void RhapsodyXmlParser::placeLifelines(RhapsodyDiagram &diagram, const MessagePlaces &places,
+                                       const QHash<QString, QString> &classifierNames)
+{
+    // The column of each role; of two columns of one role the first by id, on every run.
+    QHash<QString, QString> columnOfRole;
+    for (auto it = places.columns.constBegin(); it != places.columns.constEnd(); ++it) {
+        if (it->roleId.isEmpty())
             continue;
-        const auto found = places.constFind(message.id);
-        if (found != places.constEnd())
-            message.points = *found;
+        const QString known = columnOfRole.value(it->roleId);
+        if (known.isEmpty() || it.key() < known)
+            columnOfRole.insert(it->roleId, it.key());
+    }
+
+    // Each lifeline is drawn by its role's column: the head the column shows, and the column's
+    // place, which the geometry step composes; messages end in these frames.
+    QHash<QString, QList<QPointF>> outlineOfRole;
+    for (DiagramItem &role : diagram.items) {
+        const auto column = places.columns.constFind(columnOfRole.value(role.id));
+        const bool drawn = column != places.columns.constEnd();
+        role.label = drawn && !column->head.isEmpty() ? column->head : composedHead(role, classifierNames);
+        if (!drawn)
+            continue;
+        role.parentId = column->parentId;
+        role.graphicType = column->graphicType;
+        role.transform = column->transform;
+        outlineOfRole.insert(role.id, column->outline);
+    }
+    DiagramGeometry::layout(diagram);
+
+    // The lifeline's axis runs down the middle of its column, from the column's top; the
+    // messages run along their routes. Lifelines stand left to right.
+    QList<std::pair<double, qsizetype>> order;
+    for (qsizetype i = 0; i < diagram.items.size(); ++i) {
+        DiagramItem &role = diagram.items[i];
+        const QList<QPointF> outline = outlineOfRole.value(role.id);
+        if (!outline.isEmpty() && role.position.isNull()) {
+            const QRectF local = QPolygonF(outline).boundingRect();
+            const QPointF axisTop = role.sceneTransform.map(QPointF(local.center().x(), local.top()));
+            role.position = QPointF(axisTop.x(), DiagramGeometry::mappedRect(role.sceneTransform, outline).top());
+        }
+        order.append({role.position.isNull() ? std::numeric_limits<double>::infinity() : role.position.x(), i});
+    }
+    for (DiagramConnection &message : diagram.connections) {
+        if (!message.route.isEmpty())
+            message.points = message.route;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<DiagramItem> sorted;
+    sorted.reserve(diagram.items.size());
+    for (const auto &entry : std::as_const(order))
+        sorted.append(diagram.items.at(entry.second));
+    diagram.items = sorted;
+}
+
+void RhapsodyXmlParser::placeMessages(RhapsodyDiagram &diagram, const MessagePlaces &places)
+{
+    // Each message keeps its ends (in its lifelines' frames) and bends for the geometry step,
+    // and is drawn as the kind its drawing shows. A drawing without ports gives its place
+    // directly.
+    for (DiagramConnection &message : diagram.connections) {
+        const auto found = places.messages.constFind(message.id);
+        if (found == places.messages.constEnd())
+            continue;
+        const QString drawnKind = drawnMessageKind(found->graphicType);
+        if (!drawnKind.isEmpty())
+            applyMessageKind(message, drawnKind);
+        message.type = QStringLiteral("CGIMscMessage");
+        message.graphicType = found->graphicType;
+        message.sourcePort = found->sourcePort;
+        message.targetPort = found->targetPort;
+        message.bends = found->arrow;
+        if (message.points.isEmpty() && !found->sourcePort)
+            message.points = found->fallback;
     }
 }
 
@@ -667,11 +871,13 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
         return nullptr;
     }
 
-    placeMessages(messages, places);
     for (const DiagramItem &item : lifelines.values())
         diagram->addItem(item);
     for (const DiagramConnection &message : std::as_const(messages))
         diagram->addConnection(message);
+    // Drawings held by the diagram itself; the file's columns come later, beside it.
+    if (!places.isEmpty())
+        placeMessages(*diagram, places);
     if (diagram->name.isEmpty())
         diagram->name = QStringLiteral("Sequence Diagram (%1 lifelines)").arg(lifelines.size());
     QUILLMAR_PARSER_DEBUG << "Parsed IMSC:" << diagram->name << "with" << lifelines.size() << "lifelines,"

@@ -989,13 +989,16 @@ void RhapsodyXmlParser::attachOperations(PackageFileContent &content)
 void RhapsodyXmlParser::runPackagePasses(const PackageFileContent &content)
 {
     const QList<RhapsodySubsystem::Ptr> packages = allPackages(content.packages);
+    const QHash<QString, QString> classifierNames = fileClassifierNames(packages, content);
     for (const auto &each : std::as_const(packages)) {
         resolvePackageReferences(each, content);
         fillStatecharts(each, content);
         assembleDiagrams(each, content);
         for (const auto &diagram : std::as_const(each->diagrams)) {
-            if (diagram && diagram->diagramType == DiagramType::Sequence)
-                placeMessages(diagram->connections, content.messagePlaces);
+            if (!diagram || diagram->diagramType != DiagramType::Sequence)
+                continue;
+            placeMessages(*diagram, content.messagePlaces);
+            placeLifelines(*diagram, content.messagePlaces, classifierNames);
         }
     }
 }

@@ -21,16 +21,16 @@ QString DiagramScene::lifelineName(const DiagramItem &node) const
 {
     if (!node.label.isEmpty())
         return node.label;
-    // Real files name a role through its classifier (a class or an actor) only.
+    // An unnamed role reads ":Classifier", as the tool draws it.
     if (!node.modelGuid.isEmpty()) {
         if (const RhapsodyClass::Ptr cls = findClassAnywhere(node.modelGuid, nullptr); cls && !cls->name.isEmpty())
-            return cls->name;
+            return QLatin1Char(':') + cls->name;
         QString name;
         if (GuidIndex::instance().findName(node.modelGuid, &name) && !name.isEmpty())
-            return name;
+            return QLatin1Char(':') + name;
     }
     if (!node.text.isEmpty())
-        return node.text;
+        return QLatin1Char(':') + node.text;
     return node.kind == 2 ? QStringLiteral("Actor") : QStringLiteral("Object");
 }
 
@@ -49,6 +49,7 @@ void DiagramScene::displaySequenceDiagram(const RhapsodyDiagram::Ptr &diagram)
         return node.rect.width() > 0 && node.rect.height() > 0 ? node.rect.topLeft() : node.position;
     };
     QList<LifelineItem *> lifelines;
+    bool everyOnePlaced = true;
     for (const DiagramItem &node : diagram->items) {
         const bool lifelineNode = node.kind == 1
             || node.type.contains(QLatin1String("ObjectInstance"), Qt::CaseInsensitive)
@@ -58,6 +59,7 @@ void DiagramScene::displaySequenceDiagram(const RhapsodyDiagram::Ptr &diagram)
             continue;
         // Every role stays, named or not: a dropped lifeline drops all of its messages.
         lifelines.append(createLifelineItem(lifelineName(node), node.id, nodePosition(node)));
+        everyOnePlaced = everyOnePlaced && !nodePosition(node).isNull();
     }
     if (lifelines.isEmpty()) {
         qDebug() << "  No explicit lifelines found, checking class items";
@@ -66,10 +68,20 @@ void DiagramScene::displaySequenceDiagram(const RhapsodyDiagram::Ptr &diagram)
                 continue;
             const QString name = node.label.isEmpty() ? QStringLiteral("Object") : node.label;
             lifelines.append(createLifelineItem(name, node.id, nodePosition(node)));
+            everyOnePlaced = everyOnePlaced && !nodePosition(node).isNull();
         }
     }
-    if (m_autoLayout && !lifelines.isEmpty())
+    if (everyOnePlaced && !lifelines.isEmpty()) {
+        // The file's places, also with auto layout. Messages are measured from each
+        // lifeline's top: the heads share the highest top, so that messages stay level.
+        double top = std::numeric_limits<double>::infinity();
+        for (const LifelineItem *lifeline : std::as_const(lifelines))
+            top = std::min(top, lifeline->pos().y());
+        for (LifelineItem *lifeline : std::as_const(lifelines))
+            lifeline->setPos(lifeline->pos().x(), top);
+    } else if (m_autoLayout && !lifelines.isEmpty()) {
         layoutSequenceDiagram(lifelines);
+    }
     drawSequenceMessages(diagram);
 }
 

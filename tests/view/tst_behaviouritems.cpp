@@ -467,7 +467,7 @@ void TestBehaviourItems::transitionText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("trigger") << "" << "evStart" << "" << "" << "evStart";
     QTest::newRow("guard") << "" << "" << "ready" << "" << "[ready]";
-    QTest::newRow("action") << "" << "" << "" << "go()" << "go()";
+    QTest::newRow("action") << "" << "" << "" << "go()" << "/go()";
     QTest::newRow("all three") << "" << "evStart" << "x > 0" << "go()" << "evStart[x > 0] / go()";
     QTest::newRow("explicit label") << "custom" << "evStart" << "" << "" << "custom";
 }

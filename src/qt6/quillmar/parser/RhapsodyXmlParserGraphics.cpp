@@ -344,6 +344,20 @@ DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool 
                 connection.label = readText(xml).trimmed();
                 return true;
             });
+        } else if (tag == u"m_rpn" && defaultStyle) {
+            // What a transition line shows, trigger[guard]/action, is written here; a line
+            // whose label is empty has no text here either.
+            QString text;
+            walkSubtree(xml, [&](QStringView name) {
+                if (name != u"m_str")
+                    return false;
+                text = readText(xml).trimmed();
+                return true;
+            });
+            // A line break in an action is written as "%0D" and the file's own line break.
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            connection.label = text;
         } else if (tag == u"m_pSource") {
             connection.sourceId = stripGuidPrefix(readText(xml));
         } else if (tag == u"m_pTarget") {

@@ -274,7 +274,15 @@ void StateItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
         return;
     }
     case RhapsodyState::Region:
-        // Its AND state draws the frame and the separators.
+        // Placed by the file, its AND state draws the frame and the separators around it;
+        // laid out on its own (no drawing), a dashed frame with its name shows it.
+        if (m_outlineSize.isEmpty()) {
+            painter->setPen(QPen(m_lineColor, 1.0, Qt::DashLine));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(m_rect, 6, 6);
+            painter->setFont(m_actionFont);
+            painter->drawText(m_rect, Qt::AlignCenter, m_name);
+        }
         return;
     case RhapsodyState::TimeEvent: {
         // An hourglass: two triangles meeting at the centre.

@@ -251,6 +251,11 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
                 }
                 return false;
             });
+        } else if (tag == u"andLinePoly" && kind == ItemKind::State) {
+            // One separator of an AND state each; the tag repeats for every one.
+            const QPolygonF ends = parsePointList(readText(xml));
+            if (ends.size() >= 2)
+                item.andLines.append(QLineF(ends.at(0), ends.at(1)));
         } else if (tag == u"m_pParent") {
             item.parentId = stripGuidPrefix(readText(xml).trimmed());
         } else if (tag == u"m_type") {

@@ -135,7 +135,7 @@ void TestBehaviour::transitionLabel_data()
 
     QTest::newRow("all") << "evStart" << "ready" << "run()" << "evStart[ready]/run()";
     QTest::newRow("guard and action") << "" << "ready" << "run()" << "[ready]/run()";
-    QTest::newRow("action only") << "" << "" << "run()" << "run()";
+    QTest::newRow("action only") << "" << "" << "run()" << "/run()";
     QTest::newRow("trigger and action") << "evStart" << "" << "run()" << "evStart/run()";
     QTest::newRow("trigger and guard") << "evStart" << "ready" << "" << "evStart[ready]";
     QTest::newRow("guard only") << "" << "ready" << "" << "[ready]";

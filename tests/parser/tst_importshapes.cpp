@@ -1,6 +1,7 @@
 // Shapes that real Rhapsody projects hold and that must reach the model and the IDL: code
 // pages, attributes typed in place, operations, send actions, unit files, project-local
-// profiles, stub file names in another case, nested packages in the headless export.
+// profiles, stub file names in another case, nested packages in the headless export, every
+// node kind and label of a statechart.
 
 #include "parser/ProjectLoader.h"
 
@@ -30,6 +31,8 @@ const QString kShapes = QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/shapes/Shape
 // Every package in the project file itself (code page 932); the project lists only profiles
 // under $OMROOT, and its "_rpy" folder holds an old Default.sbsx alone.
 const QString kTanks = QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/inproject/Tanks.rpyx");
+// A statechart with a node of every kind real charts hold and a label of every combination.
+const QString kStatechartKinds = QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/statechart-kinds");
 
 RhapsodySubsystem::Ptr packageNamed(const QList<RhapsodySubsystem::Ptr> &list, const QString &name)
 {
@@ -152,8 +155,13 @@ private slots:
     void headlessExportCompiles();
     void packagesInTheProjectFile();
     void packagesInTheProjectFileExport();
+    void statechartNodeKinds_data();
+    void statechartNodeKinds();
+    void statechartLabels_data();
+    void statechartLabels();
 
 private:
+    RhapsodyStatechart::Ptr loadStatechartKinds(ProjectLoader &loader);
     RhapsodyProject::Ptr loadShapes(ProjectLoader &loader);
     QTemporaryDir m_home;
 };
@@ -168,6 +176,14 @@ void TestImportShapes::init()
 {
     test::failOnUnexpectedWarnings();
     test::resetProcessState();
+}
+
+RhapsodyStatechart::Ptr TestImportShapes::loadStatechartKinds(ProjectLoader &loader)
+{
+    if (!loader.loadDirectory(kStatechartKinds))
+        return nullptr;
+    const auto package = packageNamed(loader.project()->subsystems, QStringLiteral("Heating"));
+    return package && package->statecharts.size() == 1 ? package->statecharts.first() : nullptr;
 }
 
 RhapsodyProject::Ptr TestImportShapes::loadShapes(ProjectLoader &loader)
@@ -573,6 +589,131 @@ void TestImportShapes::packagesInTheProjectFileExport()
     QVERIFY2(text.contains(QString::fromUtf8("燃料タンクの管理")), qPrintable(text));
     const QString refused = idlcRefuses(out.path(), files);
     QVERIFY2(refused.isEmpty(), qPrintable(refused));
+}
+
+void TestImportShapes::statechartNodeKinds_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("stateType");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("text"); // entry action, accepted event or delay
+    // The top state has no name: a container whose default entry is the chart's.
+    QTest::newRow("top state") << "" << 1 << int(RhapsodyState::Composite) << "" << "";
+    QTest::newRow("state, action of two lines") << "Idle" << 1 << int(RhapsodyState::Normal) << ""
+                                                << "reset();\nlog(level);";
+    QTest::newRow("condition (IBranch)") << "condition_1" << 1 << int(RhapsodyState::Choice) << "" << "";
+    QTest::newRow("junction") << "junctionconnector_2" << 1 << int(RhapsodyState::Junction) << "" << "";
+    QTest::newRow("termination connector") << "terminationconnector_3" << 1 << int(RhapsodyState::Termination)
+                                           << "" << "";
+    QTest::newRow("composite") << "Running" << 1 << int(RhapsodyState::Normal) << "" << "";
+    QTest::newRow("in the composite") << "Warming" << 1 << int(RhapsodyState::Normal) << "Running" << "";
+    QTest::newRow("deep history") << "deephistoryconnector_4" << 1 << int(RhapsodyState::DeepHistory)
+                                  << "Running" << "";
+    QTest::newRow("diagram connector pair") << "Kilo" << 2 << int(RhapsodyState::DiagramConnector) << "" << "";
+    QTest::newRow("time event") << "accepttimeevent_7" << 1 << int(RhapsodyState::TimeEvent) << "" << "2500";
+    // The send text from the handles, not the stale generated body.
+    QTest::newRow("send action") << "sendaction_8" << 1 << int(RhapsodyState::SendAction) << ""
+                                 << "send evLight(level) to itsLamp";
+    QTest::newRow("accept event") << "accepteventaction_9" << 1 << int(RhapsodyState::AcceptEvent) << ""
+                                  << "evDone";
+    // LocalTermination: the final state, not the termination cross.
+    QTest::newRow("final state") << "terminationstate_10" << 1 << int(RhapsodyState::Final) << "" << "";
+    QTest::newRow("AND state") << "Monitoring" << 1 << int(RhapsodyState::And) << "" << "";
+    QTest::newRow("region") << "state_11" << 1 << int(RhapsodyState::Region) << "Monitoring" << "";
+    QTest::newRow("in a region") << "Logging" << 1 << int(RhapsodyState::Normal) << "state_12" << "";
+}
+
+void TestImportShapes::statechartNodeKinds()
+{
+    QFETCH(QString, name);
+    QFETCH(int, count);
+    QFETCH(int, stateType);
+    QFETCH(QString, parent);
+    QFETCH(QString, text);
+    ProjectLoader loader;
+    const RhapsodyStatechart::Ptr chart = loadStatechartKinds(loader);
+    QVERIFY2(chart, qPrintable(loader.lastError()));
+    // Every node of the chart, whatever its tag, and every transition.
+    QCOMPARE(chart->states.size(), 22);
+    QCOMPARE(chart->transitions.size(), 21);
+    QHash<QString, QString> names;
+    for (const auto &state : chart->states)
+        names.insert(state->guid, state->name);
+    QList<RhapsodyState::Ptr> found;
+    for (const auto &state : chart->states) {
+        if (state->name == name)
+            found.append(state);
+    }
+    QCOMPARE(found.size(), count);
+    for (const auto &state : std::as_const(found)) {
+        QCOMPARE(state->stateType, stateType);
+        if (!parent.isEmpty())
+            QCOMPARE(names.value(state->parentId), parent);
+        const QString shown = stateType == RhapsodyState::TimeEvent ? state->duration
+            : stateType == RhapsodyState::AcceptEvent              ? state->acceptedEvent
+                                                                   : state->entryAction;
+        QCOMPARE(shown, text);
+    }
+}
+
+void TestImportShapes::statechartLabels_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("label");
+    // The event's current name, not the body the trigger was made with ("evBegin").
+    QTest::newRow("trigger, action, stale body") << "Idle" << "condition_1" << "evGo/prepare();";
+    QTest::newRow("guard") << "condition_1" << "Fast" << "[speed > 10]";
+    QTest::newRow("guard and action") << "condition_1" << "Slow" << "[speed > 0]/slow();";
+    QTest::newRow("else") << "condition_1" << "terminationconnector_3" << "[else]";
+    QTest::newRow("timeout") << "Fast" << "junctionconnector_2" << "tm(500)";
+    QTest::newRow("trigger and guard") << "Slow" << "junctionconnector_2" << "evTick[ready]";
+    QTest::newRow("action only") << "junctionconnector_2" << "Running" << "/start();";
+    QTest::newRow("all three") << "Warming" << "Active" << "evReady[isWarm()]/notify();";
+    QTest::newRow("trigger") << "Active" << "Kilo" << "evStop";
+    QTest::newRow("timeout and action") << "Kilo" << "Idle" << "tm(1000)/cool();";
+    QTest::newRow("stale body in another case") << "Idle" << "deephistoryconnector_4" << "evResume";
+    QTest::newRow("empty") << "Idle" << "accepttimeevent_7" << "";
+    QTest::newRow("action of two lines") << "accepttimeevent_7" << "sendaction_8"
+                                         << "/openValve();\ncloseValve();";
+    QTest::newRow("trigger, action of two lines") << "accepteventaction_9" << "terminationstate_10"
+                                                  << "evDone/log(1);\nlog(2);";
+    QTest::newRow("into the AND state") << "Idle" << "Monitoring" << "evWatch";
+}
+
+void TestImportShapes::statechartLabels()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(QString, label);
+    ProjectLoader loader;
+    const RhapsodyStatechart::Ptr chart = loadStatechartKinds(loader);
+    QVERIFY2(chart, qPrintable(loader.lastError()));
+    QHash<QString, QString> names;
+    for (const auto &state : chart->states)
+        names.insert(state->guid, state->name);
+    RhapsodyTransition::Ptr found;
+    for (const auto &transition : chart->transitions) {
+        if (names.value(transition->sourceState) == source && names.value(transition->targetState) == target) {
+            QVERIFY(!found);
+            found = transition;
+        }
+    }
+    QVERIFY(found);
+    QCOMPARE(found->label(), label);
+    // The drawing writes the same text on its line.
+    const auto package = packageNamed(loader.project()->subsystems, QStringLiteral("Heating"));
+    QCOMPARE(package->diagrams.size(), 1);
+    const RhapsodyDiagram::Ptr diagram = package->diagrams.first();
+    int lines = 0;
+    for (const DiagramConnection &connection : diagram->connections) {
+        if (normalizeGuid(connection.modelGuid) == normalizeGuid(found->guid)) {
+            ++lines;
+            QCOMPARE(connection.label, label);
+        }
+    }
+    QCOMPARE(lines, 1);
 }
 
 QTEST_GUILESS_MAIN(TestImportShapes)

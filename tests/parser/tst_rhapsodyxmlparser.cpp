@@ -872,7 +872,14 @@ void TestRhapsodyXmlParser::stateType_data()
     QTest::newRow("termination state") << QByteArray("<_name>terminationstate_6</_name><_stateType>Termination</_stateType>")
                                        << 6;
     QTest::newRow("or state") << QByteArray("<_name>S</_name><_stateType>Or</_stateType>") << 0;
-    QTest::newRow("and state") << QByteArray("<_name>S</_name><_stateType>And</_stateType>") << 0;
+    QTest::newRow("and state") << QByteArray("<_name>S</_name><_stateType>And</_stateType>") << 10;
+    // A final state: the termination cross belongs to the termination connector alone.
+    QTest::newRow("local termination") << QByteArray("<_name>terminationstate_6</_name>"
+                                                     "<_stateType>LocalTermination</_stateType>") << 2;
+    QTest::newRow("send action") << QByteArray("<_name>sendaction_3</_name><_stateType>EventState</_stateType>") << 12;
+    QTest::newRow("unnamed and state with default") << QByteArray("<_stateType>And</_stateType>"
+                                                                  "<_defaultTrans>t</_defaultTrans><_parent>p</_parent>")
+                                                    << 10;
 }
 
 void TestRhapsodyXmlParser::stateType()

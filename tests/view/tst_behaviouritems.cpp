@@ -1,4 +1,5 @@
 #include "view/ActorItem.h"
+#include "model/RhapsodyState.h"
 #include "view/AssociationItem.h"
 #include "view/LifelineItem.h"
 #include "view/MessageItem.h"
@@ -83,6 +84,9 @@ private slots:
     void pseudoStatePainting();
     void connectorSymbols();
     void compositeKeepsOutline();
+    void kindShapes_data();
+    void kindShapes();
+    void andStateAndRegions();
     void stateActionOrder();
     void stateTransitionRegistry();
     void movedStateReroutesBeforeCallback();
@@ -368,6 +372,102 @@ void TestBehaviourItems::compositeKeepsOutline()
     QCOMPARE(composite.m_rect.size(), QSizeF(100, 40));
 }
 
+void TestBehaviourItems::kindShapes_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text"); // send text, accepted event or delay
+    QTest::addColumn<QPointF>("filled"); // fractions of the shape's size
+    QTest::addColumn<QPointF>("empty");
+    // A pentagon pointing right: its tip filled, the corners beside the tip clear.
+    QTest::newRow("send action") << int(RhapsodyState::SendAction) << "send evLight(level) to itsLamp"
+                                 << QPointF(0.98, 0.5) << QPointF(0.995, 0.02);
+    // Notched on the left: the notch clear, the corners filled.
+    QTest::newRow("accept event") << int(RhapsodyState::AcceptEvent) << "evDone" << QPointF(0.01, 0.05)
+                                  << QPointF(0.04, 0.5);
+    // An hourglass: the waist narrow, the rims wide.
+    QTest::newRow("time event") << int(RhapsodyState::TimeEvent) << "2500" << QPointF(0.5, 0.06)
+                                << QPointF(0.1, 0.5);
+}
+
+void TestBehaviourItems::kindShapes()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(QPointF, filled);
+    QFETCH(QPointF, empty);
+    StateItem item(QStringLiteral("kind_7"), type);
+    if (type == RhapsodyState::SendAction)
+        item.m_entryAction = text;
+    else if (type == RhapsodyState::AcceptEvent)
+        item.m_acceptedEvent = text;
+    else
+        item.m_duration = text;
+    item.updateGeometry();
+    QCOMPARE(item.kindLines(), QStringList{text});
+    QVERIFY(!item.isPseudoState());
+    const QRectF r = item.m_rect;
+    const auto picture = paintItem(&item);
+    QVERIFY(picture.alphaAt(QPointF(r.width() * filled.x(), r.height() * filled.y())) > 0);
+    QCOMPARE(picture.alphaAt(QPointF(r.width() * empty.x(), r.height() * empty.y())), 0);
+    QCOMPARE(pixelsOutsideBounds(&item, true), 0);
+    const QFontMetricsF small(pointFont(8));
+    if (type == RhapsodyState::TimeEvent) {
+        // Name and delay below the hourglass, inside the bounds; lines end at the hourglass.
+        QCOMPARE(item.shapeRect(), r.adjusted(-2, -2, 2, 2));
+        QVERIFY(item.boundingRect().height() >= r.height() + 2 * small.height());
+        QVERIFY(item.boundingRect().width() >= small.horizontalAdvance(QStringLiteral("kind_7")));
+    } else {
+        // The text on its own line, clear of the point or the notch.
+        QVERIFY(r.width() >= small.horizontalAdvance(text) + 16 + 14);
+        QCOMPARE(item.shapeRect(), item.boundingRect());
+    }
+}
+
+void TestBehaviourItems::andStateAndRegions()
+{
+    // An AND state keeps its outline and draws its separators dashed across it.
+    StateItem andState(QStringLiteral("Monitoring"), RhapsodyState::And);
+    andState.m_outlineSize = QSizeF(300, 200);
+    andState.m_separators = {QLineF(150, 0, 150, 200)};
+    andState.updateGeometry();
+    QCOMPARE(andState.m_rect, QRectF(0, 0, 300, 200));
+    const auto picture = paintItem(&andState);
+    int dark = 0;
+    int clear = 0;
+    for (int y = 60; y < 190; ++y) {
+        if (picture.colorAt(QPointF(150, y + 0.5)).lightness() < 128)
+            ++dark;
+        else
+            ++clear;
+    }
+    QVERIFY(dark > 20 && clear > 20); // dashed
+    QCOMPARE(pixelsOutsideBounds(&andState, true), 0);
+
+    // A region the file places draws nothing: its AND state frames it. It takes no clicks.
+    StateItem region(QStringLiteral("state_11"), RhapsodyState::Region);
+    QCOMPARE(region.acceptedMouseButtons(), Qt::NoButton);
+    QVERIFY(!(region.flags() & QGraphicsItem::ItemIsSelectable));
+    region.m_outlineSize = QSizeF(150, 200);
+    region.updateGeometry();
+    QCOMPARE(region.m_rect, QRectF(0, 0, 150, 200));
+    const auto placed = paintItem(&region);
+    int painted = 0;
+    for (int y = 0; y < placed.image.height(); ++y) {
+        for (int x = 0; x < placed.image.width(); ++x)
+            painted += qAlpha(placed.image.pixel(x, y)) > 0;
+    }
+    QCOMPARE(painted, 0);
+    // Laid out on its own, it shows a frame.
+    StateItem loose(QStringLiteral("state_11"), RhapsodyState::Region);
+    QVERIFY(paintItem(&loose).alphaAt(QPointF(50, 0.5)) > 0);
+
+    // Deep history: a connector symbol like history.
+    StateItem deep(QStringLiteral("deephistoryconnector_4"), RhapsodyState::DeepHistory);
+    QVERIFY(deep.isPseudoState());
+    QCOMPARE(deep.m_rect.size(), QSizeF(24, 24));
+    QCOMPARE(pixelsOutsideBounds(&deep, true), 0);
+}
+
 void TestBehaviourItems::stateActionOrder()
 {
     StateItem item(QStringLiteral("Run"), 0);
@@ -467,9 +567,11 @@ void TestBehaviourItems::transitionText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("trigger") << "" << "evStart" << "" << "" << "evStart";
     QTest::newRow("guard") << "" << "" << "ready" << "" << "[ready]";
-    QTest::newRow("action") << "" << "" << "" << "go()" << "go()";
+    QTest::newRow("action") << "" << "" << "" << "go()" << "/go()";
     QTest::newRow("all three") << "" << "evStart" << "x > 0" << "go()" << "evStart[x > 0] / go()";
     QTest::newRow("explicit label") << "custom" << "evStart" << "" << "" << "custom";
+    QTest::newRow("guard and action") << "" << "" << "ready" << "go()" << "[ready] / go()";
+    QTest::newRow("action of two lines") << "" << "" << "" << "a();\nb();" << "/a();\nb();";
 }
 
 void TestBehaviourItems::transitionText()
@@ -490,14 +592,20 @@ void TestBehaviourItems::transitionText()
 void TestBehaviourItems::transitionLabelInsideBounds_data()
 {
     QTest::addColumn<QPointF>("targetPos");
-    QTest::newRow("short horizontal") << QPointF(130, 0);
-    QTest::newRow("short vertical") << QPointF(0, 60);
-    QTest::newRow("coinciding") << QPointF(0, 0);
+    QTest::addColumn<QString>("action");
+    QTest::newRow("short horizontal") << QPointF(130, 0) << QString();
+    QTest::newRow("short vertical") << QPointF(0, 60) << QString();
+    QTest::newRow("coinciding") << QPointF(0, 0) << QString();
+    // An action of several lines: one line each, the block on the label's side of the line.
+    QTest::newRow("two lines, rightwards") << QPointF(130, 0) << "openValve();\ncloseValve();";
+    QTest::newRow("two lines, leftwards") << QPointF(-130, 0) << "openValve();\ncloseValve();";
+    QTest::newRow("three lines, downwards") << QPointF(0, 80) << "a();\r\nb();\nc();";
 }
 
 void TestBehaviourItems::transitionLabelInsideBounds()
 {
     QFETCH(QPointF, targetPos);
+    QFETCH(QString, action);
     QGraphicsScene scene;
     StateItem *a = addState(scene, QString(), 1);
     StateItem *b = addState(scene, QString(), 2);
@@ -505,9 +613,18 @@ void TestBehaviourItems::transitionLabelInsideBounds()
     auto *t = new TransitionItem(a, b);
     t->m_trigger = QStringLiteral("evEngineTemperatureAboveLimit");
     t->m_guard = QStringLiteral("coolantPumpRunning");
+    t->m_action = action;
     t->updatePosition();
     scene.addItem(t);
     QCOMPARE(pixelsOutsideBounds(t), 0);
+    const qsizetype lines = action.isEmpty() ? 1 : action.count(QLatin1Char('\n')) + 1;
+    QCOMPARE(t->labelLines().size(), lines);
+    const QFontMetricsF metrics(t->m_font);
+    QVERIFY(t->labelRect().height() >= (lines - 1) * metrics.lineSpacing() + metrics.ascent());
+    if (lines > 1) {
+        // The line is not crossed by its own label.
+        QVERIFY(!t->labelRect().contains(t->m_line.center()));
+    }
 }
 
 void TestBehaviourItems::deletionUnlinksStatesAndTransitions()

@@ -221,6 +221,166 @@ void checkControlScene(const DiagramScene &scene, int transitions)
              QStringList({QStringLiteral("exit / stopHeater();"), QStringLiteral("    coolDown();")}));
 }
 
+
+// A statechart with a node of every kind real charts hold (tests/fixtures/rhapsody/statechart-kinds):
+// a condition of three branches, a junction, a termination connector, a diagram connector pair,
+// deep history in a composite, a time event, a send action, an accept event, a final state and
+// an AND state of two regions, with a label of every combination.
+RhapsodySubsystem::Ptr loadKindsFixture(ProjectLoader &loader)
+{
+    if (!loader.loadDirectory(test::fixturePath(QStringLiteral("rhapsody/statechart-kinds"))))
+        return nullptr;
+    for (const RhapsodySubsystem::Ptr &package : loader.project()->subsystems) {
+        if (package && package->name == QLatin1String("Heating"))
+            return package;
+    }
+    return nullptr;
+}
+
+QList<StateItem *> statesNamed(const QGraphicsScene &scene, const QString &name)
+{
+    QList<StateItem *> found;
+    for (StateItem *state : statesOf(scene)) {
+        if (state->m_name == name)
+            found.append(state);
+    }
+    return found;
+}
+
+// The default transition's dot that enters `target`.
+const StateItem *entryDotOf(const DiagramScene &scene, const StateItem *target)
+{
+    for (const TransitionItem *transition : scene.m_transitionItems) {
+        if (transition->m_target == target && transition->m_source->m_stateType == RhapsodyState::Initial)
+            return transition->m_source;
+    }
+    return nullptr;
+}
+
+bool holds(const StateItem *outer, const QGraphicsItem *inner)
+{
+    return outer && inner && outer->sceneBoundingRect().contains(inner->sceneBoundingRect());
+}
+
+// What both views show of the kinds fixture: every node of its kind, every line with its label,
+// the AND state's regions and separator, the default dots where the file puts them.
+void checkKindsScene(const DiagramScene &scene)
+{
+    const struct
+    {
+        int type;
+        int count;
+    } kinds[] = {
+        {RhapsodyState::Choice, 1},      {RhapsodyState::Junction, 1},   {RhapsodyState::Termination, 1},
+        {RhapsodyState::DeepHistory, 1}, {RhapsodyState::DiagramConnector, 2}, {RhapsodyState::TimeEvent, 1},
+        {RhapsodyState::SendAction, 1},  {RhapsodyState::AcceptEvent, 1}, {RhapsodyState::Final, 1},
+        {RhapsodyState::And, 1},         {RhapsodyState::Region, 2},     {RhapsodyState::Initial, 4},
+    };
+    for (const auto &kind : kinds)
+        QVERIFY2(statesOfType(scene, kind.type).size() == kind.count, qPrintable(QString::number(kind.type)));
+    QCOMPARE(scene.m_transitionItems.size(), 21);
+
+    // The diagram connectors are one pair, named as the model names them.
+    for (const StateItem *connector : statesOfType(scene, RhapsodyState::DiagramConnector))
+        QCOMPARE(connector->m_name, QStringLiteral("Kilo"));
+    QCOMPARE(statesOfType(scene, RhapsodyState::TimeEvent).first()->m_name, QStringLiteral("accepttimeevent_7"));
+    QCOMPARE(statesOfType(scene, RhapsodyState::TimeEvent).first()->kindLines(), QStringList{"2500"});
+    QCOMPARE(statesOfType(scene, RhapsodyState::SendAction).first()->kindLines(),
+             QStringList{"send evLight(level) to itsLamp"});
+    QCOMPARE(statesOfType(scene, RhapsodyState::AcceptEvent).first()->kindLines(), QStringList{"evDone"});
+    QCOMPARE(statesOfType(scene, RhapsodyState::Final).first()->m_name, QStringLiteral("terminationstate_10"));
+
+    // Every line between any two kinds, with its label; the view's spacing around "/".
+    const struct
+    {
+        const char *source;
+        const char *target;
+        const char *label;
+    } lines[] = {
+        {"Idle", "condition_1", "evGo / prepare();"},
+        {"condition_1", "Fast", "[speed > 10]"},
+        {"condition_1", "Slow", "[speed > 0] / slow();"},
+        {"condition_1", "terminationconnector_3", "[else]"},
+        {"Fast", "junctionconnector_2", "tm(500)"},
+        {"Slow", "junctionconnector_2", "evTick[ready]"},
+        {"junctionconnector_2", "Running", "/start();"},
+        {"Warming", "Active", "evReady[isWarm()] / notify();"},
+        {"Active", "Kilo", "evStop"},
+        {"Kilo", "Idle", "tm(1000) / cool();"},
+        {"Idle", "deephistoryconnector_4", "evResume"},
+        {"Idle", "accepttimeevent_7", ""},
+        {"accepttimeevent_7", "sendaction_8", "/openValve();\ncloseValve();"},
+        {"sendaction_8", "accepteventaction_9", ""},
+        {"accepteventaction_9", "terminationstate_10", "evDone / log(1);\nlog(2);"},
+        {"Idle", "Monitoring", "evWatch"},
+        {"Monitoring", "Idle", "evQuit"},
+    };
+    for (const auto &line : lines) {
+        const TransitionItem *found = nullptr;
+        for (const TransitionItem *transition : scene.m_transitionItems) {
+            if (transition->m_source->m_name == QLatin1String(line.source)
+                && transition->m_target->m_name == QLatin1String(line.target)) {
+                QVERIFY2(!found, line.label);
+                found = transition;
+            }
+        }
+        QVERIFY2(found, line.label);
+        QCOMPARE(found->displayText(), QString::fromUtf8(line.label));
+        // An action of two lines is drawn on two lines.
+        const QString label = QString::fromUtf8(line.label);
+        QCOMPARE(found->labelLines().size(), label.isEmpty() ? 0 : label.count(QLatin1Char('\n')) + 1);
+    }
+
+    // States, connectors and default dots inside their composite; a region's states inside it.
+    StateItem *running = stateNamed(scene, QStringLiteral("Running"));
+    for (const char *inner : {"Warming", "Active", "deephistoryconnector_4"})
+        QVERIFY2(holds(running, stateNamed(scene, QLatin1String(inner))), inner);
+    StateItem *monitoring = stateNamed(scene, QStringLiteral("Monitoring"));
+    StateItem *left = stateNamed(scene, QStringLiteral("state_11"));
+    StateItem *right = stateNamed(scene, QStringLiteral("state_12"));
+    QVERIFY(holds(monitoring, left) && holds(monitoring, right));
+    QVERIFY(holds(left, stateNamed(scene, QStringLiteral("Sampling"))));
+    QVERIFY(holds(right, stateNamed(scene, QStringLiteral("Logging"))));
+    QVERIFY(!holds(left, stateNamed(scene, QStringLiteral("Logging"))));
+
+    // The AND state in its frame (0.273723 0 0 0.188679 660 360 on 1096 x 1060), the file's
+    // separator "2 548 0  548 1060" between its regions, and the regions tiling it.
+    const QTransform andFrame(0.273723, 0, 0, 0.188679, 660, 360);
+    const QRectF andRect = andFrame.mapRect(QRectF(0, 0, 1096, 1060));
+    QCOMPARE(monitoring->pos(), andRect.topLeft());
+    QCOMPARE(monitoring->m_rect.size(), andRect.size());
+    QCOMPARE(monitoring->m_separators.size(), 1);
+    const QLineF separator(andFrame.map(QPointF(548, 0)), andFrame.map(QPointF(548, 1060)));
+    QCOMPARE(monitoring->m_separators.first().translated(monitoring->pos()), separator);
+    QCOMPARE(QRectF(left->pos(), left->m_rect.size()), andFrame.mapRect(QRectF(0, 0, 548, 1060)));
+    QCOMPARE(QRectF(right->pos(), right->m_rect.size()), andFrame.mapRect(QRectF(548, 0, 548, 1060)));
+
+    // Each default transition starts at the dot the file places: its source port in its owner's
+    // frame (the chart's own at 30, 80; Running's 0.364964 0 0 0.245283 560 60; a region's is
+    // its AND state's).
+    const struct
+    {
+        const char *target;
+        QPointF dot;
+        const StateItem *owner;
+    } entries[] = {
+        {"Idle", QPointF(30, 80), nullptr},
+        {"Warming", QTransform(0.364964, 0, 0, 0.245283, 560, 60).map(QPointF(55, 347)), running},
+        {"Sampling", andFrame.map(QPointF(110, 212)), left},
+        {"Logging", andFrame.map(QPointF(658, 212)), right},
+    };
+    for (const auto &entry : entries) {
+        const StateItem *dot = entryDotOf(scene, stateNamed(scene, QLatin1String(entry.target)));
+        QVERIFY2(dot, entry.target);
+        const QPointF centre = dot->sceneBoundingRect().center();
+        QVERIFY2(QLineF(centre, entry.dot).length() < 0.01, entry.target);
+        if (entry.owner)
+            QVERIFY2(holds(entry.owner, dot), entry.target);
+    }
+    // The composite, the AND state and the regions lie under what they hold.
+    QVERIFY(monitoring->zValue() < left->zValue());
+    QVERIFY(left->zValue() < stateNamed(scene, QStringLiteral("Sampling"))->zValue());
+}
 } // namespace
 
 class TestStateDiagram : public QObject
@@ -259,6 +419,9 @@ private slots:
     void realStatechartAfterJsonSave();
     void actionLinesOfSeveralLines_data();
     void actionLinesOfSeveralLines();
+    void statechartKinds();
+    void stateDiagramKinds();
+    void statechartKindsAfterJsonSave();
 
 private:
     QTemporaryDir m_home;
@@ -834,6 +997,58 @@ void TestStateDiagram::actionLinesOfSeveralLines()
     QCOMPARE(item.m_rect.width(), std::max({100.0, widest + 16, QFontMetricsF(item.m_nameFont).horizontalAdvance(QStringLiteral("S")) + 16}));
     const double lineHeight = metrics.height() + 2;
     QCOMPARE(item.m_actionsHeight, lines.size() * lineHeight + 8);
+}
+
+void TestStateDiagram::statechartKinds()
+{
+    ProjectLoader loader;
+    const RhapsodySubsystem::Ptr package = loadKindsFixture(loader);
+    QVERIFY(package && package->statecharts.size() == 1);
+    const RhapsodyStatechart::Ptr chart = package->statecharts.first();
+    DiagramScene scene;
+    scene.setProject(loader.project());
+    scene.displayStatechart(chart, DiagramScene::diagramOfStatechart(package, chart));
+    checkKindsScene(scene);
+    QVERIFY(test::saveScenePicture(scene, QStringLiteral("statechart-kinds.png")));
+}
+
+void TestStateDiagram::stateDiagramKinds()
+{
+    ProjectLoader loader;
+    const RhapsodySubsystem::Ptr package = loadKindsFixture(loader);
+    QVERIFY(package && package->diagrams.size() == 1);
+    DiagramScene scene;
+    scene.setProject(loader.project());
+    scene.displayStateDiagram(package->diagrams.first());
+    checkKindsScene(scene);
+    QVERIFY(test::saveScenePicture(scene, QStringLiteral("state-diagram-kinds.png")));
+}
+
+void TestStateDiagram::statechartKindsAfterJsonSave()
+{
+    ProjectLoader loader;
+    QVERIFY(loadKindsFixture(loader));
+    QTemporaryDir out;
+    JsonExporter exporter;
+    QVERIFY(exporter.exportProject(loader.project(), QDir(out.path())));
+    test::resetProcessState();
+    JsonImporter importer;
+    const RhapsodyProject::Ptr project = importer.importProject(out.filePath(QStringLiteral("project.json")));
+    QVERIFY2(project, qPrintable(importer.lastError()));
+    RhapsodySubsystem::Ptr package;
+    for (const RhapsodySubsystem::Ptr &each : project->subsystems) {
+        if (each->name == QLatin1String("Heating"))
+            package = each;
+    }
+    QVERIFY(package && package->statecharts.size() == 1);
+    const RhapsodyStatechart::Ptr chart = package->statecharts.first();
+    // The same picture as the import, in both views.
+    DiagramScene scene;
+    scene.setProject(project);
+    scene.displayStatechart(chart, DiagramScene::diagramOfStatechart(package, chart));
+    checkKindsScene(scene);
+    scene.displayStateDiagram(DiagramScene::diagramOfStatechart(package, chart));
+    checkKindsScene(scene);
 }
 
 QTEST_MAIN(TestStateDiagram)

@@ -182,6 +182,20 @@ struct Reader
         return true;
     }
 
+    // Line ends two by two: an even number of points.
+    bool lines(const char *key, QList<QLineF> &target)
+    {
+        QList<QPointF> ends;
+        if (!points(key, ends))
+            return false;
+        if (ends.size() % 2 != 0)
+            return fail(QLatin1String(key), "a list of line ends, two for each line");
+        target.clear();
+        for (qsizetype i = 0; i + 1 < ends.size(); i += 2)
+            target.append(QLineF(ends.at(i), ends.at(i + 1)));
+        return true;
+    }
+
     bool onePoint(const char *key, std::optional<QPointF> &target)
     {
         const QJsonValue value = object.value(QLatin1String(key));
@@ -268,7 +282,7 @@ bool readItem(const QJsonValue &value, DiagramItem &item, QString &problem)
                     && r.flag("isInitial", item.isInitial) && r.flag("isFinal", item.isFinal)
                     && r.text("parentId", item.parentId) && r.integer("graphicType", item.graphicType)
                     && r.matrix("transform", item.transform) && r.points("outline", item.outline)
-                    && r.flag("frame", item.isFrame);
+                    && r.flag("frame", item.isFrame) && r.lines("andLines", item.andLines);
     problem = r.problem;
     return ok;
 }
@@ -364,6 +378,12 @@ QJsonObject toJson(const RhapsodyDiagram &diagram, bool includeGuids, bool inclu
         if (!item.outline.isEmpty())
             entry.insert(QStringLiteral("outline"), pointArray(item.outline));
         addTrue(entry, "frame", item.isFrame);
+        if (!item.andLines.isEmpty()) {
+            QList<QPointF> ends;
+            for (const QLineF &line : item.andLines)
+                ends << line.p1() << line.p2();
+            entry.insert(QStringLiteral("andLines"), pointArray(ends));
+        }
         items.append(entry);
     }
     if (!items.isEmpty())

@@ -71,6 +71,18 @@ QString stateTypeToString(int stateType)
         return QStringLiteral("termination");
     case RhapsodyState::DiagramConnector:
         return QStringLiteral("diagramConnector");
+    case RhapsodyState::And:
+        return QStringLiteral("and");
+    case RhapsodyState::Region:
+        return QStringLiteral("region");
+    case RhapsodyState::SendAction:
+        return QStringLiteral("sendAction");
+    case RhapsodyState::AcceptEvent:
+        return QStringLiteral("acceptEvent");
+    case RhapsodyState::TimeEvent:
+        return QStringLiteral("timeEvent");
+    case RhapsodyState::DeepHistory:
+        return QStringLiteral("deepHistory");
     default:
         return QStringLiteral("normal");
     }
@@ -813,6 +825,8 @@ QJsonObject JsonExporter::serializeState(const RhapsodyState::Ptr &state)
     // The state diagrams draw a container's default entry, and nest states, from these.
     addNonEmpty(object, QStringLiteral("defaultTransitionId"), state->defaultTransitionId);
     addNonEmpty(object, QStringLiteral("parentId"), state->parentId);
+    addNonEmpty(object, QStringLiteral("acceptedEvent"), state->acceptedEvent);
+    addNonEmpty(object, QStringLiteral("duration"), state->duration);
 
     const QString key = QStringLiteral("state:") + state->guid;
     const DiagramPositionCache &cache = DiagramPositionCache::instance();

@@ -72,6 +72,18 @@ int stateTypeFromString(const QString &text)
         return RhapsodyState::Termination;
     if (text == QLatin1String("diagramConnector"))
         return RhapsodyState::DiagramConnector;
+    if (text == QLatin1String("and"))
+        return RhapsodyState::And;
+    if (text == QLatin1String("region"))
+        return RhapsodyState::Region;
+    if (text == QLatin1String("sendAction"))
+        return RhapsodyState::SendAction;
+    if (text == QLatin1String("acceptEvent"))
+        return RhapsodyState::AcceptEvent;
+    if (text == QLatin1String("timeEvent"))
+        return RhapsodyState::TimeEvent;
+    if (text == QLatin1String("deepHistory"))
+        return RhapsodyState::DeepHistory;
     return RhapsodyState::Normal;
 }
 
@@ -775,6 +787,8 @@ RhapsodyState::Ptr JsonImporter::deserializeState(const QJsonObject &object)
         state->doActivity = stringValue(object, QStringLiteral("doActivity"));
     state->defaultTransitionId = stringValue(object, QStringLiteral("defaultTransitionId"));
     state->parentId = stringValue(object, QStringLiteral("parentId"));
+    state->acceptedEvent = stringValue(object, QStringLiteral("acceptedEvent"));
+    state->duration = stringValue(object, QStringLiteral("duration"));
     if (object.contains(QStringLiteral("position"))) {
         DiagramPositionCache::instance().setPosition(
             QStringLiteral("state:") + state->guid,

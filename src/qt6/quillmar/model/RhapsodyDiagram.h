@@ -3,6 +3,7 @@
 #include "model/RhapsodyElement.h"
 
 #include <QColor>
+#include <QLineF>
 #include <QPointF>
 #include <QRectF>
 #include <QTransform>
@@ -58,6 +59,8 @@ struct DiagramItem
     QList<QPointF> outline;
     // The chart's root: a frame for the other items, nothing to draw.
     bool isFrame = false;
+    // An AND state's separators between its regions (andLinePoly), in local units.
+    QList<QLineF> andLines;
 
     // Filled by DiagramGeometry::layout: local to diagram coordinates, parents included.
     QTransform sceneTransform;

@@ -17,11 +17,8 @@ QString RhapsodyTransition::label() const
     QString text = trigger;
     if (!guard.isEmpty())
         text += QLatin1Char('[') + guard + QLatin1Char(']');
-    if (!action.isEmpty()) {
-        if (!text.isEmpty())
-            text += QLatin1Char('/');
-        text += action;
-    }
+    if (!action.isEmpty())
+        text += QLatin1Char('/') + action;
     return text;
 }
 

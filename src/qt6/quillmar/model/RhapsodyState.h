@@ -20,6 +20,14 @@ public:
     static constexpr int Termination = 6;
     static constexpr int Composite = 7;
     static constexpr int DiagramConnector = 8;
+    // The kinds of real statecharts beyond those: an AND state, one of its regions, the
+    // send-action, accept-event and accept-time-event states, and a deep history connector.
+    static constexpr int And = 10;
+    static constexpr int Region = 11;
+    static constexpr int SendAction = 12;
+    static constexpr int AcceptEvent = 13;
+    static constexpr int TimeEvent = 14;
+    static constexpr int DeepHistory = 15;
 
     RhapsodyState();
 
@@ -29,6 +37,10 @@ public:
     QString exitAction;
     QString doActivity;
     QString defaultTransitionId;
+    // The event an accept-event state waits for (its name), or the delay of an accept-time-event
+    // state as the file writes it; empty for the other kinds.
+    QString acceptedEvent;
+    QString duration;
 };
 
 class RhapsodyTransition : public RhapsodyElement
@@ -38,7 +50,8 @@ public:
 
     RhapsodyTransition();
 
-    // trigger[guard]/action
+    // trigger[guard]/action, as the file's own drawing writes it: an action always follows a
+    // "/", also when nothing stands before it.
     QString label() const;
 
     QString sourceState;

@@ -123,39 +123,59 @@ QString RhapsodyXmlParser::readRawText(QXmlStreamReader &xml)
 
 QString RhapsodyXmlParser::readSendAction(QXmlStreamReader &xml)
 {
-    // "send evStart to itsController": the event and its target by their handles' names,
-    // or the action's own body when it has one.
+    // "send evStart(counter) to itsController": the event and its target by their handles'
+    // names, its argument values in order. The action's own body is generated code that may
+    // be stale, so it serves only when the event cannot be named.
     QString body;
     QString target;
     QString event;
     QStringList arguments;
     auto handleName = [&](QString &field) {
+        // A handle's id names the element as it is now; a name written in the handle may be
+        // older, and one into another file carries "()" after an event's name.
+        QString byId;
+        QString written;
         walkSubtree(xml, [&](QStringView name) {
             if (name == u"_hname" || name == u"_name") {
                 // Decoded with the whole action's text.
                 const QString text = readRawText(xml).trimmed();
-                if (field.isEmpty())
-                    field = text;
+                if (written.isEmpty())
+                    written = text;
                 return true;
             }
             if (name == u"_hid") {
                 const QString id = readText(xml).trimmed();
-                if (field.isEmpty() && !id.isEmpty())
-                    field = indexedName(id); // as written: decoded with the action's text
+                if (byId.isEmpty() && !id.isEmpty())
+                    byId = indexedName(id); // as written: decoded with the action's text
                 return true;
             }
             return false;
+        });
+        if (written.endsWith(QLatin1String("()")))
+            written.chop(2);
+        if (field.isEmpty())
+            field = byId.isEmpty() ? written : byId;
+    };
+    auto argumentValue = [&]() {
+        walkSubtree(xml, [&](QStringView name) {
+            if (name != u"_data")
+                return false;
+            arguments.append(readRawText(xml).trimmed());
+            return true;
         });
     };
     readChildren(xml, [&](QStringView tag) {
         if (tag == u"_body" || tag == u"_itsBody") {
             body = readRawText(xml);
-        } else if (tag == u"_target" || tag == u"_targetPart") {
+        } else if (tag == u"_target" || tag == u"_targetPart" || tag == u"m_hTarget") {
             handleName(target);
-        } else if (tag == u"_event" || tag == u"_itsEvent") {
+        } else if (tag == u"_event" || tag == u"_itsEvent" || tag == u"m_hEvent") {
             handleName(event);
         } else if (tag == u"_targetName" && target.isEmpty()) {
             target = readRawText(xml).trimmed();
+        } else if (tag == u"IHandleWithData") {
+            // One argument value each, written loose in the action after its count.
+            argumentValue();
         } else if (tag == u"_args" || tag == u"Args") {
             walkSubtree(xml, [&](QStringView name) {
                 if (name != u"_value" && name != u"value")
@@ -176,10 +196,8 @@ QString RhapsodyXmlParser::readSendAction(QXmlStreamReader &xml)
         }
         return true;
     });
-    if (!body.trimmed().isEmpty())
-        return body;
     if (event.isEmpty())
-        return QString();
+        return body.trimmed().isEmpty() ? QString() : body;
     QString text = QStringLiteral("send ") + event;
     if (!arguments.isEmpty())
         text += QLatin1Char('(') + arguments.join(QStringLiteral(", ")) + QLatin1Char(')');

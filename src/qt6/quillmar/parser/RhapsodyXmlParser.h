@@ -218,8 +218,10 @@ public:
         enum Kind { Trigger, Guard, Action };
         Kind kind = Action;
         QString text;
-        // A trigger without a body of its own is its event's name.
+        // A trigger shows the current name of the event its handle names; the name written
+        // in the handle serves when the event is found nowhere and the trigger has no body.
         QString eventId;
+        QString eventName;
     };
 
     // An operation as read: the record, the ids it aggregates (arguments written beside it)
@@ -289,6 +291,10 @@ public:
         QHash<QString, QStringList> transitionAggregates;
         // Trigger, guard and action elements by id without "GUID ".
         QHash<QString, BehaviourPart> behaviourParts;
+        // The names of the file's events, by id without "GUID ".
+        QHash<QString, QString> eventNames;
+        // Accept-event states and the id of the event each waits for, in file order.
+        QList<QPair<RhapsodyState::Ptr, QString>> acceptedEvents;
         QHash<QString, QString> statechartDiagrams;
         QHash<QString, QStringList> statechartAggregates;
         QHash<QString, QStringList> chartAggregates;
@@ -364,14 +370,20 @@ public:
     // Behaviour element readers.
     RhapsodyUseCase::Ptr parseUseCase(QXmlStreamReader &xml);
     RhapsodyActor::Ptr parseActor(QXmlStreamReader &xml);
-    RhapsodyState::Ptr parseState(QXmlStreamReader &xml);
+    // A state, also an accept-event (IAcceptEventAction) or accept-time-event (ITimeEvent)
+    // state; `eventId` receives the id of the event an accept-event state waits for.
+    RhapsodyState::Ptr parseState(QXmlStreamReader &xml, QString *eventId = nullptr);
     RhapsodyTransition::Ptr parseTransition(QXmlStreamReader &xml, QLatin1String tagName);
-    // A condition, junction, history, diagram or termination connector, kept as a state of
-    // that kind.
+    // A condition (IBranch), junction, history (IHistoryConnector), diagram or termination
+    // connector, kept as a state of that kind.
     RhapsodyState::Ptr parseConnector(QXmlStreamReader &xml);
     // The state type a connector or state kind names ("Condition", "Termination", ...); -1
     // for any other text.
     static int pseudoStateType(const QString &kind);
+    // The state type an IState's `_stateType` names: the kinds above, "And", "EventState"
+    // (send action), "AcceptEventAction", "TimeEvent" and "LocalTermination" (a final state);
+    // -1 for any other text ("Or").
+    static int stateKind(const QString &kind);
     RhapsodyDiagram::Ptr parseDiagram(QXmlStreamReader &xml, const QString &tagName);
 
     // Diagram graphics readers.

@@ -253,6 +253,11 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
                 }
                 return false;
             });
+        } else if (tag == u"andLinePoly" && kind == ItemKind::State) {
+            // One separator of an AND state each; the tag repeats for every one.
+            const QPolygonF ends = parsePointList(readText(xml));
+            if (ends.size() >= 2)
+                item.andLines.append(QLineF(ends.at(0), ends.at(1)));
         } else if (tag == u"m_pParent") {
             item.parentId = stripGuidPrefix(readText(xml).trimmed());
         } else if (tag == u"m_type") {
@@ -388,6 +393,20 @@ DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool 
                 connection.label = readText(xml).trimmed();
                 return true;
             });
+        } else if (tag == u"m_rpn" && defaultStyle) {
+            // What a transition line shows, trigger[guard]/action, is written here; a line
+            // whose label is empty has no text here either.
+            QString text;
+            walkSubtree(xml, [&](QStringView name) {
+                if (name != u"m_str")
+                    return false;
+                text = readText(xml).trimmed();
+                return true;
+            });
+            // A line break in an action is written as "%0D" and the file's own line break.
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            connection.label = text;
         } else if (tag == u"m_type") {
             connection.graphicType = toIntOrZero(readText(xml));
         } else if (tag == u"m_arrow") {

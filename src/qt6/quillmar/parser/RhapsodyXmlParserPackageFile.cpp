@@ -212,10 +212,21 @@ void RhapsodyXmlParser::readModelElement(QXmlStreamReader &xml, PackageFileConte
         keep(parseUseCase(xml));
     } else if (tag == u"IActor") {
         keep(parseActor(xml));
-    } else if (tag == u"IState") {
-        keep(parseState(xml));
-    } else if (tag == u"IConnector") {
+    } else if (tag == u"IState" || tag == u"ITimeEvent" || tag == u"IAcceptEventAction") {
+        QString eventId;
+        auto state = parseState(xml, &eventId);
+        if (!eventId.isEmpty())
+            content.acceptedEvents.append({state, eventId});
+        keep(state);
+    } else if (tag == u"IConnector" || tag == u"IBranch" || tag == u"IHistoryConnector") {
         keep(parseConnector(xml));
+    } else if (tag == u"IEvent") {
+        // Triggers and accept-event states show their event's current name.
+        QString id;
+        QString name;
+        readElement(xml, ElementFields{&id, &name}, [](QStringView) { return false; });
+        if (!id.isEmpty() && !name.isEmpty())
+            content.eventNames.insert(stripped(id), name);
     } else if (tag == u"ITransition" || tag == u"IDefaultDrvdTrans") {
         auto transition = parseTransition(
             xml, tag == u"ITransition" ? QLatin1String("ITransition")
@@ -462,7 +473,9 @@ bool RhapsodyXmlParser::readBehaviourPart(QXmlStreamReader &xml, QStringView tag
                                           PackageFileContent &content)
 {
     BehaviourPart part;
-    if (tag == u"IInterfaceItemTrigger")
+    // A timeout trigger is its own element; its body is the whole "tm(...)".
+    const bool timeout = tag == u"ITimeout";
+    if (tag == u"IInterfaceItemTrigger" || timeout)
         part.kind = BehaviourPart::Trigger;
     else if (tag == u"IGuard")
         part.kind = BehaviourPart::Guard;
@@ -471,14 +484,16 @@ bool RhapsodyXmlParser::readBehaviourPart(QXmlStreamReader &xml, QStringView tag
     else
         return false;
     QString id;
-    QString eventName;
+    QString time;
     readElement(xml, ElementFields{&id}, [&](QStringView child) {
         if (child == u"_body") {
             part.text = readText(xml);
+        } else if (child == u"_time" && timeout) {
+            time = readText(xml).trimmed();
         } else if (child == u"_itsInterfaceItem") {
             HandleTexts handle;
             if (readHandleChild(xml, handle)) {
-                eventName = handle.name;
+                part.eventName = handle.name;
                 part.eventId = handle.id;
             }
         } else {
@@ -486,8 +501,11 @@ bool RhapsodyXmlParser::readBehaviourPart(QXmlStreamReader &xml, QStringView tag
         }
         return true;
     });
-    if (part.text.trimmed().isEmpty() && !eventName.isEmpty())
-        part.text = eventName;
+    if (timeout && part.text.trimmed().isEmpty() && !time.isEmpty())
+        part.text = QStringLiteral("tm(") + time + QLatin1Char(')');
+    // A handle into another file names an event with "()" after it; the label shows none.
+    if (part.eventName.endsWith(QLatin1String("()")))
+        part.eventName.chop(2);
     if (!id.isEmpty())
         content.behaviourParts.insert(stripped(id), part);
     return true;
@@ -1063,9 +1081,23 @@ void RhapsodyXmlParser::resolveBehaviourParts(const RhapsodySubsystem::Ptr &pack
                                               const PackageFileContent &content)
 {
     const auto &parts = content.behaviourParts;
+    // An event's current name, from this file or the project's index; empty when unknown.
+    auto eventName = [&](const QString &id) {
+        if (id.isEmpty())
+            return QString();
+        const QString inFile = content.eventNames.value(stripped(id));
+        return inFile.isEmpty() ? indexedName(id) : inFile;
+    };
+    // A trigger shows its event's name as it is now: the body written with the trigger goes
+    // stale when the event is renamed, and serves only when the event cannot be found.
     auto partText = [&](const BehaviourPart &part) {
-        if (part.text.isEmpty() && !part.eventId.isEmpty())
-            return indexedName(part.eventId);
+        if (part.kind == BehaviourPart::Trigger && !part.eventId.isEmpty()) {
+            const QString current = eventName(part.eventId);
+            if (!current.isEmpty())
+                return current;
+        }
+        if (part.text.trimmed().isEmpty() && part.kind == BehaviourPart::Trigger)
+            return part.eventName;
         return part.text;
     };
     // A text that is the id of a part written beside it stands for that part's text.
@@ -1115,6 +1147,11 @@ void RhapsodyXmlParser::resolveBehaviourParts(const RhapsodySubsystem::Ptr &pack
             fill(transition->action, partOf(label->parts, BehaviourPart::Action));
         }
     }
+    for (const auto &[state, eventId] : content.acceptedEvents) {
+        const QString current = eventName(eventId);
+        if (!current.isEmpty())
+            state->acceptedEvent = current;
+    }
     if (parts.isEmpty())
         return;
     for (const auto &state : std::as_const(package->states)) {
@@ -1129,7 +1166,22 @@ void RhapsodyXmlParser::resolveBehaviourParts(const RhapsodySubsystem::Ptr &pack
 void RhapsodyXmlParser::fillStatecharts(const RhapsodySubsystem::Ptr &package,
                                         const PackageFileContent &content)
 {
-    if (!package || content.statechartAggregates.isEmpty() || package->statecharts.isEmpty())
+    if (!package)
+        return;
+    // The children of an AND state are its regions: plain states in the file, told apart only
+    // by their parent.
+    QSet<QString> andStates;
+    for (const auto &state : std::as_const(package->states)) {
+        if (state->stateType == RhapsodyState::And)
+            andStates.insert(stripped(state->guid));
+    }
+    if (!andStates.isEmpty()) {
+        for (const auto &state : std::as_const(package->states)) {
+            if (state->stateType == RhapsodyState::Normal && andStates.contains(stripped(state->parentId)))
+                state->stateType = RhapsodyState::Region;
+        }
+    }
+    if (content.statechartAggregates.isEmpty() || package->statecharts.isEmpty())
         return;
     // The package's elements are indexed by GUID once, so each statechart costs the length
     // of its own list.

@@ -478,9 +478,16 @@ RhapsodyActor::Ptr RhapsodyXmlParser::parseActor(QXmlStreamReader &xml)
     return actor;
 }
 
-RhapsodyState::Ptr RhapsodyXmlParser::parseState(QXmlStreamReader &xml)
+RhapsodyState::Ptr RhapsodyXmlParser::parseState(QXmlStreamReader &xml, QString *eventId)
 {
     auto state = std::make_shared<RhapsodyState>();
+    // Accept-event and accept-time-event states have tags of their own.
+    const QStringView ownTag = xml.name();
+    if (ownTag == u"ITimeEvent")
+        state->stateType = RhapsodyState::TimeEvent;
+    else if (ownTag == u"IAcceptEventAction")
+        state->stateType = RhapsodyState::AcceptEvent;
+    const bool ofOwnKind = state->stateType != RhapsodyState::Normal;
     const ElementFields fields{&state->guid, &state->name, &state->description};
     readElement(xml, fields, [&](QStringView tag) {
         if (tag == u"_parent") {
@@ -489,17 +496,30 @@ RhapsodyState::Ptr RhapsodyXmlParser::parseState(QXmlStreamReader &xml)
             state->defaultTransitionId = readText(xml);
             // Rhapsody writes the initial pseudo-state as a nameless state with a default
             // transition.
-            if (state->name.isEmpty())
+            if (state->name.isEmpty() && state->stateType == RhapsodyState::Normal)
                 state->stateType = RhapsodyState::Initial;
         } else if (tag == u"_entryAction") {
             state->entryAction = readText(xml);
         } else if (tag == u"_exitAction") {
             state->exitAction = readText(xml);
         } else if (tag == u"_stateType") {
-            // A termination state is a pseudo-state; "Or" and "And" states stay as read.
-            const int pseudo = pseudoStateType(readText(xml));
-            if (pseudo >= 0)
-                state->stateType = pseudo;
+            const int kind = stateKind(readText(xml));
+            if (kind >= 0 && !ofOwnKind)
+                state->stateType = kind;
+        } else if (tag == u"_durationTime") {
+            state->duration = readText(xml).trimmed();
+        } else if (tag == u"_event") {
+            HandleTexts handle;
+            if (readHandleChild(xml, handle)) {
+                // The name in the handle is a fallback; the id names the event as it is now.
+                QString name = handle.name;
+                if (name.endsWith(QLatin1String("()")))
+                    name.chop(2);
+                const QString current = handle.id.isEmpty() ? QString() : indexedName(handle.id);
+                state->acceptedEvent = current.isEmpty() ? name : current;
+                if (eventId)
+                    *eventId = handle.id;
+            }
         } else {
             return false;
         }
@@ -511,6 +531,29 @@ RhapsodyState::Ptr RhapsodyXmlParser::parseState(QXmlStreamReader &xml)
     }
     registerInIndex(state->guid, state);
     return state;
+}
+
+int RhapsodyXmlParser::stateKind(const QString &kind)
+{
+    // The state kinds of real files; "Or" (a plain or composite state) stays as read.
+    static const struct
+    {
+        QLatin1String word;
+        int stateType;
+    } kinds[] = {
+        {QLatin1String("And"), RhapsodyState::And},
+        {QLatin1String("EventState"), RhapsodyState::SendAction},
+        {QLatin1String("AcceptEventAction"), RhapsodyState::AcceptEvent},
+        {QLatin1String("TimeEvent"), RhapsodyState::TimeEvent},
+        // A final state; the termination cross is the connector's.
+        {QLatin1String("LocalTermination"), RhapsodyState::Final},
+    };
+    const QString text = kind.trimmed();
+    for (const auto &each : kinds) {
+        if (text == each.word)
+            return each.stateType;
+    }
+    return pseudoStateType(text);
 }
 
 int RhapsodyXmlParser::pseudoStateType(const QString &kind)
@@ -539,12 +582,19 @@ RhapsodyState::Ptr RhapsodyXmlParser::parseConnector(QXmlStreamReader &xml)
 {
     auto connector = std::make_shared<RhapsodyState>();
     int kind = -1;
+    bool deep = false;
     const ElementFields fields{&connector->guid, &connector->name, &connector->description};
     readElement(xml, fields, [&](QStringView tag) {
         if (tag == u"_parent") {
             connector->parentId = readText(xml);
         } else if (tag == u"_connectorType") {
             kind = pseudoStateType(readText(xml));
+        } else if (tag == u"Stereotypes") {
+            // Deep and shallow history share their kind: only this stereotype tells deep.
+            for (const QString &name : parseStereotypeRefs(xml)) {
+                if (name.compare(QLatin1String("DeepHistoryConnector"), Qt::CaseInsensitive) == 0)
+                    deep = true;
+            }
         } else {
             return false;
         }
@@ -554,6 +604,9 @@ RhapsodyState::Ptr RhapsodyXmlParser::parseConnector(QXmlStreamReader &xml)
     // of a kind not drawn otherwise (fork, join, entry point) is a junction of its lines.
     if (kind < 0)
         kind = pseudoStateType(connector->name.section(QLatin1Char('_'), 0, 0));
+    if (kind == RhapsodyState::History
+        && (deep || connector->name.startsWith(QLatin1String("deephistory"), Qt::CaseInsensitive)))
+        kind = RhapsodyState::DeepHistory;
     connector->stateType = kind >= 0 ? kind : RhapsodyState::Junction;
     registerInIndex(connector->guid, connector);
     return connector;

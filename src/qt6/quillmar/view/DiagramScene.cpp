@@ -185,6 +185,7 @@ void DiagramScene::clearScene()
     m_actorItems.clear();
     m_stateItems.clear();
     m_transitionItems.clear();
+    m_lineStarts.clear();
     m_lifelineItems.clear();
     m_currentDiagram.reset();
     m_currentSubsystem.reset();

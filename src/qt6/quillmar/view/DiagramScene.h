@@ -240,6 +240,9 @@ public:
     QHash<QString, ActorItem *> m_actorItems;
     QHash<QString, StateItem *> m_stateItems;
     QList<TransitionItem *> m_transitionItems;
+    // Where the shown statechart's diagram starts each transition's line, by the transition's
+    // normalised GUID: a default transition's dot stands there.
+    QHash<QString, QPointF> m_lineStarts;
     QHash<QString, LifelineItem *> m_lifelineItems;
     QHash<QString, RhapsodyClass::Ptr> m_globalClassIndex;
     QHash<QString, RhapsodyType::Ptr> m_globalTypeIndex;

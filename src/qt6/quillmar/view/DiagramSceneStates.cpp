@@ -21,6 +21,8 @@ namespace {
 const QString kStateKeyPrefix = QStringLiteral("state:");
 // Item data: the state has a place of its own (the user's or the diagram's); layouts skip it.
 constexpr int kFixedPlaceKey = 0x5154;
+// The graphic code of a default transition's line.
+constexpr int kDefaultTransitionGraphic = 29;
 
 // Model lookup of a transition end: the GUID as written, then without its prefix.
 StateItem *findModelState(const QHash<QString, StateItem *> &map, const QString &guid)
@@ -118,9 +120,40 @@ void parseTransitionLabel(const QString &text, QString &trigger, QString &guard,
 bool isConnectorType(int stateType)
 {
     return stateType == RhapsodyState::Choice || stateType == RhapsodyState::Junction
-        || stateType == RhapsodyState::History || stateType == RhapsodyState::Termination
-        || stateType == RhapsodyState::DiagramConnector;
+        || stateType == RhapsodyState::History || stateType == RhapsodyState::DeepHistory
+        || stateType == RhapsodyState::Termination || stateType == RhapsodyState::DiagramConnector;
 }
+
+// The kinds drawn as shapes of their own, each as the model names it.
+bool isKindOfItsOwn(int stateType)
+{
+    return stateType == RhapsodyState::Initial || stateType == RhapsodyState::Final || isConnectorType(stateType)
+        || stateType == RhapsodyState::And || stateType == RhapsodyState::Region
+        || stateType == RhapsodyState::SendAction || stateType == RhapsodyState::AcceptEvent
+        || stateType == RhapsodyState::TimeEvent;
+}
+
+// Drawn at the centre of the file's outline, at its own size.
+bool isSymbol(int stateType)
+{
+    return isConnectorType(stateType) || stateType == RhapsodyState::Final || stateType == RhapsodyState::TimeEvent;
+}
+
+// An AND state or one of its regions keeps the file's outline: the regions tile the AND state.
+bool keepsOutline(int stateType)
+{
+    return stateType == RhapsodyState::And || stateType == RhapsodyState::Region;
+}
+
+// The separators of an AND state's regions, moved into the item's frame.
+QList<QLineF> separatorsOf(const DiagramItem &node, const QPointF &itemPos)
+{
+    QList<QLineF> lines;
+    for (const QLineF &line : node.andLines)
+        lines.append(QLineF(node.sceneTransform.map(line.p1()) - itemPos, node.sceneTransform.map(line.p2()) - itemPos));
+    return lines;
+}
+
 
 // The model elements of one kind that a drawing shows: through the GUID index, else (a project
 // read from JSON) through an index of the project's packages, made once on the first miss.
@@ -174,16 +207,34 @@ private:
     QHash<QString, std::shared_ptr<T>> m_byGuid;
 };
 
-// Where a connector's symbol goes: the centre of its outline, or its translation when the file
-// gives no outline.
-QPointF symbolCentre(const DiagramItem &node)
-{
-    return node.rect.width() > 0 && node.rect.height() > 0 ? node.rect.center() : node.position;
-}
-
 void centreOn(StateItem *item, const QPointF &centre)
 {
     item->setPos(centre - item->m_rect.center());
+}
+
+// Places a state item as the file draws its node: a symbol centred where the file puts it, a
+// box at the outline's corner; an AND state and its regions at the outline's size. False when
+// the node gives no place.
+bool placeAsDrawn(StateItem *item, const DiagramItem &node)
+{
+    const QRectF rect = node.rect;
+    const bool outlined = rect.width() > 0 && rect.height() > 0;
+    if (!outlined && node.position.isNull())
+        return false;
+    if (keepsOutline(item->m_stateType) && outlined) {
+        item->m_outlineSize = rect.size();
+        if (item->m_stateType == RhapsodyState::And)
+            item->m_separators = separatorsOf(node, rect.topLeft());
+        item->updateGeometry();
+    }
+    if (item->data(kFixedPlaceKey).toBool())
+        return true;
+    if (isSymbol(item->m_stateType))
+        centreOn(item, outlined ? rect.center() : node.position);
+    else
+        item->setPos(outlined ? rect.topLeft() : node.position);
+    item->setData(kFixedPlaceKey, true);
+    return true;
 }
 
 // A state box whose outline in the file holds other states keeps that outline and lies under
@@ -235,12 +286,11 @@ StateItem *DiagramScene::createStateItem(const RhapsodyState::Ptr &state, const 
         return nullptr;
     }
 
-    const int type = state->stateType == RhapsodyState::Initial || state->stateType == RhapsodyState::Final
-            || isConnectorType(state->stateType)
-        ? state->stateType
-        : RhapsodyState::Normal;
+    const int type = isKindOfItsOwn(state->stateType) ? state->stateType : RhapsodyState::Normal;
     auto *item = new StateItem(state->name, type);
     item->m_guid = state->guid;
+    item->m_acceptedEvent = state->acceptedEvent;
+    item->m_duration = state->duration;
     const QString key = kStateKeyPrefix + state->guid;
     DiagramPositionCache &cache = DiagramPositionCache::instance();
     item->setPos(cache.hasPosition(key) ? cache.position(key) : pos);
@@ -259,6 +309,8 @@ StateItem *DiagramScene::createStateItem(const RhapsodyState::Ptr &state, const 
         item->m_doActivity = state->doActivity;
         item->updateGeometry();
     }
+    if (!state->acceptedEvent.isEmpty() || !state->duration.isEmpty())
+        item->updateGeometry();
     addItem(item);
     scenelookup::mapUnderBothKeys(m_stateItems, state->guid, item);
     return item;
@@ -318,22 +370,17 @@ void DiagramScene::displayStatechart(const RhapsodyStatechart::Ptr &statechart, 
         return;
     qDebug() << "Displaying statechart:" << statechart->name << "with" << statechart->states.size() << "states,"
              << statechart->transitions.size() << "transitions";
-    // The places the chart's own diagram stores, by model state; a connector may have a point
-    // without an outline.
-    QHash<QString, QRectF> layout;
-    QHash<QString, QRectF> points;
-    // The chart's root graphic is a frame without an outline of its own.
-    QHash<QString, QRectF> frames;
+    // What the chart's own diagram draws, by model element: each node's place, and where each
+    // line starts (a default transition's dot).
+    QHash<QString, const DiagramItem *> nodes;
     if (diagram) {
         for (const DiagramItem &node : diagram->items) {
-            if (node.kind != 6 || node.modelGuid.isEmpty())
-                continue;
-            if (node.isFrame)
-                frames.insert(node.modelGuid, QRectF(0, 0, 1, 1));
-            if (node.rect.width() > 0 && node.rect.height() > 0)
-                layout.insert(node.modelGuid, node.rect);
-            else if (!node.position.isNull())
-                points.insert(node.modelGuid, QRectF(node.position, QSizeF(0, 0)));
+            if (node.kind == 6 && !node.modelGuid.isEmpty() && !node.isFrame)
+                nodes.insert(normalizeGuid(node.modelGuid), &node);
+        }
+        for (const DiagramConnection &line : diagram->connections) {
+            if (!line.modelGuid.isEmpty() && !line.route.isEmpty())
+                m_lineStarts.insert(normalizeGuid(line.modelGuid), line.route.first());
         }
     }
     QList<StateItem *> items;
@@ -344,33 +391,27 @@ void DiagramScene::displayStatechart(const RhapsodyStatechart::Ptr &statechart, 
         if (!item)
             continue;
         items.append(item);
-        QRectF rect = lookupLayoutRect(layout, state->guid);
-        // The top state's outline is the whole chart (or it is the chart's frame): its entry dot
-        // goes beside the state it enters.
-        if (item->m_stateType == RhapsodyState::Initial
-            && (rect.width() > 40 || rect.height() > 40 || !lookupLayoutRect(frames, state->guid).isEmpty())) {
+        // The top state is the whole chart: it shows as the dot of its default entry.
+        if (item->m_stateType == RhapsodyState::Initial && !state->defaultTransitionId.isEmpty()) {
             entryDots.append({item, state});
             continue;
         }
-        if (rect.isEmpty() && isConnectorType(item->m_stateType))
-            rect = lookupLayoutRect(points, state->guid);
-        const bool hasPlace = !rect.isEmpty() || !rect.topLeft().isNull();
-        if (!hasPlace)
-            continue;
-        outlined.append({item, rect});
-        if (item->data(kFixedPlaceKey).toBool())
-            continue;
-        if (isConnectorType(item->m_stateType))
-            centreOn(item, rect.center());
-        else
-            item->setPos(rect.topLeft());
-        item->setData(kFixedPlaceKey, true);
+        const DiagramItem *node = nodes.value(normalizeGuid(state->guid));
+        if (node && placeAsDrawn(item, *node))
+            outlined.append({item, node->rect});
     }
     keepCompositeOutlines(outlined);
     for (const auto &[dot, state] : std::as_const(entryDots)) {
         if (dot->data(kFixedPlaceKey).toBool())
             continue;
         const QString entry = normalizeGuid(state->defaultTransitionId);
+        const auto start = m_lineStarts.constFind(entry);
+        if (start != m_lineStarts.constEnd()) {
+            // Where the file puts the dot.
+            centreOn(dot, *start);
+            dot->setData(kFixedPlaceKey, true);
+            continue;
+        }
         for (const RhapsodyTransition::Ptr &transition : statechart->transitions) {
             if (!transition || normalizeGuid(transition->guid) != entry)
                 continue;
@@ -492,6 +533,13 @@ StateItem *DiagramScene::defaultEntryDot(const RhapsodyStatechart::Ptr &statecha
     // A composite state drawn as a box gets its own dot beside the default state, inside the
     // box when the box holds that state.
     auto *dot = new StateItem(QString(), RhapsodyState::Initial);
+    const auto start = m_lineStarts.constFind(id);
+    if (start != m_lineStarts.constEnd()) {
+        // Where the file puts the dot: the line's start on its owner.
+        centreOn(dot, *start);
+        addItem(dot);
+        return dot;
+    }
     QPointF place = target->pos() - QPointF(60, 0);
     if (ownerItem && ownerItem->sceneBoundingRect().contains(target->sceneBoundingRect())) {
         place = target->pos() + QPointF(-36, target->m_rect.height() / 2 - dot->m_rect.height() / 2);
@@ -555,14 +603,24 @@ void DiagramScene::displayStateDiagram(const RhapsodyDiagram::Ptr &diagram)
     for (const DiagramItem &node : diagram->items) {
         if (node.kind != 6 && !node.type.contains(QLatin1String("CGIState"), Qt::CaseInsensitive))
             continue;
-        // A connector, or a state of a connector's kind, is told by the model element it shows.
+        // The chart's root is the frame of the others, nothing to draw.
+        if (node.isFrame)
+            continue;
+        // A connector, or a state of a kind of its own, is told by the model element it shows,
+        // never by the graphic's code.
         const RhapsodyState::Ptr model = modelStates.find(node.modelGuid);
-        int connectorType = model && isConnectorType(model->stateType) ? model->stateType : -1;
+        int connectorType = model && isKindOfItsOwn(model->stateType) && model->stateType != RhapsodyState::Initial
+            ? model->stateType
+            : -1;
         if (connectorType < 0 && node.type == QLatin1String("CGIConnector"))
             connectorType = RhapsodyState::Junction;
         if (node.isInitial || node.isFinal)
             connectorType = -1;
-        const QString name = node.label.isEmpty() ? node.text : node.label;
+        // A diagram connector's drawing keeps the name it was made with; the model's is the one
+        // that ties the pair.
+        const QString name = connectorType >= 0 && model && !model->name.isEmpty() ? model->name
+            : node.label.isEmpty()                                                  ? node.text
+                                                                                    : node.label;
         if (name.isEmpty() && connectorType < 0)
             continue;
         auto state = std::make_shared<RhapsodyState>();
@@ -573,12 +631,15 @@ void DiagramScene::displayStateDiagram(const RhapsodyDiagram::Ptr &diagram)
             : node.isFinal                    ? RhapsodyState::Final
                                               : RhapsodyState::Normal;
         if (connectorType >= 0) {
+            if (model) {
+                state->entryAction = model->entryAction;
+                state->exitAction = model->exitAction;
+                state->acceptedEvent = model->acceptedEvent;
+                state->duration = model->duration;
+            }
             if (StateItem *item = createStateItem(state, QPointF(0, 0))) {
                 items.append(item);
-                if (!item->data(kFixedPlaceKey).toBool())
-                    centreOn(item, symbolCentre(node));
-                if (!symbolCentre(node).isNull())
-                    item->setData(kFixedPlaceKey, true);
+                placeAsDrawn(item, node);
                 outlined.append({item, node.rect});
             }
             continue;
@@ -647,6 +708,13 @@ void DiagramScene::drawStateDiagramTransitions(const RhapsodyDiagram::Ptr &diagr
     for (const DiagramConnection &connection : diagram->connections) {
         StateItem *source = findEnd(connection.sourceId);
         StateItem *target = findEnd(connection.targetId);
+        if (target && connection.graphicType == kDefaultTransitionGraphic && !connection.route.isEmpty()) {
+            // A default transition starts at a dot the file places on its owner, which is the
+            // line's source: the chart's frame, a composite or a region.
+            source = new StateItem(QString(), RhapsodyState::Initial);
+            centreOn(source, connection.route.first());
+            addItem(source);
+        }
         if (!source || !target)
             continue;
         QString trigger;

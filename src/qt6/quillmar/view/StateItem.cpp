@@ -21,6 +21,11 @@ StateItem::StateItem(const QString &name, int stateType, QGraphicsItem *parent)
     m_nameFont.setPointSize(10);
     m_nameFont.setWeight(QFont::Bold);
     m_actionFont.setPointSize(8);
+    if (m_stateType == RhapsodyState::Region) {
+        // Part of its AND state: clicks and drags go to what lies in it or under it.
+        setFlag(ItemIsSelectable, false);
+        setAcceptedMouseButtons(Qt::NoButton);
+    }
     updateGeometry();
 }
 
@@ -74,6 +79,7 @@ bool StateItem::isPseudoState() const
     case RhapsodyState::Choice:
     case RhapsodyState::Junction:
     case RhapsodyState::History:
+    case RhapsodyState::DeepHistory:
     case RhapsodyState::Termination:
     case RhapsodyState::DiagramConnector:
         return true;
@@ -81,6 +87,59 @@ bool StateItem::isPseudoState() const
         return false;
     }
 }
+
+QStringList StateItem::kindLines() const
+{
+    QString text;
+    if (m_stateType == RhapsodyState::SendAction)
+        text = m_entryAction;
+    else if (m_stateType == RhapsodyState::AcceptEvent)
+        text = m_acceptedEvent;
+    else if (m_stateType == RhapsodyState::TimeEvent)
+        text = m_duration;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            lines.append(line.trimmed());
+    }
+    return lines;
+}
+
+QRectF StateItem::shapeRect() const
+{
+    return m_rect.adjusted(-2, -2, 2, 2);
+}
+
+namespace {
+
+// The outline of a send-action (pointing right) or accept-event state (notched on the left).
+QPolygonF signalShape(const QRectF &r, bool send)
+{
+    const double tip = std::min(14.0, r.height() / 2);
+    if (send) {
+        return QPolygonF({r.topLeft(), QPointF(r.right() - tip, r.top()), QPointF(r.right(), r.center().y()),
+                          QPointF(r.right() - tip, r.bottom()), r.bottomLeft()});
+    }
+    return QPolygonF({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(),
+                      QPointF(r.left() + tip, r.center().y())});
+}
+
+// Where a time event's name and delay stand: centred under its hourglass.
+QRectF timeTextRect(const StateItem &item)
+{
+    const QFontMetricsF metrics(item.m_actionFont);
+    QStringList lines = item.kindLines();
+    lines.prepend(item.m_name);
+    double width = 0;
+    for (const QString &line : std::as_const(lines))
+        width = std::max(width, metrics.horizontalAdvance(line));
+    const double height = lines.size() * (metrics.height() + 2);
+    return QRectF(item.m_rect.center().x() - width / 2, item.m_rect.bottom() + 3, width, height);
+}
+
+} // namespace
 
 void StateItem::updateGeometry()
 {
@@ -99,7 +158,15 @@ void StateItem::updateGeometry()
         m_rect = QRectF(0, 0, 10, 10);
         return;
     case RhapsodyState::History:
+    case RhapsodyState::DeepHistory:
         m_rect = QRectF(0, 0, 24, 24);
+        return;
+    case RhapsodyState::TimeEvent:
+        m_rect = QRectF(0, 0, 20, 30);
+        return;
+    case RhapsodyState::Region:
+        // The part of its AND state the file gives it.
+        m_rect = QRectF(QPointF(0, 0), m_outlineSize.isEmpty() ? QSizeF(100, 40) : m_outlineSize);
         return;
     case RhapsodyState::Termination:
         m_rect = QRectF(0, 0, 20, 20);
@@ -112,16 +179,18 @@ void StateItem::updateGeometry()
         break;
     }
     const QFontMetricsF nameMetrics(m_nameFont);
-    double width = nameMetrics.horizontalAdvance(m_name) + 16;
+    const bool signal = m_stateType == RhapsodyState::SendAction || m_stateType == RhapsodyState::AcceptEvent;
+    // The pointed or notched side takes room beside the texts.
+    double width = nameMetrics.horizontalAdvance(m_name) + 16 + (signal ? 14 : 0);
     m_nameHeight = nameMetrics.height() + 8;
-    const QStringList lines = actionLines();
+    const QStringList lines = signal ? kindLines() : actionLines();
     if (lines.isEmpty()) {
         m_actionsHeight = 0;
     } else {
         const QFontMetricsF actionMetrics(m_actionFont);
         m_actionsHeight = lines.size() * (actionMetrics.height() + 2) + 8;
         for (const QString &line : lines)
-            width = std::max(width, actionMetrics.horizontalAdvance(line) + 16);
+            width = std::max(width, actionMetrics.horizontalAdvance(line) + 16 + (signal ? 14 : 0));
     }
     m_rect = QRectF(0, 0, std::max({100.0, width, m_outlineSize.width()}),
                     std::max({40.0, m_nameHeight + m_actionsHeight, m_outlineSize.height()}));
@@ -145,6 +214,8 @@ void StateItem::clearTransitions()
 
 QRectF StateItem::boundingRect() const
 {
+    if (m_stateType == RhapsodyState::TimeEvent)
+        return (m_rect | timeTextRect(*this)).adjusted(-2, -2, 2, 2);
     return m_rect.adjusted(-2, -2, 2, 2);
 }
 
@@ -191,13 +262,45 @@ void StateItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
         painter->setBrush(outline.color());
         painter->drawEllipse(m_rect);
         return;
-    case RhapsodyState::History: {
+    case RhapsodyState::History:
+    case RhapsodyState::DeepHistory: {
         painter->setBrush(Qt::white);
         painter->drawEllipse(m_rect);
         QFont font = m_actionFont;
         font.setWeight(QFont::Bold);
         painter->setFont(font);
-        painter->drawText(m_rect, Qt::AlignCenter, QStringLiteral("H"));
+        painter->drawText(m_rect, Qt::AlignCenter,
+                          m_stateType == RhapsodyState::DeepHistory ? QStringLiteral("H*") : QStringLiteral("H"));
+        return;
+    }
+    case RhapsodyState::Region:
+        // Placed by the file, its AND state draws the frame and the separators around it;
+        // laid out on its own (no drawing), a dashed frame with its name shows it.
+        if (m_outlineSize.isEmpty()) {
+            painter->setPen(QPen(m_lineColor, 1.0, Qt::DashLine));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(m_rect, 6, 6);
+            painter->setFont(m_actionFont);
+            painter->drawText(m_rect, Qt::AlignCenter, m_name);
+        }
+        return;
+    case RhapsodyState::TimeEvent: {
+        // An hourglass: two triangles meeting at the centre.
+        painter->setBrush(m_fillColor);
+        const QRectF &r = m_rect;
+        painter->drawPolygon(QPolygonF({r.topLeft(), r.topRight(), r.center()}), Qt::OddEvenFill);
+        painter->drawPolygon(QPolygonF({r.center(), r.bottomRight(), r.bottomLeft()}), Qt::OddEvenFill);
+        painter->setPen(Qt::black);
+        painter->setFont(m_actionFont);
+        const QFontMetricsF fm(m_actionFont);
+        const QRectF text = timeTextRect(*this);
+        QStringList lines = kindLines();
+        lines.prepend(m_name);
+        double y = text.top();
+        for (const QString &line : std::as_const(lines)) {
+            painter->drawText(QRectF(text.left(), y, text.width(), fm.height()), Qt::AlignHCenter, line);
+            y += fm.height() + 2;
+        }
         return;
     }
     case RhapsodyState::Termination: {
@@ -217,21 +320,36 @@ void StateItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
     default:
         break;
     }
+    const bool signal = m_stateType == RhapsodyState::SendAction || m_stateType == RhapsodyState::AcceptEvent;
     painter->setBrush(m_fillColor);
-    painter->drawRoundedRect(m_rect, 15, 15);
+    if (signal)
+        painter->drawPolygon(signalShape(m_rect, m_stateType == RhapsodyState::SendAction), Qt::OddEvenFill);
+    else
+        painter->drawRoundedRect(m_rect, 15, 15);
+    if (!m_separators.isEmpty()) {
+        // The regions of an AND state, apart as the file draws them.
+        painter->setPen(QPen(m_lineColor, 1.0, Qt::DashLine));
+        for (const QLineF &line : std::as_const(m_separators))
+            painter->drawLine(line);
+    }
+    // The notch or the point takes its side of the texts.
+    const double left = m_stateType == RhapsodyState::AcceptEvent ? 14 : 0;
+    const double inner = m_rect.width() - (signal ? 14 : 0);
     painter->setPen(Qt::black);
     painter->setFont(m_nameFont);
-    painter->drawText(QRectF(8, 4, m_rect.width() - 16, m_nameHeight), Qt::AlignCenter, m_name);
+    painter->drawText(QRectF(left + 8, 4, inner - 16, m_nameHeight), Qt::AlignCenter, m_name);
     if (m_actionsHeight <= 10)
         return;
-    painter->setPen(QPen(m_lineColor, 1.0));
-    painter->drawLine(QPointF(0, m_nameHeight), QPointF(m_rect.width(), m_nameHeight));
+    if (!signal) {
+        painter->setPen(QPen(m_lineColor, 1.0));
+        painter->drawLine(QPointF(0, m_nameHeight), QPointF(m_rect.width(), m_nameHeight));
+    }
     painter->setPen(Qt::black);
     painter->setFont(m_actionFont);
     const QFontMetricsF fm(m_actionFont);
     double y = m_nameHeight + 4;
-    for (const QString &line : actionLines()) {
-        painter->drawText(QPointF(8, y + fm.ascent()), line);
+    for (const QString &line : signal ? kindLines() : actionLines()) {
+        painter->drawText(QPointF(left + 8, y + fm.ascent()), line);
         y += fm.height() + 2;
     }
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QGraphicsItem>
+#include <QLineF>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -14,10 +15,13 @@ namespace quillmar {
 class TransitionItem;
 
 // One state of a state machine: a dot (initial), a bullseye (final), a diamond (choice or
-// condition connector), a small dot (junction), a circled H (history), an X (termination), a
-// named circle (diagram connector) or a rounded box with the name and its entry, do and exit
-// lines. A moved state re-routes its
-// registered transitions, then reports the move through the callback.
+// condition connector), a small dot (junction), a circled H (history) or H* (deep history), an X
+// (termination), a named circle (diagram connector), a rounded box with the name and its entry,
+// do and exit lines (an AND state adds its dashed region separators), a pentagon pointing right
+// with the send text (send action), a pentagon notched on the left with its event (accept
+// event) or an hourglass with its name and delay below (accept time event). A region draws
+// nothing of its own: its AND state frames it. A moved state re-routes its registered
+// transitions, then reports the move through the callback.
 class StateItem : public QGraphicsItem
 {
 public:
@@ -37,6 +41,11 @@ public:
     QStringList actionLines() const;
     // Drawn as one of the small symbols, not as a box.
     bool isPseudoState() const;
+    // The lines under the name of a send-action, accept-event or time-event state: its send
+    // text, its event or its delay; empty for the other kinds.
+    QStringList kindLines() const;
+    // Where transitions end: the symbol or box, without the texts drawn beside it.
+    QRectF shapeRect() const;
 
     QString m_name;
     QString m_guid;
@@ -48,6 +57,11 @@ public:
     // The least size of a state box: a composite state keeps the outline of the file, which
     // holds its sub-states.
     QSizeF m_outlineSize;
+    // The event an accept-event state waits for, the delay of a time-event state.
+    QString m_acceptedEvent;
+    QString m_duration;
+    // An AND state's separators between its regions, in item coordinates.
+    QList<QLineF> m_separators;
     double m_nameHeight = 0.0;
     double m_actionsHeight = 0.0;
     QColor m_fillColor = QColor(255, 255, 230);

@@ -56,7 +56,9 @@ QPointF TransitionItem::edgePoint(QGraphicsItem *item, const QPointF &towards) c
 {
     if (!item)
         return QPointF(0, 0);
-    const QRectF r = item->mapRectToScene(item->boundingRect());
+    // A state's texts drawn beside its symbol (a time event's name) are no part of its edge.
+    const auto *state = dynamic_cast<const StateItem *>(item);
+    const QRectF r = item->mapRectToScene(state ? state->shapeRect() : item->boundingRect());
     const QPointF p0 = r.center();
     const QPointF d = towards - p0;
     const double len = std::hypot(d.x(), d.y());
@@ -73,8 +75,8 @@ void TransitionItem::updatePosition()
     if (!m_source || !m_target)
         return;
     prepareGeometryChange();
-    const QPointF cs = m_source->mapToScene(m_source->boundingRect().center());
-    const QPointF ct = m_target->mapToScene(m_target->boundingRect().center());
+    const QPointF cs = m_source->mapToScene(m_source->shapeRect().center());
+    const QPointF ct = m_target->mapToScene(m_target->shapeRect().center());
     m_line = QLineF(edgePoint(m_source, ct), edgePoint(m_target, cs));
     if (m_offset != 0) {
         const QPointF u = unitVector(m_line.p1(), m_line.p2());
@@ -89,12 +91,33 @@ QString TransitionItem::displayText() const
     QString text = m_trigger;
     if (!m_guard.isEmpty())
         text += QLatin1Char('[') + m_guard + QLatin1Char(']');
-    if (!m_action.isEmpty()) {
-        if (!text.isEmpty())
-            text += QStringLiteral(" / ");
-        text += m_action;
-    }
+    // The action always follows a slash: "/action" alone, "trigger / action" after the others.
+    if (!m_action.isEmpty())
+        text += (text.isEmpty() ? QStringLiteral("/") : QStringLiteral(" / ")) + m_action;
     return text;
+}
+
+QStringList TransitionItem::labelLines() const
+{
+    QString text = displayText();
+    if (text.isEmpty())
+        return {};
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.split(QLatin1Char('\n'));
+}
+
+QRectF TransitionItem::labelRect() const
+{
+    const QStringList lines = labelLines();
+    if (lines.isEmpty())
+        return QRectF();
+    const QFontMetricsF metrics(m_font);
+    const QPointF baseline = labelBaseline();
+    QRectF rect;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        rect |= metrics.boundingRect(lines.at(i)).translated(baseline + QPointF(0, i * metrics.lineSpacing()));
+    return rect;
 }
 
 QPointF TransitionItem::labelBaseline() const
@@ -103,9 +126,14 @@ QPointF TransitionItem::labelBaseline() const
     const QPointF normal(-u.y(), u.x());
     QPointF baseline = m_line.center() + 10 * normal;
     // The label lies wholly on the normal's side of its line, so two transitions drawn apart
-    // between the same states keep their labels apart too.
+    // between the same states keep their labels apart too. This is the first line's baseline;
+    // a label of several lines grows away from the line.
     const QFontMetricsF metrics(m_font);
-    const double width = metrics.horizontalAdvance(displayText());
+    const QStringList lines = labelLines();
+    double width = 0;
+    for (const QString &line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    const double below = std::max<qsizetype>(lines.size() - 1, 0) * metrics.lineSpacing();
     if (normal.x() < -0.3)
         baseline.rx() -= width;
     else if (normal.x() <= 0.3)
@@ -113,7 +141,9 @@ QPointF TransitionItem::labelBaseline() const
     if (normal.y() > 0.3)
         baseline.ry() += metrics.ascent();
     else if (normal.y() >= -0.3)
-        baseline.ry() += (metrics.ascent() - metrics.descent()) / 2;
+        baseline.ry() += (metrics.ascent() - metrics.descent()) / 2 - below / 2;
+    else
+        baseline.ry() -= below;
     return baseline;
 }
 
@@ -121,9 +151,9 @@ QRectF TransitionItem::boundingRect() const
 {
     QRectF bounds = QRectF(m_line.p1(), m_line.p2()).normalized().adjusted(-30, -30, 30, 30);
     // A long label reaches beyond the margin around the line.
-    const QString text = displayText();
-    if (!text.isEmpty())
-        bounds |= QFontMetricsF(m_font).boundingRect(text).translated(labelBaseline()).adjusted(-1, -1, 1, 1);
+    const QRectF label = labelRect();
+    if (!label.isNull())
+        bounds |= label.adjusted(-1, -1, 1, 1);
     return bounds;
 }
 
@@ -140,17 +170,20 @@ void TransitionItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
     const QPointF side(u.y(), -u.x());
     painter->setBrush(Qt::black);
     painter->drawPolygon(QPolygonF({p2, b + 5 * side, b - 5 * side}), Qt::OddEvenFill);
-    const QString text = displayText();
-    if (text.isEmpty())
+    const QStringList lines = labelLines();
+    if (lines.isEmpty())
         return;
     painter->setFont(m_font);
     // A light backing keeps the label readable where it crosses a line or a state.
-    const QRectF textBox = QFontMetricsF(m_font).boundingRect(text).translated(labelBaseline());
     painter->setPen(Qt::NoPen);
     painter->setBrush(QColor(255, 255, 255, 200));
-    painter->drawRect(textBox);
+    painter->drawRect(labelRect());
     painter->setPen(Qt::black);
-    painter->drawText(labelBaseline(), text);
+    // One line per line of the action: drawText would run them together.
+    const QPointF baseline = labelBaseline();
+    const double step = QFontMetricsF(m_font).lineSpacing();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter->drawText(baseline + QPointF(0, i * step), lines.at(i));
 }
 
 } // namespace quillmar

@@ -4,6 +4,7 @@
 #include <QGraphicsItem>
 #include <QLineF>
 #include <QString>
+#include <QStringList>
 
 namespace quillmar {
 
@@ -24,7 +25,12 @@ public:
 
     void updatePosition();
     QPointF edgePoint(QGraphicsItem *item, const QPointF &towards) const;
+    // trigger[guard] / action; "/action" when only an action is set.
     QString displayText() const;
+    // The label's lines: an action of several lines gives several.
+    QStringList labelLines() const;
+    // Where the label stands, in scene coordinates; null without a label.
+    QRectF labelRect() const;
     // Called by a state that goes away before its transition.
     void detachState(StateItem *state);
 

@@ -1326,7 +1326,10 @@ void TstProjectLoader::missingProjectFileFails()
     ProjectLoader loader;
     StatusRecorder recorder;
     loader.setProgressCallback(recorder.callback());
-    expectLoaderLine("Error", QStringLiteral("Failed to parse project file: Cannot open file: No such file or directory"));
+    // The message names the file.
+    expectLoaderLine("Error", QStringLiteral("Failed to parse project file: Cannot open file: No such file or directory "
+                                             "(at %1)")
+                                  .arg(dir.filePath("Nothing.rpyx")));
     QVERIFY(!loader.loadProject(dir.filePath("Nothing.rpyx")));
     QVERIFY(loader.lastError().startsWith(
         QLatin1String("Failed to parse project file: Cannot open file: ")));

@@ -706,7 +706,7 @@ void TestRhapsodyTreeModel::filesNamedApartFromTheirElements()
     QCOMPARE(model.elementForIndex(nested), std::static_pointer_cast<RhapsodyElement>(
                                                 loader.project()->subsystems.first()->subsystems.first()));
     QCOMPARE(rowNames(model, nested), (QStringList{"Calibration", "Lidar", "Sensor Overview", "T_Range"}));
-    QCOMPARE(rowNames(model, find(model, {pimName, "Vehicle", "Sensors", "Lidar"})), (QStringList{"beams", "range"}));
+    QCOMPARE(rowNames(model, find(model, {pimName, "Vehicle", "Sensors", "Lidar"})), (QStringList{"range", "beams"}));
     QCOMPARE(rowNames(model, find(model, {pimName, "Vehicle", "Sensors", "Calibration"})), QStringList{"Offset"});
     QCOMPARE(rowNames(model, find(model, {pimName, "Sensors"})), QStringList{"Camera"});
 }

@@ -223,11 +223,11 @@ bool ProjectLoader::loadDirectoryOnce(const QString &directoryPath)
     project->name = QFileInfo(path).fileName();
     m_project = project;
 
-    // Links are followed; anything that is not a regular file then (a pipe, a device) is
-    // left out, as reading it would block or never end.
+    // Links are followed; anything that is not a regular file then (a folder, a pipe, a
+    // device) is left out with a warning, as reading it would fail, block or never end.
     const QDir dir(path);
-    const QStringList names = dir.entryList({QStringLiteral("*.sbsx")},
-                                            QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System,
+    const QDir::Filters entries = QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System;
+    const QStringList names = dir.entryList({QStringLiteral("*.sbsx")}, entries,
                                             QDir::Name | QDir::IgnoreCase);
     for (const QString &name : names) {
         const QString file = QDir::cleanPath(dir.absoluteFilePath(name));

@@ -34,7 +34,8 @@ bool firstNonUtf8Byte(const QByteArray &data, int &line, int &column)
     static const QRegularExpression declared(
         QStringLiteral("^(?:\\xEF\\xBB\\xBF)?<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
     const QRegularExpressionMatch match = declared.match(QString::fromLatin1(data.left(200)));
-    if (match.hasMatch() && match.captured(1).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+    if (match.hasMatch()
+        && match.captured(1).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
         return false;
     int currentLine = 1;
     int currentColumn = 1;

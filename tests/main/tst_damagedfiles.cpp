@@ -354,7 +354,7 @@ private slots:
         QFETCH(int, padding);
         const QString copy = fleetCopy(QStringLiteral("badbyte-%1").arg(padding));
         QVERIFY(!copy.isEmpty());
-        const QString damaged = copy + QStringLiteral("/Fleet_rpy/Sensors.sbsx");
+        const QString damaged = copy + QStringLiteral("/Fleet_rpy/Sensors_2.sbsx");
         QByteArray text = test::readText(damaged);
         // A long description before the bad byte, then the byte in a name: "Cam\xe9ra".
         if (padding > 0) {

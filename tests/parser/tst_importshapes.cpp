@@ -641,7 +641,10 @@ void TestImportShapes::namedApartLoads()
     QVERIFY(classNamed(sensors->subsystems.first(), QStringLiteral("Offset")));
     // The GUID leads to the package read from its file, not to an empty stand-in.
     QCOMPARE(GuidIndex::instance().element(fleetGuid(20)), std::static_pointer_cast<RhapsodyElement>(sensors));
+    // The project file's own stub with a _name: Sensors_2.sbsx.
+    QCOMPARE(project->subsystems.at(1)->guid, fleetGuid(40));
     QVERIFY(classNamed(project->subsystems.at(1), QStringLiteral("Camera")));
+    QVERIFY(loader.filesRead().contains(QDir::cleanPath(kFleetFiles) + QStringLiteral("/Sensors_2.sbsx")));
 
     // The project's own diagram, from Fleet_rpy.
     QCOMPARE(project->diagrams.size(), 1);

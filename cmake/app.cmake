@@ -27,3 +27,10 @@ quillmar_test(tst_exportfailures SOURCES tests/main/tst_exportfailures.cpp)
 target_compile_definitions(tst_exportfailures PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
 target_include_directories(tst_exportfailures PRIVATE ${QUILLMAR_SRC})
 add_dependencies(tst_exportfailures quillmar)
+
+# Damaged copies of small projects on the headless road: every file that cannot be read fails
+# the run, named with where it broke, and what loaded is written.
+quillmar_test(tst_damagedfiles SOURCES tests/main/tst_damagedfiles.cpp)
+target_compile_definitions(tst_damagedfiles PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
+target_include_directories(tst_damagedfiles PRIVATE ${QUILLMAR_SRC})
+add_dependencies(tst_damagedfiles quillmar)

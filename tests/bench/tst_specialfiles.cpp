@@ -141,9 +141,10 @@ private slots:
                   "</IProject>" + stub + "</RHAPSODY-MODEL></RhapsodyArchive>");
         ProjectLoader loader;
         PipeWatch watch(pipe);
+        // There but not readable: an error, as a file that cannot be read.
         QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("\\AWarning: \"Package file is not a regular file: "
-                                                               "%1/P_rpy/Pkg\\.sbsx \\(named at %1/P\\.rpyx:1:\\d+\\)\"\\z")
+                             QRegularExpression(QStringLiteral("\\AError: \"Failed to load %1/P_rpy/Pkg\\.sbsx: Cannot open "
+                                                               "file: Not a regular file \\(named at %1/P\\.rpyx:1:\\d+\\)\"\\z")
                                                     .arg(QRegularExpression::escape(dir.path()))));
         QTest::ignoreMessage(QtWarningMsg, "Error: \"No package loaded: the project names 1 packages, but none "
                                            "of them could be read\"");
@@ -153,9 +154,9 @@ private slots:
         QCOMPARE(loader.project()->subsystems.size(), 0);
         // The only package the project names could not be read.
         QVERIFY(!ok);
-        QVERIFY2(loader.status().warnings.join('\n').contains(
-                     QLatin1String("Package file is not a regular file: ")),
-                 qPrintable(loader.status().warnings.join('\n')));
+        QVERIFY2(loader.status().errors.join('\n').contains(
+                     QLatin1String("Cannot open file: Not a regular file")),
+                 qPrintable(loader.status().errors.join('\n')));
     }
 
     void projectFileThatIsAPipeOrDevice_data()
@@ -176,13 +177,14 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         ProjectLoader loader;
         PipeWatch watch(path);
-        QTest::ignoreMessage(QtWarningMsg,
-                             "Error: \"Failed to parse project file: Cannot open file: Not a regular file\"");
+        // The message names the file.
+        const QString error = QStringLiteral("Failed to parse project file: Cannot open file: Not a regular "
+                                             "file (at %1)")
+                                  .arg(path);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Error: \"%1\"").arg(error)));
         QVERIFY(!loader.loadProject(path));
         QVERIFY2(device || !watch.stop(), "the loader opened the pipe");
-        QCOMPARE(loader.lastError(),
-                 QStringLiteral("Failed to parse project file: Cannot open file: Not a regular "
-                                "file"));
+        QCOMPARE(loader.lastError(), error);
     }
 
     void folderWithALinkToAPipe()

@@ -70,6 +70,8 @@ private slots:
     void emptyDomainList();
     void skippedDomainFile();
     void domainPathForms();
+    void damagedDomainFiles_data();
+    void damagedDomainFiles();
     void refusedManifests_data();
     void refusedManifests();
     void duplicatePackageNames();
@@ -109,7 +111,7 @@ void TestJsonImporter::manifestErrors_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("expectedError");
 
-    QTest::newRow("array root") << QByteArray("[1, 2]") << QStringLiteral("JSON root is not an object");
+    QTest::newRow("array root") << QByteArray("[1, 2]") << QStringLiteral("<path>: JSON root is not an object");
     QTest::newRow("no schema") << QByteArray("{\"name\": \"P\"}")
                                << QStringLiteral("Not a valid Quillmar project file (schema: )");
     QTest::newRow("schema not a string") << QByteArray("{\"$schema\": 1}")
@@ -130,7 +132,7 @@ void TestJsonImporter::manifestErrors()
     QVERIFY(writeFile(path, content));
     JsonImporter importer;
     QVERIFY(!importer.importProject(path));
-    QCOMPARE(importer.lastError(), expectedError);
+    QCOMPARE(importer.lastError(), QString(expectedError).replace(QStringLiteral("<path>"), path));
 }
 
 void TestJsonImporter::parseErrorText()
@@ -149,10 +151,13 @@ void TestJsonImporter::parseErrorText()
     const QString truncated = dir.filePath(QStringLiteral("truncated.json"));
     QVERIFY(writeFile(truncated, "{\"$schema\": \"quillmar-project-v1\", \"domains\": ["));
     QVERIFY(!importer.importProject(truncated));
-    const QRegularExpression pattern(QStringLiteral("^JSON parse error at offset (\\d+): (.+)$"));
+    // Named with the file and the line and column of the offset.
+    const QRegularExpression pattern(QStringLiteral("^%1:1:(\\d+): JSON parse error at offset (\\d+): (.+)$")
+                                         .arg(QRegularExpression::escape(truncated)));
     const QRegularExpressionMatch match = pattern.match(importer.lastError());
     QVERIFY2(match.hasMatch(), qPrintable(importer.lastError()));
-    QVERIFY(match.captured(1).toInt() > 40);
+    QVERIFY(match.captured(2).toInt() > 40);
+    QCOMPARE(match.captured(1).toInt(), match.captured(2).toInt() + 1);
 }
 
 void TestJsonImporter::acceptedSchemas_data()
@@ -183,7 +188,7 @@ void TestJsonImporter::importDomainErrors_data()
                               << QStringLiteral("Not a valid Quillmar domain file (schema: quillmar-project-v1)");
     QTest::newRow("no schema") << QByteArray("{\"name\": \"D\"}")
                                << QStringLiteral("Not a valid Quillmar domain file (schema: )");
-    QTest::newRow("array root") << QByteArray("[]") << QStringLiteral("JSON root is not an object");
+    QTest::newRow("array root") << QByteArray("[]") << QStringLiteral("<path>: JSON root is not an object");
 }
 
 void TestJsonImporter::importDomainErrors()
@@ -196,7 +201,7 @@ void TestJsonImporter::importDomainErrors()
     QVERIFY(writeFile(path, content));
     JsonImporter importer;
     QVERIFY(!importer.importDomain(path));
-    QCOMPARE(importer.lastError(), expectedError);
+    QCOMPARE(importer.lastError(), QString(expectedError).replace(QStringLiteral("<path>"), path));
 }
 
 void TestJsonImporter::projectFields()
@@ -256,7 +261,7 @@ void TestJsonImporter::skippedDomainFile()
                                                    "\"Failed to open file: %1\"").arg(missing)));
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^JsonImporter: Failed to load domain file: \".*/Broken\\.json\" "
-                                                           "\"JSON parse error at offset \\d+: .+\"$")));
+                                                           "\".*/Broken\\.json:1:10: JSON parse error at offset 9: .+\"$")));
     JsonImporter importer;
     const RhapsodyProject::Ptr project = importer.importProject(path);
     QVERIFY(project);
@@ -266,7 +271,12 @@ void TestJsonImporter::skippedDomainFile()
     QCOMPARE(importer.importedDomainCount(), 2);
     QCOMPARE(importer.importedClassCount(), 3);
     // The last failure stays readable after a successful import.
-    QVERIFY(importer.lastError().startsWith(QStringLiteral("JSON parse error at offset ")));
+    const QString broken = QDir(dir.path()).absoluteFilePath(QStringLiteral("Broken.json"));
+    QVERIFY(importer.lastError().startsWith(broken + QStringLiteral(":1:10: JSON parse error at offset 9: ")));
+    // Each file that could not be read is named for the caller, in the manifest's order.
+    QCOMPARE(importer.domainErrors().size(), 2);
+    QCOMPARE(importer.domainErrors().at(0), QStringLiteral("Failed to open file: ") + missing);
+    QCOMPARE(importer.domainErrors().at(1), importer.lastError());
 }
 
 void TestJsonImporter::domainPathForms()
@@ -299,6 +309,65 @@ void TestJsonImporter::domainPathForms()
     for (const RhapsodySubsystem::Ptr &package : project->subsystems)
         names.append(package->name);
     QCOMPARE(names, (QStringList{QStringLiteral("Plain"), QStringLiteral("Deep")}));
+    // Refused entries leave their packages out: the caller reports them as errors.
+    QCOMPARE(importer.domainErrors(),
+             (QStringList{QStringLiteral("Domain file outside the project folder: ../Up.json"),
+                          QStringLiteral("Domain file outside the project folder: ") + absolute}));
+}
+
+void TestJsonImporter::damagedDomainFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    // The error's text after "<path>:"; empty for a folder in the file's place.
+    QTest::addColumn<QString>("error");
+
+    const QByteArray good = domainJson(QStringLiteral("B"), 1);
+    // Cut inside a key: the parser reports the place just past the end.
+    QTest::newRow("cut") << good.left(good.size() - 8)
+                         << QStringLiteral("1:%1: JSON parse error at offset %1: ").arg(good.size() - 7);
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("1:1: JSON parse error at offset 0: ");
+    QTest::newRow("not UTF-8") << QByteArray("{\n  \"$schema\": \"quillmar-domain-v1\",\n  \"name\": \"B\xff\"\n}")
+                               << QStringLiteral("3:13: JSON parse error at offset 49: ");
+    QTest::newRow("number out of range") << QByteArray("{\"name\": \"B\",\n\"x\": 1e400}")
+                                         << QStringLiteral("2:11: JSON parse error at offset 24: ");
+    QTest::newRow("nesting 100000 deep") << QByteArray("{\"a\": ") + QByteArray(100000, '[') + QByteArray(100000, ']') + "}"
+                                         << QStringLiteral("1:1031: JSON parse error at offset 1030: ");
+    QTest::newRow("a folder") << QByteArray() << QString();
+}
+
+void TestJsonImporter::damagedDomainFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("A.json")), domainJson(QStringLiteral("A"), 2)));
+    const QString damaged = QDir(dir.path()).absoluteFilePath(QStringLiteral("B.json"));
+    if (error.isEmpty())
+        QVERIFY(QDir().mkpath(damaged));
+    else
+        QVERIFY(writeFile(damaged, content));
+    const QString path = dir.filePath(QStringLiteral("project.json"));
+    QVERIFY(writeFile(path, manifestJson({QStringLiteral("A.json"), QStringLiteral("B.json")})));
+
+    const QString expected = error.isEmpty() ? QStringLiteral("Failed to open file: ") + damaged
+                                             : damaged + QLatin1Char(':') + error;
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("\\AJsonImporter: Failed to load domain file: \"%1\" \"%2")
+                                                .arg(QRegularExpression::escape(damaged), QRegularExpression::escape(expected))));
+    JsonImporter importer;
+    const RhapsodyProject::Ptr project = importer.importProject(path);
+    // What could be read loads; the file that could not is named, with its place.
+    QVERIFY(project);
+    QCOMPARE(project->subsystems.size(), 1);
+    QCOMPARE(project->subsystems.first()->name, QStringLiteral("A"));
+    QCOMPARE(importer.importedDomainCount(), 1);
+    QCOMPARE(importer.domainErrors().size(), 1);
+    QVERIFY2(importer.domainErrors().first().startsWith(expected), qPrintable(importer.domainErrors().first()));
+
+    // A successful import after it reports nothing left over.
+    QVERIFY(writeFile(path, manifestJson({QStringLiteral("A.json")})));
+    QVERIFY(importer.importProject(path));
+    QVERIFY(importer.domainErrors().isEmpty());
 }
 
 void TestJsonImporter::refusedManifests_data()

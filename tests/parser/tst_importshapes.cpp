@@ -28,6 +28,27 @@ using namespace quillmar;
 namespace {
 
 const QString kShapes = QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/shapes/Shapes.rpyx");
+// Packages, classes and diagrams kept in files named apart from them (stubs with a _name),
+// the project's own diagram in Fleet_rpy, and a panel diagram's unit.
+const QString kFleet = QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/named/Fleet.rpyx");
+const QString kFleetFiles = QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/named/Fleet_rpy");
+
+QString fleetGuid(int n)
+{
+    return QStringLiteral("GUID 4e000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+// The warning of the panel diagram's unit, which the loader does not read.
+void expectPanelDiagramPassedOver()
+{
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("\\AWarning: \"%1:\\d+:\\d+: Unit file Dashboard\\.pldx "
+                                                           "\\(IPanelDiagram %2\\) is of a kind the loader does not "
+                                                           "read; passed over\"\\z")
+                                                .arg(QRegularExpression::escape(QDir::cleanPath(kFleetFiles) + QStringLiteral("/Vehicle.sbsx")),
+                                                     fleetGuid(13))));
+}
+
 // Every package in the project file itself (code page 932); the project lists only profiles
 // under $OMROOT, and its "_rpy" folder holds an old Default.sbsx alone.
 const QString kTanks = QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/inproject/Tanks.rpyx");
@@ -70,6 +91,12 @@ bool writeFile(const QString &path, const QByteArray &text)
     QByteArray crlf = text;
     crlf.replace("\n", "\r\n");
     return file.write(crlf) == crlf.size();
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray archive(const QByteArray &codePage, const QByteArray &model)
@@ -159,6 +186,11 @@ private slots:
     void statechartNodeKinds();
     void statechartLabels_data();
     void statechartLabels();
+    void namedApartLoads();
+    void namedApartStubs_data();
+    void namedApartStubs();
+    void namedApartExport();
+    void cutUnitKeepsWhatWasRead();
 
 private:
     RhapsodyStatechart::Ptr loadStatechartKinds(ProjectLoader &loader);
@@ -714,6 +746,190 @@ void TestImportShapes::statechartLabels()
         }
     }
     QCOMPARE(lines, 1);
+void TestImportShapes::namedApartLoads()
+{
+    ProjectLoader loader;
+    expectPanelDiagramPassedOver();
+    QVERIFY2(loader.loadProject(kFleet), qPrintable(loader.lastError()));
+    const RhapsodyProject::Ptr project = loader.project();
+    QCOMPARE(loader.status().warnings.size(), 1);
+
+    QStringList top;
+    for (const auto &each : project->subsystems)
+        top << each->name;
+    QCOMPARE(top, (QStringList{"Vehicle", "Sensors"}));
+    const RhapsodySubsystem::Ptr vehicle = project->subsystems.first();
+    QVERIFY(classNamed(vehicle, QStringLiteral("Chassis")));
+    // "Sensors" of Sensors_1.sbsx, nested in Vehicle, with what its file and units hold.
+    QCOMPARE(vehicle->subsystems.size(), 1);
+    const RhapsodySubsystem::Ptr sensors = vehicle->subsystems.first();
+    QCOMPARE(sensors->name, QStringLiteral("Sensors"));
+    QCOMPARE(sensors->guid, fleetGuid(20));
+    QCOMPARE(sensors->types.size(), 1);
+    QCOMPARE(sensors->types.first()->name, QStringLiteral("T_Range"));
+    const RhapsodyClass::Ptr lidar = classNamed(sensors, QStringLiteral("Lidar"));
+    QVERIFY(lidar);
+    QCOMPARE(lidar->attributes.size(), 2);
+    QCOMPARE(lidar->attributes.first()->type.name, QStringLiteral("T_Range"));
+    QCOMPARE(sensors->diagrams.size(), 1);
+    QCOMPARE(sensors->diagrams.first()->name, QStringLiteral("Sensor Overview"));
+    QCOMPARE(sensors->diagrams.first()->items.size(), 1);
+    // A package nested two files deep, named apart as well.
+    QCOMPARE(sensors->subsystems.size(), 1);
+    QCOMPARE(sensors->subsystems.first()->name, QStringLiteral("Calibration"));
+    QVERIFY(classNamed(sensors->subsystems.first(), QStringLiteral("Offset")));
+    // The GUID leads to the package read from its file, not to an empty stand-in.
+    QCOMPARE(GuidIndex::instance().element(fleetGuid(20)), std::static_pointer_cast<RhapsodyElement>(sensors));
+    // The project file's own stub with a _name: Sensors_2.sbsx.
+    QCOMPARE(project->subsystems.at(1)->guid, fleetGuid(40));
+    QVERIFY(classNamed(project->subsystems.at(1), QStringLiteral("Camera")));
+    QVERIFY(loader.filesRead().contains(QDir::cleanPath(kFleetFiles) + QStringLiteral("/Sensors_2.sbsx")));
+
+    // The project's own diagram, from Fleet_rpy.
+    QCOMPARE(project->diagrams.size(), 1);
+    QCOMPARE(project->diagrams.first()->name, QStringLiteral("Fleet Overview"));
+    QCOMPARE(project->diagrams.first()->items.size(), 1);
+    QCOMPARE(project->diagrams.first()->items.first().modelGuid, fleetGuid(11).mid(5));
+}
+
+void TestImportShapes::namedApartStubs_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    // The stubs the file names: file name and GUID, in file order.
+    QTest::addColumn<QStringList>("stubs");
+
+    const QByteArray vehicle = readBytes(kFleetFiles + QStringLiteral("/Vehicle.sbsx"));
+    const QByteArray sensors = readBytes(kFleetFiles + QStringLiteral("/Sensors_1.sbsx"));
+    QVERIFY(vehicle.contains("\r\n") && !sensors.contains("\r\n"));
+    QByteArray vehicleLf = vehicle;
+    vehicleLf.replace("\r\n", "\n");
+    QByteArray sensorsCrlf = sensors;
+    sensorsCrlf.replace("\n", "\r\n");
+    const QString sensorsStub = QStringLiteral("Sensors_1 ") + fleetGuid(20);
+    const QString calibrationStub = QStringLiteral("Calibration_1 ") + fleetGuid(30);
+    QTest::newRow("beside the package, CRLF") << vehicle << QStringList{sensorsStub};
+    QTest::newRow("beside the package, LF") << vehicleLf << QStringList{sensorsStub};
+    QTest::newRow("with units, LF") << sensors << QStringList{calibrationStub};
+    QTest::newRow("with units, CRLF") << sensorsCrlf << QStringList{calibrationStub};
+    // The stub inside the package element, at two levels.
+    QByteArray nested = archive(QByteArray(),
+        "\t\t<ISubsystem type=\"e\">\n\t\t\t<_id type=\"a\">GUID outer</_id>\n"
+        "\t\t\t<_name type=\"a\">Outer</_name>\n"
+        "\t\t\t<ISubsystem type=\"e\">\n\t\t\t\t<_id type=\"a\">GUID middle</_id>\n"
+        "\t\t\t\t<_name type=\"a\">Middle</_name>\n"
+        "\t\t\t\t<ISubsystem type=\"e\">\n\t\t\t\t\t<fileName type=\"a\">Deep_1</fileName>\n"
+        "\t\t\t\t\t<_id type=\"a\">GUID deep</_id>\n\t\t\t\t\t<_name type=\"a\">Deep</_name>\n"
+        "\t\t\t\t</ISubsystem>\n\t\t\t</ISubsystem>\n"
+        "\t\t\t<ISubsystem type=\"e\">\n\t\t\t\t<fileName type=\"a\">Near</fileName>\n"
+        "\t\t\t\t<_id type=\"a\">GUID near</_id>\n\t\t\t</ISubsystem>\n\t\t</ISubsystem>\n");
+    QTest::newRow("inside the package element, LF") << nested << QStringList{"Deep_1 GUID deep", "Near GUID near"};
+    nested.replace("\n", "\r\n");
+    QTest::newRow("inside the package element, CRLF") << nested << QStringList{"Deep_1 GUID deep", "Near GUID near"};
+}
+
+void TestImportShapes::namedApartStubs()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, stubs);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("P.sbsx"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), text.size());
+    file.close();
+    auto named = [](const QList<PackageReference> &references) {
+        QStringList list;
+        for (const PackageReference &reference : references)
+            list << reference.fileName + QLatin1Char(' ') + reference.id;
+        return list;
+    };
+
+    // The pre-scan from bytes and by tokens, and the reader, follow every stub that names a
+    // file, with a _name or without.
+    RhapsodyXmlParser parser;
+    const GuidScan byBytes = parser.collectGuids(path);
+    QVERIFY(byBytes.byBytes);
+    QCOMPARE(named(byBytes.result.references), stubs);
+    const GuidScan byTokens = parser.collectGuidsByTokens(path);
+    QVERIFY(sameGuidScan(byBytes, byTokens));
+    RhapsodySubsystem::Ptr read;
+    const ParseResult result = parser.parsePackageFile(path, read);
+    QVERIFY(result.success);
+    QStringList readStubs = named(result.references);
+    readStubs.sort();
+    QStringList sorted = stubs;
+    sorted.sort();
+    QCOMPARE(readStubs, sorted);
+    // No stand-in package is made for a stub.
+    QVERIFY(read);
+    for (const auto &nested : std::as_const(read->subsystems))
+        QVERIFY2(nested->name != QLatin1String("Deep") && nested->name != QLatin1String("Sensors")
+                     && nested->name != QLatin1String("Calibration"),
+                 qPrintable(nested->name));
+}
+
+void TestImportShapes::namedApartExport()
+{
+    QTemporaryDir out;
+    QString output;
+    QCOMPARE(exportIdl(kFleet, out.path(), output), 0);
+    QVERIFY2(output.contains(QStringLiteral("Unit file Dashboard.pldx (IPanelDiagram %1) is of a kind the loader "
+                                            "does not read; passed over")
+                                 .arg(fleetGuid(13))),
+             qPrintable(output));
+    const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
+    QString all;
+    for (const QString &name : files) {
+        QFile file(QDir(out.path()).filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        all += QString::fromUtf8(file.readAll());
+    }
+    // What the files named apart hold is written.
+    for (const QString &text : {QStringLiteral("struct C_Chassis"), QStringLiteral("struct C_Lidar"),
+                                QStringLiteral(" A_range;"), QStringLiteral(" A_beams;"), QStringLiteral("enum T_Range"),
+                                QStringLiteral("struct C_Offset"), QStringLiteral("struct C_Camera")})
+        QVERIFY2(all.contains(text), qPrintable(text + QStringLiteral(" missing in:\n") + all));
+    // The two packages named Sensors are both written.
+    QVERIFY2(files.contains(QStringLiteral("Sensors_PSM.idl")) && files.contains(QStringLiteral("Sensors_2_PSM.idl")),
+             qPrintable(files.join(QLatin1Char(' '))));
+}
+
+void TestImportShapes::cutUnitKeepsWhatWasRead()
+{
+    QTemporaryDir dir;
+    for (const QString &name : {QStringLiteral("Sensors_1.sbsx"), QStringLiteral("Sensor_Overview.omdx")})
+        QVERIFY(QFile::copy(kFleetFiles + QLatin1Char('/') + name, dir.filePath(name)));
+    // The class unit cut where its second attribute begins.
+    const QByteArray unit = readBytes(kFleetFiles + QStringLiteral("/Lidar_1.clsx"));
+    const qsizetype cut = unit.indexOf("<IAttribute", unit.indexOf("<IAttribute") + 1);
+    QVERIFY(cut > 0);
+    QFile cutFile(dir.filePath(QStringLiteral("Lidar_1.clsx")));
+    QVERIFY(cutFile.open(QIODevice::WriteOnly));
+    QCOMPARE(cutFile.write(unit.left(cut)), cut);
+    cutFile.close();
+    const int line = int(unit.left(cut).count('\n')) + 1;
+
+    RhapsodyXmlParser parser;
+    RhapsodySubsystem::Ptr read;
+    const QString path = dir.filePath(QStringLiteral("Sensors_1.sbsx"));
+    const ParseResult result = parser.parsePackageFile(path, read);
+    // The package file itself is read; the unit is an error naming it and where it broke.
+    QVERIFY(result.success);
+    QCOMPARE(result.errors.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("\\AFailed to load %1:%2:\\d+: XML error while parsing unit file: Premature end "
+                                               "of document\\. \\(named at %3:\\d+:\\d+\\)\\z")
+                                    .arg(QRegularExpression::escape(dir.filePath(QStringLiteral("Lidar_1.clsx"))))
+                                    .arg(line)
+                                    .arg(QRegularExpression::escape(path)))
+                 .match(result.errors.first())
+                 .hasMatch(),
+             qPrintable(result.errors.first()));
+    // What was read before the cut is kept.
+    const RhapsodyClass::Ptr lidar = classNamed(read, QStringLiteral("Lidar"));
+    QVERIFY(lidar);
+    QCOMPARE(lidar->attributes.size(), 1);
+    QCOMPARE(lidar->attributes.first()->name, QStringLiteral("range"));
+    QCOMPARE(read->diagrams.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestImportShapes)

@@ -1327,7 +1327,10 @@ void TstProjectLoader::missingProjectFileFails()
     ProjectLoader loader;
     StatusRecorder recorder;
     loader.setProgressCallback(recorder.callback());
-    expectLoaderLine("Error", QStringLiteral("Failed to parse project file: Cannot open file: No such file or directory"));
+    // The message names the file.
+    expectLoaderLine("Error", QStringLiteral("Failed to parse project file: Cannot open file: No such file or directory "
+                                             "(at %1)")
+                                  .arg(dir.filePath("Nothing.rpyx")));
     QVERIFY(!loader.loadProject(dir.filePath("Nothing.rpyx")));
     QVERIFY(loader.lastError().startsWith(
         QLatin1String("Failed to parse project file: Cannot open file: ")));
@@ -1726,16 +1729,18 @@ void TstProjectLoader::badPackageFilesOfProject()
     const QString corpus = test::fixturePath(QStringLiteral("loader/corpus"));
     ProjectLoader loader;
     expectBadCorpusFiles();
-    expectLoaderLine("Warning", QStringLiteral("Package file is not a regular file: %1/Directory.sbsx (named at "
+    // A folder in place of a package file fails the load as a file that cannot be read.
+    const QString folderError = QStringLiteral("Failed to load %1/Directory.sbsx: Cannot open file: Is a folder (named at "
                                                "%1/Corpus.rpyx:35:14)")
-                                    .arg(QDir::cleanPath(corpus)));
+                                    .arg(QDir::cleanPath(corpus));
+    expectLoaderLine("Error", folderError);
     // The files that cannot be read fail the load; the package that loaded is kept.
     QVERIFY(!loader.loadProject(corpus + QStringLiteral("/Corpus.rpyx")));
     QVERIFY(loader.projectUsable());
     QCOMPARE(packageNames(loader.project()), QStringList{"Good"});
     const QStringList errors = loader.status().errors;
     const QStringList warnings = loader.status().warnings;
-    QCOMPARE(errors.size(), 4);
+    QCOMPARE(errors.size(), 5);
     // One failed read for each bad file; a folder in place of a file is not read at all.
     const QStringList bad{"Empty.sbsx", "Garbage.sbsx", "WrongRoot.sbsx", "Truncated.sbsx"};
     for (const QString &name : bad) {
@@ -1751,10 +1756,8 @@ void TstProjectLoader::badPackageFilesOfProject()
         });
         QVERIFY2(found, qPrintable(name + QLatin1String(" in ") + errors.join('\n')));
     }
-    QVERIFY(warnings.contains(
-        QStringLiteral("Package file is not a regular file: %1/Directory.sbsx (named at "
-                       "%1/Corpus.rpyx:35:14)")
-            .arg(QDir::cleanPath(corpus))));
+    QVERIFY(errors.contains(folderError));
+    QVERIFY2(warnings.filter(QStringLiteral("Directory.sbsx")).isEmpty(), qPrintable(warnings.join('\n')));
     QCOMPARE(loader.status().processedFiles, loader.status().totalFiles);
 }
 
@@ -1762,10 +1765,12 @@ void TstProjectLoader::badPackageFilesOfDirectory()
 {
     ProjectLoader loader;
     expectBadCorpusFiles();
+    // The folder named like a package file is not a file: passed over with a word.
+    expectLoaderLine("Warning", QStringLiteral("Skipped %1/Directory.sbsx: a folder, not a package file")
+                                    .arg(QDir::cleanPath(test::fixturePath(QStringLiteral("loader/corpus")))));
     QVERIFY(!loader.loadDirectory(test::fixturePath(QStringLiteral("loader/corpus"))));
     QVERIFY(loader.projectUsable());
     QCOMPARE(packageNames(loader.project()), QStringList{"Good"});
-    // The folder named like a package file is not a file and is not listed.
     QCOMPARE(loader.status().totalFiles, 5);
     int failed = 0;
     for (const QString &error : loader.status().errors)
@@ -1790,9 +1795,12 @@ void TstProjectLoader::badProjectFiles()
     QFETCH(QString, file);
     QFETCH(QString, reason);
     const QString path = QDir::cleanPath(test::fixturePath(QStringLiteral("loader/projects/") + file));
-    QString error = QRegularExpression::escape(QStringLiteral("Failed to parse project file: ") + reason);
+    // Named with the file, and with the place where the XML breaks.
+    QString error = QRegularExpression::escape(QStringLiteral("Failed to parse project file: ") + reason)
+        + QStringLiteral(" \\(at ") + QRegularExpression::escape(path);
     if (reason.startsWith(QLatin1String("XML error")))
-        error += QStringLiteral(" \\(at ") + QRegularExpression::escape(path) + kPosition + QStringLiteral("\\)");
+        error += kPosition;
+    error += QStringLiteral("\\)");
     ProjectLoader loader;
     expectLoaderLineMatching("Error", error);
     QVERIFY(!loader.loadProject(test::fixturePath(QStringLiteral("loader/projects/") + file)));

@@ -672,8 +672,8 @@ private slots:
         QCOMPARE(dialogs.requests.size(), 1);
         QCOMPARE(dialogs.requests.first().title, QStringLiteral("Load Error"));
         const QString text = dialogs.requests.first().text;
-        QVERIFY2(QRegularExpression(QStringLiteral("\\AThe project loaded without the packages of files that could "
-                                                   "not be read:\nFailed to load ")
+        QVERIFY2(QRegularExpression(QStringLiteral("\\AThe project loaded without what these files hold, as they "
+                                                   "could not be read:\nFailed to load ")
                                     + where + QStringLiteral(": XML error while parsing package file: "))
                      .match(text)
                      .hasMatch(),
@@ -685,6 +685,77 @@ private slots:
         QVERIFY(project->findSubsystem(QStringLiteral("Vehicle_Platform")));
         QVERIFY(!project->findSubsystem(QStringLiteral("Sensors")));
         QVERIFY(treeModel(window)->indexForElement(project->findSubsystem(QStringLiteral("Vehicle_Platform"))).isValid());
+    }
+
+    // A class unit cut short: the error reaches the window as a package file's does, and the
+    // package that names it is shown.
+    void importWithCutUnitFile()
+    {
+        QTemporaryDir dir;
+        const QString fixture = test::fixturePath(QStringLiteral("rhapsody/named"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Fleet_rpy"))));
+        QVERIFY(QFile::copy(fixture + QStringLiteral("/Fleet.rpyx"), dir.filePath(QStringLiteral("Fleet.rpyx"))));
+        for (const QString& name : QDir(fixture + QStringLiteral("/Fleet_rpy")).entryList(QDir::Files))
+            QVERIFY(QFile::copy(fixture + QStringLiteral("/Fleet_rpy/") + name, dir.filePath(QStringLiteral("Fleet_rpy/") + name)));
+        const QString cut = dir.filePath(QStringLiteral("Fleet_rpy/Lidar_1.clsx"));
+        QFile file(cut);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() / 2));
+        file.close();
+
+        test::ScriptedDialogs dialogs;
+        MainWindow window;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\AWarning: \".*Unit file Dashboard\\.pldx")));
+        const QString error = QStringLiteral("Failed to load ") + QRegularExpression::escape(cut)
+            + QStringLiteral(":\\d+:\\d+: XML error while parsing unit file: Premature end of document\\. \\(named at ");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\AError: \"") + error));
+        QVERIFY(window.loadProjectAsync(dir.filePath(QStringLiteral("Fleet.rpyx"))));
+        waitForImport(window);
+        test::waitUntil([&] { return dialogs.requests.size() == 1; });
+        QCOMPARE(dialogs.requests.first().title, QStringLiteral("Load Error"));
+        QVERIFY2(QRegularExpression(QStringLiteral("\\AThe project loaded without what these files hold, as they could not "
+                                                   "be read:\n")
+                                    + error)
+                     .match(dialogs.requests.first().text)
+                     .hasMatch(),
+                 qPrintable(dialogs.requests.first().text));
+        QCOMPARE(label(window, "statusLabel")->text(), QStringLiteral("Project loaded with errors"));
+        const RhapsodyProject::Ptr project = window.currentProject();
+        QVERIFY(project);
+        QVERIFY(treeModel(window)->indexForElement(project->findSubsystem(QStringLiteral("Vehicle"))).isValid());
+    }
+
+    // A JSON domain file that cannot be read: the others are shown, the file is named in the
+    // same box.
+    void jsonOpenWithUnreadableDomainFile()
+    {
+        QTemporaryDir dir;
+        const QString source = QFileInfo(m_jsonProject).absolutePath();
+        for (const QString& name : QDir(source).entryList(QDir::Files))
+            QVERIFY(QFile::copy(source + QLatin1Char('/') + name, dir.filePath(name)));
+        const QString broken = dir.filePath(QStringLiteral("Sensors.json"));
+        QVERIFY(QFileInfo::exists(broken));
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() / 2));
+        file.close();
+
+        test::ScriptedDialogs dialogs;
+        MainWindow window;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\AJsonImporter: Failed to load domain file: ")));
+        window.openProject(dir.filePath(QStringLiteral("project.json")));
+        QVERIFY(window.currentProject());
+        QVERIFY(window.currentProject()->findSubsystem(QStringLiteral("Vehicle_Platform")));
+        QVERIFY(!window.currentProject()->findSubsystem(QStringLiteral("Sensors")));
+        QCOMPARE(dialogs.requests.size(), 1);
+        QCOMPARE(dialogs.requests.first().title, QStringLiteral("Load Error"));
+        QVERIFY2(QRegularExpression(QStringLiteral("\\AThe project loaded without what these files hold, as they could not "
+                                                   "be read:\n%1:\\d+:\\d+: JSON parse error at offset \\d+: ")
+                                        .arg(QRegularExpression::escape(broken)))
+                     .match(dialogs.requests.first().text)
+                     .hasMatch(),
+                 qPrintable(dialogs.requests.first().text));
+        QCOMPARE(label(window, "statusLabel")->text(), QStringLiteral("Project loaded with errors"));
     }
 
     // A project that holds all its packages in the project file and lists only profiles of

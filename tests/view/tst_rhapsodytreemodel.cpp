@@ -232,6 +232,7 @@ private slots:
     void treeViewExpansion();
     void wholeTreeUnderTester();
     void exampleProject();
+    void filesNamedApartFromTheirElements();
 
     void indexForGuid_data();
     void indexForGuid();
@@ -688,6 +689,26 @@ void TestRhapsodyTreeModel::exampleProject()
     QVERIFY(sensors.isValid());
     QVERIFY(rowNames(model, sensors).contains(QStringLiteral("Sensor_Fusion")));
     QVERIFY(model.indexForElement(loader.project()->findSubsystem(QStringLiteral("Sensors"))) == sensors);
+}
+
+// Packages, a class and diagrams kept in files whose names differ from theirs (stubs with a
+// _name): the tree shows what those files hold.
+void TestRhapsodyTreeModel::filesNamedApartFromTheirElements()
+{
+    ProjectLoader loader;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\AWarning: \".*Unit file Dashboard\\.pldx ")));
+    QVERIFY(loader.loadProject(QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/named/Fleet.rpyx")));
+    RhapsodyTreeModel model;
+    setProjectChecked(model, loader.project());
+    QCOMPARE(rowNames(model, find(model, {pimName})), (QStringList{"Sensors", "Vehicle"}));
+    QCOMPARE(rowNames(model, find(model, {pimName, "Vehicle"})), (QStringList{"Chassis", "Sensors"}));
+    const QModelIndex nested = find(model, {pimName, "Vehicle", "Sensors"});
+    QCOMPARE(model.elementForIndex(nested), std::static_pointer_cast<RhapsodyElement>(
+                                                loader.project()->subsystems.first()->subsystems.first()));
+    QCOMPARE(rowNames(model, nested), (QStringList{"Calibration", "Lidar", "Sensor Overview", "T_Range"}));
+    QCOMPARE(rowNames(model, find(model, {pimName, "Vehicle", "Sensors", "Lidar"})), (QStringList{"range", "beams"}));
+    QCOMPARE(rowNames(model, find(model, {pimName, "Vehicle", "Sensors", "Calibration"})), QStringList{"Offset"});
+    QCOMPARE(rowNames(model, find(model, {pimName, "Sensors"})), QStringList{"Camera"});
 }
 
 void TestRhapsodyTreeModel::indexForGuid_data()

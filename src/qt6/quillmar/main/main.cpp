@@ -136,6 +136,9 @@ int runHeadless(const QString& outputOption, const QStringList& positional)
             qCritical() << "Error loading JSON project:" << importer.lastError();
             return 1;
         }
+        // Domain files that could not be read: the others are written, and the run fails.
+        loadErrors = importer.domainErrors();
+        loadErrorText = "Error loading JSON project:";
     } else if (suffix == QLatin1String("rpyx")) {
         qInfo() << "Importing Rhapsody project:" << absolutePath;
         if (!takeRhapsodyLoad(loader.loadProject(absolutePath), "Error importing Rhapsody project:"))
@@ -163,7 +166,7 @@ int runHeadless(const QString& outputOption, const QStringList& positional)
     // CI reads exit 0 as "every file is good": a file that could not be written fails the run.
     for (const IdlExporter::FileFailure& failure : std::as_const(exporter.failedFiles))
         qCritical() << "Error: Cannot write IDL file:" << failure.path << "-" << failure.reason;
-    // So is a package file that could not be read: the files of its packages are missing.
+    // So is a package, unit or domain file that could not be read: what it holds is missing.
     for (const QString& error : std::as_const(loadErrors))
         qCritical() << loadErrorText << error;
     return exporter.failedFiles.isEmpty() && loadErrors.isEmpty() ? 0 : 1;

@@ -1986,12 +1986,22 @@ QString IdlExporter::formatIncludes(const RhapsodySubsystem::Ptr &subsystem,
                                     const QSet<QString> &modules) const
 {
     const QString own = namesOf(subsystem.get()).stem;
+    // In a run over the project a file includes what the run writes and the base files,
+    // never the file of a package that is not written (one that could not be read, say).
+    QSet<QString> writtenFiles;
+    for (const PackageNames &names : m_planned)
+        writtenFiles.insert(names.stem);
+    static const QSet<QString> baseFiles{QStringLiteral("LDM_Primitive_PSM"),
+                                         QStringLiteral("LDM_Common_PSM"),
+                                         QStringLiteral("GVA_Common_PSM")};
     QSet<QString> files;
     for (const QString &module : modules) {
         // A package of this run is included by the file it is written to.
         const auto planned = m_moduleFiles.constFind(packageName(module));
         const QString file = planned != m_moduleFiles.constEnd()
             ? planned.value() : sanitizeIdentifier(ensurePsmSuffix(module));
+        if (!m_planned.isEmpty() && !writtenFiles.contains(file) && !baseFiles.contains(file))
+            continue;
         if (file != own)
             files.insert(file);
     }

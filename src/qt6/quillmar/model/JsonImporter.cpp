@@ -180,6 +180,11 @@ QString JsonImporter::lastError() const
     return m_lastError;
 }
 
+QStringList JsonImporter::domainErrors() const
+{
+    return m_domainErrors;
+}
+
 int JsonImporter::importedDomainCount() const { return m_domainCount; }
 int JsonImporter::importedClassCount() const { return m_classCount; }
 int JsonImporter::importedTypeCount() const { return m_typeCount; }
@@ -214,13 +219,25 @@ bool JsonImporter::readJsonFile(const QString &filePath, QJsonObject &root)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError) {
-        m_lastError = QStringLiteral("JSON parse error at offset %1: %2")
+        // Named with the line and column of the offset, as an editor shows them.
+        const QByteArray before = data.left(error.offset);
+        const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+        int column = 1;
+        for (qsizetype i = lineStart; i < before.size(); ++i) {
+            const uchar c = uchar(before.at(i));
+            if ((c & 0xC0) != 0x80)
+                column += c >= 0xF0 ? 2 : 1;
+        }
+        m_lastError = QStringLiteral("%1:%2:%3: JSON parse error at offset %4: %5")
+                          .arg(filePath)
+                          .arg(before.count('\n') + 1)
+                          .arg(column)
                           .arg(error.offset)
                           .arg(error.errorString());
         return false;
     }
     if (!document.isObject()) {
-        m_lastError = QStringLiteral("JSON root is not an object");
+        m_lastError = QStringLiteral("%1: JSON root is not an object").arg(filePath);
         return false;
     }
     root = document.object();
@@ -230,6 +247,7 @@ bool JsonImporter::readJsonFile(const QString &filePath, QJsonObject &root)
 RhapsodyProject::Ptr JsonImporter::importProject(const QString &manifestPath)
 {
     resetCounters();
+    m_domainErrors.clear();
 
     QJsonObject root;
     if (!readJsonFile(manifestPath, root))
@@ -286,20 +304,25 @@ RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
     for (const QJsonValue &entry : entries) {
         const QString name = entry.toString();
         const QString key = domainKey(name);
+        // A refused entry leaves its package out as an unreadable file does.
         if (name.isEmpty()) {
             m_lastError = QStringLiteral("Empty domain entry in the manifest");
             qWarning() << "JsonImporter: Skipping an empty domain entry";
+            m_domainErrors.append(m_lastError);
             continue;
         }
         if (key.isEmpty()) {
             m_lastError = QStringLiteral("Domain file outside the project folder: %1").arg(name);
             qWarning() << "JsonImporter: Refusing domain file outside the project folder:" << name;
+            m_domainErrors.append(m_lastError);
             continue;
         }
         const QString path = manifestDir.absoluteFilePath(key);
         QJsonObject domainObject;
         if (!readJsonFile(path, domainObject)) {
+            // The other packages load; the caller reports the missing one as an error.
             qWarning() << "JsonImporter: Failed to load domain file:" << path << m_lastError;
+            m_domainErrors.append(m_lastError);
             continue;
         }
         Domain domain;

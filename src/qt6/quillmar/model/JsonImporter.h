@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 class QDir;
 
@@ -15,7 +16,9 @@ namespace quillmar {
 // Reads a native JSON project (manifest plus domain files) back into a model. Lenient: once a
 // file parses, keys of the wrong type read as empty values instead of failing the import. A
 // manifest whose "domains" is not an array, or none of whose domain files can be read, is a
-// failed read. Opening a project fills the GUID index with its elements, as an import does.
+// failed read; one some of whose domain files cannot be read gives the others, and names the
+// rest in domainErrors. Opening a project fills the GUID index with its elements, as an
+// import does.
 class JsonImporter
 {
 public:
@@ -25,6 +28,10 @@ public:
     RhapsodySubsystem::Ptr importDomain(const QString &domainPath);
 
     QString lastError() const;
+    // The domain files the last importProject could not read (cut, empty, not UTF-8, no
+    // regular file ...), one text each naming the file. The project it returned holds the
+    // others; a caller reports these as errors.
+    QStringList domainErrors() const;
 
     int importedDomainCount() const;
     int importedClassCount() const;
@@ -60,6 +67,7 @@ private:
     void registerElements(const RhapsodySubsystem::Ptr &package, const QString &filePath);
 
     QString m_lastError;
+    QStringList m_domainErrors;
     int m_domainCount = 0;
     int m_classCount = 0;
     int m_typeCount = 0;

@@ -630,8 +630,9 @@ private:
         }
         case Role::Stub:
         case Role::Element:
-            if ((frame.role == Role::Stub || frame.package) && frame.name.isEmpty()
-                && !frame.fileName.isEmpty()) {
+            // A stub names its package's file; its `_name` is there when the file is named
+            // otherwise ("Sensors" in Sensors_1.sbsx).
+            if ((frame.role == Role::Stub || frame.package) && !frame.fileName.isEmpty()) {
                 PackageReference stub;
                 stub.fileName = frame.fileName;
                 stub.id = frame.id;

@@ -223,13 +223,18 @@ bool ProjectLoader::loadDirectoryOnce(const QString &directoryPath)
     project->name = QFileInfo(path).fileName();
     m_project = project;
 
-    // Links are followed; anything that is not a regular file then (a pipe, a device) is
-    // left out, as reading it would block or never end.
+    // Links are followed; anything that is not a regular file then (a folder, a pipe, a
+    // device) is left out with a warning, as reading it would fail, block or never end.
     const QDir dir(path);
-    const QStringList names = dir.entryList({QStringLiteral("*.sbsx")}, QDir::Files | QDir::System,
+    const QDir::Filters entries = QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System;
+    const QStringList names = dir.entryList({QStringLiteral("*.sbsx")}, entries,
                                             QDir::Name | QDir::IgnoreCase);
     for (const QString &name : names) {
         const QString file = QDir::cleanPath(dir.absoluteFilePath(name));
+        if (QFileInfo(file).isDir()) {
+            addWarning(QStringLiteral("Skipped %1: a folder, not a package file").arg(file));
+            continue;
+        }
         if (!QFileInfo(file).isFile()) {
             addWarning(QStringLiteral("Skipped %1: not a regular file").arg(file));
             continue;
@@ -369,7 +374,12 @@ QString ProjectLoader::locateReference(const PackageReference &reference,
         return QString();
     }
     if (!QFileInfo(path).isFile()) {
-        addWarning(QStringLiteral("Package file is not a regular file: %1").arg(path) + where);
+        // There, but nothing to read (a folder, a pipe, a device): its packages are missing,
+        // as those of a file that cannot be read.
+        addError(QStringLiteral("Failed to load %1: Cannot open file: %2")
+                     .arg(path, QFileInfo(path).isDir() ? QStringLiteral("Is a folder")
+                                                        : QStringLiteral("Not a regular file"))
+                 + where);
         return QString();
     }
     // Projects may share units on purpose, so the file is read; but a stub that leads out of
@@ -410,13 +420,14 @@ bool ProjectLoader::scanProjectStructure(const QString &projectFilePath)
     for (const QString &warning : result.warnings)
         addWarning(warning);
     if (!result.success) {
-        const QString where = result.errorLine > 0
-            ? QStringLiteral(" (at %1)").arg(withPosition(projectFilePath, result))
-            : QString();
-        addError(QStringLiteral("Failed to parse project file: %1").arg(result.errorMessage)
-                 + where);
+        // Named with the place where it broke, or alone when it could not be opened.
+        addError(QStringLiteral("Failed to parse project file: %1 (at %2)")
+                     .arg(result.errorMessage, withPosition(projectFilePath, result)));
         return false;
     }
+    // Units the project file names that could not be read: the project loads without them.
+    for (const QString &error : result.errors)
+        addError(error);
 
     m_projectDir = m_project->projectDir;
     m_status.processedFiles = 1;
@@ -607,6 +618,9 @@ bool ProjectLoader::loadSubsystems()
         }
         for (const QString &warning : result.warnings)
             addWarning(warning);
+        // Unit files that could not be read: the package keeps what was read of them.
+        for (const QString &error : result.errors)
+            addError(error);
         if (!result.success || !file.package) {
             // The file is there but its packages are not: an export without them would pass
             // for a complete one.

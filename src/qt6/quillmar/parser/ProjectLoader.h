@@ -53,8 +53,8 @@ public:
 
     RhapsodyProject::Ptr project() const;
     // Whether the last load gave a project to show and export: after every load that
-    // succeeded, and after one whose only errors are package files that could not be read
-    // while others loaded. A caller then keeps what loaded and still reports the errors.
+    // succeeded, and after one whose only errors are package or unit files that could not be
+    // read while others loaded. A caller then keeps what loaded and still reports the errors.
     bool projectUsable() const;
     // The files the last load read, in the order it read them: the project file (none for
     // a folder) and the package files.

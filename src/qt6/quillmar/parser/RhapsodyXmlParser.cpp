@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -23,6 +24,71 @@ bool holdsContent(const RhapsodySubsystem &package)
 {
     return !package.aggregates.isEmpty() || !package.classes.isEmpty() || !package.types.isEmpty()
         || !package.subsystems.isEmpty();
+}
+
+// Where the first byte that is not UTF-8 stands in a file read as UTF-8 (one that declares no
+// other encoding): its line from 1 and its column from 1, in characters, as the text-mode read
+// sees the line (without CRs). False when there is none, or the file is in another encoding.
+bool firstNonUtf8Byte(const QByteArray &data, int &line, int &column)
+{
+    static const QRegularExpression declared(
+        QStringLiteral("^(?:\\xEF\\xBB\\xBF)?<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+    const QRegularExpressionMatch match = declared.match(QString::fromLatin1(data.left(200)));
+    if (match.hasMatch()
+        && match.captured(1).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+        return false;
+    int currentLine = 1;
+    int currentColumn = 1;
+    const qsizetype n = data.size();
+    // A byte-order mark takes no column.
+    for (qsizetype i = data.startsWith("\xEF\xBB\xBF") ? 3 : 0; i < n;) {
+        const uchar c = uchar(data.at(i));
+        if (c < 0x80) {
+            if (c == '\n') {
+                ++currentLine;
+                currentColumn = 1;
+            } else if (c != '\r') {
+                ++currentColumn;
+            }
+            ++i;
+            continue;
+        }
+        int more = 0;
+        uint code = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            code = c & 0x07;
+        } else {
+            more = -1;
+        }
+        bool valid = more > 0;
+        for (int k = 1; valid && k <= more; ++k) {
+            if (i + k >= n) {
+                valid = false;
+                break;
+            }
+            const uchar d = uchar(data.at(i + k));
+            valid = (d & 0xC0) == 0x80;
+            code = (code << 6) | (d & 0x3F);
+        }
+        static const uint least[] = {0, 0x80, 0x800, 0x10000};
+        if (valid && (code < least[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
+            valid = false;
+        if (!valid) {
+            line = currentLine;
+            column = currentColumn;
+            return true;
+        }
+        currentColumn += more == 3 ? 2 : 1; // a character beyond the BMP takes two units
+        i += more + 1;
+    }
+    return false;
 }
 
 ParseResult openFailure(const QFile &file)
@@ -529,6 +595,7 @@ void RhapsodyXmlParser::beginFile(const QString &path)
 {
     m_currentPath = path;
     m_fileWarnings.clear();
+    m_fileErrors.clear();
     m_nestingTooDeep = false;
     m_nestedReferences.clear();
     m_unitStubs.clear();
@@ -544,8 +611,16 @@ ParseResult RhapsodyXmlParser::finishFile(const QXmlStreamReader &xml, const QSt
     else
         result.success = true;
     result.warnings = m_fileWarnings;
+    result.errors = m_fileErrors;
     m_fileWarnings.clear();
+    m_fileErrors.clear();
     return result;
+}
+
+void RhapsodyXmlParser::readToEnd(QXmlStreamReader &xml)
+{
+    while (running(xml))
+        xml.readNext();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -626,6 +701,18 @@ ParseResult RhapsodyXmlParser::makeXmlError(const QXmlStreamReader &xml,
         QStringLiteral("XML error while %1: %2").arg(context, xml.errorString());
     result.errorLine = int(xml.lineNumber());
     result.errorColumn = int(xml.columnNumber());
+    // The reader decodes its input a block ahead and reports a bad byte where the block
+    // starts (often just after the declaration): the file says where the byte stands.
+    if (xml.errorString() == QLatin1String("Encountered incorrectly encoded content.")) {
+        QFile file(m_currentPath);
+        int line = 0;
+        int column = 0;
+        if (QFileInfo(m_currentPath).isFile() && file.open(QIODevice::ReadOnly)
+            && firstNonUtf8Byte(file.readAll(), line, column)) {
+            result.errorLine = line;
+            result.errorColumn = column;
+        }
+    }
     return result;
 }
 
@@ -678,6 +765,7 @@ ParseResult RhapsodyXmlParser::parseProjectFile(const QString &path,
     project->projectDir = QFileInfo(path).absolutePath();
 
     parseRhapsodyArchive(xml, project);
+    readToEnd(xml);
     ParseResult result = finishFile(xml, QStringLiteral("parsing project file"));
     result.references = m_projectReferences;
     m_projectReferences.clear();
@@ -752,8 +840,20 @@ void RhapsodyXmlParser::parseProjectModel(QXmlStreamReader &xml,
     });
     content.references += m_nestedReferences;
     m_nestedReferences.clear();
-    if (!xml.hasError())
-        readUnitFiles(content);
+    if (!xml.hasError()) {
+        // Units the project file names (a diagram of the project's own) are kept in
+        // "<Project>_rpy", as its package files are, or beside the project file.
+        const QFileInfo info(m_currentPath);
+        QStringList folders;
+        for (const QString &name : {info.completeBaseName(), project->name}) {
+            const QString folder =
+                info.absolutePath() + QLatin1Char('/') + name + QStringLiteral("_rpy");
+            if (!name.isEmpty() && !name.contains(QLatin1Char('/'))
+                && !name.contains(QLatin1Char('\\')) && !folders.contains(folder))
+                folders.append(folder);
+        }
+        readUnitFiles(content, folders);
+    }
     const QList<RhapsodyDiagram::Ptr> ownDiagrams = takeProjectDiagrams(content, project->aggregates);
 
     QStringList warnings;
@@ -930,7 +1030,8 @@ GuidScan RhapsodyXmlParser::collectGuidsByTokens(const QString &path)
                 return false;
             return true;
         });
-        if (package && name.isEmpty() && !fileName.isEmpty()) {
+        // A stub is known by its file name; it has a `_name` too when the two differ.
+        if (package && !fileName.isEmpty()) {
             PackageReference stub;
             stub.fileName = fileName;
             stub.id = id;
@@ -961,13 +1062,10 @@ void RhapsodyXmlParser::scanSubsystemStubs(QXmlStreamReader &xml,
     // packages themselves are indexed when their file is read.
     const QString where = location(xml);
     QString id;
-    QString name;
     QString fileName;
     readChildren(xml, [&](QStringView tag) {
         if (tag == u"_id")
             id = readRawText(xml);
-        else if (tag == u"_name")
-            name = readRawText(xml);
         else if (tag == u"fileName")
             fileName = readRawText(xml);
         else if (tag == u"ISubsystem" && level < MaxPackageDepth)
@@ -976,7 +1074,7 @@ void RhapsodyXmlParser::scanSubsystemStubs(QXmlStreamReader &xml,
             return false;
         return true;
     });
-    if (name.isEmpty() && !fileName.isEmpty()) {
+    if (!fileName.isEmpty()) {
         PackageReference stub;
         stub.fileName = fileName;
         stub.id = id;

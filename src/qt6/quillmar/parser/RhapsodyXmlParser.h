@@ -77,6 +77,10 @@ struct ParseResult
     // replaced by a later ISubsystem, an unexpected element inside a value). Each starts with
     // "file:line:column: ". They never make a read fail.
     QStringList warnings;
+    // Unit files the file names that could not be read (cut, malformed, no regular file),
+    // each naming the unit file and where it broke. The file's own read still succeeds with
+    // what was read, but the load has failed.
+    QStringList errors;
     // Packages the file names: the project's package list in its order (project file), the
     // nested packages stored in their own files (package files, GUID scan).
     QList<PackageReference> references;
@@ -277,7 +281,7 @@ public:
         RhapsodySubsystem::Ptr inEffect;
         // Every ISubsystem directly under RHAPSODY-MODEL that is a package, in file order.
         QList<RhapsodySubsystem::Ptr> packages;
-        // Nameless fileName stubs, with the package in effect as their parent for now.
+        // fileName stubs, with the package in effect as their parent for now.
         QList<PackageReference> references;
         QList<Loose> elements;
         QList<LooseDependency> dependencies;
@@ -548,8 +552,12 @@ private:
     QString decodeEscapes(const QXmlStreamReader &xml, const QString &text, bool full);
     static bool isLeadByte(LeadBytes leadBytes, uchar byte);
     void setCodePage(const QXmlStreamReader *xml, const QString &name);
-    // Reads the unit files the stubs of the current file name into the content record.
-    void readUnitFiles(PackageFileContent &content);
+    // Reads the unit files the stubs of the current file name into the content record. Each
+    // is looked for in `folders`, then beside the current file.
+    void readUnitFiles(PackageFileContent &content, const QStringList &folders = QStringList());
+    // Reads the rest of the document, so that a file cut or damaged after the part that was
+    // read is found malformed.
+    static void readToEnd(QXmlStreamReader &xml);
     // Gives the operations read beside their classes to the classes that list them.
     void attachOperations(PackageFileContent &content);
     static QString stripGuidPrefix(const QString &id);
@@ -572,6 +580,9 @@ private:
     // One element directly under RHAPSODY-MODEL, filed into the content record.
     void readModelElement(QXmlStreamReader &xml, PackageFileContent &content);
     void readSubsystemElement(QXmlStreamReader &xml, PackageFileContent &content);
+    // Skips an element of a kind the reader does not take; one that names a unit file is
+    // said to be passed over.
+    void skipUnreadElement(QXmlStreamReader &xml);
     bool readGraphicsElement(QXmlStreamReader &xml, QStringView tag, PackageFileContent &content);
     // Ports, parts, operation boxes, frames, flows ... that no view draws: kept, with their
     // tag as type, so views can name what they leave out.
@@ -600,8 +611,8 @@ private:
     static void applyFontStyle(const QString &style, DiagramItem &item, bool withFlags);
     DiagramItem readItem(QXmlStreamReader &xml, ItemKind kind);
     DiagramConnection readConnection(QXmlStreamReader &xml, bool defaultStyle);
-    // Reads one ISubsystem; a nameless one with a fileName is a stub, whose file name is
-    // returned in stubFileName. Stubs found inside go to m_nestedReferences.
+    // Reads one ISubsystem; one with a fileName (with a _name or without) is a stub, whose
+    // file name is returned in stubFileName. Stubs found inside go to m_nestedReferences.
     RhapsodySubsystem::Ptr parseSubsystemAt(QXmlStreamReader &xml, int depth,
                                             QString *stubFileName);
     void beginFile(const QString &path);
@@ -610,6 +621,7 @@ private:
     // Per-file state, reset by beginFile.
     QString m_currentPath;
     QStringList m_fileWarnings;
+    QStringList m_fileErrors;
     bool m_nestingTooDeep = false;
     // Stubs met inside ISubsystem elements of the current file.
     QList<PackageReference> m_nestedReferences;

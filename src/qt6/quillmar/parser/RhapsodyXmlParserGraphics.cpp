@@ -884,7 +884,7 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
             return false;
         return true;
     });
-    if (diagram->name.isEmpty() && !unitFile.isEmpty() && lifelines.isEmpty()) {
+    if (!unitFile.isEmpty() && lifelines.isEmpty()) {
         // The sequence diagram lives in a unit file of its own, read in its place.
         m_unitStubs.append({unitFile, diagram->guid, QStringLiteral("IMSC"), nullptr, where});
         return nullptr;

@@ -134,6 +134,8 @@ ParseResult RhapsodyXmlParser::parsePackageFile(const QString &path,
     }
     if (inModel)
         readPackageFileElements(xml, content);
+    // A file cut or damaged after its model is not well-formed either.
+    readToEnd(xml);
     // A failed read of the file itself is reported as such; its units are not looked at.
     if (!xml.hasError())
         readUnitFiles(content);
@@ -265,13 +267,46 @@ void RhapsodyXmlParser::readModelElement(QXmlStreamReader &xml, PackageFileConte
         if (!id.isEmpty() && !text.isEmpty())
             content.comments.append({id, text, content.inEffect});
     } else if (!readBehaviourPart(xml, tag, content) && !readGraphicsElement(xml, tag, content)) {
-        skipElement(xml);
+        skipUnreadElement(xml);
     }
     // Units named at the top of the file belong to the package in effect.
     for (qsizetype i = unitStubs; i < m_unitStubs.size(); ++i) {
         if (!m_unitStubs.at(i).package)
             m_unitStubs[i].package = content.inEffect;
     }
+}
+
+void RhapsodyXmlParser::skipUnreadElement(QXmlStreamReader &xml)
+{
+    // The stub of a unit of this kind (a panel diagram kept in a .pldx) names a file that is
+    // not read: said, so that nothing is lost without a word.
+    const OwnTag ownTag(xml.name());
+    const QString where = location(xml);
+    QString fileName;
+    QString id;
+    readChildren(xml, [&](QStringView tag) {
+        if (tag == u"fileName")
+            fileName = readText(xml).trimmed();
+        else if (tag == u"_id")
+            id = readText(xml);
+        else
+            return false;
+        return true;
+    });
+    if (fileName.isEmpty())
+        return;
+    static const QHash<QString, QString> extensions{
+        {QStringLiteral("IPanelDiagram"), QStringLiteral("pldx")},
+        {QStringLiteral("IComponent"), QStringLiteral("cmpx")},
+    };
+    const QString tag = ownTag.toString();
+    const QString extension = extensions.value(tag);
+    const bool named = extension.isEmpty()
+        || fileName.endsWith(QLatin1Char('.') + extension, Qt::CaseInsensitive);
+    const QString file = named ? fileName : fileName + QLatin1Char('.') + extension;
+    m_fileWarnings.append(QStringLiteral("%1: Unit file %2 (%3 %4) is of a kind the loader does "
+                                         "not read; passed over")
+                              .arg(where, file, tag, id));
 }
 
 // A package (or a profile, read like one) directly under RHAPSODY-MODEL, or the stub of one
@@ -857,12 +892,14 @@ QString RhapsodyXmlParser::findFileIgnoringCase(const QString &folder, const QSt
     return found.isEmpty() ? QString() : dir.filePath(found.constFirst());
 }
 
-void RhapsodyXmlParser::readUnitFiles(PackageFileContent &content)
+void RhapsodyXmlParser::readUnitFiles(PackageFileContent &content, const QStringList &folders)
 {
     if (m_unitStubs.isEmpty())
         return;
     const QString packagePath = m_currentPath;
-    const QString folder = QFileInfo(packagePath).absolutePath();
+    // A package file's units lie beside it; the project file's in "<Project>_rpy" or beside it.
+    QStringList unitFolders = folders;
+    unitFolders.append(QFileInfo(packagePath).absolutePath());
     const RhapsodySubsystem::Ptr inEffect = content.inEffect;
     const QString pageOfFile = codePage;
     QSet<QString> read{QFileInfo(packagePath).canonicalFilePath()};
@@ -881,17 +918,22 @@ void RhapsodyXmlParser::readUnitFiles(PackageFileContent &content)
         QString path;
         QStringList matches;
         const QStringList extensions = unitExtensions(stub.tag);
+        QStringList candidates;
         if (!extensions.contains(QFileInfo(name).suffix(), Qt::CaseInsensitive)) {
-            for (const QString &extension : extensions) {
-                const QString candidate = name + QLatin1Char('.') + extension;
+            for (const QString &extension : extensions)
+                candidates.append(name + QLatin1Char('.') + extension);
+        } else {
+            candidates.append(name);
+        }
+        for (const QString &folder : std::as_const(unitFolders)) {
+            for (const QString &candidate : std::as_const(candidates)) {
                 path = findFileIgnoringCase(QFileInfo(folder + QLatin1Char('/') + candidate).absolutePath(),
                                             QFileInfo(candidate).fileName(), &matches);
                 if (!path.isEmpty())
                     break;
             }
-        } else {
-            path = findFileIgnoringCase(QFileInfo(folder + QLatin1Char('/') + name).absolutePath(),
-                                        QFileInfo(name).fileName(), &matches);
+            if (!path.isEmpty())
+                break;
         }
         if (matches.size() > 1) {
             m_fileWarnings.append(QStringLiteral("%1: Unit file %2 matches %3 files without regard "
@@ -900,7 +942,7 @@ void RhapsodyXmlParser::readUnitFiles(PackageFileContent &content)
                                       .arg(matches.size())
                                       .arg(matches.join(QStringLiteral(", ")), matches.constFirst()));
         }
-        if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        if (path.isEmpty()) {
             m_fileWarnings.append(QStringLiteral("%1: Unit file not found: %2 (%3 %4); the %3 is "
                                                  "not loaded")
                                       .arg(stub.location, stub.fileName, stub.tag, stub.id));
@@ -911,11 +953,13 @@ void RhapsodyXmlParser::readUnitFiles(PackageFileContent &content)
             continue;
         read.insert(canonical);
 
+        // A unit that is there but cannot be read (a folder, a pipe, no permission) fails the
+        // load as a package file does: its element is missing.
         QFile file(path);
         ParseResult failure;
         if (!openModelFile(file, path, failure)) {
-            m_fileWarnings.append(QStringLiteral("%1: Cannot read unit file %2: %3")
-                                      .arg(stub.location, path, failure.errorMessage));
+            m_fileErrors.append(QStringLiteral("Failed to load %1: %2 (named at %3)")
+                                    .arg(path, failure.errorMessage, stub.location));
             continue;
         }
         m_currentPath = path;
@@ -936,13 +980,16 @@ void RhapsodyXmlParser::readUnitFiles(PackageFileContent &content)
         }
         if (inModel)
             readPackageFileElements(xml, content);
+        readToEnd(xml);
         if (xml.hasError()) {
-            m_fileWarnings.append(QStringLiteral("%1:%2:%3: XML error in unit file: %4; what was "
-                                                 "read before it is kept")
-                                      .arg(path)
-                                      .arg(xml.lineNumber())
-                                      .arg(xml.columnNumber())
-                                      .arg(xml.errorString()));
+            // Cut off or not well-formed: what was read before the error is kept, and the
+            // load fails with the place.
+            const ParseResult error = makeXmlError(xml, QStringLiteral("parsing unit file"));
+            m_fileErrors.append(QStringLiteral("Failed to load %1:%2:%3: %4 (named at %5)")
+                                    .arg(path)
+                                    .arg(error.errorLine)
+                                    .arg(error.errorColumn)
+                                    .arg(error.errorMessage, stub.location));
         }
     }
     m_currentPath = packagePath;

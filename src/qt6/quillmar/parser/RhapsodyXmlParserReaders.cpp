@@ -90,8 +90,9 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml
         return true;
     });
 
-    // A nameless package that names a file is a stub of a package stored elsewhere.
-    if (stubFileName && package->name.isEmpty() && !fileName.isEmpty()) {
+    // A package that names a file is a stub of a package stored there; it carries a `_name`
+    // when the file is named otherwise ("Sensors" kept in Sensors_1.sbsx).
+    if (stubFileName && !fileName.isEmpty()) {
         *stubFileName = fileName;
         return package;
     }
@@ -132,8 +133,9 @@ RhapsodyClass::Ptr RhapsodyXmlParser::parseClass(QXmlStreamReader &xml)
         }
         return true;
     });
-    if (block->name.isEmpty() && !unitFile.trimmed().isEmpty()) {
-        // The class lives in a unit file of its own, read in its place.
+    if (!unitFile.trimmed().isEmpty()) {
+        // The class lives in a unit file of its own, read in its place (a `_name` beside the
+        // file name says the two differ).
         m_unitStubs.append({unitFile.trimmed(), block->guid, QStringLiteral("IClass"), nullptr,
                             where});
         return nullptr;
@@ -679,8 +681,9 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseDiagram(QXmlStreamReader &xml,
         unitFile = readText(xml);
         return true;
     });
-    if (diagram->name.isEmpty() && !unitFile.trimmed().isEmpty()) {
-        // The diagram lives in a unit file of its own, read in its place.
+    if (!unitFile.trimmed().isEmpty()) {
+        // The diagram lives in a unit file of its own, read in its place, whether or not
+        // its `_name` is written beside the file name.
         m_unitStubs.append({unitFile.trimmed(), diagram->guid, tagName, nullptr, where});
         return nullptr;
     }

@@ -547,6 +547,16 @@ void MainWindow::openProject(QString filePath)
     m_statisticsLabel->setText(tr("%1 elements")
                                    .arg(m_jsonImporter.importedClassCount() + m_jsonImporter.importedTypeCount()
                                         + m_jsonImporter.importedUseCaseCount()));
+    // Domain files that could not be read: the others are shown, the missing ones reported
+    // as an import's load errors are.
+    const QStringList domainErrors = m_jsonImporter.domainErrors();
+    if (!domainErrors.isEmpty()) {
+        m_statusLabel->setText(tr("Project loaded with errors"));
+        UserDialogs::warning(this, tr("Load Error"),
+                             tr("The project loaded without what these files hold, as they could not be "
+                                "read:\n%1")
+                                 .arg(domainErrors.join(QLatin1Char('\n'))));
+    }
 }
 
 void MainWindow::importRhapsody()
@@ -628,7 +638,7 @@ void MainWindow::onLoadComplete(bool success)
         if (!success) {
             m_statusLabel->setText(tr("Project loaded with errors"));
             UserDialogs::warning(this, tr("Load Error"),
-                                 tr("The project loaded without the packages of files that could not be "
+                                 tr("The project loaded without what these files hold, as they could not be "
                                     "read:\n%1")
                                      .arg(m_loader.status().errors.join(QLatin1Char('\n'))));
         }

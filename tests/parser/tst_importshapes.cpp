@@ -182,15 +182,15 @@ private slots:
     void headlessExportCompiles();
     void packagesInTheProjectFile();
     void packagesInTheProjectFileExport();
-    void statechartNodeKinds_data();
-    void statechartNodeKinds();
-    void statechartLabels_data();
-    void statechartLabels();
     void namedApartLoads();
     void namedApartStubs_data();
     void namedApartStubs();
     void namedApartExport();
     void cutUnitKeepsWhatWasRead();
+    void statechartNodeKinds_data();
+    void statechartNodeKinds();
+    void statechartLabels_data();
+    void statechartLabels();
 
 private:
     RhapsodyStatechart::Ptr loadStatechartKinds(ProjectLoader &loader);
@@ -623,129 +623,6 @@ void TestImportShapes::packagesInTheProjectFileExport()
     QVERIFY2(refused.isEmpty(), qPrintable(refused));
 }
 
-void TestImportShapes::statechartNodeKinds_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<int>("stateType");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QString>("text"); // entry action, accepted event or delay
-    // The top state has no name: a container whose default entry is the chart's.
-    QTest::newRow("top state") << "" << 1 << int(RhapsodyState::Composite) << "" << "";
-    QTest::newRow("state, action of two lines") << "Idle" << 1 << int(RhapsodyState::Normal) << ""
-                                                << "reset();\nlog(level);";
-    QTest::newRow("condition (IBranch)") << "condition_1" << 1 << int(RhapsodyState::Choice) << "" << "";
-    QTest::newRow("junction") << "junctionconnector_2" << 1 << int(RhapsodyState::Junction) << "" << "";
-    QTest::newRow("termination connector") << "terminationconnector_3" << 1 << int(RhapsodyState::Termination)
-                                           << "" << "";
-    QTest::newRow("composite") << "Running" << 1 << int(RhapsodyState::Normal) << "" << "";
-    QTest::newRow("in the composite") << "Warming" << 1 << int(RhapsodyState::Normal) << "Running" << "";
-    QTest::newRow("deep history") << "deephistoryconnector_4" << 1 << int(RhapsodyState::DeepHistory)
-                                  << "Running" << "";
-    QTest::newRow("diagram connector pair") << "Kilo" << 2 << int(RhapsodyState::DiagramConnector) << "" << "";
-    QTest::newRow("time event") << "accepttimeevent_7" << 1 << int(RhapsodyState::TimeEvent) << "" << "2500";
-    // The send text from the handles, not the stale generated body.
-    QTest::newRow("send action") << "sendaction_8" << 1 << int(RhapsodyState::SendAction) << ""
-                                 << "send evLight(level) to itsLamp";
-    QTest::newRow("accept event") << "accepteventaction_9" << 1 << int(RhapsodyState::AcceptEvent) << ""
-                                  << "evDone";
-    // LocalTermination: the final state, not the termination cross.
-    QTest::newRow("final state") << "terminationstate_10" << 1 << int(RhapsodyState::Final) << "" << "";
-    QTest::newRow("AND state") << "Monitoring" << 1 << int(RhapsodyState::And) << "" << "";
-    QTest::newRow("region") << "state_11" << 1 << int(RhapsodyState::Region) << "Monitoring" << "";
-    QTest::newRow("in a region") << "Logging" << 1 << int(RhapsodyState::Normal) << "state_12" << "";
-}
-
-void TestImportShapes::statechartNodeKinds()
-{
-    QFETCH(QString, name);
-    QFETCH(int, count);
-    QFETCH(int, stateType);
-    QFETCH(QString, parent);
-    QFETCH(QString, text);
-    ProjectLoader loader;
-    const RhapsodyStatechart::Ptr chart = loadStatechartKinds(loader);
-    QVERIFY2(chart, qPrintable(loader.lastError()));
-    // Every node of the chart, whatever its tag, and every transition.
-    QCOMPARE(chart->states.size(), 22);
-    QCOMPARE(chart->transitions.size(), 21);
-    QHash<QString, QString> names;
-    for (const auto &state : chart->states)
-        names.insert(state->guid, state->name);
-    QList<RhapsodyState::Ptr> found;
-    for (const auto &state : chart->states) {
-        if (state->name == name)
-            found.append(state);
-    }
-    QCOMPARE(found.size(), count);
-    for (const auto &state : std::as_const(found)) {
-        QCOMPARE(state->stateType, stateType);
-        if (!parent.isEmpty())
-            QCOMPARE(names.value(state->parentId), parent);
-        const QString shown = stateType == RhapsodyState::TimeEvent ? state->duration
-            : stateType == RhapsodyState::AcceptEvent              ? state->acceptedEvent
-                                                                   : state->entryAction;
-        QCOMPARE(shown, text);
-    }
-}
-
-void TestImportShapes::statechartLabels_data()
-{
-    QTest::addColumn<QString>("source");
-    QTest::addColumn<QString>("target");
-    QTest::addColumn<QString>("label");
-    // The event's current name, not the body the trigger was made with ("evBegin").
-    QTest::newRow("trigger, action, stale body") << "Idle" << "condition_1" << "evGo/prepare();";
-    QTest::newRow("guard") << "condition_1" << "Fast" << "[speed > 10]";
-    QTest::newRow("guard and action") << "condition_1" << "Slow" << "[speed > 0]/slow();";
-    QTest::newRow("else") << "condition_1" << "terminationconnector_3" << "[else]";
-    QTest::newRow("timeout") << "Fast" << "junctionconnector_2" << "tm(500)";
-    QTest::newRow("trigger and guard") << "Slow" << "junctionconnector_2" << "evTick[ready]";
-    QTest::newRow("action only") << "junctionconnector_2" << "Running" << "/start();";
-    QTest::newRow("all three") << "Warming" << "Active" << "evReady[isWarm()]/notify();";
-    QTest::newRow("trigger") << "Active" << "Kilo" << "evStop";
-    QTest::newRow("timeout and action") << "Kilo" << "Idle" << "tm(1000)/cool();";
-    QTest::newRow("stale body in another case") << "Idle" << "deephistoryconnector_4" << "evResume";
-    QTest::newRow("empty") << "Idle" << "accepttimeevent_7" << "";
-    QTest::newRow("action of two lines") << "accepttimeevent_7" << "sendaction_8"
-                                         << "/openValve();\ncloseValve();";
-    QTest::newRow("trigger, action of two lines") << "accepteventaction_9" << "terminationstate_10"
-                                                  << "evDone/log(1);\nlog(2);";
-    QTest::newRow("into the AND state") << "Idle" << "Monitoring" << "evWatch";
-}
-
-void TestImportShapes::statechartLabels()
-{
-    QFETCH(QString, source);
-    QFETCH(QString, target);
-    QFETCH(QString, label);
-    ProjectLoader loader;
-    const RhapsodyStatechart::Ptr chart = loadStatechartKinds(loader);
-    QVERIFY2(chart, qPrintable(loader.lastError()));
-    QHash<QString, QString> names;
-    for (const auto &state : chart->states)
-        names.insert(state->guid, state->name);
-    RhapsodyTransition::Ptr found;
-    for (const auto &transition : chart->transitions) {
-        if (names.value(transition->sourceState) == source && names.value(transition->targetState) == target) {
-            QVERIFY(!found);
-            found = transition;
-        }
-    }
-    QVERIFY(found);
-    QCOMPARE(found->label(), label);
-    // The drawing writes the same text on its line.
-    const auto package = packageNamed(loader.project()->subsystems, QStringLiteral("Heating"));
-    QCOMPARE(package->diagrams.size(), 1);
-    const RhapsodyDiagram::Ptr diagram = package->diagrams.first();
-    int lines = 0;
-    for (const DiagramConnection &connection : diagram->connections) {
-        if (normalizeGuid(connection.modelGuid) == normalizeGuid(found->guid)) {
-            ++lines;
-            QCOMPARE(connection.label, label);
-        }
-    }
-    QCOMPARE(lines, 1);
 void TestImportShapes::namedApartLoads()
 {
     ProjectLoader loader;
@@ -930,6 +807,131 @@ void TestImportShapes::cutUnitKeepsWhatWasRead()
     QCOMPARE(lidar->attributes.size(), 1);
     QCOMPARE(lidar->attributes.first()->name, QStringLiteral("range"));
     QCOMPARE(read->diagrams.size(), 1);
+}
+
+void TestImportShapes::statechartNodeKinds_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("stateType");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("text"); // entry action, accepted event or delay
+    // The top state has no name: a container whose default entry is the chart's.
+    QTest::newRow("top state") << "" << 1 << int(RhapsodyState::Composite) << "" << "";
+    QTest::newRow("state, action of two lines") << "Idle" << 1 << int(RhapsodyState::Normal) << ""
+                                                << "reset();\nlog(level);";
+    QTest::newRow("condition (IBranch)") << "condition_1" << 1 << int(RhapsodyState::Choice) << "" << "";
+    QTest::newRow("junction") << "junctionconnector_2" << 1 << int(RhapsodyState::Junction) << "" << "";
+    QTest::newRow("termination connector") << "terminationconnector_3" << 1 << int(RhapsodyState::Termination)
+                                           << "" << "";
+    QTest::newRow("composite") << "Running" << 1 << int(RhapsodyState::Normal) << "" << "";
+    QTest::newRow("in the composite") << "Warming" << 1 << int(RhapsodyState::Normal) << "Running" << "";
+    QTest::newRow("deep history") << "deephistoryconnector_4" << 1 << int(RhapsodyState::DeepHistory)
+                                  << "Running" << "";
+    QTest::newRow("diagram connector pair") << "Kilo" << 2 << int(RhapsodyState::DiagramConnector) << "" << "";
+    QTest::newRow("time event") << "accepttimeevent_7" << 1 << int(RhapsodyState::TimeEvent) << "" << "2500";
+    // The send text from the handles, not the stale generated body.
+    QTest::newRow("send action") << "sendaction_8" << 1 << int(RhapsodyState::SendAction) << ""
+                                 << "send evLight(level) to itsLamp";
+    QTest::newRow("accept event") << "accepteventaction_9" << 1 << int(RhapsodyState::AcceptEvent) << ""
+                                  << "evDone";
+    // LocalTermination: the final state, not the termination cross.
+    QTest::newRow("final state") << "terminationstate_10" << 1 << int(RhapsodyState::Final) << "" << "";
+    QTest::newRow("AND state") << "Monitoring" << 1 << int(RhapsodyState::And) << "" << "";
+    QTest::newRow("region") << "state_11" << 1 << int(RhapsodyState::Region) << "Monitoring" << "";
+    QTest::newRow("in a region") << "Logging" << 1 << int(RhapsodyState::Normal) << "state_12" << "";
+}
+
+void TestImportShapes::statechartNodeKinds()
+{
+    QFETCH(QString, name);
+    QFETCH(int, count);
+    QFETCH(int, stateType);
+    QFETCH(QString, parent);
+    QFETCH(QString, text);
+    ProjectLoader loader;
+    const RhapsodyStatechart::Ptr chart = loadStatechartKinds(loader);
+    QVERIFY2(chart, qPrintable(loader.lastError()));
+    // Every node of the chart, whatever its tag, and every transition.
+    QCOMPARE(chart->states.size(), 22);
+    QCOMPARE(chart->transitions.size(), 21);
+    QHash<QString, QString> names;
+    for (const auto &state : chart->states)
+        names.insert(state->guid, state->name);
+    QList<RhapsodyState::Ptr> found;
+    for (const auto &state : chart->states) {
+        if (state->name == name)
+            found.append(state);
+    }
+    QCOMPARE(found.size(), count);
+    for (const auto &state : std::as_const(found)) {
+        QCOMPARE(state->stateType, stateType);
+        if (!parent.isEmpty())
+            QCOMPARE(names.value(state->parentId), parent);
+        const QString shown = stateType == RhapsodyState::TimeEvent ? state->duration
+            : stateType == RhapsodyState::AcceptEvent              ? state->acceptedEvent
+                                                                   : state->entryAction;
+        QCOMPARE(shown, text);
+    }
+}
+
+void TestImportShapes::statechartLabels_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("label");
+    // The event's current name, not the body the trigger was made with ("evBegin").
+    QTest::newRow("trigger, action, stale body") << "Idle" << "condition_1" << "evGo/prepare();";
+    QTest::newRow("guard") << "condition_1" << "Fast" << "[speed > 10]";
+    QTest::newRow("guard and action") << "condition_1" << "Slow" << "[speed > 0]/slow();";
+    QTest::newRow("else") << "condition_1" << "terminationconnector_3" << "[else]";
+    QTest::newRow("timeout") << "Fast" << "junctionconnector_2" << "tm(500)";
+    QTest::newRow("trigger and guard") << "Slow" << "junctionconnector_2" << "evTick[ready]";
+    QTest::newRow("action only") << "junctionconnector_2" << "Running" << "/start();";
+    QTest::newRow("all three") << "Warming" << "Active" << "evReady[isWarm()]/notify();";
+    QTest::newRow("trigger") << "Active" << "Kilo" << "evStop";
+    QTest::newRow("timeout and action") << "Kilo" << "Idle" << "tm(1000)/cool();";
+    QTest::newRow("stale body in another case") << "Idle" << "deephistoryconnector_4" << "evResume";
+    QTest::newRow("empty") << "Idle" << "accepttimeevent_7" << "";
+    QTest::newRow("action of two lines") << "accepttimeevent_7" << "sendaction_8"
+                                         << "/openValve();\ncloseValve();";
+    QTest::newRow("trigger, action of two lines") << "accepteventaction_9" << "terminationstate_10"
+                                                  << "evDone/log(1);\nlog(2);";
+    QTest::newRow("into the AND state") << "Idle" << "Monitoring" << "evWatch";
+}
+
+void TestImportShapes::statechartLabels()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(QString, label);
+    ProjectLoader loader;
+    const RhapsodyStatechart::Ptr chart = loadStatechartKinds(loader);
+    QVERIFY2(chart, qPrintable(loader.lastError()));
+    QHash<QString, QString> names;
+    for (const auto &state : chart->states)
+        names.insert(state->guid, state->name);
+    RhapsodyTransition::Ptr found;
+    for (const auto &transition : chart->transitions) {
+        if (names.value(transition->sourceState) == source && names.value(transition->targetState) == target) {
+            QVERIFY(!found);
+            found = transition;
+        }
+    }
+    QVERIFY(found);
+    QCOMPARE(found->label(), label);
+    // The drawing writes the same text on its line.
+    const auto package = packageNamed(loader.project()->subsystems, QStringLiteral("Heating"));
+    QCOMPARE(package->diagrams.size(), 1);
+    const RhapsodyDiagram::Ptr diagram = package->diagrams.first();
+    int lines = 0;
+    for (const DiagramConnection &connection : diagram->connections) {
+        if (normalizeGuid(connection.modelGuid) == normalizeGuid(found->guid)) {
+            ++lines;
+            QCOMPARE(connection.label, label);
+        }
+    }
+    QCOMPARE(lines, 1);
 }
 
 QTEST_GUILESS_MAIN(TestImportShapes)

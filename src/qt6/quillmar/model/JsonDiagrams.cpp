@@ -243,7 +243,8 @@ bool readConnection(const QJsonValue &value, DiagramConnection &connection, QStr
                     && r.text("modelGuid", connection.modelGuid)
                     && r.text("lineStyle", connection.lineStyle)
                     && r.points("points", connection.points)
-                    && r.text("arrowHead", connection.arrowHead) && r.text("label", connection.label);
+                    && r.text("arrowHead", connection.arrowHead) && r.text("label", connection.label)
+                    && r.flag("stereotypeHidden", connection.stereotypeHidden);
     problem = r.problem;
     return ok;
 }
@@ -326,6 +327,7 @@ QJsonObject toJson(const RhapsodyDiagram &diagram, bool includeGuids, bool inclu
             entry.insert(QStringLiteral("points"), pointArray(connection.points));
         addText(entry, "arrowHead", connection.arrowHead);
         addText(entry, "label", connection.label);
+        addTrue(entry, "stereotypeHidden", connection.stereotypeHidden);
         connections.append(entry);
     }
     if (!connections.isEmpty())

@@ -55,6 +55,8 @@ struct DiagramConnection
     QList<QPointF> points;
     QString arrowHead;
     QString label;
+    // The file hides the line's stereotype: no label is taken from the model element.
+    bool stereotypeHidden = false;
 };
 
 class RhapsodyDiagram : public RhapsodyElement

@@ -320,17 +320,30 @@ DiagramItem RhapsodyXmlParser::parseCGIState(QXmlStreamReader &xml)
     return readItem(xml, ItemKind::State);
 }
 
-DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool defaultStyle)
+DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool defaultStyle,
+                                                    LineFacts *facts)
 {
     DiagramConnection connection;
     if (defaultStyle)
         connection.lineStyle = QStringLiteral("straight_arrows");
     QString sourcePort;
     QString targetPort;
+    auto readLabelText = [&](QString &field) {
+        walkSubtree(xml, [&](QStringView name) {
+            if (name != u"m_str")
+                return false;
+            field = readText(xml).trimmed();
+            return true;
+        });
+    };
     const ElementFields fields = strippedIdFields(&connection.id);
     readElement(xml, fields, [&](QStringView tag) {
         if (tag == u"m_pModelObject") {
             walkSubtree(xml, [&](QStringView name) {
+                if (name == u"_hm2Class" && facts) {
+                    facts->metaclass = readText(xml).trimmed();
+                    return true;
+                }
                 if (name != u"_hid")
                     return false;
                 connection.modelGuid = stripGuidPrefix(readText(xml));
@@ -338,12 +351,19 @@ DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool 
             });
         } else if (tag == u"m_name" && defaultStyle) {
             // A transition line's own label text; mostly empty, the model's label is shown.
-            walkSubtree(xml, [&](QStringView name) {
-                if (name != u"m_str")
-                    return false;
-                connection.label = readText(xml).trimmed();
-                return true;
-            });
+            readLabelText(connection.label);
+        } else if (tag == u"m_name" && facts) {
+            readLabelText(facts->nameText);
+        } else if (tag == u"m_rpn" && facts) {
+            readLabelText(facts->stereotypeText);
+        } else if (tag == u"m_type" && facts) {
+            bool ok = false;
+            const int type = readText(xml).trimmed().toInt(&ok, 10);
+            facts->graphicType = ok ? type : -1;
+        } else if (tag == u"m_ShowStereotype" && facts) {
+            facts->showStereotype = readText(xml).trimmed();
+        } else if (tag == u"m_ShowName" && facts) {
+            facts->showName = readText(xml).trimmed();
         } else if (tag == u"m_pSource") {
             connection.sourceId = stripGuidPrefix(readText(xml));
         } else if (tag == u"m_pTarget") {

@@ -15,6 +15,8 @@ list(APPEND QUILLMAR_MODEL_SOURCES
     src/qt6/quillmar/model/RhapsodyClass.cpp
     src/qt6/quillmar/model/RhapsodyDiagram.h
     src/qt6/quillmar/model/RhapsodyDiagram.cpp
+    src/qt6/quillmar/model/DiagramGeometry.h
+    src/qt6/quillmar/model/DiagramGeometry.cpp
     src/qt6/quillmar/model/RhapsodyStereotype.h
     src/qt6/quillmar/model/RhapsodyStereotype.cpp
     src/qt6/quillmar/model/RhapsodyUseCase.h
@@ -45,6 +47,8 @@ quillmar_test(tst_guidindex SOURCES tests/model/tst_guidindex.cpp LIBS quillmar_
 quillmar_test(tst_rhapsodytype SOURCES tests/model/tst_rhapsodytype.cpp LIBS quillmar_model)
 quillmar_test(tst_rhapsodyclass SOURCES tests/model/tst_rhapsodyclass.cpp LIBS quillmar_model)
 quillmar_test(tst_rhapsodydiagram SOURCES tests/model/tst_rhapsodydiagram.cpp LIBS quillmar_model)
+# Places of a diagram's graphics composed from the file's transforms.
+quillmar_test(tst_diagramgeometry SOURCES tests/model/tst_diagramgeometry.cpp LIBS quillmar_model)
 quillmar_test(tst_behaviour SOURCES tests/model/tst_behaviour.cpp LIBS quillmar_model)
 quillmar_test(tst_rhapsodyproject SOURCES tests/model/tst_rhapsodyproject.cpp LIBS quillmar_model)
 quillmar_test(tst_virtualfolder SOURCES tests/model/tst_virtualfolder.cpp LIBS quillmar_model)

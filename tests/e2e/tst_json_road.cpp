@@ -86,6 +86,18 @@ QString rectText(const QRectF &r)
         + QLatin1Char('x') + number(r.height());
 }
 
+QString transformText(const QTransform &m)
+{
+    return QStringList{number(m.m11()), number(m.m12()), number(m.m21()), number(m.m22()), number(m.dx()),
+                       number(m.dy())}
+        .join(QLatin1Char(' '));
+}
+
+QString portText(const std::optional<QPointF> &port)
+{
+    return port ? pointsText({*port}) : QStringLiteral("none");
+}
+
 // Every field of a diagram, its items and connections, in model order.
 void describeDiagram(const RhapsodyDiagram &diagram, const QString &path, QStringList &lines)
 {
@@ -101,13 +113,18 @@ void describeDiagram(const RhapsodyDiagram &diagram, const QString &path, QStrin
                              pointsText(item.points), colour(item.fillColor), colour(item.lineColor),
                              item.text, item.fontFamily, QString::number(item.fontSize),
                              QString::number(item.bold), QString::number(item.italic),
-                             QString::number(item.isInitial), QString::number(item.isFinal)}
+                             QString::number(item.isInitial), QString::number(item.isFinal), item.parentId,
+                             QString::number(item.graphicType), transformText(item.transform),
+                             pointsText(item.outline), QString::number(item.isFrame)}
                      .join(QLatin1Char('|'));
     }
     for (const DiagramConnection &connection : diagram.connections) {
         lines << QStringList{QStringLiteral("connection"), at, connection.id, connection.sourceId,
                              connection.targetId, connection.modelGuid, connection.lineStyle,
-                             pointsText(connection.points), connection.arrowHead, connection.label}
+                             pointsText(connection.points), connection.arrowHead, connection.label,
+                             connection.type, QString::number(connection.graphicType),
+                             portText(connection.sourcePort), portText(connection.targetPort),
+                             pointsText(connection.bends), pointsText(connection.route)}
                      .join(QLatin1Char('|'));
     }
 }

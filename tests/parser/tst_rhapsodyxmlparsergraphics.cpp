@@ -55,6 +55,10 @@ private slots:
     void defaultVertex();
     void laterDefaultVertexWins();
     void freeTextGeometry();
+    void itemRecords_data();
+    void itemRecords();
+    void lineRecords_data();
+    void lineRecords();
     void lineStyle_data();
     void lineStyle();
     void ports_data();
@@ -407,12 +411,108 @@ void TestRhapsodyXmlParserGraphics::laterDefaultVertexWins()
 
 void TestRhapsodyXmlParserGraphics::freeTextGeometry()
 {
+    // The transform moves the points: copies that share their points are drawn apart.
     Snippet s("<CGIFreeText><_id>f</_id><m_transform>1 0 0 1 500 500</m_transform>"
-              "<m_polygon>2 0 0 1 1</m_polygon><m_points>2 10 20 110 60</m_points></CGIFreeText>");
+              "<m_polygon>2 0 0 1 1</m_polygon><m_points>2 10 20 110 60</m_points>"
+              "<m_text>Draft layout%0D\nsecond line</m_text></CGIFreeText>");
     const DiagramItem item = m_parser.parseCGIFreeText(s.xml);
-    QCOMPARE(item.points, (QList<QPointF>{{10, 20}, {110, 60}}));
-    QCOMPARE(item.rect, QRectF(10, 20, 100, 40));
-    QCOMPARE(item.position, QPointF(10, 20));
+    QCOMPARE(item.outline, (QList<QPointF>{{10, 20}, {110, 60}}));
+    QCOMPARE(item.points, (QList<QPointF>{{510, 520}, {610, 560}}));
+    QCOMPARE(item.rect, QRectF(510, 520, 100, 40));
+    QCOMPARE(item.position, QPointF(510, 520));
+    QCOMPARE(item.text, QStringLiteral("Draft layout\nsecond line"));
+
+    // Without a transform the points stay where they are; the name string is the fallback text.
+    Snippet plain("<CGIFreeText><_id>f</_id><m_name><CGIText><m_str>Old</m_str></CGIText></m_name>"
+                  "<m_points>2 10 20 110 60</m_points></CGIFreeText>");
+    const DiagramItem unmoved = m_parser.parseCGIFreeText(plain.xml);
+    QCOMPARE(unmoved.rect, QRectF(10, 20, 100, 40));
+    QCOMPARE(unmoved.text, QStringLiteral("Old"));
+}
+
+void TestRhapsodyXmlParserGraphics::itemRecords_data()
+{
+    QTest::addColumn<QByteArray>("children");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<int>("graphicType");
+    QTest::addColumn<QTransform>("transform");
+    QTest::addColumn<QList<QPointF>>("outline");
+    QTest::addColumn<QRectF>("rect");
+    QTest::newRow("nested state")
+        << QByteArray("<m_type>8</m_type><m_pParent>GUID a3c9</m_pParent><m_transform>0.3 0 0 0.166667 109.6 212 </m_transform>"
+                      "<m_polygon>4 0 0  0 1060  1096 1060  1096 0  </m_polygon>")
+        << "a3c9" << 8 << QTransform(0.3, 0, 0, 0.166667, 109.6, 212)
+        << QList<QPointF>{{0, 0}, {0, 1060}, {1096, 1060}, {1096, 0}}
+        << QTransform(0.3, 0, 0, 0.166667, 109.6, 212).mapRect(QRectF(0, 0, 1096, 1060));
+    // Connectors, ports and lifelines keep their outline in m_position.
+    QTest::newRow("outline in m_position")
+        << QByteArray("<m_type>42</m_type><m_transform>2 0 0 2 10 20</m_transform>"
+                      "<m_position>4 0 0  0 25  25 25  25 0  </m_position>")
+        << "" << 42 << QTransform(2, 0, 0, 2, 10, 20) << QList<QPointF>{{0, 0}, {0, 25}, {25, 25}, {25, 0}}
+        << QRectF(10, 20, 50, 50);
+    // A quarter turn: all six numbers count.
+    QTest::newRow("turned port")
+        << QByteArray("<m_transform>0 1 -1 0 100 0</m_transform><m_position>4 0 0  0 73  68 73  68 0  </m_position>")
+        << "" << 0 << QTransform(0, 1, -1, 0, 100, 0) << QList<QPointF>{{0, 0}, {0, 73}, {68, 73}, {68, 0}}
+        << QRectF(27, 0, 73, 68);
+    QTest::newRow("root") << QByteArray("<m_type>78</m_type><m_pParent></m_pParent><m_polygon>0 </m_polygon>") << ""
+                          << 78 << QTransform() << QList<QPointF>{} << QRectF();
+}
+
+void TestRhapsodyXmlParserGraphics::itemRecords()
+{
+    QFETCH(QByteArray, children);
+    QFETCH(QString, parent);
+    QFETCH(int, graphicType);
+    QFETCH(QTransform, transform);
+    QFETCH(QList<QPointF>, outline);
+    QFETCH(QRectF, rect);
+    Snippet s("<CGIState><_id>GUID s1</_id>" + children + "</CGIState>");
+    const DiagramItem item = m_parser.parseCGIState(s.xml);
+    QCOMPARE(item.parentId, parent);
+    QCOMPARE(item.graphicType, graphicType);
+    QCOMPARE(item.transform, transform);
+    QCOMPARE(item.outline, outline);
+    QVERIFY2(std::abs(item.rect.left() - rect.left()) < 1e-9 && std::abs(item.rect.top() - rect.top()) < 1e-9
+                 && std::abs(item.rect.width() - rect.width()) < 1e-9
+                 && std::abs(item.rect.height() - rect.height()) < 1e-9,
+             qPrintable(QDebug::toString(item.rect)));
+    QVERIFY(s.endedOn("CGIState"));
+}
+
+void TestRhapsodyXmlParserGraphics::lineRecords_data()
+{
+    QTest::addColumn<QByteArray>("children");
+    QTest::addColumn<int>("graphicType");
+    QTest::addColumn<QList<QPointF>>("bends");
+    QTest::addColumn<bool>("hasSource");
+    QTest::addColumn<bool>("hasTarget");
+    QTest::newRow("two bends")
+        << QByteArray("<m_type>28</m_type><m_arrow>2 200 230  380 230  </m_arrow>"
+                      "<m_SourcePort>548 1060 </m_SourcePort><m_TargetPort>12 25 </m_TargetPort>")
+        << 28 << QList<QPointF>{{200, 230}, {380, 230}} << true << true;
+    QTest::newRow("one bend") << QByteArray("<m_type>128</m_type><m_arrow>1 5.5 6  </m_arrow><m_TargetPort>1 2</m_TargetPort>")
+                              << 128 << QList<QPointF>{{5.5, 6}} << false << true;
+    QTest::newRow("no bends") << QByteArray("<m_arrow>0 </m_arrow><m_SourcePort>3 4 </m_SourcePort>") << 0
+                              << QList<QPointF>{} << true << false;
+    QTest::newRow("count beyond the points") << QByteArray("<m_arrow>3 1 2  3 4  </m_arrow>") << 0
+                                             << QList<QPointF>{} << false << false;
+}
+
+void TestRhapsodyXmlParserGraphics::lineRecords()
+{
+    QFETCH(QByteArray, children);
+    QFETCH(int, graphicType);
+    QFETCH(QList<QPointF>, bends);
+    QFETCH(bool, hasSource);
+    QFETCH(bool, hasTarget);
+    Snippet s("<CGITrans><_id>c</_id>" + children + "</CGITrans>");
+    const DiagramConnection connection = m_parser.parseCGITrans(s.xml);
+    QCOMPARE(connection.graphicType, graphicType);
+    QCOMPARE(connection.bends, bends);
+    QCOMPARE(connection.sourcePort.has_value(), hasSource);
+    QCOMPARE(connection.targetPort.has_value(), hasTarget);
+    QVERIFY(s.endedOn("CGITrans"));
 }
 
 void TestRhapsodyXmlParserGraphics::lineStyle_data()
@@ -421,6 +521,7 @@ void TestRhapsodyXmlParserGraphics::lineStyle_data()
     QTest::addColumn<QString>("transition");
     QTest::addColumn<QString>("associationEnd");
     QTest::newRow("2") << QByteArray("<m_line_style>2</m_line_style>") << "rectilinear_arrows" << "rectilinear_arrows";
+    QTest::newRow("6") << QByteArray("<m_line_style>6</m_line_style>") << "rectilinear_arrows" << "rectilinear_arrows";
     QTest::newRow("1") << QByteArray("<m_line_style>1</m_line_style>") << "straight_arrows" << "straight_arrows";
     QTest::newRow("02x") << QByteArray("<m_line_style>02x</m_line_style>") << "straight_arrows" << "straight_arrows";
     QTest::newRow("empty") << QByteArray("<m_line_style></m_line_style>") << "straight_arrows" << "straight_arrows";

@@ -1,6 +1,9 @@
 #include "model/JsonDiagrams.h"
 
+#include "model/DiagramGeometry.h"
+
 #include <QJsonArray>
+#include <QDebug>
 #include <QJsonValue>
 
 #include <cmath>
@@ -14,7 +17,7 @@ namespace {
 // Far beyond any drawn diagram, and small enough that the scene's sums and zoom stay finite.
 constexpr double kCoordinateLimit = 1e9;
 
-const char *const kItemKinds[] = {"block", "lifeline", "actorLifeline", "note", "freeText", "box", "state"};
+const char *const kItemKinds[] = {"block", "lifeline", "actorLifeline", "note", "freeText", "box", "state", "graphic"};
 constexpr int kItemKindCount = int(sizeof(kItemKinds) / sizeof(kItemKinds[0]));
 
 const DiagramType kDiagramTypes[] = {DiagramType::Other,     DiagramType::Class,
@@ -48,6 +51,11 @@ QJsonArray pointArray(const QList<QPointF> &points)
     for (const QPointF &point : points)
         array.append(pointObject(point));
     return array;
+}
+
+QJsonArray matrixArray(const QTransform &m)
+{
+    return QJsonArray{m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()};
 }
 
 QString colourText(const QColor &colour)
@@ -174,6 +182,37 @@ struct Reader
         return true;
     }
 
+    bool onePoint(const char *key, std::optional<QPointF> &target)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined())
+            return true;
+        QPointF p;
+        if (!point(value, p))
+            return fail(QLatin1String(key), "a point of finite numbers");
+        target = p;
+        return true;
+    }
+
+    // Six numbers m11 m12 m21 m22 dx dy, as the file writes a transform.
+    bool matrix(const char *key, QTransform &target)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined())
+            return true;
+        const QJsonArray array = value.toArray();
+        double m[6];
+        bool ok = value.isArray() && array.size() == 6;
+        for (qsizetype i = 0; ok && i < 6; ++i) {
+            m[i] = array.at(i).toDouble(std::nan(""));
+            ok = array.at(i).isDouble() && std::isfinite(m[i]) && std::fabs(m[i]) <= kCoordinateLimit;
+        }
+        if (!ok)
+            return fail(QLatin1String(key), "a list of six finite numbers");
+        target = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]);
+        return true;
+    }
+
     bool colour(const char *key, QColor &target)
     {
         const QJsonValue value = object.value(QLatin1String(key));
@@ -226,7 +265,10 @@ bool readItem(const QJsonValue &value, DiagramItem &item, QString &problem)
                     && r.colour("lineColor", item.lineColor) && r.text("text", item.text)
                     && r.text("fontFamily", item.fontFamily) && r.integer("fontSize", item.fontSize)
                     && r.flag("bold", item.bold) && r.flag("italic", item.italic)
-                    && r.flag("isInitial", item.isInitial) && r.flag("isFinal", item.isFinal);
+                    && r.flag("isInitial", item.isInitial) && r.flag("isFinal", item.isFinal)
+                    && r.text("parentId", item.parentId) && r.integer("graphicType", item.graphicType)
+                    && r.matrix("transform", item.transform) && r.points("outline", item.outline)
+                    && r.flag("frame", item.isFrame);
     problem = r.problem;
     return ok;
 }
@@ -238,12 +280,17 @@ bool readConnection(const QJsonValue &value, DiagramConnection &connection, QStr
         return false;
     }
     Reader r{value.toObject(), {}};
-    const bool ok = r.text("id", connection.id) && r.text("sourceId", connection.sourceId)
+    const bool ok = r.text("id", connection.id) && r.text("type", connection.type)
+                    && r.text("sourceId", connection.sourceId)
                     && r.text("targetId", connection.targetId)
                     && r.text("modelGuid", connection.modelGuid)
                     && r.text("lineStyle", connection.lineStyle)
                     && r.points("points", connection.points)
                     && r.text("arrowHead", connection.arrowHead) && r.text("label", connection.label)
+                    && r.integer("graphicType", connection.graphicType)
+                    && r.onePoint("sourcePort", connection.sourcePort)
+                    && r.onePoint("targetPort", connection.targetPort)
+                    && r.points("bends", connection.bends)
                     && r.flag("stereotypeHidden", connection.stereotypeHidden);
     problem = r.problem;
     return ok;
@@ -310,6 +357,14 @@ QJsonObject toJson(const RhapsodyDiagram &diagram, bool includeGuids, bool inclu
         addTrue(entry, "italic", item.italic);
         addTrue(entry, "isInitial", item.isInitial);
         addTrue(entry, "isFinal", item.isFinal);
+        addText(entry, "parentId", item.parentId);
+        if (item.graphicType != 0)
+            entry.insert(QStringLiteral("graphicType"), item.graphicType);
+        if (!item.transform.isIdentity())
+            entry.insert(QStringLiteral("transform"), matrixArray(item.transform));
+        if (!item.outline.isEmpty())
+            entry.insert(QStringLiteral("outline"), pointArray(item.outline));
+        addTrue(entry, "frame", item.isFrame);
         items.append(entry);
     }
     if (!items.isEmpty())
@@ -319,6 +374,7 @@ QJsonObject toJson(const RhapsodyDiagram &diagram, bool includeGuids, bool inclu
     for (const DiagramConnection &connection : diagram.connections) {
         QJsonObject entry;
         addText(entry, "id", connection.id);
+        addText(entry, "type", connection.type);
         addText(entry, "sourceId", connection.sourceId);
         addText(entry, "targetId", connection.targetId);
         addText(entry, "modelGuid", connection.modelGuid);
@@ -328,6 +384,14 @@ QJsonObject toJson(const RhapsodyDiagram &diagram, bool includeGuids, bool inclu
         addText(entry, "arrowHead", connection.arrowHead);
         addText(entry, "label", connection.label);
         addTrue(entry, "stereotypeHidden", connection.stereotypeHidden);
+        if (connection.graphicType != 0)
+            entry.insert(QStringLiteral("graphicType"), connection.graphicType);
+        if (connection.sourcePort)
+            entry.insert(QStringLiteral("sourcePort"), pointObject(*connection.sourcePort));
+        if (connection.targetPort)
+            entry.insert(QStringLiteral("targetPort"), pointObject(*connection.targetPort));
+        if (!connection.bends.isEmpty())
+            entry.insert(QStringLiteral("bends"), pointArray(connection.bends));
         connections.append(entry);
     }
     if (!connections.isEmpty())
@@ -389,6 +453,11 @@ RhapsodyDiagram::Ptr fromJson(const QJsonValue &value, QStringList &problems)
         diagram->addConnection(connection);
         return true;
     });
+    // Places follow from the records; an old file without outlines keeps its rectangles.
+    const int unrouted = DiagramGeometry::layout(*diagram);
+    if (unrouted > 0)
+        qDebug() << "Diagram" << diagram->name << "has" << unrouted
+                 << "lines ending on a line that could not be placed; left out";
     return diagram;
 }
 

@@ -5,6 +5,9 @@
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
+#include <QTransform>
+
+#include <optional>
 
 namespace quillmar {
 
@@ -28,7 +31,8 @@ struct DiagramItem
     QString modelGuid;
     QString label;
     QString type;
-    // 0 block, 1 lifeline, 2 actor lifeline, 3 note, 4 free text, 5 box, 6 state
+    // 0 block, 1 lifeline, 2 actor lifeline, 3 note, 4 free text, 5 box, 6 state,
+    // 7 a graphic no view draws as a shape of its own (port, part, operation box, frame, ...)
     int kind = 0;
     QRectF rect;
     QPointF position;
@@ -42,12 +46,29 @@ struct DiagramItem
     bool italic = false;
     bool isInitial = false;
     bool isFinal = false;
+
+    // What the file says of the graphic's place (DiagramGeometry turns it into rect):
+    // the graphic it is drawn in (m_pParent), empty for top-level lines and the root.
+    QString parentId;
+    // The record's m_type (e.g. 125 use case, 123 boundary box, 9 AND-region); 0 when unknown.
+    int graphicType = 0;
+    // Own m_transform, in the parent's frame; identity when the file gives none.
+    QTransform transform;
+    // Outline in local units: m_polygon, else m_position, else m_points.
+    QList<QPointF> outline;
+    // The chart's root: a frame for the other items, nothing to draw.
+    bool isFrame = false;
+
+    // Filled by DiagramGeometry::layout: local to diagram coordinates, parents included.
+    QTransform sceneTransform;
 };
 
 // One graphic edge of a diagram.
 struct DiagramConnection
 {
     QString id;
+    // The record's tag ("CGITrans", "CGIInheritance", "CGIObjectLink", ...); empty when unknown.
+    QString type;
     QString sourceId;
     QString targetId;
     QString modelGuid;
@@ -57,6 +78,20 @@ struct DiagramConnection
     QString label;
     // The file hides the line's stereotype: no label is taken from the model element.
     bool stereotypeHidden = false;
+
+    // What the file says of the line's course (DiagramGeometry turns it into route):
+    // the record's m_type (e.g. 128 dependency, 103 generalisation); 0 when unknown.
+    int graphicType = 0;
+    // m_SourcePort / m_TargetPort, in the end item's local frame; for an end that is
+    // another line, x is the percentage along that line.
+    std::optional<QPointF> sourcePort;
+    std::optional<QPointF> targetPort;
+    // m_arrow: the bend points, already in diagram coordinates, source to target.
+    QList<QPointF> bends;
+
+    // Filled by DiagramGeometry::layout: source end, bends, target end in diagram
+    // coordinates; empty when an end cannot be placed.
+    QList<QPointF> route;
 };
 
 class RhapsodyDiagram : public RhapsodyElement

@@ -49,8 +49,10 @@ QString RhapsodyXmlParser::readText(QXmlStreamReader &xml)
     // Names and behaviour texts are shown as they are; descriptions and declarations keep
     // their escapes for the readers of the model, which decode them as UTF-8.
     static const QStringView nameTags[] = {u"_name", u"_hname", u"_hsubsystem", u"m_str"};
+    // A free text's m_text breaks its lines the same way.
     static const QStringView behaviourTags[] = {u"_entryAction", u"_exitAction", u"_itsTrigger",
-                                                u"_itsGuard", u"_itsAction", u"_body", u"_itsBody"};
+                                                u"_itsGuard",    u"_itsAction",  u"_body",
+                                                u"_itsBody",     u"m_text"};
     static const QStringView escapedTags[] = {u"_text", u"_textRTF", u"_declaration"};
     const QStringView tag = ownTag.view();
     for (const QStringView name : nameTags) {

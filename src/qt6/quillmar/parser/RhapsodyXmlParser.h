@@ -257,6 +257,8 @@ public:
         QHash<QString, QStringList> statechartAggregates;
         QHash<QString, QStringList> chartAggregates;
         QHash<QString, QString> chartByDiagram;
+        // The root item (m_pRoot) of each chart, by chart id: a frame, not a shape.
+        QHash<QString, QString> chartRoots;
         QHash<QString, DiagramItem> diagramItems;
         QList<DiagramConnection> diagramConnections;
         // Message drawings written beside their sequence diagram, by message id.
@@ -419,7 +421,8 @@ public:
     PackageReadLog *readLog = nullptr;
 
 private:
-    enum class ItemKind { BasicClass, Class, Annotation, FreeText, Box, State, Connector, Package };
+    // Other: a graphic no view draws as its own shape (port, part, operation box, frame, ...).
+    enum class ItemKind { BasicClass, Class, Annotation, FreeText, Box, State, Connector, Package, Other };
     // The tag of the element a reader stands on, kept without a heap allocation (every value
     // read takes one; the reader's own view of the name ends with the next token).
     class OwnTag
@@ -513,10 +516,13 @@ private:
     void readModelElement(QXmlStreamReader &xml, PackageFileContent &content);
     void readSubsystemElement(QXmlStreamReader &xml, PackageFileContent &content);
     bool readGraphicsElement(QXmlStreamReader &xml, QStringView tag, PackageFileContent &content);
+    // Ports, parts, operation boxes, frames, flows ... that no view draws: kept, with their
+    // tag as type, so views can name what they leave out.
+    bool readOtherGraphic(QXmlStreamReader &xml, QStringView tag, PackageFileContent &content);
     // Package symbols and the generalisation, dependency and containment lines of a chart.
     bool readChartSymbolOrLine(QXmlStreamReader &xml, QStringView tag, PackageFileContent &content);
     void readChart(QXmlStreamReader &xml, QString &chartId, QString &modelId,
-                   QStringList &list);
+                   QStringList &list, QString *rootId = nullptr);
     LabelInfo readLabel(QXmlStreamReader &xml);
     // A trigger, guard or action element beside its owner; false, reading nothing, for any
     // other element.
@@ -539,7 +545,6 @@ private:
     // What a line record says of its own kind and of the texts it shows.
     struct LineFacts
     {
-        int graphicType = -1;     // m_type; -1 when the record has none
         QString metaclass;        // _hm2Class of the model handle
         QString stereotypeText;   // m_rpn's text
         QString nameText;         // m_name's text

@@ -49,6 +49,21 @@ bool pointListParts(const QString &text, QStringList &parts, qint64 &count)
 }
 
 
+// A point list whose count may be 1 (a single bend point); empty when the text is no list.
+QList<QPointF> anyPointList(const QString &text)
+{
+    const QStringList parts = splitBlanks(text);
+    bool ok = false;
+    const qint64 n = parts.isEmpty() ? 0 : parts.first().toLongLong(&ok, 10);
+    QList<QPointF> points;
+    if (!ok || n < 1 || qint64(parts.size()) < 2 * n + 1)
+        return points;
+    points.reserve(n);
+    for (qint64 i = 1; i <= n; ++i)
+        points.append(QPointF(toDoubleOrZero(parts.at(2 * i - 1)), toDoubleOrZero(parts.at(2 * i))));
+    return points;
+}
+
 // A graphic's transform ("a b c d dx dy") as a matrix; false when the text holds fewer values.
 bool readTransform(const QString &text, QTransform &matrix)
 {
@@ -199,11 +214,15 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
     case ItemKind::Connector: item.type = QStringLiteral("CGIConnector"); item.kind = 6; break;
     // A package symbol keeps the block kind; its type tells it apart.
     case ItemKind::Package: item.type = QStringLiteral("CGIPackage"); item.kind = 0; break;
+    // The caller names the tag.
+    case ItemKind::Other: item.kind = 7; break;
     }
 
     QString transform;
     QString outline;
+    QString positionOutline;
     QString pointsText;
+    QString freeTextBody;
     const ElementFields fields = strippedIdFields(&item.id);
     readElement(xml, fields, [&](QStringView tag) {
         if (tag == u"m_pModelObject" && readsModelObject) {
@@ -232,12 +251,21 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
                 }
                 return false;
             });
-        } else if (tag == u"m_transform" && !freeText) {
+        } else if (tag == u"m_pParent") {
+            item.parentId = stripGuidPrefix(readText(xml).trimmed());
+        } else if (tag == u"m_type") {
+            item.graphicType = toIntOrZero(readText(xml));
+        } else if (tag == u"m_transform") {
             transform = readText(xml);
         } else if (tag == u"m_polygon" && !freeText) {
             outline = readText(xml);
-        } else if (tag == u"m_points" && freeText) {
+        } else if (tag == u"m_position" && !freeText) {
+            // Connectors, ports and lifelines keep their outline here instead.
+            positionOutline = readText(xml);
+        } else if (tag == u"m_points" && (freeText || kind == ItemKind::Other)) {
             pointsText = readText(xml);
+        } else if (tag == u"m_text" && freeText) {
+            freeTextBody = readText(xml);
         } else if (tag == u"_properties" && readsProperties) {
             parseGraphicProperties(xml, item.fillColor, item.lineColor);
         } else if (tag == u"m_pNoteText" && annotation) {
@@ -264,12 +292,22 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
         return true;
     });
 
+    QTransform own;
+    if (readTransform(transform, own))
+        item.transform = own;
+    // The place of the item alone, in its parent's frame; DiagramGeometry composes it with
+    // the parents once the whole file is read.
     if (freeText) {
+        // The text is m_text; the name string of a free text is mostly empty.
+        if (!freeTextBody.trimmed().isEmpty())
+            item.text = freeTextBody;
         if (!pointsText.isEmpty()) {
             const QPolygonF points = parsePointList(pointsText);
-            item.points = points;
-            if (!points.isEmpty()) {
-                item.rect = points.boundingRect();
+            item.outline = QList<QPointF>(points.begin(), points.end());
+            const QPolygonF placed = item.transform.map(points);
+            item.points = QList<QPointF>(placed.begin(), placed.end());
+            if (!placed.isEmpty()) {
+                item.rect = placed.boundingRect();
                 item.position = item.rect.topLeft();
             }
         }
@@ -279,13 +317,17 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
     if (!transform.isEmpty())
         item.position = transformOffset(transform);
     if (!outline.isEmpty()) {
-        QRectF box = polygonBoundingRect(outline);
+        const QPolygonF points = parsePointList(outline);
+        item.outline = QList<QPointF>(points.begin(), points.end());
         // The outline's own origin is in the shape's local coordinates: it is scaled and
         // shifted like every other point, never dropped in favour of the offset.
-        QTransform toDiagram;
-        if (readTransform(transform, toDiagram))
-            box = toDiagram.map(QPolygonF(box)).boundingRect();
-        item.rect = box;
+        item.rect = item.transform.map(QPolygonF(polygonBoundingRect(outline))).boundingRect();
+    } else if (!positionOutline.isEmpty() || !pointsText.isEmpty()) {
+        // Free shapes and images keep their outline in m_points, as free texts do.
+        const QPolygonF points = parsePointList(positionOutline.isEmpty() ? pointsText : positionOutline);
+        item.outline = QList<QPointF>(points.begin(), points.end());
+        if (!points.isEmpty())
+            item.rect = item.transform.map(points).boundingRect();
     }
     return item;
 }
@@ -356,14 +398,14 @@ DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool 
             readLabelText(facts->nameText);
         } else if (tag == u"m_rpn" && facts) {
             readLabelText(facts->stereotypeText);
-        } else if (tag == u"m_type" && facts) {
-            bool ok = false;
-            const int type = readText(xml).trimmed().toInt(&ok, 10);
-            facts->graphicType = ok ? type : -1;
         } else if (tag == u"m_ShowStereotype" && facts) {
             facts->showStereotype = readText(xml).trimmed();
         } else if (tag == u"m_ShowName" && facts) {
             facts->showName = readText(xml).trimmed();
+        } else if (tag == u"m_type") {
+            connection.graphicType = toIntOrZero(readText(xml));
+        } else if (tag == u"m_arrow") {
+            connection.bends = anyPointList(readText(xml));
         } else if (tag == u"m_pSource") {
             connection.sourceId = stripGuidPrefix(readText(xml));
         } else if (tag == u"m_pTarget") {
@@ -373,20 +415,24 @@ DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool 
         } else if (tag == u"m_TargetPort") {
             targetPort = readText(xml);
         } else if (tag == u"m_line_style") {
-            connection.lineStyle = toIntOrZero(readText(xml)) == 2
-                ? QStringLiteral("rectilinear_arrows")
-                : QStringLiteral("straight_arrows");
+            // Style 6 is drawn axis-parallel like 2 (every such line in real files is).
+            const int style = toIntOrZero(readText(xml));
+            connection.lineStyle = style == 2 || style == 6 ? QStringLiteral("rectilinear_arrows")
+                                                            : QStringLiteral("straight_arrows");
         } else {
             return false;
         }
         return true;
     });
-    for (const QString &port : {sourcePort, targetPort}) {
-        if (port.isEmpty())
+    for (const QString *port : {&sourcePort, &targetPort}) {
+        if (port->isEmpty())
             continue;
-        const QStringList parts = splitBlanks(port);
-        if (parts.size() >= 2)
-            connection.points.append(QPointF(toDoubleOrZero(parts.at(0)), toDoubleOrZero(parts.at(1))));
+        const QStringList parts = splitBlanks(*port);
+        if (parts.size() < 2)
+            continue;
+        const QPointF point(toDoubleOrZero(parts.at(0)), toDoubleOrZero(parts.at(1)));
+        connection.points.append(point);
+        (port == &sourcePort ? connection.sourcePort : connection.targetPort) = point;
     }
     return connection;
 }

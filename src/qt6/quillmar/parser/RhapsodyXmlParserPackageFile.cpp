@@ -2,6 +2,8 @@
 // placement, resolution, statecharts, diagrams.
 #include "parser/RhapsodyReaderFrame.h"
 
+#include "model/DiagramGeometry.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -307,10 +309,13 @@ bool RhapsodyXmlParser::readGraphicsElement(QXmlStreamReader &xml, QStringView t
         QString chartId;
         QString modelId;
         QStringList list;
-        readChart(xml, chartId, modelId, list);
+        QString rootId;
+        readChart(xml, chartId, modelId, list, &rootId);
         if (chartId.isEmpty())
             return true;
         content.chartAggregates.insert(chartId, list);
+        if (!rootId.isEmpty())
+            content.chartRoots.insert(chartId, rootId);
         if (modelId.isEmpty())
             return true;
         QString diagramId = modelId;
@@ -340,14 +345,47 @@ bool RhapsodyXmlParser::readGraphicsElement(QXmlStreamReader &xml, QStringView t
         return true;
     }
     if (tag == u"CGIAssociationEnd" || tag == u"CGITrans") {
-        const DiagramConnection connection =
+        DiagramConnection connection =
             tag == u"CGITrans" ? parseCGITrans(xml) : parseCGIAssociationEnd(xml);
+        connection.type = tag.toString();
         if (!connection.id.isEmpty())
             content.diagramConnections.append(connection);
-    } else {
+    } else if (!readOtherGraphic(xml, tag, content)) {
         return false;
     }
     return true;
+}
+
+// Graphics no view draws as shapes of their own: kept with their places, so a view can tell
+// what it leaves out and line ends and nesting still resolve through them.
+bool RhapsodyXmlParser::readOtherGraphic(QXmlStreamReader &xml, QStringView tag, PackageFileContent &content)
+{
+    static const QStringView itemTags[] = {
+        u"CGIGenericElement", u"CGIPortConnector", u"CGIObjectInstance", u"CGIDiagramFrame",
+        u"CGIFreeShape",      u"CGIImage",         u"CGIActionState",    u"CGINode",
+        u"CGIComponent",      u"CGIComponentInstance", u"CGIPartition",  u"CGISwimlaneFrame",
+        u"CGIActiveX",        u"CGIMFCCtrl",       u"CGITextBox",        u"CGIButtonArray",
+    };
+    static const QStringView lineTags[] = {u"CGIObjectLink", u"CGIInformationFlow", u"CGIAnchor"};
+    for (const QStringView each : itemTags) {
+        if (tag != each)
+            continue;
+        DiagramItem item = readItem(xml, ItemKind::Other);
+        item.type = tag.toString();
+        if (!item.id.isEmpty())
+            content.diagramItems.insert(item.id, item);
+        return true;
+    }
+    for (const QStringView each : lineTags) {
+        if (tag != each)
+            continue;
+        DiagramConnection connection = readConnection(xml, false);
+        connection.type = tag.toString();
+        if (!connection.id.isEmpty())
+            content.diagramConnections.append(connection);
+        return true;
+    }
+    return false;
 }
 
 bool RhapsodyXmlParser::readChartSymbolOrLine(QXmlStreamReader &xml, QStringView tag,
@@ -365,14 +403,15 @@ bool RhapsodyXmlParser::readChartSymbolOrLine(QXmlStreamReader &xml, QStringView
         return false;
     LineFacts facts;
     DiagramConnection connection = readConnection(xml, false, &facts);
+    connection.type = tag.toString();
     if (tag == u"CGIContainArrow") {
         // The target's element holds the source's: the file names the container last.
         connection.arrowHead = QStringLiteral("containment");
     } else {
         // Dependencies and generalisations share one record: its type and model element
         // tell them apart.
-        const bool dependency = !inheritanceRecord || facts.graphicType == 128
-            || (facts.graphicType != 103 && facts.metaclass == u"IDependency");
+        const bool dependency = !inheritanceRecord || connection.graphicType == 128
+            || (connection.graphicType != 103 && facts.metaclass == u"IDependency");
         connection.arrowHead = dependency ? QStringLiteral("dependency") : QStringLiteral("inheritance");
         // The texts the line shows: its stereotype unless the file hides it, its name only
         // when the file shows it.
@@ -481,10 +520,14 @@ void RhapsodyXmlParser::readComment(QXmlStreamReader &xml, QString &id, QString 
 }
 
 void RhapsodyXmlParser::readChart(QXmlStreamReader &xml, QString &chartId, QString &modelId,
-                                  QStringList &list)
+                                  QStringList &list, QString *rootId)
 {
     const ElementFields fields{&chartId, nullptr, nullptr, nullptr, &list};
     readElement(xml, fields, [&](QStringView tag) {
+        if (tag == u"m_pRoot" && rootId) {
+            *rootId = stripGuidPrefix(readText(xml));
+            return true;
+        }
         if (tag != u"m_pModelObject")
             return false;
         walkSubtree(xml, [&](QStringView name) {
@@ -1170,12 +1213,18 @@ void RhapsodyXmlParser::assembleDiagramList(const QList<RhapsodyDiagram::Ptr> &d
         QStringList list = content.chartAggregates.value(chartId);
         if (list.isEmpty())
             list = content.chartAggregates.value(GuidPrefix + chartId);
+        QString rootId = content.chartRoots.value(chartId);
+        if (rootId.isEmpty())
+            rootId = content.chartRoots.value(GuidPrefix + chartId);
         for (const QString &id : std::as_const(list)) {
             auto item = content.diagramItems.constFind(id);
             if (item == content.diagramItems.constEnd())
                 item = content.diagramItems.constFind(stripGuidPrefix(id));
-            if (item != content.diagramItems.constEnd())
-                diagram->addItem(*item);
+            if (item == content.diagramItems.constEnd())
+                continue;
+            diagram->addItem(*item);
+            if (!rootId.isEmpty() && item->id == rootId)
+                diagram->items.last().isFrame = true;
         }
         if (list.isEmpty())
             continue;
@@ -1194,6 +1243,11 @@ void RhapsodyXmlParser::assembleDiagramList(const QList<RhapsodyDiagram::Ptr> &d
         positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
         for (const qsizetype i : std::as_const(positions))
             diagram->addConnection(connections.at(i));
+        // Places are composed only now: a parent may come after its child in the file.
+        const int unrouted = DiagramGeometry::layout(*diagram);
+        if (unrouted > 0)
+            QUILLMAR_PARSER_DEBUG << "Diagram" << diagram->name << "has" << unrouted
+                                  << "lines ending on a line that could not be placed; left out";
     }
 }
 

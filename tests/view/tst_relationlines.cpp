@@ -197,6 +197,8 @@ private slots:
     void initTestCase();
     void init();
 
+    void linesAsTheFileHasThem_data();
+    void linesAsTheFileHasThem();
     void dependencyLines_data();
     void dependencyLines();
     void kindsToldApartPerDiagram_data();
@@ -248,6 +250,103 @@ void TestRelationLines::show(DiagramScene &scene, Shown mode, const QString &dia
         scene.displayUseCaseDiagram(m_access, shown);
     else
         scene.displayPackage(m_access, shown, true);
+}
+
+void TestRelationLines::linesAsTheFileHasThem_data()
+{
+    QTest::addColumn<QString>("diagram");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("arrowHead");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("sourceTransform");
+    QTest::addColumn<QPointF>("sourcePort");
+    QTest::addColumn<QList<QPointF>>("bends");
+    QTest::addColumn<QString>("targetTransform");
+    QTest::addColumn<QPointF>("targetPort");
+    const QString openDoor = QStringLiteral("0.13 0 0 0.065 100.26 200.065");
+    const QString checkBadge = QStringLiteral("0.13 0 0 0.065 400.26 200.065");
+    const QString raiseAlarm = QStringLiteral("0.13 0 0 0.065 100.26 400.065");
+    const QString controller = QStringLiteral("0.12 0 0 0.1 100 200");
+    const QString sensor = QStringLiteral("0.12 0 0 0.1 400 200");
+    const QString logger = QStringLiteral("0.12 0 0 0.1 100 420");
+    const QString baseUnit = QStringLiteral("0.12 0 0 0.1 400 420");
+    const QString power = QStringLiteral("0.12 0 0 0.08 300 60");
+    const QString supply = QStringLiteral("0.12 0 0 0.08 160 260");
+    const QString backup = QStringLiteral("0.12 0 0 0.08 440 260");
+    const QString controllerOnRequirements = QStringLiteral("0.12 0 0 0.1 600 40");
+    QTest::newRow("include") << "Door Use Cases" << "421" << "dependency" << "«include»" << openDoor
+                             << QPointF(1127, 535) << QList<QPointF>{} << checkBadge << QPointF(-2, 535);
+    QTest::newRow("extend") << "Door Use Cases" << "422" << "dependency" << "«extend»" << raiseAlarm
+                            << QPointF(562, -1) << QList<QPointF>{} << openDoor << QPointF(562, 1070);
+    QTest::newRow("Usage") << "Controller Blocks" << "521" << "dependency" << "«Usage»" << controller
+                           << QPointF(1061, 890) << QList<QPointF>{} << sensor << QPointF(2, 890);
+    QTest::newRow("allocate") << "Controller Blocks" << "522" << "dependency" << "«allocate»" << controller
+                              << QPointF(300, 1451) << QList<QPointF>{} << logger << QPointF(300, 329);
+    QTest::newRow("name shown") << "Controller Blocks" << "523" << "dependency" << "BaseUnit" << logger
+                                << QPointF(1061, 890) << QList<QPointF>{} << baseUnit << QPointF(2, 890);
+    QTest::newRow("generalisation") << "Controller Blocks" << "524" << "inheritance" << "" << controller
+                                    << QPointF(800, 1451) << QList<QPointF>{{196, 380}, {436, 380}} << baseUnit
+                                    << QPointF(300, 329);
+    QTest::newRow("containment") << "Door Requirements" << "621" << "containment" << "" << supply
+                                 << QPointF(500, 3) << QList<QPointF>{{220, 230}, {360, 230}} << power
+                                 << QPointF(500, 1097);
+    QTest::newRow("derive") << "Door Requirements" << "622" << "dependency" << "«derive»" << backup
+                            << QPointF(500, 3) << QList<QPointF>{{500, 100}} << power << QPointF(1084, 500);
+    QTest::newRow("satisfy") << "Door Requirements" << "623" << "dependency" << "«satisfy»"
+                             << controllerOnRequirements << QPointF(2, 890) << QList<QPointF>{} << power
+                             << QPointF(1084, 300);
+}
+
+void TestRelationLines::linesAsTheFileHasThem()
+{
+    QFETCH(QString, diagram);
+    QFETCH(QString, line);
+    QFETCH(QString, arrowHead);
+    QFETCH(QString, label);
+    QFETCH(QString, sourceTransform);
+    QFETCH(QPointF, sourcePort);
+    QFETCH(QList<QPointF>, bends);
+    QFETCH(QString, targetTransform);
+    QFETCH(QPointF, targetPort);
+    const RhapsodyDiagram::Ptr shown = diagramNamed(m_access, diagram);
+    QVERIFY(shown);
+    // Nothing of the diagram sits at the origin.
+    for (const DiagramItem &item : shown->items) {
+        if (!item.isFrame)
+            QVERIFY2(!item.rect.isEmpty() && item.rect.topLeft() != QPointF(0, 0), qPrintable(item.id));
+    }
+    const DiagramConnection *found = nullptr;
+    for (const DiagramConnection &connection : shown->connections) {
+        if (connection.id.endsWith(QLatin1String("000000000") + line))
+            found = &connection;
+    }
+    QVERIFY(found);
+    QCOMPARE(found->arrowHead, arrowHead);
+    QCOMPARE(found->label, label);
+    // Ports through their items' transforms, the bends between them, as the file says; the
+    // ends on the edges of the items' boxes.
+    auto map = [](const QString &transform, const QPointF &port) {
+        const QStringList t = transform.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        return QTransform(t.at(0).toDouble(), t.at(1).toDouble(), t.at(2).toDouble(), t.at(3).toDouble(),
+                          t.at(4).toDouble(), t.at(5).toDouble())
+            .map(port);
+    };
+    const QList<QPointF> expected = QList<QPointF>{map(sourceTransform, sourcePort)} + bends
+                                    + QList<QPointF>{map(targetTransform, targetPort)};
+    QCOMPARE(found->route.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QVERIFY2(near(found->route.at(i), expected.at(i), 0.001), qPrintable(QString::number(i)));
+    auto onEdge = [&](const QString &id, const QPointF &point) {
+        const DiagramItem *item = shown->findItem(id);
+        if (!item)
+            return false;
+        const QRectF r = item->rect;
+        const bool inside = r.adjusted(-0.01, -0.01, 0.01, 0.01).contains(point);
+        return inside && (std::abs(point.x() - r.left()) < 0.01 || std::abs(point.x() - r.right()) < 0.01
+                          || std::abs(point.y() - r.top()) < 0.01 || std::abs(point.y() - r.bottom()) < 0.01);
+    };
+    QVERIFY(onEdge(found->sourceId, found->route.first()));
+    QVERIFY(onEdge(found->targetId, found->route.last()));
 }
 
 void TestRelationLines::dependencyLines_data()

@@ -39,6 +39,11 @@ quillmar_test(tst_drawndiagrams
     SOURCES tests/ui/tst_drawndiagrams.cpp tests/ui/WindowFixtures.h tests/view/ScenePicture.h
     LIBS quillmar_ui)
 
+# Diagrams where the file puts them: composed places, routes, the use case view, what is left out.
+quillmar_test(tst_diagramplaces
+    SOURCES tests/ui/tst_diagramplaces.cpp tests/ui/WindowFixtures.h tests/view/ScenePicture.h
+    LIBS quillmar_ui)
+
 quillmar_test(tst_windowroad SOURCES tests/main/tst_windowroad.cpp LIBS quillmar_model)
 target_compile_definitions(tst_windowroad PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
 add_dependencies(tst_windowroad quillmar)

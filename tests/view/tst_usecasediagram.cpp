@@ -232,10 +232,11 @@ void TestUseCaseDiagram::geometryMode()
     QCOMPARE(scene.m_actorItems.value(engineer->guid)->pos(), QPointF(20, 300));
     UseCaseItem *startItem = scene.m_useCaseItems.value(QStringLiteral("u1"));
     QCOMPARE(startItem->pos(), QPointF(300, 60));
-    QCOMPARE(startItem->m_rect, UseCaseItem(QStringLiteral("Start")).m_rect); // not resized
+    QCOMPARE(startItem->m_rect, QRectF(0, 0, 250, 90)); // the size the diagram draws it at
     QCOMPARE(startItem->m_extensionPoints, start->extensionPoints);
     QCOMPARE(startItem->m_guid, start->guid);
-    QCOMPARE(scene.m_useCaseItems.value(missing->guid)->pos(), QPointF(0, 0));
+    // Drawn nowhere: below the drawn ones (lowest bottom 390, left 20), never at the origin.
+    QCOMPARE(scene.m_useCaseItems.value(missing->guid)->pos(), QPointF(20, 390 + 60));
     QCOMPARE(scene.sceneRect(), scene.itemsBoundingRect().adjusted(-30, -30, 30, 30));
 }
 
@@ -254,7 +255,8 @@ void TestUseCaseDiagram::diagramConnections_data()
     QTest::newRow("straight, no ports") << "straight_arrows" << QList<QPointF>{} << 1 << "centre" << "centre";
     QTest::newRow("one port is not enough") << "straight_arrows" << QList<QPointF>{{30, 5}} << 1 << "centre"
                                             << "centre";
-    QTest::newRow("middle band, middle height") << "Rectilinear_Arrows" << QList<QPointF>{{35, 60}, {30, 15}} << 1
+    // The use case is drawn at the diagram's size (250 x 90): its middle band and height.
+    QTest::newRow("middle band, middle height") << "Rectilinear_Arrows" << QList<QPointF>{{35, 60}, {125, 45}} << 1
                                                 << "centre" << "centre";
 }
 

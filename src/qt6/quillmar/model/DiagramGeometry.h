@@ -13,7 +13,11 @@ namespace quillmar {
 // transform is in its parent's frame, so it is composed up the parentId chain; its outline
 // mapped through the result gives the drawn shape. A line runs from its source port (in the
 // source item's frame) through its bends (already absolute) to its target port. Every view
-// takes its places from here instead of reading the raw numbers itself.
+// takes its places from here instead of reading the raw numbers itself: the package-file
+// reader and the JSON reader run layout() on each diagram they fill, so a view reads rect and
+// route; a point the file gives in an item's own frame (a default transition's dot, a
+// message's port, an AND-state's separator) is item.sceneTransform.map(point). A reader that
+// adds records to a diagram later runs layout() again.
 class DiagramGeometry
 {
 public:

@@ -731,6 +731,8 @@ void MainWindow::onTreeSelectionChanged(QModelIndex current, QModelIndex previou
     m_propertiesWidget->setElement(element);
     if (m_aiDock)
         m_aiDock->setContextElement(element);
+    // A note about the diagram shown before never stays once something else is shown.
+    setDiagramStatus(QString());
     if (!element)
         return;
 
@@ -768,8 +770,19 @@ void MainWindow::onTreeSelectionChanged(QModelIndex current, QModelIndex previou
     }
 }
 
+void MainWindow::setDiagramStatus(const QString& text)
+{
+    if (!text.isEmpty())
+        m_statusLabel->setText(text);
+    else if (!m_diagramStatus.isEmpty() && m_statusLabel->text() == m_diagramStatus)
+        m_statusLabel->clear();
+    m_diagramStatus = text;
+}
+
 void MainWindow::showDiagram(const RhapsodyDiagram::Ptr& diagram, const RhapsodySubsystem::Ptr& package)
 {
+    // What the file draws that no view shows is named, not silently left out.
+    const QString undrawn = DiagramScene::undrawnGraphicsText(*diagram);
     // Every diagram replaces the picture: the scene never keeps what was selected before.
     switch (diagram->diagramType) {
     case DiagramType::Class:
@@ -780,11 +793,13 @@ void MainWindow::showDiagram(const RhapsodyDiagram::Ptr& diagram, const Rhapsody
         else
             m_scene->displayProjectDiagram(diagram);  // kept in the project file
         fitDiagram();
+        setDiagramStatus(undrawn);
         return;
     case DiagramType::UseCase:
         // What this diagram draws, not the package's use case view: two diagrams differ.
         m_scene->displayUseCaseDiagram(package, diagram);
         fitDiagram();
+        setDiagramStatus(undrawn);
         return;
     case DiagramType::State:
         if (const auto statechart = DiagramScene::statechartOfDiagram(package, diagram))
@@ -792,16 +807,18 @@ void MainWindow::showDiagram(const RhapsodyDiagram::Ptr& diagram, const Rhapsody
         else
             m_scene->displayStateDiagram(diagram);
         fitDiagram();
+        setDiagramStatus(undrawn);
         return;
     case DiagramType::Sequence:
         m_scene->displaySequenceDiagram(diagram);
         fitDiagram();
+        setDiagramStatus(undrawn);
         return;
     default:
         break;
     }
     emptyDiagram();
-    m_statusLabel->setText(tr("No view for %1 \"%2\"").arg(diagramTypeToString(diagram->diagramType), diagram->name));
+    setDiagramStatus(tr("No view for %1 \"%2\"").arg(diagramTypeToString(diagram->diagramType), diagram->name));
 }
 
 void MainWindow::onElementClicked(RhapsodyElement::Ptr element)

@@ -247,10 +247,15 @@ void DiagramScene::displayDiagram(const RhapsodyDiagram::Ptr &diagram)
     if (!diagram)
         return;
     for (const DiagramItem &item : diagram->items) {
+        // The chart's root is a frame for the others, not a block at the origin.
+        if (item.isFrame)
+            continue;
         if (!item.type.contains(QLatin1String("Class")) && !item.type.contains(QLatin1String("Block")))
             continue;
         auto *block = new BlockItem(item.label);
-        block->setPos(item.position);
+        // The file's box begins where its outline does, not at the transform's offset.
+        const bool hasArea = item.rect.width() > 0 && item.rect.height() > 0;
+        block->setPos(hasArea ? item.rect.topLeft() : item.position);
         addItem(block);
     }
 }

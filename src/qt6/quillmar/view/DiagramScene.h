@@ -131,6 +131,12 @@ public:
     ActorItem *createActorItem(const RhapsodyActor::Ptr &actor, const QPointF &pos);
     void layoutUseCaseItems(const QList<ActorItem *> &actors, const QList<UseCaseItem *> &useCases);
     void drawDiagramConnections(const RhapsodyDiagram::Ptr &diagram);
+    // The diagram's lines between shown actors and use cases, along the file's routes; a line
+    // whose model element is in drawnLines is left out, and drawn ones are added. placedBy
+    // names the diagram each element was placed from (empty: this one); bends are kept only
+    // where this diagram placed both ends. True when any line was drawn.
+    bool drawPlacedConnections(const RhapsodyDiagram::Ptr &diagram,
+                               const QHash<QString, const RhapsodyDiagram *> &placedBy, QSet<QString> &drawnLines);
     void drawUseCaseAssociations(const RhapsodySubsystem::Ptr &subsystem);
     void drawUseCaseDependencies(const RhapsodySubsystem::Ptr &subsystem, QSet<QString> &drawnKeys);
 
@@ -149,12 +155,27 @@ public:
     // The lines the diagram draws between two shown items, those the model passes drew
     // already left out.
     void drawDiagramLines(const RhapsodyDiagram::Ptr &diagram);
-    // Draws one generalisation, dependency or containment line of a diagram between two items.
+    // Draws one generalisation, dependency or containment line of a diagram between two items,
+    // along fileRoute when it has two points or more, else along a route of its own.
     void drawKindLine(const DiagramConnection &connection, QGraphicsItem *source, QGraphicsItem *target,
-                      bool straight);
+                      bool straight, const QList<QPointF> &fileRoute = {});
     // An association line of a class diagram, with the diamond and labels of its model end.
     void drawDiagramAssociation(const DiagramConnection &connection, QGraphicsItem *source, QGraphicsItem *target,
-                                const RhapsodyClass::Ptr &sourceClass, const RhapsodyClass::Ptr &targetClass);
+                                const RhapsodyClass::Ptr &sourceClass, const RhapsodyClass::Ptr &targetClass,
+                                const QList<QPointF> &fileRoute = {});
+    // The line's route from the geometry step (ports, bends), its ends moved with the items
+    // they are on: sourceRect/targetRect are the file's rectangles of the two end items, the
+    // items where they are drawn now. Empty when the file gives no route.
+    static QList<QPointF> followedRoute(const DiagramConnection &connection, const QRectF &sourceRect,
+                                        QGraphicsItem *source, const QRectF &targetRect, QGraphicsItem *target);
+    // The part of a shown item that stands for the file's rectangle (no label, no margin).
+    static QRectF drawnBody(QGraphicsItem *item);
+    // Whether the views draw lines of this record kind (ports' links, flows and note anchors
+    // are not drawn).
+    static bool drawsLineKind(const DiagramConnection &connection);
+    // "Not drawn in this view: ..." naming how many graphics of which kinds the diagram holds
+    // that no view draws; empty when there are none.
+    static QString undrawnGraphicsText(const RhapsodyDiagram &diagram);
 
     // Statecharts, package state machines and Rhapsody state diagrams (DiagramSceneStates.cpp).
     void displayStatechart(const RhapsodyStatechart::Ptr &statechart);

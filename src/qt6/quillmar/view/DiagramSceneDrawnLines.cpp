@@ -20,6 +20,9 @@
 #include <QGraphicsTextItem>
 #include <QPen>
 
+#include <QMap>
+
+#include <algorithm>
 #include <cmath>
 
 namespace quillmar {
@@ -32,6 +35,7 @@ constexpr int kNoteKind = 3;
 constexpr int kFreeTextKind = 4;
 constexpr int kBoxKind = 5;
 constexpr int kStateKind = 6;
+constexpr int kGraphicKind = 7;
 
 const QString kInheritance = QStringLiteral("inheritance");
 const QString kDependency = QStringLiteral("dependency");
@@ -132,8 +136,171 @@ bool placesNode(const DiagramItem &item)
 {
     return !item.modelGuid.isEmpty() && item.rect.width() > 0 && item.rect.height() > 0
            && item.kind != kNoteKind && item.kind != kFreeTextKind && item.kind != kBoxKind
-           && item.kind != kStateKind;
+           && item.kind != kStateKind && item.kind != kGraphicKind;
 }
+
+// Where a line's end, given on the file's rectangle of an item, lies on the item as drawn:
+// moved with the item; on an item drawn at another size (a block sized by its text) on the
+// same side, as far along it as the file has it where the drawn side reaches.
+QPointF onDrawnItem(const QPointF &point, const QRectF &fileRect, const QRectF &drawn)
+{
+    if (!(fileRect.width() > 0 && fileRect.height() > 0) || drawn.isNull())
+        return point;
+    const QPointF moved = point + (drawn.topLeft() - fileRect.topLeft());
+    if (std::abs(drawn.width() - fileRect.width()) < 0.5 && std::abs(drawn.height() - fileRect.height()) < 0.5)
+        return moved;
+    const double toLeft = std::abs(point.x() - fileRect.left());
+    const double toRight = std::abs(point.x() - fileRect.right());
+    const double toTop = std::abs(point.y() - fileRect.top());
+    const double toBottom = std::abs(point.y() - fileRect.bottom());
+    const double x = std::clamp(moved.x(), drawn.left(), drawn.right());
+    const double y = std::clamp(moved.y(), drawn.top(), drawn.bottom());
+    const double nearest = std::min({toLeft, toRight, toTop, toBottom});
+    if (nearest == toLeft)
+        return {drawn.left(), y};
+    if (nearest == toRight)
+        return {drawn.right(), y};
+    if (nearest == toTop)
+        return {x, drawn.top()};
+    return {x, drawn.bottom()};
+}
+
+// An elbow between two points no longer in line, keeping the side the file leaves from.
+void keepAxisParallel(QList<QPointF> &route, qsizetype from, bool verticalFirst)
+{
+    const QPointF a = route.at(from);
+    const QPointF b = route.at(from + 1);
+    if (std::abs(a.x() - b.x()) < 0.5 || std::abs(a.y() - b.y()) < 0.5)
+        return;
+    route.insert(from + 1, verticalFirst ? QPointF(a.x(), b.y()) : QPointF(b.x(), a.y()));
+}
+
+} // namespace
+
+QRectF DiagramScene::drawnBody(QGraphicsItem *item)
+{
+    if (!item)
+        return QRectF();
+    if (auto *block = dynamic_cast<BlockItem *>(item))
+        return block->mapRectToScene(block->m_rect);
+    if (auto *useCase = dynamic_cast<UseCaseItem *>(item))
+        return useCase->mapRectToScene(useCase->m_rect);
+    if (auto *actor = dynamic_cast<ActorItem *>(item))
+        return actor->mapRectToScene(actor->m_rect);
+    if (auto *package = dynamic_cast<PackageItem *>(item)) {
+        // The file's outline holds the name tab above the body.
+        const QRectF body = package->m_rect.normalized();
+        return package->mapRectToScene(body.adjusted(0, -package->m_tabHeight, 0, 0));
+    }
+    return item->sceneBoundingRect();
+}
+
+bool DiagramScene::drawsLineKind(const DiagramConnection &connection)
+{
+    static const QStringList undrawn = {QStringLiteral("CGIObjectLink"), QStringLiteral("CGIInformationFlow"),
+                                        QStringLiteral("CGIAnchor")};
+    return !undrawn.contains(connection.type);
+}
+
+QString DiagramScene::undrawnGraphicsText(const RhapsodyDiagram &diagram)
+{
+    // Named as a modeller calls them ("one|many"); sorted by name so the text is the same
+    // every time.
+    static const QHash<int, QString> elementBoxes = {
+        {198, QStringLiteral("attribute box|attribute boxes")}, {199, QStringLiteral("operation box|operation boxes")},
+        {200, QStringLiteral("type box|type boxes")},      {206, QStringLiteral("stereotype box|stereotype boxes")},
+        {207, QStringLiteral("tag box|tag boxes")},       {212, QStringLiteral("event box|event boxes")},
+        {241, QStringLiteral("picture of another diagram|pictures of other diagrams")},
+    };
+    static const QHash<QString, QString> kinds = {
+        {QStringLiteral("CGIGenericElement"), QStringLiteral("element box|element boxes")},
+        {QStringLiteral("CGIPortConnector"), QStringLiteral("port|ports")},
+        {QStringLiteral("CGIObjectInstance"), QStringLiteral("part|parts")},
+        {QStringLiteral("CGIDiagramFrame"), QStringLiteral("diagram frame|diagram frames")},
+        {QStringLiteral("CGIFreeShape"), QStringLiteral("free shape|free shapes")},
+        {QStringLiteral("CGIImage"), QStringLiteral("image|images")},
+        {QStringLiteral("CGIActionState"), QStringLiteral("action|actions")},
+        {QStringLiteral("CGINode"), QStringLiteral("node|nodes")},
+        {QStringLiteral("CGIComponent"), QStringLiteral("component|components")},
+        {QStringLiteral("CGIComponentInstance"), QStringLiteral("component instance|component instances")},
+        {QStringLiteral("CGIPartition"), QStringLiteral("partition|partitions")},
+        {QStringLiteral("CGISwimlaneFrame"), QStringLiteral("swimlane frame|swimlane frames")},
+        {QStringLiteral("CGIObjectLink"), QStringLiteral("connector|connectors")},
+        {QStringLiteral("CGIInformationFlow"), QStringLiteral("item flow|item flows")},
+        {QStringLiteral("CGIAnchor"), QStringLiteral("note anchor|note anchors")},
+    };
+    QMap<QString, int> counts;
+    const auto count = [&](const QString &type, int graphicType) {
+        QString name = type == QLatin1String("CGIGenericElement") ? elementBoxes.value(graphicType) : QString();
+        if (name.isEmpty())
+            name = kinds.value(type, type.isEmpty() ? QStringLiteral("other graphic|other graphics")
+                                                    : type + QLatin1Char('|') + type);
+        ++counts[name];
+    };
+    for (const DiagramItem &item : diagram.items) {
+        if (item.kind == kGraphicKind && !item.isFrame)
+            count(item.type, item.graphicType);
+    }
+    for (const DiagramConnection &connection : diagram.connections) {
+        if (!drawsLineKind(connection))
+            count(connection.type, connection.graphicType);
+    }
+    if (counts.isEmpty())
+        return QString();
+    QStringList parts;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const int form = it.value() == 1 ? 0 : 1;
+        parts.append(QStringLiteral("%1 %2").arg(it.value()).arg(it.key().section(QLatin1Char('|'), form, form)));
+    }
+    return QStringLiteral("Not drawn in this view: %1").arg(parts.join(QStringLiteral(", ")));
+}
+
+QList<QPointF> DiagramScene::followedRoute(const DiagramConnection &connection, const QRectF &sourceRect,
+                                           QGraphicsItem *source, const QRectF &targetRect, QGraphicsItem *target)
+{
+    const QList<QPointF> &file = connection.route;
+    if (file.size() < 2)
+        return {};
+    QList<QPointF> route = file;
+    route.first() = onDrawnItem(file.first(), sourceRect, drawnBody(source));
+    route.last() = onDrawnItem(file.last(), targetRect, drawnBody(target));
+    if (connection.lineStyle != QLatin1String("rectilinear_arrows") || route == file)
+        return route;
+    // Moved ends of an axis-parallel line: elbows keep every segment level or upright.
+    const auto upright = [](const QPointF &a, const QPointF &b) {
+        return std::abs(a.x() - b.x()) <= std::abs(a.y() - b.y());
+    };
+    if (file.size() == 2) {
+        const QPointF a = route.first();
+        const QPointF b = route.last();
+        if (upright(file.first(), file.last())) {
+            const double my = (a.y() + b.y()) / 2;
+            route = {a, QPointF(a.x(), my), QPointF(b.x(), my), b};
+        } else {
+            const double mx = (a.x() + b.x()) / 2;
+            route = {a, QPointF(mx, a.y()), QPointF(mx, b.y()), b};
+        }
+        return route;
+    }
+    // The bend next to a moved end slides with it along the segment after it, which keeps
+    // its level (or upright); a single bend that cannot serve both ends gets an elbow.
+    const bool firstUpright = upright(file.first(), file.at(1));
+    const bool lastUpright = upright(file.at(file.size() - 2), file.last());
+    const qsizetype n = route.size();
+    if (firstUpright)
+        route[1].setX(route.first().x());
+    else
+        route[1].setY(route.first().y());
+    if (lastUpright)
+        route[n - 2].setX(route.last().x());
+    else
+        route[n - 2].setY(route.last().y());
+    keepAxisParallel(route, 0, firstUpright);
+    return route;
+}
+
+namespace {
+
 
 // Where the line from the item's centre towards a point leaves the item: on the ellipse of
 // a use case, on the bounding rectangle of anything else.
@@ -173,6 +340,16 @@ QList<BlockItem *> DiagramScene::placeDiagramNodes(const RhapsodyDiagram::Ptr &d
     if (!diagram)
         return made;
     const DrawnModel &model = drawnModel();
+    // A symbol drawn inside another lies above it: parents first, children on top.
+    QHash<QString, QString> parentOf;
+    for (const DiagramItem &item : diagram->items)
+        parentOf.insert(bare(item.id), bare(item.parentId));
+    const auto depth = [&](const DiagramItem &item) {
+        int levels = 0;
+        for (QString at = bare(item.parentId); !at.isEmpty() && levels < 64; at = parentOf.value(at))
+            ++levels;
+        return levels;
+    };
     for (const DiagramItem &item : diagram->items) {
         if (!placesNode(item))
             continue;
@@ -195,6 +372,7 @@ QList<BlockItem *> DiagramScene::placeDiagramNodes(const RhapsodyDiagram::Ptr &d
             const double body = r.height() > 2 * symbol->m_tabHeight ? r.height() - symbol->m_tabHeight : r.height();
             symbol->setPos(r.x(), r.y() + r.height() - body);
             symbol->setSize(QSizeF(r.width(), body));
+            symbol->setZValue(0.01 * std::max(0, depth(item) - 1));
             addItem(symbol);
             scenelookup::mapUnderBothKeys(m_packageItems, package->guid, symbol);
         } else if (const RhapsodyClass::Ptr cls = model.classes.value(key);
@@ -214,10 +392,12 @@ QList<BlockItem *> DiagramScene::placeDiagramNodes(const RhapsodyDiagram::Ptr &d
 }
 
 void DiagramScene::drawKindLine(const DiagramConnection &connection, QGraphicsItem *source, QGraphicsItem *target,
-                                bool straight)
+                                bool straight, const QList<QPointF> &fileRoute)
 {
-    QList<QPointF> route;
-    if (straight) {
+    QList<QPointF> route = fileRoute;
+    if (route.size() >= 2) {
+        // Drawn where the file draws it.
+    } else if (straight) {
         const QPointF a = source->sceneBoundingRect().center();
         const QPointF b = target->sceneBoundingRect().center();
         route = {borderPoint(source, b), borderPoint(target, a)};
@@ -308,6 +488,7 @@ void DiagramScene::drawDiagramLines(const RhapsodyDiagram::Ptr &diagram)
     const bool straight = diagram->diagramType == DiagramType::UseCase;
     QHash<QString, QGraphicsItem *> nodes;
     QHash<QString, QString> modelOfNode;
+    QHash<QString, QRectF> fileRects;
     for (const DiagramItem &item : diagram->items) {
         QGraphicsItem *shown = itemUnder(m_blockItems, item.modelGuid);
         if (!shown)
@@ -322,14 +503,19 @@ void DiagramScene::drawDiagramLines(const RhapsodyDiagram::Ptr &diagram)
             continue;
         nodes.insert(bare(item.id), shown);
         modelOfNode.insert(bare(item.id), bare(item.modelGuid));
+        fileRects.insert(bare(item.id), item.rect);
     }
 
     int drawn = 0;
     for (const DiagramConnection &connection : diagram->connections) {
+        if (!drawsLineKind(connection))
+            continue;
         QGraphicsItem *source = nodes.value(bare(connection.sourceId));
         QGraphicsItem *target = nodes.value(bare(connection.targetId));
         if (!source || !target || source == target)
             continue;
+        QList<QPointF> route = followedRoute(connection, fileRects.value(bare(connection.sourceId)), source,
+                                             fileRects.value(bare(connection.targetId)), target);
         const QString s = modelOfNode.value(bare(connection.sourceId));
         const QString t = modelOfNode.value(bare(connection.targetId));
         if (connection.arrowHead == kInheritance) {
@@ -343,12 +529,13 @@ void DiagramScene::drawDiagramLines(const RhapsodyDiagram::Ptr &diagram)
                 continue;
             m_drawnLinkKeys.insert(key);
             if (!straight) {
-                drawDiagramAssociation(connection, source, target, model.classes.value(s), model.classes.value(t));
+                drawDiagramAssociation(connection, source, target, model.classes.value(s), model.classes.value(t),
+                                       route);
                 ++drawn;
                 continue;
             }
         }
-        drawKindLine(connection, source, target, straight);
+        drawKindLine(connection, source, target, straight, route);
         ++drawn;
     }
     if (drawn > 0)
@@ -357,8 +544,9 @@ void DiagramScene::drawDiagramLines(const RhapsodyDiagram::Ptr &diagram)
 
 void DiagramScene::drawDiagramAssociation(const DiagramConnection &connection, QGraphicsItem *source,
                                           QGraphicsItem *target, const RhapsodyClass::Ptr &sourceClass,
-                                          const RhapsodyClass::Ptr &targetClass)
+                                          const RhapsodyClass::Ptr &targetClass, const QList<QPointF> &fileRoute)
 {
+    QList<QPointF> given = fileRoute;
     // The end record tells the owner's side: labels and diamond follow the class that holds it.
     const QString end = bare(connection.modelGuid);
     const RhapsodyClass::AssociationInfo *info = nullptr;
@@ -368,13 +556,15 @@ void DiagramScene::drawDiagramAssociation(const DiagramConnection &connection, Q
         for (const RhapsodyClass::AssociationInfo &a : owner->associations) {
             if (!end.isEmpty() && bare(a.guid) == end) {
                 info = &a;
-                if (swap)
+                if (swap) {
                     std::swap(source, target);
+                    std::reverse(given.begin(), given.end());
+                }
                 break;
             }
         }
     }
-    const QList<QPointF> route = computeOrthogonalRoute(source, target);
+    const QList<QPointF> route = given.size() >= 2 ? given : computeOrthogonalRoute(source, target);
     if (route.size() < 2)
         return;
     drawPolyline(route, linePen(Qt::darkGray, 1.5));

@@ -322,10 +322,14 @@ void DiagramScene::displayStatechart(const RhapsodyStatechart::Ptr &statechart, 
     // without an outline.
     QHash<QString, QRectF> layout;
     QHash<QString, QRectF> points;
+    // The chart's root graphic is a frame without an outline of its own.
+    QHash<QString, QRectF> frames;
     if (diagram) {
         for (const DiagramItem &node : diagram->items) {
             if (node.kind != 6 || node.modelGuid.isEmpty())
                 continue;
+            if (node.isFrame)
+                frames.insert(node.modelGuid, QRectF(0, 0, 1, 1));
             if (node.rect.width() > 0 && node.rect.height() > 0)
                 layout.insert(node.modelGuid, node.rect);
             else if (!node.position.isNull())
@@ -341,9 +345,10 @@ void DiagramScene::displayStatechart(const RhapsodyStatechart::Ptr &statechart, 
             continue;
         items.append(item);
         QRectF rect = lookupLayoutRect(layout, state->guid);
-        // The top state's outline is the whole chart: its entry dot goes beside the state it
-        // enters.
-        if (item->m_stateType == RhapsodyState::Initial && (rect.width() > 40 || rect.height() > 40)) {
+        // The top state's outline is the whole chart (or it is the chart's frame): its entry dot
+        // goes beside the state it enters.
+        if (item->m_stateType == RhapsodyState::Initial
+            && (rect.width() > 40 || rect.height() > 40 || !lookupLayoutRect(frames, state->guid).isEmpty())) {
             entryDots.append({item, state});
             continue;
         }

@@ -41,8 +41,8 @@ void addRoute(QGraphicsScene *scene, const QPointF &a, const QPointF &b, const Q
     addLowLine(scene, QPointF(mx, b.y()), b, pen);
 }
 
-// The point of r that a port point (in the node's own coordinates) chooses: the middle of a
-// side near the port, else the centre.
+// For a line the file gives no route (an older save): the point of r that a port point
+// chooses, the middle of a side near the port, else the centre.
 QPointF portPoint(const QRectF &r, const QPointF &port)
 {
     const double w = r.width();
@@ -95,32 +95,72 @@ void DiagramScene::displayUseCases(const RhapsodySubsystem::Ptr &subsystem)
     qDebug() << "Displaying use cases for:" << subsystem->name << "with" << subsystem->useCases.size()
              << "use cases," << subsystem->actors.size() << "actors";
 
-    RhapsodyDiagram::Ptr diagram;
-    for (const RhapsodyDiagram::Ptr &candidate : subsystem->diagrams) {
-        if (candidate && candidate->diagramType == DiagramType::UseCase && !candidate->items.isEmpty()) {
-            diagram = candidate;
-            break;
-        }
+    QSet<QString> wanted;
+    for (const RhapsodyActor::Ptr &actor : subsystem->actors) {
+        if (actor)
+            wanted << actor->guid << unprefixedGuid(actor->guid);
     }
+    for (const RhapsodyUseCase::Ptr &useCase : subsystem->useCases) {
+        if (useCase)
+            wanted << useCase->guid << unprefixedGuid(useCase->guid);
+    }
+    wanted.remove(QString());
+
+    // Each element takes its place from the first use case diagram of the package that draws
+    // it. Places of different diagrams are in different drawings: each diagram's group keeps
+    // its own arrangement and is moved clear of the groups placed before it.
     QHash<QString, QRectF> layout;
-    if (diagram) {
-        for (const DiagramItem &item : diagram->items) {
+    QHash<QString, const RhapsodyDiagram *> placedBy;
+    QList<RhapsodyDiagram::Ptr> placing;
+    QList<QRectF> placedRects;
+    QRectF taken;
+    bool hasGeometry = false;
+    for (const RhapsodyDiagram::Ptr &candidate : subsystem->diagrams) {
+        if (!candidate || candidate->diagramType != DiagramType::UseCase)
+            continue;
+        QHash<QString, QRectF> group;
+        QRectF groupBounds;
+        for (const DiagramItem &item : candidate->items) {
             if (item.modelGuid.isEmpty() || !(item.rect.width() > 0 && item.rect.height() > 0))
                 continue;
-            layout.insert(item.modelGuid, item.rect);
-            const QString bare = unprefixedGuid(item.modelGuid);
-            if (!bare.isEmpty())
-                layout.insert(bare, item.rect);
+            hasGeometry = true;
+            const QString key = unprefixedGuid(item.modelGuid).isEmpty() ? item.modelGuid
+                                                                         : unprefixedGuid(item.modelGuid);
+            if (!(wanted.contains(item.modelGuid) || wanted.contains(key)) || layout.contains(key)
+                || group.contains(key))
+                continue;
+            group.insert(key, item.rect);
+            groupBounds = groupBounds.united(item.rect);
         }
+        if (group.isEmpty())
+            continue;
+        const auto overlaps = [&] {
+            for (const QRectF &mine : std::as_const(group)) {
+                for (const QRectF &placed : std::as_const(placedRects)) {
+                    if (mine.adjusted(-20, -20, 20, 20).intersects(placed))
+                        return true;
+                }
+            }
+            return false;
+        };
+        QPointF shift;
+        if (overlaps())
+            shift = QPointF(taken.right() + 80 - groupBounds.left(), 0);
+        for (auto it = group.cbegin(); it != group.cend(); ++it) {
+            layout.insert(it.key(), it.value().translated(shift));
+            placedBy.insert(it.key(), candidate.get());
+            placedRects.append(it.value().translated(shift));
+        }
+        taken = taken.united(groupBounds.translated(shift));
+        placing.append(candidate);
     }
-    const bool hasGeometry = !layout.isEmpty();
-
     auto placement = [&](const QString &guid, QRectF &rect) {
         rect = lookupLayoutRect(layout, guid);
         return hasGeometry && rect.width() > 0 && rect.height() > 0;
     };
 
     QList<ActorItem *> actors;
+    QList<QGraphicsItem *> unplaced;
     for (const RhapsodyActor::Ptr &actor : subsystem->actors) {
         if (!actor)
             continue;
@@ -129,6 +169,8 @@ void DiagramScene::displayUseCases(const RhapsodySubsystem::Ptr &subsystem)
         ActorItem *item = createActorItem(actor, placed ? rect.topLeft() : QPointF(0, 0));
         if (placed)
             item->setSize(rect);
+        else
+            unplaced.append(item);
         actors.append(item);
     }
     QList<UseCaseItem *> useCases;
@@ -137,19 +179,34 @@ void DiagramScene::displayUseCases(const RhapsodySubsystem::Ptr &subsystem)
             continue;
         QRectF rect;
         const bool placed = placement(useCase->guid, rect);
-        useCases.append(createUseCaseItem(useCase, placed ? rect.topLeft() : QPointF(0, 0)));
+        UseCaseItem *item = createUseCaseItem(useCase, placed ? rect.topLeft() : QPointF(0, 0));
+        // At the size the diagram draws it, so ellipses drawn side by side stay apart.
+        if (placed)
+            item->setSize(rect);
+        else
+            unplaced.append(item);
+        useCases.append(item);
     }
 
     if (!hasGeometry) {
         if (!actors.isEmpty() || !useCases.isEmpty())
             layoutUseCaseItems(actors, useCases);
     } else {
+        // Elements no diagram draws go in a row below the drawn ones, where they cover nothing.
+        double x = taken.left();
+        const double y = taken.bottom() + 60;
+        for (QGraphicsItem *item : std::as_const(unplaced)) {
+            item->setPos(x, y);
+            x += item->boundingRect().width() + 40;
+        }
         setSceneRect(itemsBoundingRect().adjusted(-30, -30, 30, 30));
     }
 
-    if (diagram && !diagram->connections.isEmpty())
-        drawDiagramConnections(diagram);
-    else
+    bool drewLines = false;
+    QSet<QString> drawnLines;
+    for (const RhapsodyDiagram::Ptr &diagram : std::as_const(placing))
+        drewLines = drawPlacedConnections(diagram, placedBy, drawnLines) || drewLines;
+    if (!drewLines)
         drawUseCaseAssociations(subsystem);
 }
 
@@ -214,24 +271,57 @@ void DiagramScene::layoutUseCaseItems(const QList<ActorItem *> &actors, const QL
 
 void DiagramScene::drawDiagramConnections(const RhapsodyDiagram::Ptr &diagram)
 {
+    QSet<QString> drawnLines;
+    drawPlacedConnections(diagram, {}, drawnLines);
+}
+
+bool DiagramScene::drawPlacedConnections(const RhapsodyDiagram::Ptr &diagram,
+                                         const QHash<QString, const RhapsodyDiagram *> &placedBy,
+                                         QSet<QString> &drawnLines)
+{
     if (!diagram)
-        return;
+        return false;
     QHash<QString, QGraphicsItem *> nodes;
+    QHash<QString, QRectF> fileRects;
+    QHash<QString, bool> placedHere;
     for (const DiagramItem &node : diagram->items) {
-        if (ActorItem *actor = m_actorItems.value(node.modelGuid))
-            nodes.insert(node.id, actor);
-        else if (UseCaseItem *useCase = m_useCaseItems.value(node.modelGuid))
-            nodes.insert(node.id, useCase);
+        QGraphicsItem *shown = m_actorItems.value(node.modelGuid);
+        if (!shown)
+            shown = m_useCaseItems.value(node.modelGuid);
+        if (!shown)
+            continue;
+        nodes.insert(node.id, shown);
+        fileRects.insert(node.id, node.rect);
+        const QString key = unprefixedGuid(node.modelGuid).isEmpty() ? node.modelGuid : unprefixedGuid(node.modelGuid);
+        placedHere.insert(node.id, placedBy.isEmpty() || placedBy.value(key) == diagram.get());
     }
     const QPen pen = linePen(Qt::black, Qt::SolidLine);
+    bool drew = false;
     for (const DiagramConnection &connection : diagram->connections) {
+        if (!drawsLineKind(connection))
+            continue;
         QGraphicsItem *s = nodes.value(connection.sourceId);
         QGraphicsItem *t = nodes.value(connection.targetId);
         if (!s || !t)
             continue;
+        // A line two diagrams draw is shown once.
+        if (!connection.modelGuid.isEmpty() && drawnLines.contains(connection.modelGuid))
+            continue;
+        drawnLines.insert(connection.modelGuid);
+        drew = true;
+        QList<QPointF> route = followedRoute(connection, fileRects.value(connection.sourceId), s,
+                                             fileRects.value(connection.targetId), t);
+        // Bends are in the drawing of the diagram that placed both ends; else only the ends.
+        if (route.size() > 2 && !(placedHere.value(connection.sourceId) && placedHere.value(connection.targetId)))
+            route = {route.first(), route.last()};
         // Generalisations, include and extend dependencies keep their own look.
         if (!connection.arrowHead.isEmpty()) {
-            drawKindLine(connection, s, t, true);
+            drawKindLine(connection, s, t, true, route);
+            continue;
+        }
+        if (route.size() >= 2) {
+            for (qsizetype i = 0; i + 1 < route.size(); ++i)
+                addLowLine(this, route.at(i), route.at(i + 1), pen);
             continue;
         }
         const QRectF r1 = s->sceneBoundingRect();
@@ -247,6 +337,7 @@ void DiagramScene::drawDiagramConnections(const RhapsodyDiagram::Ptr &diagram)
         else
             addLowLine(this, start, end, pen);
     }
+    return drew;
 }
 
 void DiagramScene::drawUseCaseAssociations(const RhapsodySubsystem::Ptr &subsystem)

@@ -506,8 +506,17 @@ void DiagramScene::drawDiagramLines(const RhapsodyDiagram::Ptr &diagram)
         fileRects.insert(bare(item.id), item.rect);
     }
 
+    QSet<QString> lineIds;
+    for (const DiagramConnection &connection : diagram->connections)
+        lineIds.insert(bare(connection.id));
     int drawn = 0;
+    int onLines = 0;
     for (const DiagramConnection &connection : diagram->connections) {
+        // A line ending on another line (a flow on a connector, an anchor on a line) is left out.
+        if (lineIds.contains(bare(connection.sourceId)) || lineIds.contains(bare(connection.targetId))) {
+            ++onLines;
+            continue;
+        }
         if (!drawsLineKind(connection))
             continue;
         QGraphicsItem *source = nodes.value(bare(connection.sourceId));
@@ -540,6 +549,8 @@ void DiagramScene::drawDiagramLines(const RhapsodyDiagram::Ptr &diagram)
     }
     if (drawn > 0)
         qDebug() << "  Drew" << drawn << "lines of diagram" << diagram->name;
+    if (onLines > 0)
+        qDebug() << "  Left out" << onLines << "lines of diagram" << diagram->name << "that end on another line";
 }
 
 void DiagramScene::drawDiagramAssociation(const DiagramConnection &connection, QGraphicsItem *source,

@@ -4,3 +4,7 @@ list(APPEND QUILLMAR_VIEW_SOURCES
     src/qt6/quillmar/view/DiagramSceneRouting.cpp)
 
 quillmar_test(tst_connections SOURCES tests/view/tst_connections.cpp LIBS quillmar_view)
+# Dependency, generalisation and containment lines of a project in Rhapsody's file layout,
+# requirement boxes at their ends.
+quillmar_test(tst_relationlines SOURCES tests/view/tst_relationlines.cpp tests/view/ScenePicture.h
+    LIBS quillmar_view quillmar_import)

@@ -1072,6 +1072,7 @@ void TestJsonExporter::diagramsAndComments()
     message.points = {QPointF(0, 0), QPointF(1e6, -1e-3)};
     message.arrowHead = QStringLiteral("open");
     message.label = QStringLiteral("ready");
+    message.stereotypeHidden = true;
     blocks->addConnection(message);
     blocks->addConnection(DiagramConnection());
     package->addDiagram(blocks);
@@ -1158,6 +1159,7 @@ void TestJsonExporter::diagramsAndComments()
     QCOMPARE(c.points, message.points);
     QCOMPARE(c.arrowHead, message.arrowHead);
     QCOMPARE(c.label, message.label);
+    QCOMPARE(c.stereotypeHidden, true);
     QCOMPARE(reread->diagrams.at(1)->diagramType, DiagramType::InternalBlock);
 
     // Written again, the file is the same.

@@ -341,12 +341,21 @@ void TestRhapsodyXmlParser::stereotypeRefs_data()
                                             << QStringList{};
     QTest::newRow("bare empty name") << QByteArray("<Stereotypes><_hname></_hname></Stereotypes>")
                                      << QStringList{""};
+    // A short handle names a stereotype of the same file by its id: the index knows its name.
+    QTest::newRow("short handle") << QByteArray(
+        "<Stereotypes><IRPYRawContainer><IHandle><_hm2Class>IStereotype</_hm2Class><_hid>GUID 5e1</_hid>"
+        "</IHandle><IHandle><_hname>key</_hname></IHandle></IRPYRawContainer></Stereotypes>")
+                                  << QStringList{"Usage", "key"};
+    QTest::newRow("short handle the index lacks") << QByteArray(
+        "<Stereotypes><IHandle><_hm2Class>IStereotype</_hm2Class><_hid>GUID 5e2</_hid></IHandle></Stereotypes>")
+                                                  << QStringList{};
 }
 
 void TestRhapsodyXmlParser::stereotypeRefs()
 {
     QFETCH(QByteArray, xml);
     QFETCH(QStringList, expected);
+    GuidIndex::instance().addEntry("5e1", "IStereotype", "Usage", "f.sbsx");
     Snippet s(xml);
     QCOMPARE(m_parser.parseStereotypeRefs(s.xml), expected);
     QVERIFY(s.endedOn("Stereotypes"));
@@ -803,9 +812,16 @@ void TestRhapsodyXmlParser::dependency_data()
         "<Stereotypes><IHandle><_hname>Usage</_hname></IHandle><IHandle><_hname>Second</_hname></IHandle></Stereotypes>")
                                        << "Target" << "t" << "Usage";
     QTest::newRow("no dependsOn") << QByteArray("<_name>own</_name>") << "own" << "" << "";
+    // A short handle (id only) keeps the dependency's own name, mostly its supplier's, unless
+    // the index names the element.
     QTest::newRow("handle without name") << QByteArray(
         "<_name>own</_name><_dependsOn><IHandle><_hid>t</_hid></IHandle></_dependsOn>")
-                                         << "" << "t" << "";
+                                         << "own" << "t" << "";
+    QTest::newRow("short handles named by the index") << QByteArray(
+        "<_name>own</_name><_dependsOn><INObjectHandle><_hm2Class>IClass</_hm2Class><_hid>GUID known</_hid>"
+        "</INObjectHandle></_dependsOn><Stereotypes><IRPYRawContainer><IHandle><_hm2Class>IStereotype"
+        "</_hm2Class><_hid>GUID 5e1</_hid></IHandle></IRPYRawContainer></Stereotypes>")
+                                                      << "Indexed" << "GUID known" << "Usage";
     QTest::newRow("name after handle") << QByteArray(
         "<_dependsOn><IHandle><_hname>Target</_hname></IHandle></_dependsOn><_name>own</_name>")
                                        << "own" << "" << "";
@@ -817,6 +833,8 @@ void TestRhapsodyXmlParser::dependency()
     QFETCH(QString, targetName);
     QFETCH(QString, targetGuid);
     QFETCH(QString, stereotype);
+    GuidIndex::instance().addEntry("known", "IClass", "Indexed", "f.sbsx");
+    GuidIndex::instance().addEntry("5e1", "IStereotype", "Usage", "f.sbsx");
     Snippet s("<IDependency><_id>d</_id><_dependent><IHandle><_hid>src</_hid></IHandle></_dependent>"
               + children + "</IDependency>");
     const auto dependency = m_parser.parseDependency(s.xml);

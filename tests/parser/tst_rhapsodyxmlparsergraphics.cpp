@@ -66,6 +66,8 @@ private slots:
     void lineStyle();
     void ports_data();
     void ports();
+    void lineKindsAndLabels_data();
+    void lineKindsAndLabels();
     void ownTagInsideUnhandledChild();
     void valueWithElementsStopsReader();
 
@@ -697,6 +699,104 @@ void TestRhapsodyXmlParserGraphics::messageLabelsAndDrops()
     for (const auto &connection : std::as_const(diagram->connections))
         labels << connection.id + "=" + connection.label;
     QCOMPARE(labels, (QStringList{"m1=start()", "m2=2.", "m3="}));
+}
+
+namespace {
+
+// A line record in the shape of the files: the parts each row does not set are as Rhapsody
+// writes them for a line without texts.
+QByteArray lineRecord(const QByteArray &tag, const QByteArray &type, const QByteArray &metaclass,
+                      const QByteArray &name, const QByteArray &rpn, const QByteArray &flags)
+{
+    auto text = [](const QByteArray &slot, const QByteArray &str) {
+        return "<" + slot + " type=\"p\"><CGIText type=\"e\">"
+               + (str.isNull() ? QByteArray() : "<m_str type=\"a\">" + str + "</m_str>")
+               + "<m_style type=\"a\">Arial; 10 0 0 0 1 </m_style></CGIText></" + slot + ">";
+    };
+    return "<" + tag + " type=\"e\"><_id type=\"a\">GUID l1</_id>"
+           + (type.isNull() ? QByteArray() : "<m_type type=\"a\">" + type + "</m_type>")
+           + "<m_pModelObject type=\"r\"><IHandle type=\"e\">"
+           + (metaclass.isNull() ? QByteArray() : "<_hm2Class type=\"a\">" + metaclass + "</_hm2Class><_hid type=\"a\">GUID m1</_hid>")
+           + "</IHandle></m_pModelObject><m_pParent type=\"s\"></m_pParent>" + text("m_name", name)
+           + "<m_drawBehavior type=\"a\">4104</m_drawBehavior>"
+             "<m_pSource type=\"s\">GUID a</m_pSource><m_sourceType type=\"a\">'F'</m_sourceType>"
+             "<m_pTarget type=\"s\">GUID b</m_pTarget><m_targetType type=\"a\">'T'</m_targetType>"
+             "<m_direction type=\"a\">' '</m_direction>"
+           + text("m_rpn", rpn)
+           + "<m_anglePoint1 type=\"a\">0 0 </m_anglePoint1><m_anglePoint2 type=\"a\">0 0 </m_anglePoint2>"
+             "<m_line_style type=\"a\">0</m_line_style><m_SourcePort type=\"a\">10 20 </m_SourcePort>"
+             "<m_TargetPort type=\"a\">30 40 </m_TargetPort>"
+           + flags + "</" + tag + ">";
+}
+
+} // namespace
+
+void TestRhapsodyXmlParserGraphics::lineKindsAndLabels_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QString>("arrowHead");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("stereotypeHidden");
+    const QByteArray shown = "<m_ShowName type=\"a\">0</m_ShowName><m_ShowStereotype type=\"a\">1</m_ShowStereotype>";
+    // Dependencies and generalisations share one record: m_type tells them apart.
+    QTest::newRow("dependency") << lineRecord("CGIInheritance", "128", "IDependency", "Check Badge", "include", shown)
+                                << "dependency" << "«include»" << false;
+    QTest::newRow("generalisation") << lineRecord("CGIInheritance", "103", "IGeneralization", {}, {}, shown)
+                                    << "inheritance" << "" << false;
+    QTest::newRow("generalisation with a stereotype")
+        << lineRecord("CGIInheritance", "103", "IGeneralization", {}, "Realization", shown) << "inheritance"
+        << "«Realization»" << false;
+    QTest::newRow("dependency whose element was deleted")
+        << lineRecord("CGIInheritance", "128", {}, {}, {}, shown) << "dependency" << "" << false;
+    QTest::newRow("no type, dependency element")
+        << lineRecord("CGIInheritance", {}, "IDependency", {}, "derive", {}) << "dependency" << "«derive»" << false;
+    QTest::newRow("no type, generalisation element")
+        << lineRecord("CGIInheritance", {}, "IGeneralization", {}, {}, {}) << "inheritance" << "" << false;
+    QTest::newRow("dependency record") << lineRecord("CGIDependency", {}, "IDependency", {}, "extend", {})
+                                       << "dependency" << "«extend»" << false;
+    // What the line shows follows its flags: the stereotype unless hidden, the name only when shown.
+    QTest::newRow("stereotype hidden")
+        << lineRecord("CGIInheritance", "128", "IDependency", "Sensor", "Usage",
+                      "<m_ShowName type=\"a\">0</m_ShowName><m_ShowStereotype type=\"a\">0</m_ShowStereotype>")
+        << "dependency" << "" << true;
+    QTest::newRow("name instead of stereotype")
+        << lineRecord("CGIInheritance", "128", "IDependency", "Sensor", "Usage",
+                      "<m_ShowName type=\"a\">1</m_ShowName><m_ShowStereotype type=\"a\">0</m_ShowStereotype>")
+        << "dependency" << "Sensor" << true;
+    QTest::newRow("name and stereotype")
+        << lineRecord("CGIInheritance", "128", "IDependency", "Sensor", "Usage",
+                      "<m_ShowName type=\"a\">1</m_ShowName><m_ShowStereotype type=\"a\">1</m_ShowStereotype>")
+        << "dependency" << "«Usage»\nSensor" << false;
+    QTest::newRow("containment") << lineRecord("CGIContainArrow", "204", {}, {}, {}, {}) << "containment" << ""
+                                 << false;
+}
+
+void TestRhapsodyXmlParserGraphics::lineKindsAndLabels()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QString, arrowHead);
+    QFETCH(QString, label);
+    QFETCH(bool, stereotypeHidden);
+    const QString path = m_dir.filePath("lines.sbsx");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<RhapsodyArchive><RHAPSODY-MODEL><ISubsystem><_id>GUID p</_id><_name>P</_name></ISubsystem>"
+               "<IDiagram><_id>GUID d</_id><_name>D</_name></IDiagram>"
+               "<CGIClassChart><_id>GUID c</_id><m_pModelObject><IHandle><_hid>GUID d</_hid></IHandle></m_pModelObject>"
+               "<AggregatesList><value>GUID l1</value></AggregatesList></CGIClassChart>"
+               + record + "</RHAPSODY-MODEL></RhapsodyArchive>");
+    file.close();
+    RhapsodySubsystem::Ptr package;
+    QVERIFY(m_parser.parsePackageFile(path, package).success);
+    QCOMPARE(package->diagrams.size(), 1);
+    const QList<DiagramConnection> &lines = package->diagrams.first()->connections;
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().id, QString("l1"));
+    QCOMPARE(lines.first().sourceId, QString("a"));
+    QCOMPARE(lines.first().targetId, QString("b"));
+    QCOMPARE(lines.first().arrowHead, arrowHead);
+    QCOMPARE(lines.first().label, label);
+    QCOMPARE(lines.first().stereotypeHidden, stereotypeHidden);
 }
 
 void TestRhapsodyXmlParserGraphics::sequenceDiagramInPackageFile()

@@ -304,7 +304,8 @@ bool readConnection(const QJsonValue &value, DiagramConnection &connection, QStr
                     && r.integer("graphicType", connection.graphicType)
                     && r.onePoint("sourcePort", connection.sourcePort)
                     && r.onePoint("targetPort", connection.targetPort)
-                    && r.points("bends", connection.bends);
+                    && r.points("bends", connection.bends)
+                    && r.flag("stereotypeHidden", connection.stereotypeHidden);
     problem = r.problem;
     return ok;
 }
@@ -402,6 +403,7 @@ QJsonObject toJson(const RhapsodyDiagram &diagram, bool includeGuids, bool inclu
             entry.insert(QStringLiteral("points"), pointArray(connection.points));
         addText(entry, "arrowHead", connection.arrowHead);
         addText(entry, "label", connection.label);
+        addTrue(entry, "stereotypeHidden", connection.stereotypeHidden);
         if (connection.graphicType != 0)
             entry.insert(QStringLiteral("graphicType"), connection.graphicType);
         if (connection.sourcePort)

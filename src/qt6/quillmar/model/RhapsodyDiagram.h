@@ -79,6 +79,8 @@ struct DiagramConnection
     QList<QPointF> points;
     QString arrowHead;
     QString label;
+    // The file hides the line's stereotype: no label is taken from the model element.
+    bool stereotypeHidden = false;
 
     // What the file says of the line's course (DiagramGeometry turns it into route):
     // the record's m_type (e.g. 128 dependency, 103 generalisation); 0 when unknown.

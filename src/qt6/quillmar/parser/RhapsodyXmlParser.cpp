@@ -680,8 +680,13 @@ QStringList RhapsodyXmlParser::parseStereotypeRefs(QXmlStreamReader &xml)
             HandleTexts handle;
             parseHandle(xml, handle.metaclass, handle.name, handle.id, handle.packageName,
                         handle.fileName);
-            if (!handle.name.isEmpty())
-                names.append(handle.name);
+            // A short handle names a stereotype of the same file by its id only; the index
+            // keeps names as the files write them.
+            const QString name = handle.name.isEmpty() && !handle.id.isEmpty()
+                ? decodeEscapes(xml, indexedName(handle.id), true)
+                : handle.name;
+            if (!name.isEmpty())
+                names.append(name);
         } else if (tag == u"_hname") {
             names.append(readText(xml));
         } else {

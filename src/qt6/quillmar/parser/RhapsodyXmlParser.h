@@ -610,7 +610,17 @@ private:
     static QString cleanNoteText(const QString &text);
     static void applyFontStyle(const QString &style, DiagramItem &item, bool withFlags);
     DiagramItem readItem(QXmlStreamReader &xml, ItemKind kind);
-    DiagramConnection readConnection(QXmlStreamReader &xml, bool defaultStyle);
+    // What a line record says of its own kind and of the texts it shows.
+    struct LineFacts
+    {
+        QString metaclass;        // _hm2Class of the model handle
+        QString stereotypeText;   // m_rpn's text
+        QString nameText;         // m_name's text
+        QString showStereotype;   // m_ShowStereotype as written
+        QString showName;         // m_ShowName as written
+    };
+    DiagramConnection readConnection(QXmlStreamReader &xml, bool defaultStyle,
+                                     LineFacts *facts = nullptr);
     // Reads one ISubsystem; one with a fileName (with a _name or without) is a stub, whose
     // file name is returned in stubFileName. Stubs found inside go to m_nestedReferences.
     RhapsodySubsystem::Ptr parseSubsystemAt(QXmlStreamReader &xml, int depth,

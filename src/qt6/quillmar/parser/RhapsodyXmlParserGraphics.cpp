@@ -369,17 +369,30 @@ DiagramItem RhapsodyXmlParser::parseCGIState(QXmlStreamReader &xml)
     return readItem(xml, ItemKind::State);
 }
 
-DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool defaultStyle)
+DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool defaultStyle,
+                                                    LineFacts *facts)
 {
     DiagramConnection connection;
     if (defaultStyle)
         connection.lineStyle = QStringLiteral("straight_arrows");
     QString sourcePort;
     QString targetPort;
+    auto readLabelText = [&](QString &field) {
+        walkSubtree(xml, [&](QStringView name) {
+            if (name != u"m_str")
+                return false;
+            field = readText(xml).trimmed();
+            return true;
+        });
+    };
     const ElementFields fields = strippedIdFields(&connection.id);
     readElement(xml, fields, [&](QStringView tag) {
         if (tag == u"m_pModelObject") {
             walkSubtree(xml, [&](QStringView name) {
+                if (name == u"_hm2Class" && facts) {
+                    facts->metaclass = readText(xml).trimmed();
+                    return true;
+                }
                 if (name != u"_hid")
                     return false;
                 connection.modelGuid = stripGuidPrefix(readText(xml));
@@ -387,26 +400,24 @@ DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool 
             });
         } else if (tag == u"m_name" && defaultStyle) {
             // A transition line's own label text; mostly empty, the model's label is shown.
-            walkSubtree(xml, [&](QStringView name) {
-                if (name != u"m_str")
-                    return false;
-                connection.label = readText(xml).trimmed();
-                return true;
-            });
+            readLabelText(connection.label);
         } else if (tag == u"m_rpn" && defaultStyle) {
             // What a transition line shows, trigger[guard]/action, is written here; a line
             // whose label is empty has no text here either.
             QString text;
-            walkSubtree(xml, [&](QStringView name) {
-                if (name != u"m_str")
-                    return false;
-                text = readText(xml).trimmed();
-                return true;
-            });
+            readLabelText(text);
             // A line break in an action is written as "%0D" and the file's own line break.
             text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
             text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
             connection.label = text;
+        } else if (tag == u"m_name" && facts) {
+            readLabelText(facts->nameText);
+        } else if (tag == u"m_rpn" && facts) {
+            readLabelText(facts->stereotypeText);
+        } else if (tag == u"m_ShowStereotype" && facts) {
+            facts->showStereotype = readText(xml).trimmed();
+        } else if (tag == u"m_ShowName" && facts) {
+            facts->showName = readText(xml).trimmed();
         } else if (tag == u"m_type") {
             connection.graphicType = toIntOrZero(readText(xml));
         } else if (tag == u"m_arrow") {

@@ -444,26 +444,34 @@ bool RhapsodyXmlParser::readChartSymbolOrLine(QXmlStreamReader &xml, QStringView
         return true;
     }
     // The arrow head names the kind of line; an association end keeps none.
-    static const struct
-    {
-        QStringView tag;
-        const char *head;
-    } lineTags[] = {
-        {u"CGIInheritance", "inheritance"},
-        {u"CGIDependency", "dependency"},
-        {u"CGIContainArrow", "containment"},
-    };
-    for (const auto &each : lineTags) {
-        if (tag != each.tag)
-            continue;
-        DiagramConnection connection = readConnection(xml, false);
-        connection.type = tag.toString();
-        connection.arrowHead = QLatin1String(each.head);
-        if (!connection.id.isEmpty())
-            content.diagramConnections.append(connection);
-        return true;
+    const bool inheritanceRecord = tag == u"CGIInheritance";
+    if (!inheritanceRecord && tag != u"CGIDependency" && tag != u"CGIContainArrow")
+        return false;
+    LineFacts facts;
+    DiagramConnection connection = readConnection(xml, false, &facts);
+    connection.type = tag.toString();
+    if (tag == u"CGIContainArrow") {
+        // The target's element holds the source's: the file names the container last.
+        connection.arrowHead = QStringLiteral("containment");
+    } else {
+        // Dependencies and generalisations share one record: its type and model element
+        // tell them apart.
+        const bool dependency = !inheritanceRecord || connection.graphicType == 128
+            || (connection.graphicType != 103 && facts.metaclass == u"IDependency");
+        connection.arrowHead = dependency ? QStringLiteral("dependency") : QStringLiteral("inheritance");
+        // The texts the line shows: its stereotype unless the file hides it, its name only
+        // when the file shows it.
+        QStringList shown;
+        if (facts.showStereotype != u"0" && !facts.stereotypeText.isEmpty())
+            shown.append(QStringLiteral("«%1»").arg(facts.stereotypeText));
+        if (facts.showName == u"1" && !facts.nameText.isEmpty())
+            shown.append(facts.nameText);
+        connection.label = shown.join(QLatin1Char('\n'));
+        connection.stereotypeHidden = facts.showStereotype == u"0";
     }
-    return false;
+    if (!connection.id.isEmpty())
+        content.diagramConnections.append(connection);
+    return true;
 }
 
 RhapsodyStatechart::Ptr RhapsodyXmlParser::readStatechart(QXmlStreamReader &xml,

@@ -395,7 +395,13 @@ RhapsodySubsystem::DependencyInfo RhapsodyXmlParser::parseDependency(QXmlStreamR
             HandleTexts handle;
             if (readHandleChild(xml, handle)) {
                 dependency.targetGuid = handle.id;
-                dependency.targetName = handle.name;
+                // A short handle names an element of the same file by its id only: the
+                // index names it, else the dependency's own name (mostly its supplier's) stays.
+                const QString name = handle.name.isEmpty() && !handle.id.isEmpty()
+                    ? decodeEscapes(xml, indexedName(handle.id), true)
+                    : handle.name;
+                if (!name.isEmpty())
+                    dependency.targetName = name;
             }
         } else if (tag == u"_dependent") {
             HandleTexts handle;

@@ -191,6 +191,7 @@ void DiagramScene::clearScene()
     m_currentSubsystem.reset();
     m_shownClassDiagram.reset();
     m_drawnLinkKeys.clear();
+    m_noteBoxes.clear();
     m_drawnModel.reset();
     setSceneRect(QRectF());
 }

@@ -259,6 +259,9 @@ public:
     RhapsodyDiagram::Ptr m_shownClassDiagram;
     // Pair keys of the links the model passes drew, so a diagram's line is not drawn twice.
     QSet<QString> m_drawnLinkKeys;
+    // The note boxes drawn (requirements among them) by their graphic's id without its
+    // prefix: a diagram's lines may end on them.
+    QHash<QString, QGraphicsItem *> m_noteBoxes;
     // The model elements a drawn diagram can name, indexed once per display: a drag redraws
     // the lines without walking the whole project again.
     struct DrawnModel;

@@ -509,6 +509,9 @@ void DiagramScene::drawDiagramAnnotations(const RhapsodyDiagram::Ptr &diagram)
                                                     std::max(r.height(), note->boundingRect().height() + 10)));
             if (needed != r)
                 frame->setRect(needed);
+            // Requirement boxes are the ends of containment arrows and dependency lines.
+            if (!item.id.isEmpty())
+                m_noteBoxes.insert(unprefixedGuid(item.id).isEmpty() ? item.id : unprefixedGuid(item.id), frame);
             qDebug() << "  Drew annotation:" << text.left(50) << "at" << r;
         } else if (item.kind == kFreeTextKind) {
             if (!hasArea || item.text.isEmpty())

@@ -324,27 +324,6 @@ QPointF borderPoint(QGraphicsItem *item, const QPointF &towards)
     return c + d * std::min(k, 1.0);
 }
 
-// The owner of a package's content: the package or block that holds the element.
-bool holds(const RhapsodyElement::Ptr &owner, const RhapsodyElement::Ptr &part)
-{
-    if (!owner || !part)
-        return false;
-    const RhapsodyElement::Ptr parent = part->parent.lock();
-    if (parent && parent == owner)
-        return true;
-    if (auto package = std::dynamic_pointer_cast<RhapsodySubsystem>(owner)) {
-        for (const RhapsodySubsystem::Ptr &nested : package->subsystems) {
-            if (nested == part)
-                return true;
-        }
-        for (const RhapsodyClass::Ptr &cls : package->classes) {
-            if (cls == part)
-                return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 const DiagramScene::DrawnModel &DiagramScene::drawnModel()
@@ -427,8 +406,6 @@ void DiagramScene::drawKindLine(const DiagramConnection &connection, QGraphicsIt
     }
     if (route.size() < 2)
         return;
-    const QPointF first = route.first();
-    const QPointF second = route.at(1);
     const QPointF last = route.last();
     const QPointF beforeLast = route.at(route.size() - 2);
     auto polyline = [&](const QPen &pen) {
@@ -436,9 +413,39 @@ void DiagramScene::drawKindLine(const DiagramConnection &connection, QGraphicsIt
             addLine(QLineF(route.at(i), route.at(i + 1)), pen)->setZValue(kLineZ);
     };
 
+    // The text a line shows, beside its middle: above a flat stretch, right of a steep one.
+    auto label = [&](const QString &text) {
+        if (text.isEmpty())
+            return;
+        QFont font(QStringLiteral("Sans"), 9);
+        font.setStyle(QFont::StyleItalic);
+        QGraphicsTextItem *item = addText(text, font);
+        item->setDefaultTextColor(Qt::black);
+        const QRectF b = item->boundingRect();
+        // The middle of the route by its length.
+        double half = 0;
+        for (qsizetype i = 0; i + 1 < route.size(); ++i)
+            half += QLineF(route.at(i), route.at(i + 1)).length() / 2;
+        qsizetype i = 0;
+        for (; i + 2 < route.size(); ++i) {
+            const double length = QLineF(route.at(i), route.at(i + 1)).length();
+            if (half <= length)
+                break;
+            half -= length;
+        }
+        const QLineF stretch(route.at(i), route.at(i + 1));
+        const QPointF mid = stretch.length() > 0 ? stretch.pointAt(std::min(1.0, half / stretch.length())) : stretch.p1();
+        if (std::abs(stretch.dx()) >= std::abs(stretch.dy()))
+            item->setPos(mid.x() - b.width() / 2, mid.y() - b.height() - 2);
+        else
+            item->setPos(mid.x() + 6, mid.y() - b.height() / 2);
+        item->setZValue(kLabelZ);
+    };
+
     if (connection.arrowHead == kInheritance) {
         polyline(linePen(Qt::black, 1.5));
         drawInheritanceArrow(last, beforeLast);
+        label(connection.label);
     } else if (connection.arrowHead == kDependency) {
         polyline(linePen(Qt::black, 1.5, Qt::DashLine));
         // Open head at the element depended on.
@@ -450,28 +457,21 @@ void DiagramScene::drawKindLine(const DiagramConnection &connection, QGraphicsIt
             const QPointF side(u.x() * std::cos(r) - u.y() * std::sin(r), u.x() * std::sin(r) + u.y() * std::cos(r));
             addLine(QLineF(last, last + 10 * side), linePen(Qt::black, 1.5))->setZValue(kLineZ);
         }
-        const QString stereotype = drawnModel().dependencyStereotypes.value(bare(connection.modelGuid));
-        if (!stereotype.isEmpty()) {
-            QFont font(QStringLiteral("Sans"), 9);
-            font.setStyle(QFont::StyleItalic);
-            QGraphicsTextItem *label = addText(QStringLiteral("«%1»").arg(stereotype), font);
-            label->setDefaultTextColor(Qt::black);
-            const QRectF b = label->boundingRect();
-            // Beside the line, never across it: above a flat line, right of a steep one.
-            const QPointF mid = (first + last) / 2;
-            if (std::abs(last.x() - first.x()) >= std::abs(last.y() - first.y()))
-                label->setPos(mid.x() - b.width() / 2, mid.y() - b.height() - 2);
-            else
-                label->setPos(mid.x() + 6, mid.y() - b.height() / 2);
-            label->setZValue(kLabelZ);
+        // The stereotype as the line shows it; a line that names none shows the model's.
+        QString text = connection.label;
+        if (text.isEmpty() && !connection.stereotypeHidden) {
+            const QString stereotype = drawnModel().dependencyStereotypes.value(bare(connection.modelGuid));
+            if (!stereotype.isEmpty())
+                text = QStringLiteral("«%1»").arg(stereotype);
         }
+        label(text);
     } else if (connection.arrowHead == kContainment) {
         polyline(linePen(Qt::black, 1.0));
-        // A circled plus at the container's end.
-        const QPointF d = second - first;
+        // A circled plus at the container, the line's target.
+        const QPointF d = beforeLast - last;
         const double length = std::hypot(d.x(), d.y());
-        const QPointF u = length > 0 ? d / length : QPointF(1, 0);
-        const QPointF c = first + 6 * u;
+        const QPointF u = length > 0 ? d / length : QPointF(-1, 0);
+        const QPointF c = last + 6 * u;
         addEllipse(QRectF(c.x() - 6, c.y() - 6, 12, 12), linePen(Qt::black, 1.0), QBrush(Qt::white))->setZValue(kLineZ);
         addLine(QLineF(c.x() - 4, c.y(), c.x() + 4, c.y()), linePen(Qt::black, 1.0))->setZValue(kLineZ);
         addLine(QLineF(c.x(), c.y() - 4, c.x(), c.y() + 4), linePen(Qt::black, 1.0))->setZValue(kLineZ);
@@ -497,6 +497,8 @@ void DiagramScene::drawDiagramLines(const RhapsodyDiagram::Ptr &diagram)
             shown = itemUnder(m_useCaseItems, item.modelGuid);
         if (!shown)
             shown = itemUnder(m_packageItems, item.modelGuid);
+        if (!shown)
+            shown = m_noteBoxes.value(bare(item.id));
         if (!shown)
             continue;
         nodes.insert(bare(item.id), shown);
@@ -540,17 +542,6 @@ void DiagramScene::drawDiagramLines(const RhapsodyDiagram::Ptr &diagram)
                                        route);
                 ++drawn;
                 continue;
-            }
-        } else if (connection.arrowHead == kContainment) {
-            // The circled plus goes to the container, whichever end the file names first.
-            auto element = [&](const QString &guid) -> RhapsodyElement::Ptr {
-                if (auto package = model.packages.value(guid))
-                    return package;
-                return model.classes.value(guid);
-            };
-            if (holds(element(t), element(s)) && !holds(element(s), element(t))) {
-                std::swap(source, target);
-                std::reverse(route.begin(), route.end());
             }
         }
         drawKindLine(connection, source, target, straight, route);
@@ -648,8 +639,9 @@ void DiagramScene::displayProjectDiagram(const RhapsodyDiagram::Ptr &diagram)
     }
     m_shownClassDiagram = diagram;
     m_portSlots.clear();
-    drawDiagramLines(diagram);
+    // Notes first: requirement boxes are ends of the diagram's lines.
     drawDiagramAnnotations(diagram);
+    drawDiagramLines(diagram);
     if (!items().isEmpty())
         setSceneRect(itemsBoundingRect().adjusted(-50, -50, 50, 50));
 }

@@ -147,9 +147,10 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg, const Rhaps
     m_shownClassDiagram = classDiagram;
     drawAssociationLines(pkg);
     drawGeneralizationLines(pkg);
-    drawDiagramLines(classDiagram);
+    // Notes first: requirement boxes are ends of the diagram's lines.
     if (classDiagram)
         drawDiagramAnnotations(classDiagram);
+    drawDiagramLines(classDiagram);
     if (!blocks.isEmpty())
         setSceneRect(itemsBoundingRect().adjusted(-50, -50, 50, 50));
 }

@@ -237,16 +237,6 @@ RhapsodySubsystem::Ptr loadKindsFixture(ProjectLoader &loader)
     return nullptr;
 }
 
-QList<StateItem *> statesNamed(const QGraphicsScene &scene, const QString &name)
-{
-    QList<StateItem *> found;
-    for (StateItem *state : statesOf(scene)) {
-        if (state->m_name == name)
-            found.append(state);
-    }
-    return found;
-}
-
 // The default transition's dot that enters `target`.
 const StateItem *entryDotOf(const DiagramScene &scene, const StateItem *target)
 {

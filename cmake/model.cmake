@@ -48,7 +48,7 @@ quillmar_test(tst_rhapsodytype SOURCES tests/model/tst_rhapsodytype.cpp LIBS qui
 quillmar_test(tst_rhapsodyclass SOURCES tests/model/tst_rhapsodyclass.cpp LIBS quillmar_model)
 quillmar_test(tst_rhapsodydiagram SOURCES tests/model/tst_rhapsodydiagram.cpp LIBS quillmar_model)
 # Places of a diagram's graphics composed from the file's transforms.
-quillmar_test(tst_diagramgeometry SOURCES tests/model/tst_diagramgeometry.cpp LIBS quillmar_model)
+quillmar_test(tst_diagramgeometry SOURCES tests/model/tst_diagramgeometry.cpp tests/GeometrySupport.h LIBS quillmar_model)
 quillmar_test(tst_behaviour SOURCES tests/model/tst_behaviour.cpp LIBS quillmar_model)
 quillmar_test(tst_rhapsodyproject SOURCES tests/model/tst_rhapsodyproject.cpp LIBS quillmar_model)
 quillmar_test(tst_virtualfolder SOURCES tests/model/tst_virtualfolder.cpp LIBS quillmar_model)

@@ -41,7 +41,7 @@ quillmar_test(tst_drawndiagrams
 
 # Diagrams where the file puts them: composed places, routes, the use case view, what is left out.
 quillmar_test(tst_diagramplaces
-    SOURCES tests/ui/tst_diagramplaces.cpp tests/ui/WindowFixtures.h tests/view/ScenePicture.h
+    SOURCES tests/ui/tst_diagramplaces.cpp tests/GeometrySupport.h tests/ui/WindowFixtures.h tests/view/ScenePicture.h
     LIBS quillmar_ui)
 
 quillmar_test(tst_windowroad SOURCES tests/main/tst_windowroad.cpp LIBS quillmar_model)

@@ -5,28 +5,18 @@
 #include "model/JsonDiagrams.h"
 
 #include "TestSupport.h"
+#include "GeometrySupport.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QtTest>
 
 using namespace quillmar;
+using test::box;
+using test::Six;
+using test::through;
 
 namespace {
-
-// The file's six numbers, applied as the file means them: x' = a x + c y + e, y' = b x + d y + f.
-struct Six
-{
-    double a, b, c, d, e, f;
-    QPointF operator()(const QPointF &p) const { return {a * p.x() + c * p.y() + e, b * p.x() + d * p.y() + f}; }
-    QTransform matrix() const { return QTransform(a, b, c, d, e, f); }
-};
-
-QList<QPointF> box(double x0, double y0, double x1, double y1)
-{
-    // Corners in the order items write them: top-left, bottom-left, bottom-right, top-right.
-    return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
-}
 
 DiagramItem item(const QString &id, const QString &parent, const Six *own, const QList<QPointF> &outline,
                  int kind = 0)
@@ -63,24 +53,6 @@ DiagramConnection line(const QString &id, const QString &from, QPointF sourcePor
     return c;
 }
 
-// Bounding box of the outline mapped through a chain of transforms, innermost first.
-QRectF through(const QList<QPointF> &outline, const QList<Six> &chain)
-{
-    QPolygonF mapped;
-    for (QPointF p : outline) {
-        for (const Six &m : chain)
-            p = m(p);
-        mapped << p;
-    }
-    return mapped.boundingRect();
-}
-
-QPointF through(QPointF p, const QList<Six> &chain)
-{
-    for (const Six &m : chain)
-        p = m(p);
-    return p;
-}
 
 bool near(const QRectF &a, const QRectF &b, double tolerance = 1e-6)
 {

@@ -5,6 +5,7 @@
 // over three use case diagrams, a port and an operation box no view draws. Every expected
 // place is worked out here from the transforms the fixture holds.
 
+#include "GeometrySupport.h"
 #include "TestSupport.h"
 #include "view/ScenePicture.h"
 
@@ -31,41 +32,13 @@
 #include <QtTest>
 
 using namespace quillmar;
+using test::box;
+using test::Six;
+using test::through;
 
 namespace {
 
 const QString kProject = test::fixturePath(QStringLiteral("rhapsody/geometry/Geometry.rpyx"));
-
-// The file's six numbers as the file means them: x' = a x + c y + e, y' = b x + d y + f.
-struct Six
-{
-    double a, b, c, d, e, f;
-    QPointF operator()(const QPointF &p) const { return {a * p.x() + c * p.y() + e, b * p.x() + d * p.y() + f}; }
-};
-
-QList<QPointF> box(double x0, double y0, double x1, double y1)
-{
-    return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
-}
-
-// Outline or point mapped through a chain of transforms, innermost first.
-QRectF through(const QList<QPointF> &outline, const QList<Six> &chain)
-{
-    QPolygonF mapped;
-    for (QPointF p : outline) {
-        for (const Six &m : chain)
-            p = m(p);
-        mapped << p;
-    }
-    return mapped.boundingRect();
-}
-
-QPointF through(QPointF p, const QList<Six> &chain)
-{
-    for (const Six &m : chain)
-        p = m(p);
-    return p;
-}
 
 bool near(const QRectF &a, const QRectF &b, double tolerance = 0.01)
 {

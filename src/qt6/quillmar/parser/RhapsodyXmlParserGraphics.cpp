@@ -300,7 +300,8 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
     });
 
     QTransform own;
-    if (readTransform(transform, own))
+    const bool hasTransform = readTransform(transform, own);
+    if (hasTransform)
         item.transform = own;
     // The place of the item alone, in its parent's frame; DiagramGeometry composes it with
     // the parents once the whole file is read.
@@ -321,14 +322,15 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
         return item;
     }
 
-    if (!transform.isEmpty())
-        item.position = transformOffset(transform);
+    if (hasTransform)
+        item.position = QPointF(own.dx(), own.dy());
     if (!outline.isEmpty()) {
         const QPolygonF points = parsePointList(outline);
         item.outline = QList<QPointF>(points.begin(), points.end());
         // The outline's own origin is in the shape's local coordinates: it is scaled and
         // shifted like every other point, never dropped in favour of the offset.
-        item.rect = item.transform.map(QPolygonF(polygonBoundingRect(outline))).boundingRect();
+        item.rect = item.transform.map(points.isEmpty() ? QPolygonF(QRectF(0, 0, 0, 0)) : points)
+                        .boundingRect();
     } else if (!positionOutline.isEmpty() || !pointsText.isEmpty()) {
         // Free shapes and images keep their outline in m_points, as free texts do.
         const QPolygonF points = parsePointList(positionOutline.isEmpty() ? pointsText : positionOutline);

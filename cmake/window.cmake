@@ -44,6 +44,11 @@ quillmar_test(tst_diagramplaces
     SOURCES tests/ui/tst_diagramplaces.cpp tests/GeometrySupport.h tests/ui/WindowFixtures.h tests/view/ScenePicture.h
     LIBS quillmar_ui)
 
+# The status bar's note on each selection: overviews, what a sequence diagram leaves out.
+quillmar_test(tst_statusnotes
+    SOURCES tests/ui/tst_statusnotes.cpp tests/ui/WindowFixtures.h
+    LIBS quillmar_ui)
+
 quillmar_test(tst_windowroad SOURCES tests/main/tst_windowroad.cpp LIBS quillmar_model)
 target_compile_definitions(tst_windowroad PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
 add_dependencies(tst_windowroad quillmar)

@@ -980,12 +980,17 @@ void TestRhapsodyXmlParserGraphics::realShapeSequenceDiagram()
     const QTransform operatorColumn(1, 0, 0, 0.012, 40, 50);
     const QTransform gripperColumn(1, 0, 0, 0.0120265, 220, 50);
     const QTransform controllerColumn(1.25, 0, 0, 0.0120265, 400, 50);
+    // The chart's root comes with them, after them: the frame of the columns, not drawn.
     QStringList heads;
     QList<QPointF> places;
     for (const DiagramItem &item : std::as_const(diagram->items)) {
+        if (item.isFrame)
+            continue;
         heads << item.label;
         places << item.position;
     }
+    QCOMPARE(diagram->items.size(), 4);
+    QVERIFY(diagram->items.last().isFrame);
     QCOMPARE(heads, (QStringList{":Operator", ":Gripper", "ctl:Controller"}));
     QCOMPARE(places, (QList<QPointF>{operatorColumn.map(QPointF(48, 0)), gripperColumn.map(QPointF(48, 0)),
                                      controllerColumn.map(QPointF(48, 0))}));

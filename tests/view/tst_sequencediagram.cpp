@@ -5,6 +5,7 @@
 #include "model/JsonImporter.h"
 #include "parser/ProjectLoader.h"
 #include "view/ExampleDiagrams.h"
+#include "view/FittedText.h"
 #include "view/ItemPainting.h"
 #include "view/ScenePicture.h"
 #include "view/LifelineItem.h"
@@ -104,6 +105,13 @@ private slots:
     void realFileMessagesInTimeOrder();
     void realShapeDiagram_data();
     void realShapeDiagram();
+    void headsAtTheFilesSizes_data();
+    void headsAtTheFilesSizes();
+    void laidOutHeadsStayApart();
+    void timeIntervalIsAMark_data();
+    void timeIntervalIsAMark();
+    void undrawnGraphicsNamed_data();
+    void undrawnGraphicsNamed();
 
 private:
     QTemporaryDir m_home;
@@ -140,7 +148,8 @@ void TestSequenceDiagram::lifelinePositions_data()
     QTest::addColumn<bool>("autoLayout");
     QTest::addColumn<QList<QPointF>>("positions");
     QTest::newRow("auto layout") << true << QList<QPointF>{{100, 50}, {300, 50}, {500, 50}, {700, 50}};
-    QTest::newRow("diagram positions") << false << QList<QPointF>{{40, 10}, {420, 15}, {0, 0}, {0, 0}};
+    // A node with a rectangle stands on it, centred; the others at their positions.
+    QTest::newRow("diagram positions") << false << QList<QPointF>{{100, 10}, {420, 15}, {0, 0}, {0, 0}};
 }
 
 void TestSequenceDiagram::lifelinePositions()
@@ -160,6 +169,9 @@ void TestSequenceDiagram::lifelinePositions()
         QCOMPARE(lifelines.at(i)->pos(), positions.at(i));
         QCOMPARE(lifelines.at(i)->zValue(), 1.0);
     }
+    // The file's width where it gives one, with auto layout off; the name's otherwise.
+    const double nameWidth = std::max(100.0, QFontMetricsF(lifelines.at(0)->m_font).horizontalAdvance(QStringLiteral("Driver")) + 20);
+    QCOMPARE(lifelines.at(0)->m_headWidth, autoLayout ? nameWidth : 120.0);
     QCOMPARE(scene.m_lifelineItems.value(QStringLiteral("b"))->m_name, QStringLiteral("Vehicle"));
     QCOMPARE(scene.m_lifelineItems.value(QStringLiteral("d"))->m_name, QStringLiteral("Object"));
     QCOMPARE(scene.m_lifelineItems.size(), 4);
@@ -488,6 +500,264 @@ void TestSequenceDiagram::realShapeDiagram()
     QCOMPARE(messages.at(3)->m_target->m_name, QStringLiteral("ctl:Controller"));
     if (!throughJson && autoLayout)
         QVERIFY(test::saveScenePicture(scene, QStringLiteral("sequence-diagram-real-shapes.png")));
+}
+
+namespace {
+
+// The dosing fixture: four columns of different widths, long heads, a time interval, an
+// opt fragment with its operand and a reference.
+struct DosingColumn
+{
+    QString head;
+    QTransform transform;
+    double localHeight;
+};
+
+const QList<DosingColumn> &dosingColumns()
+{
+    static const QList<DosingColumn> columns{
+        {QStringLiteral(":Operator"), QTransform(1, 0, 0, 0.012, 40, 50), 50000},
+        {QStringLiteral(":RainAmountSensorController"), QTransform(1, 0, 0, 0.0120265, 190, 50), 49885},
+        {QStringLiteral("dosingPumpCtl:DosingPumpController"), QTransform(1.5, 0, 0, 0.0120265, 330, 50), 49885},
+        {QStringLiteral(":Valve"), QTransform(0.75, 0, 0, 0.0120265, 540, 50), 49885}};
+    return columns;
+}
+
+RhapsodyProject::Ptr loadDosing(ProjectLoader &loader, bool throughJson, QTemporaryDir &out)
+{
+    if (!loader.loadProject(test::fixturePath(QStringLiteral("rhapsody/dosing/Dosing.rpyx"))))
+        return nullptr;
+    RhapsodyProject::Ptr project = loader.project();
+    if (!throughJson)
+        return project;
+    JsonExporter exporter;
+    if (!exporter.exportProject(project, QDir(out.path())))
+        return nullptr;
+    test::resetProcessState();
+    JsonImporter importer;
+    return importer.importProject(out.filePath(QStringLiteral("project.json")));
+}
+
+QRectF headInScene(const LifelineItem *lifeline)
+{
+    return lifeline->mapRectToScene(QRectF(-lifeline->m_headWidth / 2, 0, lifeline->m_headWidth, lifeline->m_headHeight));
+}
+
+} // namespace
+
+void TestSequenceDiagram::headsAtTheFilesSizes_data()
+{
+    QTest::addColumn<bool>("throughJson");
+    QTest::addColumn<bool>("autoLayout");
+    QTest::newRow("imported") << false << true;
+    QTest::newRow("imported, auto layout off") << false << false;
+    QTest::newRow("after a JSON save and open") << true << true;
+}
+
+void TestSequenceDiagram::headsAtTheFilesSizes()
+{
+    QFETCH(bool, throughJson);
+    QFETCH(bool, autoLayout);
+    ProjectLoader loader;
+    QTemporaryDir out;
+    const RhapsodyProject::Ptr project = loadDosing(loader, throughJson, out);
+    QVERIFY(project);
+    const RhapsodyDiagram::Ptr diagram = test::firstDiagram(project, DiagramType::Sequence);
+    QVERIFY(diagram);
+    DiagramScene scene;
+    scene.m_autoLayout = autoLayout;
+    scene.setProject(project);
+    scene.displaySequenceDiagram(diagram);
+
+    const QList<LifelineItem *> lifelines = lifelinesLeftToRight(scene);
+    QCOMPARE(lifelines.size(), dosingColumns().size());
+    for (int i = 0; i < lifelines.size(); ++i) {
+        const DosingColumn &column = dosingColumns().at(i);
+        const QRectF drawn = column.transform.mapRect(QRectF(0, 0, 96, column.localHeight));
+        LifelineItem *lifeline = lifelines.at(i);
+        QCOMPARE(lifeline->m_name, column.head);
+        // The head is the column's top, as wide as the column.
+        const QRectF head = headInScene(lifeline);
+        QVERIFY2(std::abs(head.left() - drawn.left()) < 1 && std::abs(head.right() - drawn.right()) < 1,
+                 qPrintable(column.head));
+        QVERIFY(std::abs(head.top() - drawn.top()) < 1);
+        // The name wraps inside, is cut at the bottom, and is read whole in the tooltip.
+        const QRectF box = lifeline->nameBox();
+        QVERIFY(lifeline->mapRectToScene(box).adjusted(-0.5, -0.5, 0.5, 0.5).intersects(head));
+        QVERIFY(head.contains(lifeline->mapRectToScene(box)));
+        const FittedText fitted = FittedText::fit(column.head, lifeline->m_font, box.width(), box.height());
+        const QFontMetricsF metrics(lifeline->m_font);
+        for (const QString &line : fitted.lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= box.width() + 0.5, qPrintable(line));
+        QVERIFY(metrics.height() * fitted.lines.size() <= box.height() + 0.5);
+        QCOMPARE(lifeline->toolTip(), column.head);
+        QCOMPARE(test::pixelsOutsideBounds(lifeline), 0);
+    }
+    // The long heads do not fit one line of their columns: wrapped, never spilling over.
+    const QRectF narrow = lifelines.at(1)->nameBox();
+    QVERIFY(QFontMetricsF(lifelines.at(1)->m_font).horizontalAdvance(dosingColumns().at(1).head) > narrow.width());
+    QVERIFY(FittedText::fit(dosingColumns().at(1).head, lifelines.at(1)->m_font, narrow.width(), narrow.height())
+                .lines.size() >= 2);
+    // Heads the file keeps apart stay apart.
+    for (int i = 0; i + 1 < lifelines.size(); ++i)
+        QVERIFY(headInScene(lifelines.at(i)).right() < headInScene(lifelines.at(i + 1)).left());
+    if (!throughJson && autoLayout)
+        QVERIFY(test::saveScenePicture(scene, QStringLiteral("sequence-diagram-file-sizes.png")));
+}
+
+void TestSequenceDiagram::laidOutHeadsStayApart()
+{
+    // Nothing placed: a row, each head as wide as its name, none touching the next.
+    auto diagram = makeSequenceDiagram();
+    const QStringList names{QStringLiteral("a"), QStringLiteral(":RainAmountSensorControllerWithAVeryLongName"),
+                            QStringLiteral("b"), QStringLiteral("c:SomewhatLongerClassifierName")};
+    for (int i = 0; i < names.size(); ++i)
+        diagram->addItem(lifelineNode(QString::number(i), names.at(i)));
+    DiagramScene scene;
+    scene.displaySequenceDiagram(diagram);
+    const QList<LifelineItem *> lifelines = lifelinesLeftToRight(scene);
+    QCOMPARE(lifelines.size(), names.size());
+    for (int i = 0; i < lifelines.size(); ++i) {
+        const double advance = QFontMetricsF(lifelines.at(i)->m_font).horizontalAdvance(names.at(i));
+        QCOMPARE(lifelines.at(i)->m_headWidth, std::max(100.0, advance + 20));
+        QCOMPARE(lifelines.at(i)->pos().y(), 50.0);
+        if (i > 0) {
+            QVERIFY(headInScene(lifelines.at(i - 1)).right() < headInScene(lifelines.at(i)).left());
+            QVERIFY(lifelines.at(i)->pos().x() - lifelines.at(i - 1)->pos().x() >= 200);
+        }
+    }
+    QCOMPARE(lifelines.first()->pos().x(), 100.0);
+}
+
+void TestSequenceDiagram::timeIntervalIsAMark_data()
+{
+    QTest::addColumn<bool>("throughJson");
+    QTest::newRow("imported") << false;
+    QTest::newRow("after a JSON save and open") << true;
+}
+
+void TestSequenceDiagram::timeIntervalIsAMark()
+{
+    QFETCH(bool, throughJson);
+    ProjectLoader loader;
+    QTemporaryDir out;
+    const RhapsodyProject::Ptr project = loadDosing(loader, throughJson, out);
+    QVERIFY(project);
+    const RhapsodyDiagram::Ptr diagram = test::firstDiagram(project, DiagramType::Sequence);
+    QVERIFY(diagram);
+    DiagramScene scene;
+    scene.setProject(project);
+    scene.displaySequenceDiagram(diagram);
+
+    QList<MessageItem *> messages;
+    QList<MessageItem *> marks;
+    for (MessageItem *item : messagesTopDown(scene))
+        (item->isTimeInterval() ? marks : messages).append(item);
+    // The messages keep the view's spacing, in the file's numbering; the interval takes no place.
+    const QStringList texts{"1. Start()", "2. ReadRain()", "3. Dose(5, ml)", "4. Open()", "5. Open(OPENED)",
+                            "6. Done()"};
+    QCOMPARE(messages.size(), texts.size());
+    for (int i = 0; i < messages.size(); ++i) {
+        QCOMPARE(messages.at(i)->displayText(), texts.at(i));
+        QCOMPARE(messages.at(i)->m_y, 100.0 + 40 * i);
+    }
+    QCOMPARE(marks.size(), 1);
+    MessageItem *mark = marks.first();
+    QCOMPARE(mark->displayText(), QStringLiteral("doseTime"));
+    QCOMPARE(mark->m_source->m_name, dosingColumns().at(2).head);
+    QVERIFY(!messages.contains(mark));
+
+    // Its ends fall between the same messages as in the file: the file's heights (each port
+    // through its column) mapped onto the view's spacing, in proportion.
+    const QTransform sensor = dosingColumns().at(1).transform;
+    const QTransform pump = dosingColumns().at(2).transform;
+    const QTransform op = dosingColumns().at(0).transform;
+    const QList<double> fileYs{op.map(QPointF(48, 5000)).y(),     sensor.map(QPointF(48, 8315)).y(),
+                               sensor.map(QPointF(48, 14135)).y(), pump.map(QPointF(48, 17461)).y(),
+                               dosingColumns().at(3).transform.map(QPointF(48, 19956)).y(),
+                               pump.map(QPointF(48, 25776)).y()};
+    auto toView = [&](double y) {
+        for (int i = 0; i + 1 < fileYs.size(); ++i) {
+            if (y >= fileYs.at(i) && y <= fileYs.at(i + 1))
+                return 100 + 40 * i + 40 * (y - fileYs.at(i)) / (fileYs.at(i + 1) - fileYs.at(i));
+        }
+        return std::numeric_limits<double>::quiet_NaN();
+    };
+    const double start = toView(pump.map(QPointF(48, 12472)).y());
+    const double end = toView(pump.map(QPointF(48, 23282)).y());
+    QVERIFY(std::abs(mark->m_y - start) < 0.01);
+    QVERIFY(std::abs(mark->m_endY - end) < 0.01);
+    QVERIFY(messages.at(1)->m_y < mark->m_y && mark->m_y < messages.at(2)->m_y);
+    QVERIFY(messages.at(4)->m_y < mark->m_endY && mark->m_endY < messages.at(5)->m_y);
+
+    // An upright stroke beside the lifeline, as far out as the file draws it, ticked at both
+    // ends; no loop back to the lifeline and no arrow head.
+    const QPointF top = mark->m_source->anchorAt(mark->m_y);
+    const QPointF bottom = mark->m_source->anchorAt(mark->m_endY);
+    QCOMPARE(mark->m_markOffset, 30.0);
+    QCOMPARE(mark->path(), QPolygonF({top + QPointF(30, 0), bottom + QPointF(30, 0)}));
+    const auto picture = test::paintItem(mark, false, 60);
+    QVERIFY(picture.alphaAt(top + QPointF(30, (bottom.y() - top.y()) / 2)) > 0);
+    QVERIFY(picture.alphaAt(top + QPointF(30 + MessageItem::IntervalTick - 1, 0)) > 0);
+    QVERIFY(picture.alphaAt(bottom + QPointF(30 - MessageItem::IntervalTick + 1, 0)) > 0);
+    QCOMPARE(picture.alphaAt(bottom + QPointF(10, 0)), 0); // nothing back at the lifeline
+    QCOMPARE(picture.alphaAt(bottom + QPointF(5, -2)), 0);
+    QCOMPARE(test::pixelsOutsideBounds(mark), 0);
+    // The lifelines reach below the mark and the last message.
+    for (LifelineItem *lifeline : itemsOf<LifelineItem>(scene))
+        QCOMPARE(lifeline->m_lineLength, 100.0 + 40 * 5 + 50);
+    if (!throughJson)
+        QVERIFY(test::saveScenePicture(scene, QStringLiteral("sequence-diagram-time-interval.png")));
+}
+
+void TestSequenceDiagram::undrawnGraphicsNamed_data()
+{
+    QTest::addColumn<int>("diagramType");
+    QTest::addColumn<QStringList>("graphics"); // record tag and item kind
+    QTest::addColumn<QString>("note");
+    const int sequence = int(DiagramType::Sequence);
+    QTest::newRow("sequence: what sequences hold besides messages")
+        << sequence
+        << QStringList{"CGIMscColumnCR 1",           "IClassifierRole 2",           "CGIMscInteractionOperator 7",
+                       "CGIMscInteractionOperand 7", "CGIMscInteractionOperand 7", "CGIMscInteractionOccurrence 7",
+                       "CGIMscExecutionOccurrence 7", "CGIMscStopConnector 7",     "CGIAnnotation 3",
+                       "CGIClass 0"}
+        << "Not drawn in this view: 1 activation bar, 1 destruction mark, 1 fragment, 1 note, 2 operands, "
+           "1 reference";
+    QTest::newRow("sequence: lifelines only") << sequence << QStringList{"CGIMscColumnCR 1"} << QString();
+    QTest::newRow("statechart: notes, a free text and a frame")
+        << int(DiagramType::State)
+        << QStringList{"CGIState 6", "CGIConnector 6", "CGIAnnotation 3", "CGIAnnotation 3", "CGIFreeText 4",
+                       "CGIDiagramFrame 7"}
+        << "Not drawn in this view: 1 free text, 2 notes";
+    QTest::newRow("class diagram: the frame is the diagram itself")
+        << int(DiagramType::Class) << QStringList{"CGIClass 0", "CGIDiagramFrame 7", "CGIAnnotation 3"}
+        << QString();
+}
+
+void TestSequenceDiagram::undrawnGraphicsNamed()
+{
+    QFETCH(int, diagramType);
+    QFETCH(QStringList, graphics);
+    QFETCH(QString, note);
+    RhapsodyDiagram diagram;
+    diagram.diagramType = DiagramType(diagramType);
+    // The chart's root never counts, whatever its kind.
+    DiagramItem root;
+    root.id = QStringLiteral("root");
+    root.type = QStringLiteral("CGIBox");
+    root.kind = 5;
+    root.isFrame = true;
+    diagram.addItem(root);
+    for (const QString &graphic : graphics) {
+        DiagramItem item;
+        item.id = QString::number(diagram.items.size());
+        item.type = graphic.section(QLatin1Char(' '), 0, 0);
+        item.kind = graphic.section(QLatin1Char(' '), 1, 1).toInt();
+        item.graphicType = item.type == QLatin1String("CGIAnnotation") ? 90 : 0;
+        diagram.addItem(item);
+    }
+    QCOMPARE(DiagramScene::undrawnGraphicsText(diagram), note);
 }
 
 QTEST_MAIN(TestSequenceDiagram)

@@ -419,6 +419,9 @@ public:
     void readMessagePlace(QXmlStreamReader &xml, MessagePlaces &places);
     // Every lifeline and message drawing below the current element (a chart and its items).
     void readSequenceGraphics(QXmlStreamReader &xml, MessagePlaces &places);
+    // A sequence chart beside its diagram: which graphics it lists, as for the other charts,
+    // and any message drawings nested in it.
+    void readSequenceChart(QXmlStreamReader &xml, PackageFileContent &content);
     // Gives each message the ends and bends its drawing gives and the kind it is drawn as.
     static void placeMessages(RhapsodyDiagram &diagram, const MessagePlaces &places);
     // Gives each lifeline the head the file shows and its column's place, then lays the

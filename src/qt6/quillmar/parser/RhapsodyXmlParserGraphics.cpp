@@ -517,6 +517,10 @@ void applyMessageKind(DiagramConnection &message, const QString &kind)
     } else if (kind == u"CREATE") {
         message.arrowHead = QStringLiteral("closed");
         message.lineStyle = QStringLiteral("dashed");
+    } else if (kind == u"TIME_INTERVAL") {
+        // Not a call: a mark of the time between its two ends.
+        message.arrowHead = QStringLiteral("interval");
+        message.lineStyle = QStringLiteral("solid");
     } else {
         message.arrowHead = QStringLiteral("closed");
         message.lineStyle = QStringLiteral("solid");
@@ -757,6 +761,40 @@ void RhapsodyXmlParser::readSequenceGraphics(QXmlStreamReader &xml, MessagePlace
     });
 }
 
+void RhapsodyXmlParser::readSequenceChart(QXmlStreamReader &xml, PackageFileContent &content)
+{
+    QString chartId;
+    QString modelId;
+    QString rootId;
+    QStringList list;
+    const ElementFields fields{&chartId, nullptr, nullptr, nullptr, &list};
+    readElement(xml, fields, [&](QStringView tag) {
+        if (tag == u"m_pRoot") {
+            rootId = stripGuidPrefix(readText(xml));
+        } else if (tag == u"m_pModelObject") {
+            walkSubtree(xml, [&](QStringView name) {
+                if (name != u"_hid")
+                    return false;
+                modelId = readText(xml);
+                return true;
+            });
+        } else if (isMessageGraphicTag(tag)) {
+            readMessagePlace(xml, content.messagePlaces);
+        } else {
+            // Older drawings nest their message drawings deeper.
+            readSequenceGraphics(xml, content.messagePlaces);
+        }
+        return true;
+    });
+    if (chartId.isEmpty())
+        return;
+    content.chartAggregates.insert(chartId, list);
+    if (!rootId.isEmpty())
+        content.chartRoots.insert(chartId, rootId);
+    if (!modelId.isEmpty())
+        content.chartByDiagram.insert(modelId, chartId);
+}
+
 namespace {
 
 // A lifeline's head as the tool draws it: "role:Class", ":Class", or the role alone.
@@ -809,12 +847,17 @@ void RhapsodyXmlParser::placeLifelines(RhapsodyDiagram &diagram, const MessagePl
         if (known.isEmpty() || it.key() < known)
             columnOfRole.insert(it->roleId, it.key());
     }
+    const auto isLifeline = [](const DiagramItem &item) { return item.kind == 1 || item.kind == 2; };
 
     // Each lifeline is drawn by its role's column: the head the column shows, and the column's
     // place, which the geometry step composes; messages end in these frames.
     QHash<QString, QList<QPointF>> outlineOfRole;
+    QHash<QString, QString> roleOfColumn;
     for (DiagramItem &role : diagram.items) {
-        const auto column = places.columns.constFind(columnOfRole.value(role.id));
+        if (!isLifeline(role))
+            continue;
+        const QString columnId = columnOfRole.value(role.id);
+        const auto column = places.columns.constFind(columnId);
         const bool drawn = column != places.columns.constEnd();
         role.label = drawn && !column->head.isEmpty() ? column->head : composedHead(role, classifierNames);
         if (!drawn)
@@ -823,19 +866,34 @@ void RhapsodyXmlParser::placeLifelines(RhapsodyDiagram &diagram, const MessagePl
         role.graphicType = column->graphicType;
         role.transform = column->transform;
         outlineOfRole.insert(role.id, column->outline);
+        roleOfColumn.insert(columnId, role.id);
+    }
+    // Activation bars and destruction marks stand in their lifeline's column, which the
+    // diagram knows by its role.
+    for (DiagramItem &item : diagram.items) {
+        const auto role = roleOfColumn.constFind(item.parentId);
+        if (!isLifeline(item) && role != roleOfColumn.constEnd())
+            item.parentId = *role;
     }
     DiagramGeometry::layout(diagram);
 
-    // The lifeline's axis runs down the middle of its column, from the column's top; the
-    // messages run along their routes. Lifelines stand left to right.
+    // The lifeline's axis runs down the middle of its column, from the column's top; its head
+    // is as wide as the column. The messages run along their routes. Lifelines stand left to
+    // right, before the diagram's other graphics.
     QList<std::pair<double, qsizetype>> order;
+    QList<qsizetype> others;
     for (qsizetype i = 0; i < diagram.items.size(); ++i) {
         DiagramItem &role = diagram.items[i];
+        if (!isLifeline(role)) {
+            others.append(i);
+            continue;
+        }
         const QList<QPointF> outline = outlineOfRole.value(role.id);
         if (!outline.isEmpty() && role.position.isNull()) {
             const QRectF local = QPolygonF(outline).boundingRect();
             const QPointF axisTop = role.sceneTransform.map(QPointF(local.center().x(), local.top()));
-            role.position = QPointF(axisTop.x(), DiagramGeometry::mappedRect(role.sceneTransform, outline).top());
+            role.rect = DiagramGeometry::mappedRect(role.sceneTransform, outline);
+            role.position = QPointF(axisTop.x(), role.rect.top());
         }
         order.append({role.position.isNull() ? std::numeric_limits<double>::infinity() : role.position.x(), i});
     }
@@ -849,6 +907,8 @@ void RhapsodyXmlParser::placeLifelines(RhapsodyDiagram &diagram, const MessagePl
     sorted.reserve(diagram.items.size());
     for (const auto &entry : std::as_const(order))
         sorted.append(diagram.items.at(entry.second));
+    for (const qsizetype i : std::as_const(others))
+        sorted.append(diagram.items.at(i));
     diagram.items = sorted;
 }
 

@@ -385,7 +385,7 @@ bool RhapsodyXmlParser::readGraphicsElement(QXmlStreamReader &xml, QStringView t
     if (tag == u"CGIMscChart" || isMessageGraphicTag(tag)) {
         // A sequence chart's message drawings, nested in it or beside it.
         if (tag == u"CGIMscChart")
-            readSequenceGraphics(xml, content.messagePlaces);
+            readSequenceChart(xml, content);
         else
             readMessagePlace(xml, content.messagePlaces);
         return true;
@@ -411,6 +411,9 @@ bool RhapsodyXmlParser::readOtherGraphic(QXmlStreamReader &xml, QStringView tag,
         u"CGIFreeShape",      u"CGIImage",         u"CGIActionState",    u"CGINode",
         u"CGIComponent",      u"CGIComponentInstance", u"CGIPartition",  u"CGISwimlaneFrame",
         u"CGIActiveX",        u"CGIMFCCtrl",       u"CGITextBox",        u"CGIButtonArray",
+        // What a sequence diagram holds besides its lifelines and messages.
+        u"CGIMscInteractionOperator", u"CGIMscInteractionOperand", u"CGIMscInteractionOccurrence",
+        u"CGIMscExecutionOccurrence", u"CGIMscStopConnector",
     };
     static const QStringView lineTags[] = {u"CGIObjectLink", u"CGIInformationFlow", u"CGIAnchor"};
     for (const QStringView each : itemTags) {

@@ -758,9 +758,12 @@ void MainWindow::onTreeSelectionChanged(QModelIndex current, QModelIndex previou
             fitDiagram();
         }
     } else if (auto statechart = std::dynamic_pointer_cast<RhapsodyStatechart>(element)) {
-        m_scene->displayStatechart(statechart,
-                                   DiagramScene::diagramOfStatechart(findEnclosingSubsystem(current), statechart));
+        const RhapsodyDiagram::Ptr diagram =
+            DiagramScene::diagramOfStatechart(findEnclosingSubsystem(current), statechart);
+        m_scene->displayStatechart(statechart, diagram);
         fitDiagram();
+        if (diagram)
+            setDiagramStatus(DiagramScene::undrawnGraphicsText(*diagram));
     } else if (auto diagram = std::dynamic_pointer_cast<RhapsodyDiagram>(element)) {
         showDiagram(diagram, findEnclosingSubsystem(current));
     } else if (std::dynamic_pointer_cast<VirtualFolder>(element)) {
@@ -874,6 +877,8 @@ void MainWindow::onElementDoubleClicked(RhapsodyElement::Ptr element)
     if (auto package = std::dynamic_pointer_cast<RhapsodySubsystem>(element)) {
         m_scene->displayPackage(package);
         fitDiagram();
+        // Also when the package is the tree's current item already, so no selection follows.
+        setDiagramStatus(QString());
     }
     const QModelIndex index = m_treeModel->indexForElement(element);
     if (index.isValid()) {
@@ -891,7 +896,8 @@ void MainWindow::showProjectDiagram(const std::function<void()>& draw, const QSt
     }
     draw();
     m_diagramView->updateLogoVisibility();
-    m_statusLabel->setText(status);
+    // The overview's own note: the next selection replaces it like a diagram's.
+    setDiagramStatus(status);
 }
 
 void MainWindow::showDomainDependencies()

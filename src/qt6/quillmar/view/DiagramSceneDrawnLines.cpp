@@ -216,7 +216,6 @@ QString DiagramScene::undrawnGraphicsText(const RhapsodyDiagram &diagram)
         {QStringLiteral("CGIGenericElement"), QStringLiteral("element box|element boxes")},
         {QStringLiteral("CGIPortConnector"), QStringLiteral("port|ports")},
         {QStringLiteral("CGIObjectInstance"), QStringLiteral("part|parts")},
-        {QStringLiteral("CGIDiagramFrame"), QStringLiteral("diagram frame|diagram frames")},
         {QStringLiteral("CGIFreeShape"), QStringLiteral("free shape|free shapes")},
         {QStringLiteral("CGIImage"), QStringLiteral("image|images")},
         {QStringLiteral("CGIActionState"), QStringLiteral("action|actions")},
@@ -228,17 +227,58 @@ QString DiagramScene::undrawnGraphicsText(const RhapsodyDiagram &diagram)
         {QStringLiteral("CGIObjectLink"), QStringLiteral("connector|connectors")},
         {QStringLiteral("CGIInformationFlow"), QStringLiteral("item flow|item flows")},
         {QStringLiteral("CGIAnchor"), QStringLiteral("note anchor|note anchors")},
+        {QStringLiteral("CGIMscInteractionOperator"), QStringLiteral("fragment|fragments")},
+        {QStringLiteral("CGIMscInteractionOperand"), QStringLiteral("operand|operands")},
+        {QStringLiteral("CGIMscInteractionOccurrence"), QStringLiteral("reference|references")},
+        {QStringLiteral("CGIMscExecutionOccurrence"), QStringLiteral("activation bar|activation bars")},
+        {QStringLiteral("CGIMscStopConnector"), QStringLiteral("destruction mark|destruction marks")},
+        // Shapes the sequence and statechart views leave out.
+        {QStringLiteral("CGIAnnotation"), QStringLiteral("note|notes")},
+        {QStringLiteral("CGIFreeText"), QStringLiteral("free text|free texts")},
+        {QStringLiteral("CGIBox"), QStringLiteral("box|boxes")},
+        {QStringLiteral("CGIClass"), QStringLiteral("block|blocks")},
+        {QStringLiteral("CGIPackage"), QStringLiteral("package|packages")},
+        {QStringLiteral("IUseCase"), QStringLiteral("use case|use cases")},
+        {QStringLiteral("IActor"), QStringLiteral("actor|actors")},
+        {QStringLiteral("CGIState"), QStringLiteral("state|states")},
+        {QStringLiteral("CGIConnector"), QStringLiteral("state|states")},
+        {QStringLiteral("IClassifierRole"), QStringLiteral("lifeline|lifelines")},
+    };
+    static const QHash<int, QString> annotations = {
+        {173, QStringLiteral("comment|comments")},
+        {176, QStringLiteral("requirement|requirements")},
+        {177, QStringLiteral("requirement|requirements")},
     };
     QMap<QString, int> counts;
     const auto count = [&](const QString &type, int graphicType) {
-        QString name = type == QLatin1String("CGIGenericElement") ? elementBoxes.value(graphicType) : QString();
+        QString name = type == QLatin1String("CGIGenericElement") ? elementBoxes.value(graphicType)
+            : type == QLatin1String("CGIAnnotation")              ? annotations.value(graphicType)
+                                                                  : QString();
         if (name.isEmpty())
             name = kinds.value(type, type.isEmpty() ? QStringLiteral("other graphic|other graphics")
                                                     : type + QLatin1Char('|') + type);
         ++counts[name];
     };
+    // Besides the graphics no view draws, the sequence view draws only lifelines (and blocks
+    // as lifelines where there are none), the statechart views only states and connectors.
+    const auto leftOut = [&](const DiagramItem &item) {
+        if (item.kind == kGraphicKind)
+            return true;
+        switch (diagram.diagramType) {
+        case DiagramType::Sequence:
+            return item.kind == kNoteKind || item.kind == kFreeTextKind || item.kind == kBoxKind
+                || item.kind == kStateKind;
+        case DiagramType::State:
+            return item.kind != kStateKind;
+        default:
+            return false;
+        }
+    };
     for (const DiagramItem &item : diagram.items) {
-        if (item.kind == kGraphicKind && !item.isFrame)
+        // The chart's root and its frame are the diagram itself, not something in it.
+        if (item.isFrame || item.type == QLatin1String("CGIDiagramFrame"))
+            continue;
+        if (leftOut(item))
             count(item.type, item.graphicType);
     }
     for (const DiagramConnection &connection : diagram.connections) {

@@ -1,5 +1,7 @@
 #include "view/LifelineItem.h"
 
+#include "view/FittedText.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -23,9 +25,16 @@ void LifelineItem::updateGeometry()
 {
     prepareGeometryChange();
     const QFontMetricsF fm(m_font);
-    m_headWidth = std::max(100.0, fm.horizontalAdvance(m_name) + 20);
+    m_headWidth = m_fileWidth > 0 ? m_fileWidth : std::max(100.0, fm.horizontalAdvance(m_name) + 20);
     m_headHeight = fm.height() + 20;
     m_rect = QRectF(-m_headWidth / 2, 0, m_headWidth, m_headHeight + m_lineLength);
+    // A cut name is read in full here.
+    setToolTip(m_name);
+}
+
+QRectF LifelineItem::nameBox() const
+{
+    return QRectF(-m_headWidth / 2, 0, m_headWidth, m_headHeight).adjusted(4, 2, -4, -2);
 }
 
 QPointF LifelineItem::anchorAt(double y) const
@@ -58,7 +67,7 @@ void LifelineItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *opti
     const QRectF head(-m_headWidth / 2, 0, m_headWidth, m_headHeight);
     painter->drawRect(head);
     painter->setFont(m_font);
-    painter->drawText(head, Qt::AlignCenter, m_name);
+    FittedText::draw(painter, nameBox(), m_name);
 
     painter->setPen(QPen(m_lineColor, 1.5, Qt::DashLine));
     painter->drawLine(QPointF(0, m_headHeight), QPointF(0, m_headHeight + m_lineLength));

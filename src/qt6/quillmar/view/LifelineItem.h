@@ -11,7 +11,8 @@
 namespace quillmar {
 
 // A lifeline of a sequence diagram: a head box with the name, centred on the item origin,
-// and a dashed line below it, with optional activation bars.
+// and a dashed line below it, with optional activation bars. Where the file gives the
+// column's width the head takes it, and the name wraps inside, then is cut with "…".
 class LifelineItem : public QGraphicsItem
 {
 public:
@@ -25,6 +26,8 @@ public:
     QPointF anchorAt(double y) const;
     QPointF topAnchor() const;
     void addActivation(double start, double end);
+    // Where the name is written: the head box less a small margin.
+    QRectF nameBox() const;
 
     QString m_name;
     QString m_id;
@@ -32,6 +35,8 @@ public:
     double m_headHeight = 0.0;
     double m_headWidth = 0.0;
     double m_lineLength = 400.0;
+    // The head's width as the file draws it; 0 when the name sizes the head.
+    double m_fileWidth = 0.0;
     QList<QPair<double, double>> m_activations;
     QColor m_fillColor = QColor(255, 255, 230);
     QColor m_lineColor = QColor(Qt::black);

@@ -27,7 +27,7 @@ void MessageItem::updatePosition()
     if (!m_source || !m_target)
         return;
     prepareGeometryChange();
-    m_line = QLineF(m_source->anchorAt(m_y), m_target->anchorAt(m_y));
+    m_line = QLineF(m_source->anchorAt(m_y), m_target->anchorAt(isTimeInterval() ? m_endY : m_y));
 }
 
 QString MessageItem::displayText() const
@@ -42,8 +42,17 @@ bool MessageItem::isSelfMessage() const
     return m_source && m_source == m_target;
 }
 
+bool MessageItem::isTimeInterval() const
+{
+    return m_messageKind == TimeIntervalKind;
+}
+
 QPolygonF MessageItem::path() const
 {
+    if (isTimeInterval()) {
+        const QPointF aside(m_markOffset, 0);
+        return QPolygonF({m_line.p1() + aside, m_line.p2() + aside});
+    }
     if (!isSelfMessage())
         return QPolygonF({m_line.p1(), m_line.p2()});
     const QPointF p = m_line.p1();
@@ -53,6 +62,12 @@ QPolygonF MessageItem::path() const
 
 QPointF MessageItem::labelBaseline(const QString &text) const
 {
+    // A time interval's name stands right of its mark, half way down.
+    if (isTimeInterval()) {
+        const QFontMetricsF metrics(m_font);
+        const QPointF mid = m_line.center() + QPointF(m_markOffset, 0);
+        return QPointF(mid.x() + IntervalTick + 2, mid.y() + (metrics.ascent() - metrics.descent()) / 2);
+    }
     // A self-message's label stands above the loop's upper side.
     if (isSelfMessage())
         return QPointF(m_line.p1().x() + 4, m_line.p1().y() - 5);
@@ -85,6 +100,19 @@ void MessageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
     painter->setPen(pen);
     const QPolygonF line = path();
     painter->drawPolyline(line);
+
+    if (isTimeInterval()) {
+        // A tick across each end: the mark measures, it calls nothing.
+        for (const QPointF &end : line)
+            painter->drawLine(end - QPointF(IntervalTick, 0), end + QPointF(IntervalTick, 0));
+        const QString text = displayText();
+        if (!text.isEmpty()) {
+            painter->setFont(m_font);
+            painter->setPen(Qt::black);
+            painter->drawText(labelBaseline(text), text);
+        }
+        return;
+    }
 
     // The head sits on the last stretch of the line.
     const QPointF p2 = line.constLast();

@@ -25,11 +25,17 @@ public:
     QString displayText() const;
     // A message from a lifeline to itself, drawn as a loop out to the right and back.
     bool isSelfMessage() const;
-    // The drawn line: the two ends, or the loop of a self-message.
+    // A time interval: the time between two heights of one lifeline, not a call.
+    bool isTimeInterval() const;
+    // The drawn line: the two ends, the loop of a self-message, or the upright stroke of a
+    // time interval beside its lifeline.
     QPolygonF path() const;
 
     static constexpr double SelfLoopWidth = 40.0;
     static constexpr double SelfLoopHeight = 20.0;
+    // The kind of a time interval: an upright mark with a tick at each end, no arrow head.
+    static constexpr int TimeIntervalKind = 5;
+    static constexpr double IntervalTick = 6.0;
 
     LifelineItem *m_source = nullptr;
     LifelineItem *m_target = nullptr;
@@ -39,6 +45,10 @@ public:
     QString m_sequenceNumber;
     int m_messageKind = 0;
     QFont m_font;
+    // A time interval's end, in the lifeline's coordinates as m_y, and how far right of the
+    // lifeline its mark stands.
+    double m_endY = 0.0;
+    double m_markOffset = 30.0;
 
 private:
     QPointF labelBaseline(const QString &text) const;

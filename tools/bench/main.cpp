@@ -28,8 +28,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -408,6 +410,41 @@ RhapsodySubsystem::Ptr syntheticPackage(int n)
     return pkg;
 }
 
+// A sequence diagram as the reader leaves it: lifelines on their columns (long names), messages
+// with their places, a time interval every 40 messages.
+RhapsodyDiagram::Ptr syntheticSequence(int lifelines, int messages)
+{
+    auto diagram = std::make_shared<RhapsodyDiagram>();
+    diagram->name = QStringLiteral("Synthetic sequence");
+    diagram->diagramType = DiagramType::Sequence;
+    for (int i = 0; i < lifelines; ++i) {
+        DiagramItem role;
+        role.id = QStringLiteral("role-%1").arg(i);
+        role.kind = 1;
+        role.type = QStringLiteral("IClassifierRole");
+        role.label = QStringLiteral("role%1:RainAmountSensorControllerNumber%1").arg(i);
+        role.rect = QRectF(40 + 150.0 * i, 50, 96 + (i % 3) * 24, 600 + 20.0 * messages);
+        role.position = QPointF(role.rect.center().x(), 50);
+        diagram->addItem(role);
+    }
+    for (int m = 0; m < messages; ++m) {
+        DiagramConnection message;
+        message.id = QStringLiteral("message-%1").arg(m);
+        message.sourceId = QStringLiteral("role-%1").arg(m % lifelines);
+        message.targetId = QStringLiteral("role-%1").arg((m * 7 + 1) % lifelines);
+        message.label = QStringLiteral("%1. message%1(argument)").arg(m + 1);
+        const double y = 100 + 20.0 * m;
+        message.points = {QPointF(0, y), QPointF(10, y)};
+        if (m % 40 == 39) {
+            message.targetId = message.sourceId;
+            message.arrowHead = QStringLiteral("interval");
+            message.points = {QPointF(0, y), QPointF(30, y), QPointF(30, y + 100), QPointF(0, y + 100)};
+        }
+        diagram->addConnection(message);
+    }
+    return diagram;
+}
+
 void printMillis(const char *name, double seconds, const QString &extra)
 {
     std::printf("%-12s %9.3f ms  %s\n", name, seconds * 1e3, qPrintable(extra));
@@ -470,6 +507,23 @@ void runSceneFigures(const RhapsodyProject::Ptr &project, int repeat)
     printMillis("domain-view", domains.seconds,
                 QStringLiteral("domain overview: %1 packages, %2 arrows (target well under 1000 ms)")
                     .arg(scene.m_packageItems.size()).arg(scene.m_domainConnections.size()));
+
+    // Selecting a sequence diagram larger than the largest real ones (about 10 lifelines, 40
+    // messages): the view built, then painted once as the window shows it.
+    const RhapsodyDiagram::Ptr sequence = syntheticSequence(16, 80);
+    const Figure sequenceView = timeBest(repeat, [&] { scene.displaySequenceDiagram(sequence); });
+    const Figure sequencePaint = timeBest(repeat, [&] {
+        const QRectF bounds = scene.itemsBoundingRect();
+        QImage picture(bounds.size().toSize() / 4, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&picture);
+        scene.render(&painter, QRectF(), bounds);
+    });
+    printMillis("sequence-view", sequenceView.seconds,
+                QStringLiteral("sequence diagram of %1 lifelines and %2 messages shown, %3 ms more to paint it "
+                               "(target well under 100 ms)")
+                    .arg(sequence->items.size())
+                    .arg(sequence->connections.size())
+                    .arg(sequencePaint.seconds * 1e3, 0, 'f', 3));
 
     const RhapsodySubsystem::Ptr forcePackage = syntheticPackage(150);
     scene.m_autoLayout = false;

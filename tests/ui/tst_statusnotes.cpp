@@ -1,12 +1,15 @@
 // The status bar's note about what is shown: every selection sets its own, the View menu's
 // overviews included, so no note stays over the next picture; a sequence diagram names what
-// its view leaves out (fixtures/rhapsody/dosing: an opt fragment with its operand and a
-// reference).
+// its view leaves out (fixtures/rhapsody/dosing: an opt fragment with its operand, a
+// reference, an activation bar and a destruction mark).
 
 #include "TestSupport.h"
 
+#include "model/RhapsodyStatechart.h"
+#include "parser/ProjectLoader.h"
 #include "ui/MainWindow.h"
 #include "ui/WindowFixtures.h"
+#include "view/DiagramScene.h"
 #include "view/RhapsodyTreeModel.h"
 
 #include <QAction>
@@ -61,7 +64,8 @@ private slots:
             }
             QFAIL(qPrintable(text));
         };
-        const QString sequenceNote = QStringLiteral("Not drawn in this view: 1 fragment, 1 operand, 1 reference");
+        const QString sequenceNote = QStringLiteral(
+            "Not drawn in this view: 1 activation bar, 1 destruction mark, 1 fragment, 1 operand, 1 reference");
 
         select(QStringLiteral("Dose cycle"));
         QCOMPARE(status->text(), sequenceNote);
@@ -78,6 +82,61 @@ private slots:
         QCOMPARE(status->text(), QStringLiteral("Displaying build sets diagram"));
         select(QStringLiteral("Dosing"));
         QCOMPARE(status->text(), QString());
+    }
+
+    void statechartNamesItsNotes()
+    {
+        // A statechart whose diagram holds a note and a frame, as the tool draws them.
+        ProjectLoader loader;
+        QVERIFY(loader.loadDirectory(test::fixturePath(QStringLiteral("rhapsody/statechart-kinds"))));
+        RhapsodySubsystem::Ptr heating;
+        for (const RhapsodySubsystem::Ptr &package : loader.project()->subsystems) {
+            if (package && package->name == QLatin1String("Heating"))
+                heating = package;
+        }
+        QVERIFY(heating && heating->statecharts.size() == 1);
+        const RhapsodyDiagram::Ptr diagram = DiagramScene::diagramOfStatechart(heating, heating->statecharts.first());
+        QVERIFY(diagram);
+        QCOMPARE(DiagramScene::undrawnGraphicsText(*diagram), QString());
+        DiagramItem note;
+        note.id = QStringLiteral("note-graphic");
+        note.type = QStringLiteral("CGIAnnotation");
+        note.kind = 3;
+        note.graphicType = 90;
+        note.text = QStringLiteral("Heater trips at 90 degrees");
+        note.rect = QRectF(600, 40, 120, 60);
+        diagram->addItem(note);
+        DiagramItem frame;
+        frame.id = QStringLiteral("frame-graphic");
+        frame.type = QStringLiteral("CGIDiagramFrame");
+        frame.kind = 7;
+        frame.graphicType = 203;
+        frame.rect = QRectF(0, 0, 800, 600);
+        diagram->addItem(frame);
+
+        MainWindow window;
+        window.show();
+        QTemporaryDir folder;
+        QVERIFY(test::openThroughJson(window, loader.project(), folder.path()));
+        auto *tree = window.findChild<QTreeView *>(QStringLiteral("projectTree"));
+        auto *model = qobject_cast<RhapsodyTreeModel *>(tree->model());
+        auto *status = window.findChild<QLabel *>(QStringLiteral("statusLabel"));
+        auto select = [&](const std::function<bool(const RhapsodyElement::Ptr &)> &accept) {
+            const RhapsodyElement::Ptr element = test::findInTree(window, accept);
+            QVERIFY(element);
+            tree->setCurrentIndex(model->indexForElement(element));
+        };
+        // The frame is the diagram itself; the note is left out, and said so, from the
+        // statechart and from its diagram.
+        select([](const RhapsodyElement::Ptr &e) { return std::dynamic_pointer_cast<RhapsodyStatechart>(e) != nullptr; });
+        QCOMPARE(status->text(), QStringLiteral("Not drawn in this view: 1 note"));
+        select([](const RhapsodyElement::Ptr &e) { return std::dynamic_pointer_cast<RhapsodySubsystem>(e) != nullptr; });
+        QCOMPARE(status->text(), QString());
+        select([](const RhapsodyElement::Ptr &e) {
+            const auto shown = std::dynamic_pointer_cast<RhapsodyDiagram>(e);
+            return shown && shown->diagramType == DiagramType::State;
+        });
+        QCOMPARE(status->text(), QStringLiteral("Not drawn in this view: 1 note"));
     }
 
 private:

@@ -601,6 +601,34 @@ void TestSequenceDiagram::headsAtTheFilesSizes()
     // Heads the file keeps apart stay apart.
     for (int i = 0; i + 1 < lifelines.size(); ++i)
         QVERIFY(headInScene(lifelines.at(i)).right() < headInScene(lifelines.at(i + 1)).left());
+
+    // What the view leaves out is kept where the file draws it, nested ones through their
+    // parents: the bar and the end mark through their lifelines' columns.
+    const QTransform fragment(1.2, 0, 0, 1.5, -40, -130);
+    const QList<std::pair<QString, QRectF>> records{
+        {QStringLiteral("CGIMscInteractionOperator"), fragment.mapRect(QRectF(290, 240, 240, 80))},
+        {QStringLiteral("CGIMscInteractionOperand"), fragment.mapRect(QRectF(290, 240, 240, 80))},
+        {QStringLiteral("CGIMscInteractionOccurrence"),
+         (QTransform(0.5, 0, 0, 0.2, 300, 280) * fragment).mapRect(QRectF(0, 0, 216, 132))},
+        {QStringLiteral("CGIMscExecutionOccurrence"),
+         (QTransform(0.666667, 0, 0, 138.58, 44, 14135) * dosingColumns().at(2).transform).mapRect(QRectF(0, 0, 12, 36))},
+        {QStringLiteral("CGIMscStopConnector"),
+         (QTransform(1.33333, 0, 0, 83.15, 28, 27439.4) * dosingColumns().at(3).transform).mapRect(QRectF(0, 0, 30, 30))}};
+    for (const auto &[type, expected] : records) {
+        const auto found = std::find_if(diagram->items.cbegin(), diagram->items.cend(),
+                                        [&](const DiagramItem &item) { return item.type == type; });
+        QVERIFY2(found != diagram->items.cend(), qPrintable(type));
+        const QRectF rect = found->rect;
+        QVERIFY2(std::abs(rect.left() - expected.left()) < 1 && std::abs(rect.top() - expected.top()) < 1
+                     && std::abs(rect.right() - expected.right()) < 1 && std::abs(rect.bottom() - expected.bottom()) < 1,
+                 qPrintable(type));
+    }
+    // The bar and the end mark stand on their lifelines' axes.
+    QVERIFY(std::abs(records.at(3).second.center().x() - lifelines.at(2)->pos().x()) < 1);
+    QVERIFY(std::abs(records.at(4).second.center().x() - lifelines.at(3)->pos().x()) < 1);
+    QCOMPARE(DiagramScene::undrawnGraphicsText(*diagram),
+             QStringLiteral("Not drawn in this view: 1 activation bar, 1 destruction mark, 1 fragment, 1 operand, "
+                            "1 reference"));
     if (!throughJson && autoLayout)
         QVERIFY(test::saveScenePicture(scene, QStringLiteral("sequence-diagram-file-sizes.png")));
 }

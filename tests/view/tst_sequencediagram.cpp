@@ -505,7 +505,7 @@ void TestSequenceDiagram::realShapeDiagram()
 namespace {
 
 // The dosing fixture: four columns of different widths, long heads, a time interval, an
-// opt fragment with its operand and a reference.
+// opt fragment with its operand, a reference, an activation bar and an end mark.
 struct DosingColumn
 {
     QString head;
@@ -666,6 +666,7 @@ void TestSequenceDiagram::timeIntervalIsAMark_data()
 
 void TestSequenceDiagram::timeIntervalIsAMark()
 {
+    // (The picture of this diagram is saved by headsAtTheFilesSizes.)
     QFETCH(bool, throughJson);
     ProjectLoader loader;
     QTemporaryDir out;
@@ -734,8 +735,6 @@ void TestSequenceDiagram::timeIntervalIsAMark()
     // The lifelines reach below the mark and the last message.
     for (LifelineItem *lifeline : itemsOf<LifelineItem>(scene))
         QCOMPARE(lifeline->m_lineLength, 100.0 + 40 * 5 + 50);
-    if (!throughJson)
-        QVERIFY(test::saveScenePicture(scene, QStringLiteral("sequence-diagram-time-interval.png")));
 }
 
 void TestSequenceDiagram::undrawnGraphicsNamed_data()

@@ -583,7 +583,6 @@ void TestSequenceDiagram::headsAtTheFilesSizes()
         QVERIFY(std::abs(head.top() - drawn.top()) < 1);
         // The name wraps inside, is cut at the bottom, and is read whole in the tooltip.
         const QRectF box = lifeline->nameBox();
-        QVERIFY(lifeline->mapRectToScene(box).adjusted(-0.5, -0.5, 0.5, 0.5).intersects(head));
         QVERIFY(head.contains(lifeline->mapRectToScene(box)));
         const FittedText fitted = FittedText::fit(column.head, lifeline->m_font, box.width(), box.height());
         const QFontMetricsF metrics(lifeline->m_font);

@@ -135,6 +135,27 @@ bool splitSequence(const QString &normalized, QString &element, QString &bound)
     return !element.isEmpty();
 }
 
+// A sequence, also of sequences, whose bounds are numbers and whose innermost element is
+// a type this parser reads, qualified or not ("sequence<Geo::Point,2>"); a map of qualified
+// types is read as a member's type only.
+bool isReadableSequence(const QString &normalized)
+{
+    constexpr int kDeepest = 32;
+    QString text = normalized;
+    for (int depth = 0; depth < kDeepest; ++depth) {
+        QString element;
+        QString bound;
+        if (!splitSequence(text, element, bound) || (!bound.isEmpty() && !isNumber(bound)))
+            return false;
+        if (!element.startsWith(QLatin1String("sequence<"))) {
+            return isReadableType(element)
+                && !(element.startsWith(QLatin1String("map<")) && element.contains(QLatin1String("::")));
+        }
+        text = element;
+    }
+    return false;
+}
+
 // Sequences that the plain sequence patterns cut short: a template element type or a bound
 // that is a constant's name rather than a number.
 bool needsNestedReading(const QString &element, const QString &bound)
@@ -1226,7 +1247,7 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
         const QString base = normalizeTypeText(m.captured(1));
         // A map is read with qualified arguments only as a member's type.
         const bool qualifiedMap = base.startsWith(QLatin1String("map<")) && base.contains(QLatin1String("::"));
-        if (isReadableType(base) && !qualifiedMap) {
+        if ((isReadableType(base) && !qualifiedMap) || isReadableSequence(base)) {
             td.baseType = base;
             td.name = m.captured(2);
             const QString dims = m.captured(3).remove(QLatin1Char(' '));

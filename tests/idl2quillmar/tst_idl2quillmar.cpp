@@ -832,6 +832,91 @@ private slots:
         }
     }
 
+    void typesInsideTemplatesRoundTrip()
+    {
+        // Structs, enumerations and unions of this module and of another, named inside
+        // sequences, sequences of sequences and arrays of sequences, converted and exported:
+        // each is written with the name and module it is declared with, after its
+        // declaration, the second export is the same, and the files compile.
+        const QString json = newDir();
+        const Run r = run({QStringLiteral("-i"), quillmar::test::fixturePath(QStringLiteral("idl2quillmar/nested")),
+                           QStringLiteral("-o"), json});
+        QCOMPARE(r.exitCode, 0);
+        // Every declaration is read; only the union's own labels give way to its enumeration.
+        const QStringList warnings = r.err.split(QLatin1Char('\n')).filter(QStringLiteral("Warning:"));
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().endsWith(QLatin1String("M.idl: union U: discriminator long and case labels not "
+                                                         "kept (a re-export writes its own enumeration E_U)")),
+                 qPrintable(r.err));
+        const QString idl = newDir();
+        QString exportErrors;
+        QVERIFY(exportIdl(json + QStringLiteral("/project.json"), idl, &exportErrors));
+        QVERIFY2(!exportErrors.contains(QLatin1String("WARN")), qPrintable(exportErrors));
+        const QString m = QString::fromUtf8(readFile(idl + QStringLiteral("/M_PSM.idl")));
+        const QString tree = QString::fromUtf8(readFile(idl + QStringLiteral("/Tree_PSM.idl")));
+
+        // Each declaration, then a line that uses it.
+        const struct
+        {
+            const QString &text;
+            const char *declaration;
+            const char *use;
+        } uses[] = {
+            {m, "   struct C_A\n", "   typedef sequence<C_A> T_ASeq;\n"},
+            {m, "   struct C_A\n", "   typedef sequence<C_A> T_ASeqArr[3];\n"},
+            {m, "   struct C_A\n", "   typedef sequence<C_A, 2> T_ABSeqArr[3];\n"},
+            {m, "   struct C_A\n", "   typedef sequence<sequence<C_A> > T_ASeqSeq;\n"},
+            {m, "   struct C_A\n", "   typedef sequence<sequence<C_A, 2>, 4> T_ABSeqBSeq;\n"},
+            {m, "   struct C_A\n", "   typedef C_A T_AArr[2];\n"},
+            {m, "   enum T_E\n", "   typedef sequence<T_E> T_ESeqArr[2];\n"},
+            {m, "   enum T_E\n", "   typedef T_E T_EArr[2];\n"},
+            {m, "   union T_U switch (E_U)\n", "   typedef sequence<T_U> T_USeqArr[2];\n"},
+            {m, "   union T_U switch (E_U)\n", "   typedef T_U T_UArr[2];\n"},
+            {m, "#include \"Other_PSM.idl\"\n", "   typedef sequence<P_Other_PSM::C_B> T_BSeqArr[2];\n"},
+            {m, "#include \"Other_PSM.idl\"\n", "   typedef sequence<sequence<P_Other_PSM::T_K>, 3> T_KSeqSeq;\n"},
+            {m, "   typedef sequence<C_A> T_ASeqArr[3];\n", "      T_ASeqArr A_arrays;\n"},
+            {m, "   typedef sequence<sequence<C_A> > T_ASeqSeq;\n", "      T_ASeqSeq A_nested;\n"},
+            {m, "   struct C_A\n", "      sequence<sequence<C_A> > A_inPlace;\n"},
+            {m, "#include \"Other_PSM.idl\"\n", "      sequence<sequence<P_Other_PSM::C_B>, 2> A_others;\n"},
+            {m, "   typedef sequence<P_Other_PSM::C_B> T_BSeqArr[2];\n", "      T_BSeqArr A_otherArrays;\n"},
+            // A struct that holds a sequence of itself is declared ahead of the sequence.
+            {tree, "   struct C_Node;\n", "   typedef sequence<C_Node> T_Nodes;\n"},
+            {tree, "   typedef sequence<C_Node> T_Nodes;\n", "   struct C_Node\n"},
+            {tree, "   struct C_Node\n", "   typedef sequence<C_Node> T_NodeArr[2];\n"},
+        };
+        for (const auto &u : uses) {
+            const qsizetype declared = u.text.indexOf(QLatin1String(u.declaration));
+            const qsizetype used = u.text.indexOf(QLatin1String(u.use));
+            QVERIFY2(declared >= 0 && used > declared,
+                     qPrintable(QStringLiteral("%1 before %2 in\n%3").arg(QLatin1String(u.declaration),
+                                                                          QLatin1String(u.use), u.text)));
+        }
+        static const QRegularExpression undeclared(QStringLiteral("\\bT_(?:A|B)\\b"));
+        QVERIFY2(!undeclared.match(m).hasMatch(), qPrintable(m));
+
+        // Exported again from the same project: the same bytes.
+        const QString again = newDir();
+        QVERIFY(exportIdl(json + QStringLiteral("/project.json"), again));
+        const QStringList names = QDir(idl).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
+        QCOMPARE(names, (QStringList{"GVA_Common_PSM.idl", "LDM_Common_PSM.idl", "LDM_Primitive_PSM.idl",
+                                     "M_PSM.idl", "Other_PSM.idl", "Tree_PSM.idl"}));
+        QCOMPARE(QDir(again).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name), names);
+        for (const QString &name : names)
+            QVERIFY2(readFile(QDir(idl).filePath(name)) == readFile(QDir(again).filePath(name)), qPrintable(name));
+
+        if (idlcPath().isEmpty())
+            QSKIP("idlc not found (Debian package cyclonedds-tools)");
+        QTemporaryDir scratch;
+        for (const QString &name : names) {
+            // Cyclone's idlc 0.10 builds no type information for a struct that holds a
+            // sequence of itself (not for the hand-written input either): -t leaves it out.
+            const QStringList options = name == QLatin1String("Tree_PSM.idl") ? QStringList{QStringLiteral("-t")}
+                                                                               : QStringList();
+            const Compiled c = compileIdl(QDir(idl).filePath(name), idl, scratch.path(), options);
+            QVERIFY2(c.exitCode == 0, qPrintable(name + QLatin1Char(' ') + c.output));
+        }
+    }
+
     void reexportDeclaresWhatItRefersTo()
     {
         // Types whose IDL names a re-export declares with another prefix (an enumeration

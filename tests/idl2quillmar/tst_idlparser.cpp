@@ -504,6 +504,50 @@ private slots:
         QCOMPARE(t.comment, QStringLiteral("doc"));
     }
 
+    void arrayTypedefsOfSequences_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("baseType");
+        QTest::addColumn<QString>("arrayDims");
+        QTest::addColumn<QStringList>("warnings");
+
+        QTest::newRow("sequence") << "typedef sequence<A> X[3];" << "sequence<A>" << "[3]" << QStringList();
+        QTest::newRow("bounded, qualified") << "typedef sequence<Geo::Point, 2> X[3];"
+                                            << "sequence<Geo::Point,2>" << "[3]" << QStringList();
+        QTest::newRow("sequence of sequences, qualified")
+            << "typedef sequence<sequence<Geo::Point> > X[2][2];" << "sequence<sequence<Geo::Point>>"
+            << "[2][2]" << QStringList();
+        QTest::newRow("bound named by a constant")
+            << "typedef sequence<sequence<A, MAX_A>, 2> X[3];" << "sequence<sequence<A>,2>" << "[3]"
+            << QStringList{"typedef X: bound MAX_A not kept"};
+        QTest::newRow("map of qualified types")
+            << "typedef sequence<map<Geo::Kind, long> > X[3];" << "" << ""
+            << QStringList{"typedef not read: typedef sequence<map<Geo::Kind, long> > X[3];"};
+    }
+
+    void arrayTypedefsOfSequences()
+    {
+        // Arrays whose element is a sequence keep the sequence whole, the names inside it
+        // with their modules.
+        QFETCH(QString, line);
+        QFETCH(QString, baseType);
+        QFETCH(QString, arrayDims);
+        QFETCH(QStringList, warnings);
+        IdlParser parser;
+        const ParsedModule m = parseText(QStringLiteral("module M\n{\n") + line + QStringLiteral("\n};\n"), &parser);
+        QCOMPARE(parser.warnings(), warnings);
+        if (baseType.isEmpty()) {
+            QVERIFY(m.typedefs.isEmpty());
+            return;
+        }
+        QCOMPARE(m.typedefs.size(), 1);
+        const ParsedTypedef &t = m.typedefs.first();
+        QCOMPARE(t.name, QStringLiteral("X"));
+        QCOMPARE(t.baseType, baseType);
+        QCOMPARE(t.arrayDims, arrayDims);
+        QVERIFY(!t.isSequence);
+    }
+
     void enums_data()
     {
         QTest::addColumn<QString>("text");

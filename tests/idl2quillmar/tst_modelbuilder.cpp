@@ -858,6 +858,121 @@ private slots:
                  QStringLiteral("P_B_PSM::C_Point[2][2]"));
     }
 
+    void typedefTemplatesNameTheirTypes_data()
+    {
+        QTest::addColumn<QString>("typedefLine");
+        QTest::addColumn<QString>("baseType");
+        QTest::addColumn<QString>("declaration");
+        QTest::addColumn<QString>("written");
+
+        QTest::newRow("array of sequences") << "typedef sequence<A> X[3];" << "sequence<C_A>"
+                                            << "sequence<C_A>[3]" << "typedef sequence<C_A> T_X[3];";
+        QTest::newRow("array of bounded sequences")
+            << "typedef sequence<A, 2> X[3];" << "sequence<C_A, 2>" << "sequence<C_A, 2>[3]"
+            << "typedef sequence<C_A, 2> T_X[3];";
+        QTest::newRow("sequence of sequences")
+            << "typedef sequence<sequence<A> > X;" << "sequence<C_A>" << "sequence<sequence<C_A>>"
+            << "typedef sequence<sequence<C_A> > T_X;";
+        QTest::newRow("bounded sequence of bounded sequences")
+            << "typedef sequence<sequence<A, 2>, 4> X;" << "sequence<C_A, 2>"
+            << "sequence<sequence<C_A, 2>, 4>" << "typedef sequence<sequence<C_A, 2>, 4> T_X;";
+        QTest::newRow("array of sequences of sequences")
+            << "typedef sequence<sequence<A> > X[2];" << "sequence<sequence<C_A>>"
+            << "sequence<sequence<C_A>>[2]" << "typedef sequence<sequence<C_A> > T_X[2];";
+        // Enumerations and unions are declared with the name a reference gives them.
+        QTest::newRow("enumeration") << "typedef sequence<E> X[2];" << "sequence<E>" << "sequence<E>[2]"
+                                     << "typedef sequence<T_E> T_X[2];";
+        QTest::newRow("union") << "typedef sequence<U> X[2];" << "sequence<U>" << "sequence<U>[2]"
+                               << "typedef sequence<T_U> T_X[2];";
+        QTest::newRow("other module") << "typedef sequence<Other::B> X[2];" << "sequence<Other::C_B>"
+                                      << "sequence<Other::C_B>[2]"
+                                      << "typedef sequence<P_Other_PSM::C_B> T_X[2];";
+        QTest::newRow("other module, found by name")
+            << "typedef sequence<B> X[2];" << "sequence<Other::C_B>" << "sequence<Other::C_B>[2]"
+            << "typedef sequence<P_Other_PSM::C_B> T_X[2];";
+        QTest::newRow("other module, its path")
+            << "typedef sequence<Outer::Other::B, 2> X[2];" << "sequence<Other::C_B, 2>"
+            << "sequence<Other::C_B, 2>[2]" << "typedef sequence<P_Other_PSM::C_B, 2> T_X[2];";
+        QTest::newRow("other module, nested")
+            << "typedef sequence<sequence<Other::K>, 3> X;" << "sequence<Other::K>"
+            << "sequence<sequence<Other::K>, 3>" << "typedef sequence<sequence<P_Other_PSM::T_K>, 3> T_X;";
+        QTest::newRow("basic type") << "typedef sequence<long> X[2];" << "sequence<long>"
+                                    << "sequence<long>[2]" << "typedef sequence<int32> T_X[2];";
+        QTest::newRow("unknown name") << "typedef sequence<Missing, 2> X[2];" << "sequence<Missing,2>"
+                                      << "sequence<Missing,2>[2]" << "typedef sequence<T_Missing, 2> T_X[2];";
+    }
+
+    void typedefTemplatesNameTheirTypes()
+    {
+        // Each type a typedef names inside its sequences and before its array dimensions
+        // is named as an export declares it, qualified with its module when that is
+        // another one, as a plain typedef base is.
+        QFETCH(QString, typedefLine);
+        QFETCH(QString, baseType);
+        QFETCH(QString, declaration);
+        QFETCH(QString, written);
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(
+            parseTexts({{"m.idl", QStringLiteral("#include \"o.idl\"\nmodule M {\n struct A { long x; };\n"
+                                                 " enum E { E1 };\n union U switch (long) { case 1: long n; };\n"
+                                                 " %1\n};\n").arg(typedefLine)},
+                        {"o.idl", "module Other {\n enum K { K1 };\n struct B { K k; };\n};\n"}}),
+            QStringLiteral("X"));
+        const RhapsodyType::Ptr x = typeNamed(package(project, QStringLiteral("M")), QStringLiteral("X"));
+        QVERIFY(x);
+        QCOMPARE(x->baseType, baseType);
+        QCOMPARE(x->declaration, declaration);
+        QCOMPARE(IdlExporter().generateTypedef(x, 1), QStringLiteral("   ") + written + QStringLiteral("\n\n"));
+    }
+
+    void nestedSequenceMembersNameTheirElement_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("subsystem");
+        QTest::addColumn<QString>("written");
+
+        QTest::newRow("struct") << "sequence<sequence<A> > m;" << "sequence<sequence<C_A>>" << "M"
+                                << "sequence<sequence<C_A> > A_m;";
+        QTest::newRow("bounded, in an array")
+            << "sequence<sequence<A, 2>, 3> m[4];" << "sequence<sequence<C_A, 2>, 3>[4]" << "M"
+            << "sequence<sequence<C_A, 2>, 3> A_m[4];";
+        QTest::newRow("enumeration") << "sequence<sequence<E> > m;" << "sequence<sequence<E>>" << "M"
+                                     << "sequence<sequence<T_E> > A_m;";
+        QTest::newRow("other module") << "sequence<sequence<Other::B>, 2> m;" << "sequence<sequence<C_B>, 2>"
+                                      << "Other" << "sequence<sequence<P_Other_PSM::C_B>, 2> A_m;";
+        QTest::newRow("three deep") << "sequence<sequence<sequence<B> > > m;"
+                                    << "sequence<sequence<sequence<C_B>>>" << "Other"
+                                    << "sequence<sequence<sequence<P_Other_PSM::C_B> > > A_m;";
+        QTest::newRow("basic type") << "sequence<sequence<long> > m;" << "sequence<sequence<long>>" << "M"
+                                    << "sequence<sequence<int32> > A_m;";
+    }
+
+    void nestedSequenceMembersNameTheirElement()
+    {
+        // A member's sequence of sequences refers to its innermost element as a plain
+        // sequence member does: by the element's GUID, declared name and module.
+        QFETCH(QString, member);
+        QFETCH(QString, name);
+        QFETCH(QString, subsystem);
+        QFETCH(QString, written);
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(
+            parseTexts({{"m.idl", QStringLiteral("#include \"o.idl\"\nmodule M {\n struct A { long x; };\n"
+                                                 " enum E { E1 };\n struct S { %1 };\n};\n").arg(member)},
+                        {"o.idl", "module Other {\n struct B { long y; };\n};\n"}}),
+            QStringLiteral("X"));
+        const RhapsodyClass::Ptr s = classNamed(package(project, QStringLiteral("M")), QStringLiteral("S"));
+        QVERIFY(s);
+        QCOMPARE(s->attributes.size(), 1);
+        const TypeReference &ref = s->attributes.first()->type;
+        QCOMPARE(ref.name, name);
+        QCOMPARE(ref.subsystem, subsystem);
+        QCOMPARE(ref.guid.isEmpty(), name.contains(QLatin1String("long")));
+        const QString text = IdlExporter().generateClassStruct(s, QStringLiteral("P_M_PSM"), 1);
+        QVERIFY2(text.contains(QStringLiteral("      ") + written + QLatin1Char('\n')), qPrintable(text));
+    }
+
     void typedefOfAPrefixedModule()
     {
         // A module named "P_M" is written as module P_M_PSM; a typedef in another module

@@ -156,6 +156,8 @@ private slots:
     void classAndOperationStructs();
     void classStructEdgeCases();
     void templateTypedMembers();
+    void typesNamedInsideTemplates_data();
+    void typesNamedInsideTemplates();
     void standardLibraryMembers();
     void voidTypes();
     void voidPointerTypes();
@@ -640,6 +642,12 @@ void TestIdlExporter::typedefs_data()
                                        << "   typedef char T_X;\n\n";
     QTest::newRow("multiplicity over String") << td << "X" << "String" << "" << "8"
                                               << "   typedef string T_X;\n\n";
+    // Declared as a bounded sequence: no string, whatever the element is called.
+    QTest::newRow("bounded sequence of a Char name")
+        << td << "Charges" << "C_Charge" << "sequence<C_Charge, 4>" << "4"
+        << "   typedef sequence<C_Charge, 4> T_Charges;\n\n";
+    QTest::newRow("bounded sequence of char") << td << "Letters" << "char" << "sequence<char, 5>" << "5"
+                                              << "   typedef sequence<char, 5> T_Letters;\n\n";
     QTest::newRow("language std vector") << lang << "Names" << "" << "std::vector%3Cstd::string%3E" << ""
                                          << "   typedef sequence<string> T_Names;\n\n";
     QTest::newRow("typedef of std map") << td << "Index" << "std::map<long, double>" << "" << ""
@@ -871,6 +879,95 @@ void TestIdlExporter::templateTypedMembers()
         QVERIFY2(text.contains(QLatin1String(line)), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("T_sequence")) && !text.contains(QLatin1String("T_string")),
              qPrintable(text));
+}
+
+void TestIdlExporter::typesNamedInsideTemplates_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("declaration");
+    QTest::addColumn<QString>("multiplicity");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("declaredBefore");  // what the line must follow; empty for none
+
+    const QString a = QStringLiteral("   struct C_A\n");
+    // As the model names them (a hand-made project, an earlier conversion)...
+    QTest::newRow("array of sequences of a struct")
+        << "sequence<A>" << "sequence<A>[3]" << "" << "   typedef sequence<C_A> T_X[3];\n" << a;
+    QTest::newRow("array of bounded sequences")
+        << "sequence<A, 2>" << "sequence<A, 2>[3]" << "" << "   typedef sequence<C_A, 2> T_X[3];\n" << a;
+    QTest::newRow("sequence of sequences")
+        << "sequence<A>" << "sequence<sequence<A>>" << "*" << "   typedef sequence<sequence<C_A> > T_X;\n" << a;
+    QTest::newRow("bounded sequence of bounded sequences")
+        << "sequence<A, 2>" << "sequence<sequence<A, 2>, 4>" << "4"
+        << "   typedef sequence<sequence<C_A, 2>, 4> T_X;\n" << a;
+    QTest::newRow("array of sequences of sequences")
+        << "sequence<sequence<A>>" << "sequence<sequence<A>>[2]" << ""
+        << "   typedef sequence<sequence<C_A> > T_X[2];\n" << a;
+    QTest::newRow("enumeration") << "sequence<E>" << "sequence<E>[2]" << ""
+                                 << "   typedef sequence<T_E> T_X[2];\n" << "   enum T_E\n";
+    QTest::newRow("union") << "sequence<U>" << "sequence<U>[2]" << ""
+                           << "   typedef sequence<T_U> T_X[2];\n" << "   union T_U switch (E_U)\n";
+    QTest::newRow("struct of another package")
+        << "sequence<Other::B>" << "sequence<Other::B>[2]" << ""
+        << "   typedef sequence<P_Other_PSM::C_B> T_X[2];\n" << "";
+    QTest::newRow("enumeration of another package, nested")
+        << "sequence<Other::K>" << "sequence<sequence<Other::K>, 3>" << "3"
+        << "   typedef sequence<sequence<P_Other_PSM::T_K>, 3> T_X;\n" << "";
+    // ... and as a conversion names them.
+    QTest::newRow("prefixed struct") << "sequence<C_A>" << "sequence<C_A>[3]" << ""
+                                     << "   typedef sequence<C_A> T_X[3];\n" << a;
+    QTest::newRow("prefixed struct of another package")
+        << "sequence<Other::C_B, 2>" << "sequence<Other::C_B, 2>[3]" << ""
+        << "   typedef sequence<P_Other_PSM::C_B, 2> T_X[3];\n" << "";
+    // Names the model does not hold are written as before.
+    QTest::newRow("basic type") << "sequence<long>" << "sequence<long>[2]" << ""
+                                << "   typedef sequence<int32> T_X[2];\n" << "";
+    QTest::newRow("unknown name") << "sequence<Missing>" << "sequence<Missing>[2]" << ""
+                                  << "   typedef sequence<T_Missing> T_X[2];\n" << "";
+}
+
+void TestIdlExporter::typesNamedInsideTemplates()
+{
+    // A type named inside a typedef's template base, at any depth, is written with the name
+    // and module it is declared with, and its declaration comes first.
+    QFETCH(QString, base);
+    QFETCH(QString, declaration);
+    QFETCH(QString, multiplicity);
+    QFETCH(QString, line);
+    QFETCH(QString, declaredBefore);
+
+    auto m = makePackage(QStringLiteral("M"));
+    // The typedef comes first in the model, ahead of everything it names.
+    m->addType(makeType(TypeKind::Typedef, QStringLiteral("X"), base, declaration, multiplicity));
+    m->addType(makeEnum(QStringLiteral("E"), {QStringLiteral("E1")}));
+    auto u = makeType(TypeKind::Union, QStringLiteral("U"));
+    auto n = makeAttribute(QStringLiteral("n"), QStringLiteral("long"));
+    n->guid = QStringLiteral("GUID u-case-n");
+    u->addChild(n);
+    u->addAggregate(n->guid);
+    m->addType(u);
+    m->addClass(makeClass(QStringLiteral("A")));
+    auto other = makePackage(QStringLiteral("Other"));
+    other->addClass(makeClass(QStringLiteral("B")));
+    other->addType(makeEnum(QStringLiteral("K"), {QStringLiteral("K1")}));
+
+    QTemporaryDir dir;
+    IdlExporter e;
+    QCOMPARE(e.exportAll({m, other}, QDir(dir.path())), 2);
+    const QString text = readFile(dir.filePath(QStringLiteral("M_PSM.idl")));
+    const qsizetype at = text.indexOf(line);
+    QVERIFY2(at >= 0, qPrintable(line + QStringLiteral(" in\n") + text));
+    if (!declaredBefore.isEmpty()) {
+        const qsizetype declared = text.indexOf(declaredBefore);
+        QVERIFY2(declared >= 0 && declared < at, qPrintable(declaredBefore + QStringLiteral(" before ")
+                                                            + line + QStringLiteral(" in\n") + text));
+    }
+    QCOMPARE(text.contains(QLatin1String("#include \"Other_PSM.idl\"\n")), line.contains(QLatin1String("P_Other_PSM")));
+    QVERIFY2(!text.contains(QLatin1String("struct C_A;")), qPrintable(text));
+
+    // Written the same way every time.
+    QCOMPARE(e.exportAll({m, other}, QDir(dir.path())), 2);
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("M_PSM.idl"))), text);
 }
 
 void TestIdlExporter::standardLibraryMembers()
@@ -1153,6 +1250,8 @@ void TestIdlExporter::includes_data()
         << "Sensors" << "declaration" << QStringList{common, primitive, "Units_PSM"};
     QTest::newRow("package named like its module")
         << "Sensors" << "prefixed" << QStringList{"GVA_Common_PSM", common, primitive, "P_Tracks_PSM"};
+    QTest::newRow("module inside a template base")
+        << "Sensors" << "template" << QStringList{"Geometry_PSM", common, primitive};
 }
 
 void TestIdlExporter::includes()
@@ -1199,6 +1298,10 @@ void TestIdlExporter::includes()
                           QStringLiteral("P_Units_PSM::T_Metre m"));
         s->description = QStringLiteral("see P_Other_PSM::T_Thing");
         p->addType(s);
+    } else if (setup == QLatin1String("template")) {
+        p->addType(makeType(TypeKind::Typedef, QStringLiteral("Rows"),
+                            QStringLiteral("sequence<Geometry::Point, 2>"),
+                            QStringLiteral("sequence<Geometry::Point, 2>[3]")));
     } else if (setup == QLatin1String("prefixed")) {
         auto c = makeClass(QStringLiteral("Radar"));
         c->addAttribute(makeAttribute(QStringLiteral("t"), QStringLiteral("Track"),

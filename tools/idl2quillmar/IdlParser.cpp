@@ -135,6 +135,41 @@ bool splitSequence(const QString &normalized, QString &element, QString &bound)
     return !element.isEmpty();
 }
 
+// A sequence, also of sequences, whose innermost element is a type this parser reads,
+// qualified or not ("sequence<Geo::Point,2>"); written receives it without the bounds that
+// are constants' names, which go to namedBounds (outermost first). A map of qualified types
+// is read as a member's type only.
+bool readSequenceBase(const QString &normalized, QString &written, QStringList &namedBounds)
+{
+    constexpr int kDeepest = 32;
+    QStringList bounds;
+    QString text = normalized;
+    for (int depth = 0; depth < kDeepest; ++depth) {
+        QString element;
+        QString bound;
+        if (!splitSequence(text, element, bound))
+            return false;
+        if (!bound.isEmpty() && !isNumber(bound)) {
+            namedBounds << bound;
+            bound.clear();
+        }
+        bounds.prepend(bound);
+        if (element.startsWith(QLatin1String("sequence<"))) {
+            text = element;
+            continue;
+        }
+        if (!isReadableType(element)
+            || (element.startsWith(QLatin1String("map<")) && element.contains(QLatin1String("::"))))
+            return false;
+        written = element;
+        for (const QString &b : std::as_const(bounds))
+            written = QLatin1String("sequence<") + written
+                + (b.isEmpty() ? QString() : QLatin1Char(',') + b) + QLatin1Char('>');
+        return true;
+    }
+    return false;
+}
+
 // Sequences that the plain sequence patterns cut short: a template element type or a bound
 // that is a constant's name rather than a number.
 bool needsNestedReading(const QString &element, const QString &bound)
@@ -1226,9 +1261,16 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
         const QString base = normalizeTypeText(m.captured(1));
         // A map is read with qualified arguments only as a member's type.
         const bool qualifiedMap = base.startsWith(QLatin1String("map<")) && base.contains(QLatin1String("::"));
-        if (isReadableType(base) && !qualifiedMap) {
-            td.baseType = base;
+        // An array of sequences ("typedef sequence<Geo::Point, 2> Rows[3];").
+        QString sequenceBase;
+        QStringList namedBounds;
+        const bool sequence = base.startsWith(QLatin1String("sequence<"))
+            && readSequenceBase(base, sequenceBase, namedBounds);
+        if (sequence || (isReadableType(base) && !qualifiedMap)) {
+            td.baseType = sequence ? sequenceBase : base;
             td.name = m.captured(2);
+            for (const QString &bound : std::as_const(namedBounds))
+                addWarning(QStringLiteral("typedef %1: bound %2 not kept").arg(td.name, bound));
             const QString dims = m.captured(3).remove(QLatin1Char(' '));
             if (isFixedDimensions(dims)) {
                 td.arrayDims = dims;

@@ -595,20 +595,45 @@ void ModelBuilder::resolveSequence(TypeReference &ref) const
     // made from the whole sequence text.
     QString element;
     QString bound;
-    if (!splitSequenceName(ref.name, element, bound) || element.contains(QLatin1Char('<')))
+    if (!splitSequenceName(ref.name, element, bound))
         return;
+    // A sequence of sequences names its element at the innermost one (taken apart as deep
+    // as any model nests them).
+    constexpr int kDeepest = 32;
+    QStringList outer;
+    while (outer.size() < kDeepest && element.startsWith(QLatin1String("sequence<"))) {
+        QString inner;
+        QString innerBound;
+        if (!splitSequenceName(element, inner, innerBound))
+            break;
+        outer.prepend(bound);
+        element = inner;
+        bound = innerBound;
+    }
+    if (element.contains(QLatin1Char('<')))
+        return;
+    const auto rebuilt = [&outer](QString text) {
+        for (const QString &b : std::as_const(outer))
+            text = sequenceName(text, b);
+        return text;
+    };
     const QString basic = IdlBasicTypes::writtenForm(element);
     if (!basic.isEmpty()) {
-        ref.name = sequenceName(basic, bound);
+        if (outer.isEmpty())
+            ref.name = sequenceName(basic, bound);
         return;
     }
+    // The innermost element of nested sequences keeps its qualifier in the text.
+    const QStringList parts = element.split(QStringLiteral("::"), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return;
     TypeReference target;
-    target.name = element;
-    target.subsystem = ref.subsystem;
+    target.name = parts.last();
+    target.subsystem = parts.size() > 1 ? parts.at(parts.size() - 2) : ref.subsystem;
     resolve(target);
     if (!target.isResolved)
         return;
-    ref.name = sequenceName(target.name, bound);
+    ref.name = rebuilt(sequenceName(target.name, bound));
     ref.guid = target.guid;
     ref.metaclass = target.metaclass;
     ref.isResolved = true;
@@ -690,6 +715,21 @@ void ModelBuilder::resolveTypedefBases(const ParsedModule &module,
         // A typedef left out as a second declaration of its name does not change the first.
         if (!type || type->baseType != (td.isSequence ? td.elementType : td.baseType))
             continue;
+        const QString written = td.isSequence ? td.elementType : td.baseType;
+        if (written.contains(QLatin1Char('<'))) {
+            // A template (sequence<sequence<Point> >, sequence<Point>[3]) names its types
+            // inside: each one is named as a plain base would be.
+            const QString text = resolvedTypeText(written, module.name);
+            // Nothing resolved: the text stays as it was read, blanks included.
+            if (QString(text).remove(QLatin1Char(' ')) == QString(written).remove(QLatin1Char(' ')))
+                continue;
+            type->baseType = text;
+            if (td.isSequence)
+                type->declaration = sequenceName(text, td.isBounded ? td.bound : QString());
+            else if (!td.arrayDims.isEmpty())
+                type->declaration = text + td.arrayDims;
+            continue;
+        }
         TypeReference target;
         if (td.isSequence) {
             target.name = td.elementType;
@@ -699,27 +739,76 @@ void ModelBuilder::resolveTypedefBases(const ParsedModule &module,
             target.name = parts.last();
             target.subsystem = parts.size() > 1 ? parts.at(parts.size() - 2) : module.name;
         }
-        if (target.name.isEmpty() || target.name.contains(QLatin1Char('<'))
-            || !IdlBasicTypes::writtenForm(target.name).isEmpty()
+        if (target.name.isEmpty() || !IdlBasicTypes::writtenForm(target.name).isEmpty()
             || (target.name == td.name && target.subsystem == module.name))
             continue;
         resolve(target);
         if (!target.isResolved)
             continue;
-        QString owner = moduleByGuid.value(target.guid);
-        // An export keeps a qualifier that starts "P_" as it is, but writes the module of
-        // such a package with "_PSM" at its end.
-        if (owner.startsWith(QLatin1String("P_")) && !owner.endsWith(QLatin1String("_PSM"))
-            && owner != module.name)
-            owner += QStringLiteral("_PSM");
-        const QString text = owner.isEmpty() || owner == module.name
-            ? target.name : owner + QStringLiteral("::") + target.name;
+        const QString text = namedFrom(target, module.name);
         type->baseType = text;
         if (td.isSequence)
             type->declaration = sequenceName(text, td.isBounded ? td.bound : QString());
         else if (!td.arrayDims.isEmpty())
             type->declaration = text + td.arrayDims;
     }
+}
+
+QString ModelBuilder::namedFrom(const TypeReference &target, const QString &moduleName) const
+{
+    QString owner = moduleByGuid.value(target.guid);
+    // An export keeps a qualifier that starts "P_" as it is, but writes the module of
+    // such a package with "_PSM" at its end.
+    if (owner.startsWith(QLatin1String("P_")) && !owner.endsWith(QLatin1String("_PSM"))
+        && owner != moduleName)
+        owner += QStringLiteral("_PSM");
+    return owner.isEmpty() || owner == moduleName ? target.name
+                                                   : owner + QStringLiteral("::") + target.name;
+}
+
+QString ModelBuilder::resolvedTypeText(const QString &text, const QString &moduleName) const
+{
+    // Sequences are taken apart layer by layer and put together again inside out, and a
+    // map's key and value named. Nesting deeper than any model uses stays as written.
+    constexpr int kDeepest = 32;
+    QString inner = text.trimmed();
+    const QString dims = takeArrayDims(inner);
+    QStringList bounds;
+    QString element;
+    QString bound;
+    while (bounds.size() < kDeepest && splitSequenceName(inner, element, bound)) {
+        bounds.prepend(bound);
+        inner = element;
+    }
+    QStringList arguments;
+    if (splitMapName(inner, arguments, bound)) {
+        QStringList written;
+        for (const QString &argument : std::as_const(arguments)) {
+            // A template inside a map is left as written, so that nothing nests without end.
+            written << (argument.contains(QLatin1Char('<')) ? argument
+                                                             : resolvedTypeText(argument, moduleName));
+        }
+        inner = QStringLiteral("map<") + written.join(QStringLiteral(", "))
+            + (bound.isEmpty() ? QString() : QStringLiteral(", ") + bound) + QLatin1Char('>');
+    } else if (!inner.isEmpty() && !inner.contains(QLatin1Char('<'))
+               && IdlBasicTypes::writtenForm(inner).isEmpty()) {
+        // A name, qualified with its innermost module at most ("Outer::Inner::Point" is
+        // Inner's Point).
+        const QStringList parts = inner.split(QStringLiteral("::"), Qt::SkipEmptyParts);
+        if (!parts.isEmpty()) {
+            TypeReference target;
+            target.name = parts.last();
+            target.subsystem = parts.size() > 1 ? parts.at(parts.size() - 2) : moduleName;
+            resolve(target);
+            if (target.isResolved)
+                inner = namedFrom(target, moduleName);
+            else if (parts.size() > 2)
+                inner = target.subsystem + QStringLiteral("::") + target.name;
+        }
+    }
+    for (const QString &b : std::as_const(bounds))
+        inner = sequenceName(inner, b);
+    return inner + dims;
 }
 
 void ModelBuilder::findUncarriedTypes(const QList<ParsedModule> &modules)

@@ -80,6 +80,12 @@ private:
     // True for a name that leads to a declaration the model does not carry.
     bool isUncarried(const QString &moduleName, const QString &name) const;
     void resolveTypedefBases(const ParsedModule &module, const RhapsodySubsystem::Ptr &subsystem);
+    // A resolved type as a typedef of moduleName names it: qualified with the module that
+    // holds it when that is another one.
+    QString namedFrom(const TypeReference &target, const QString &moduleName) const;
+    // A typedef's type text with every type it names, inside templates and before array
+    // dimensions too, named as namedFrom names it; names that resolve to nothing stay.
+    QString resolvedTypeText(const QString &text, const QString &moduleName) const;
     // Clears the type of a member that names a declaration the model does not carry.
     void dropUnkeptType(TypeReference &ref, const QString &owner, const QString &member);
     void resolveTypeReferences(const QList<ParsedModule> &modules);

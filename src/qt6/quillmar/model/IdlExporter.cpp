@@ -1938,7 +1938,9 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
     }
 
     for (const RhapsodyType::Ptr &type : subsystem->types) {
-        if (!type || type->kind != TypeKind::Typedef)
+        // The modules a template base names inside are those its written text qualifies
+        // with, which the scan of the body below includes.
+        if (!type || type->kind != TypeKind::Typedef || type->baseType.contains(QLatin1Char('<')))
             continue;
         const int scope = type->baseType.indexOf(QLatin1String("::"));
         if (scope < 0)
@@ -2107,13 +2109,19 @@ QString IdlExporter::generateTypedef(const RhapsodyType::Ptr &type, int level) c
     static const QRegularExpression boundedSequence(
         QStringLiteral("^\\s*sequence\\s*<.*,\\s*(\\d+)\\s*>\\s*$"));
     QString out = formatComment(type->description, level, true);
-    const QString x = languageType.isEmpty() ? mapType(b) : languageType;
+    const QString x = !languageType.isEmpty() ? languageType
+        : b.contains(QLatin1Char('<'))       ? templateBaseText(b)
+                                             : mapType(b);
     const int bound = wholeInt(m);
     QString arrayBase = d;
     const QString dims = takeArrayDimensions(arrayBase);
+    // A bounded sequence declared as one stays a sequence, whatever its element's name
+    // (sequence<C_Charge, 4> is no string).
+    const bool boundedString = bound > 1 && !(sequence && boundedSequence.match(d).hasMatch())
+        && (x == QLatin1String("char") || b.contains(QLatin1String("Char")));
     if (!dims.isEmpty() && arrayBase == b)
         out += in + QStringLiteral("typedef ") + x + QLatin1Char(' ') + t + dims + QStringLiteral(";\n");
-    else if (bound > 1 && (x == QLatin1String("char") || b.contains(QLatin1String("Char"))))
+    else if (boundedString)
         out += in + QStringLiteral("typedef string<%1> ").arg(bound) + t + QStringLiteral(";\n");
     else if (sequence && boundedSequence.match(d).hasMatch())
         out += in + QStringLiteral("typedef sequence<%1, %2> ").arg(x, boundedSequence.match(d).captured(1)) + t
@@ -2124,6 +2132,23 @@ QString IdlExporter::generateTypedef(const RhapsodyType::Ptr &type, int level) c
         out += in + QStringLiteral("typedef ") + x + QLatin1Char(' ') + t + QStringLiteral(";\n");
     out += QLatin1Char('\n');
     return out;
+}
+
+QString IdlExporter::templateBaseText(const QString &text) const
+{
+    const QString templated = templateTypeText(
+        text, [this](const QString &argument, bool) { return templateBaseText(argument); });
+    if (!templated.isEmpty())
+        return templated;
+    const QString name = text.trimmed();
+    // Names of the type map and of IDL itself are never looked up in the model.
+    if (!m_writingModule.isEmpty() && !name.contains(QLatin1Char('<')) && !typeMap.contains(name)
+        && predefinedTypeText(name, typeMap).isEmpty()) {
+        const TypeReference ref = modelElement(name, m_writingModule, false);
+        if (!ref.name.isEmpty())
+            return resolveTypeReference(ref, m_writingModule);
+    }
+    return mapType(text);
 }
 
 QString IdlExporter::generateDeclarationStruct(const RhapsodyType::Ptr &type, int level) const

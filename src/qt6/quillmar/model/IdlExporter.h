@@ -168,6 +168,10 @@ private:
                                bool anyPackage) const;
     // The module whose body is being generated, for typedef bases named by text.
     mutable QString m_writingModule;
+    // A typedef's template base ("sequence<Point>", "sequence<sequence<Geo::Point, 2> >")
+    // with each type it names, at any depth, written as a member of that type would be
+    // where the running export holds it.
+    QString templateBaseText(const QString &text) const;
 
     // C++ standard library types ("std::vector<T>"): IDL text, the missing-type marker for one
     // that IDL has no form for, empty for a text that names none.

@@ -332,35 +332,41 @@ private slots:
     }
 
     // A byte that is not UTF-8 is reported at its own line and column wherever it stands
-    // relative to the blocks in which the reader takes the file (8 KB: the second block used
-    // to report a premature end where the first one ended).
+    // relative to the 8 KB blocks in which the reader takes the file, and wherever a block
+    // ends relative to the markup (a block that ended just before a tag made the reader
+    // report a premature end where that block ended, for a byte anywhere in the next one).
     void badByteAcrossBlocks_data()
     {
+        QTest::addColumn<int>("shift");
         QTest::addColumn<int>("offset");
-        for (const int offset : {1500, 8191, 8192, 8193, 8200, 12000, 16383, 16384, 16390, 20000, 23000})
-            QTest::newRow(qPrintable(QString::number(offset))) << offset;
+        for (const int shift : {0, 12, 24, 31, 49}) {
+            for (const int offset : {1500, 8192, 8300, 12000, 16390, 20000})
+                QTest::addRow("shift %d, byte %d", shift, offset) << shift << offset;
+        }
     }
 
     void badByteAcrossBlocks()
     {
+        QFETCH(int, shift);
         QFETCH(int, offset);
         const QString copy = copyOf(kFleet, QStringLiteral("byte-"));
         QVERIFY(!copy.isEmpty());
         const QString damaged = copy + QStringLiteral("/Fleet_rpy/Sensors_2.sbsx");
         QByteArray text = test::readText(damaged);
-        // About 24 KB: a description of short lines after the package's name.
-        QByteArray lines;
-        for (int i = 0; lines.size() < 24000; ++i)
-            lines += "\t\t\t\t\tline " + QByteArray::number(i).rightJustified(5, '0') + " of the description text\n";
-        const QByteArray anchor = "<_name type=\"a\">Sensors</_name>";
-        text.replace(anchor, anchor + "\n\t\t\t<_description type=\"r\">\n\t\t\t\t<IDescription type=\"e\">\n\t\t\t\t\t<_text type=\"a\">\n"
-                                 + lines + "</_text>\n\t\t\t\t</IDescription>\n\t\t\t</_description>");
-        QVERIFY(offset < text.size());
-        // The byte replaces a letter (never markup or a line end).
+        // About 24 KB: a long aggregates list of the package (ids that lead nowhere are passed
+        // over), moved by `shift` spaces.
+        QByteArray values;
+        for (int i = 0; values.size() < 24000; ++i)
+            values += "\t\t\t\t<value>GUID 4e000000-0000-4000-8000-1" + QByteArray::number(i).rightJustified(11, '0') + "</value>\n";
+        const QByteArray last = "\t\t\t\t<value>GUID 4e000000-0000-4000-8000-000000000041</value>\n";
+        QVERIFY(text.contains(last));
+        text.replace(last, last + values);
+        text.replace("<_name type=\"a\">Sensors</_name>", "<_name type=\"a\">Sensors</_name>" + QByteArray(shift, ' '));
+        // The byte replaces a digit of an id (never markup or a line end).
         qsizetype at = offset;
-        while (!QChar::fromLatin1(text.at(at)).isLetter())
+        while (!QChar::fromLatin1(text.at(at)).isDigit())
             ++at;
-        QVERIFY(text.indexOf("<_text", 0) < at && at < text.indexOf("</_text>"));
+        QVERIFY(text.indexOf(values.left(40)) < at && at < text.indexOf("</AggregatesList>"));
         text[at] = char(0xE9);
         QVERIFY(QFile::remove(damaged));
         QVERIFY(test::writeText(damaged, text));

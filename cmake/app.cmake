@@ -34,3 +34,11 @@ quillmar_test(tst_damagedfiles SOURCES tests/main/tst_damagedfiles.cpp)
 target_compile_definitions(tst_damagedfiles PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
 target_include_directories(tst_damagedfiles PRIVATE ${QUILLMAR_SRC})
 add_dependencies(tst_damagedfiles quillmar)
+
+# Input that used to pass for good (a folder in a project file's place, a link that leads
+# nowhere, a stub naming no file, an outside entity, a domain listed twice, a bad byte across
+# the reader's blocks): each fails the run with one line naming file, place and reason.
+quillmar_test(tst_badinput SOURCES tests/main/tst_badinput.cpp)
+target_compile_definitions(tst_badinput PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
+target_include_directories(tst_badinput PRIVATE ${QUILLMAR_SRC})
+add_dependencies(tst_badinput quillmar)

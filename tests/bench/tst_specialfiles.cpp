@@ -90,7 +90,7 @@ private slots:
         PipeWatch watch(pipe);
         QTest::ignoreMessage(QtWarningMsg,
                              qPrintable(QStringLiteral("JsonImporter: Failed to load domain file: \"%1\" "
-                                                       "\"Failed to open file: %1\"")
+                                                       "\"Failed to open file: %1: Not a regular file\"")
                                             .arg(pipe)));
         const RhapsodyProject::Ptr project =
             JsonImporter().importProject(dir.filePath(QStringLiteral("project.json")));

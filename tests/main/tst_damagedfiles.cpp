@@ -160,7 +160,7 @@ private slots:
         // One error, naming the file and where it broke.
         QString expected = QRegularExpression::escape(damaged);
         if (damage == QLatin1String("folder"))
-            expected = QStringLiteral("Failed to open file: ") + expected;
+            expected = QStringLiteral("Failed to open file: ") + expected + QStringLiteral(": Is a folder");
         else if (line < 0)
             expected += QStringLiteral(":\\d+:\\d+: JSON parse error at offset \\d+: .+");
         else

@@ -144,9 +144,9 @@ void TestJsonImporter::parseErrorText()
     QVERIFY(!importer.importProject(missing));
     QCOMPARE(importer.lastError(), QStringLiteral("Failed to open file: ") + missing);
 
-    // A folder where the manifest should be cannot be opened either.
+    // A folder where the manifest should be cannot be opened either, and says why.
     QVERIFY(!importer.importProject(dir.path()));
-    QCOMPARE(importer.lastError(), QStringLiteral("Failed to open file: ") + dir.path());
+    QCOMPARE(importer.lastError(), QStringLiteral("Failed to open file: ") + dir.path() + QStringLiteral(": Is a folder"));
 
     const QString truncated = dir.filePath(QStringLiteral("truncated.json"));
     QVERIFY(writeFile(truncated, "{\"$schema\": \"quillmar-project-v1\", \"domains\": ["));
@@ -398,7 +398,8 @@ void TestJsonImporter::refusedManifests_data()
     QTest::newRow("only domain is a folder")
         << manifestJson({QStringLiteral("Folder.json")})
         << QStringLiteral("None of the 1 domain files could be read: Failed to open file: ")
-        << QStringList{unreadable(QStringLiteral("Folder.json"))};
+        << QStringList{QStringLiteral("JsonImporter: Failed to load domain file: \"<dir>/Folder.json\" \"Failed to open "
+                                      "file: <dir>/Folder.json: Is a folder\"")};
 }
 
 void TestJsonImporter::refusedManifests()

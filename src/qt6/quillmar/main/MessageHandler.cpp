@@ -34,6 +34,26 @@ Level levelFor(QtMsgType type)
     return {"FATAL", "\033[31m\033[1m", stderr};
 }
 
+// Control characters of names read from files: a NUL would end the line the write makes, and
+// a carriage return or an escape would overwrite or colour it on a terminal. They are shown
+// as the debug stream shows them in quoted texts ("\u0000"); tabs and line breaks stay.
+QString escapedControls(const QString& message)
+{
+    QString text;
+    for (qsizetype i = 0; i < message.size(); ++i) {
+        const QChar c = message.at(i);
+        if (c.unicode() >= 0x20 || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            if (!text.isNull())
+                text.append(c);
+            continue;
+        }
+        if (text.isNull())
+            text = message.left(i);
+        text.append(QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
+    }
+    return text.isNull() ? message : text;
+}
+
 } // namespace
 
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -45,7 +65,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
 
     const QByteArray time = QDateTime::currentDateTime().toString(QStringLiteral("hh:mm:ss.zzz")).toLocal8Bit();
     const QByteArray fileText = file.toLocal8Bit();
-    const QByteArray text = message.toLocal8Bit();
+    const QByteArray text = escapedControls(message).toLocal8Bit();
 
     // Asked anew each time: a stream may be redirected while the program runs.
     if (isatty(fileno(level.stream))) {

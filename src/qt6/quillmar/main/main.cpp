@@ -125,7 +125,10 @@ int runHeadless(const QString& outputOption, const QStringList& positional)
         }
         return true;
     };
-    if (projectInfo.isDir()) {
+    // A folder named like a project file stands in that file's place: the readers refuse it,
+    // rather than load it as a folder of package files that holds none.
+    const bool namedLikeProject = suffix == QLatin1String("json") || suffix == QLatin1String("rpyx");
+    if (projectInfo.isDir() && !namedLikeProject) {
         qInfo() << "Loading directory of .sbsx files:" << absolutePath;
         if (!takeRhapsodyLoad(loader.loadDirectory(absolutePath), "Error loading directory:"))
             return 1;

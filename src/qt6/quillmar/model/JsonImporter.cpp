@@ -14,8 +14,13 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QPointF>
+#include <QSet>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace quillmar {
 
@@ -52,6 +57,93 @@ QPointF pointValue(const QJsonValue &value)
     const QJsonObject object = value.toObject();
     return QPointF(object.value(QStringLiteral("x")).toDouble(0.0),
                    object.value(QStringLiteral("y")).toDouble(0.0));
+}
+
+// "line:column" of a byte offset, as an editor shows it: columns count characters, and one
+// beyond the BMP counts two.
+QString lineAndColumn(const QByteArray &data, qsizetype offset)
+{
+    const QByteArray before = data.left(offset);
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    int column = 1;
+    for (qsizetype i = lineStart; i < before.size(); ++i) {
+        const uchar c = uchar(before.at(i));
+        if ((c & 0xC0) != 0x80)
+            column += c >= 0xF0 ? 2 : 1;
+    }
+    return QStringLiteral("%1:%2").arg(before.count('\n') + 1).arg(column);
+}
+
+// The byte offsets of the entries of the last "domains" list of a manifest's root object, read
+// from its text (the parsed document keeps no places). Meant for a text that parsed.
+QList<qsizetype> domainEntryOffsets(const QByteArray &data)
+{
+    QList<qsizetype> offsets;
+    QByteArray stack;
+    bool domainsKey = false; // the root's last key was "domains" and its value is to come
+    bool inDomains = false;
+    bool entryDue = false;
+    const qsizetype n = data.size();
+    const auto skipSpace = [&](qsizetype i) {
+        while (i < n && (data.at(i) == ' ' || data.at(i) == '\t' || data.at(i) == '\n' || data.at(i) == '\r'))
+            ++i;
+        return i;
+    };
+    for (qsizetype i = skipSpace(0); i < n; i = skipSpace(i)) {
+        const char c = data.at(i);
+        if (inDomains && stack.size() == 2 && entryDue && c != ']') {
+            offsets.append(i);
+            entryDue = false;
+        }
+        if (c == '"') {
+            qsizetype end = i + 1;
+            while (end < n && data.at(end) != '"')
+                end += data.at(end) == '\\' ? 2 : 1;
+            const QByteArray text = data.mid(i + 1, end - i - 1);
+            const qsizetype after = skipSpace(end + 1);
+            const bool key = stack.size() == 1 && after < n && data.at(after) == ':';
+            if (stack.size() == 1)
+                domainsKey = key && text == "domains";
+            i = key ? after + 1 : end + 1;
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            if (domainsKey && c == '[' && stack.size() == 1) {
+                offsets.clear();
+                inDomains = true;
+                entryDue = true;
+            }
+            domainsKey = false;
+            stack.append(c);
+        } else if (c == '}' || c == ']') {
+            stack.chop(1);
+            if (stack.size() < 2)
+                inDomains = false;
+        } else if (c == ',') {
+            entryDue = inDomains && stack.size() == 2;
+        } else if (stack.size() == 1) {
+            domainsKey = false; // a number, true, false or null as the value
+        }
+        ++i;
+    }
+    return offsets;
+}
+
+// Why a path that is no regular file cannot be read; empty when nothing is there at all.
+QString unreadableReason(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("Is a folder");
+    if (info.exists())
+        return QStringLiteral("Not a regular file");
+    if (!info.isSymLink())
+        return QString();
+    // A link that leads nowhere: dangling, or a loop.
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return QStringLiteral("Not a regular file");
 }
 
 int stateTypeFromString(const QString &text)
@@ -209,8 +301,17 @@ bool JsonImporter::readJsonFile(const QString &filePath, QJsonObject &root)
     QFile file(filePath);
     // Only regular files: a manifest that names a named pipe or a device would block the
     // reader or fill the memory.
-    if (!QFileInfo(filePath).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        m_lastError = QStringLiteral("Failed to open file: %1").arg(filePath);
+    // Something there that cannot be read is named with why; a file that is missing needs no
+    // reason.
+    if (!QFileInfo(filePath).isFile()) {
+        const QString reason = unreadableReason(filePath);
+        m_lastError = reason.isEmpty()
+            ? QStringLiteral("Failed to open file: %1").arg(filePath)
+            : QStringLiteral("Failed to open file: %1: %2").arg(filePath, reason);
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        m_lastError = QStringLiteral("Failed to open file: %1: %2").arg(filePath, file.errorString());
         return false;
     }
     const QByteArray data = file.readAll();
@@ -220,18 +321,8 @@ bool JsonImporter::readJsonFile(const QString &filePath, QJsonObject &root)
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError) {
         // Named with the line and column of the offset, as an editor shows them.
-        const QByteArray before = data.left(error.offset);
-        const qsizetype lineStart = before.lastIndexOf('\n') + 1;
-        int column = 1;
-        for (qsizetype i = lineStart; i < before.size(); ++i) {
-            const uchar c = uchar(before.at(i));
-            if ((c & 0xC0) != 0x80)
-                column += c >= 0xF0 ? 2 : 1;
-        }
-        m_lastError = QStringLiteral("%1:%2:%3: JSON parse error at offset %4: %5")
-                          .arg(filePath)
-                          .arg(before.count('\n') + 1)
-                          .arg(column)
+        m_lastError = QStringLiteral("%1:%2: JSON parse error at offset %3: %4")
+                          .arg(filePath, lineAndColumn(data, error.offset))
                           .arg(error.offset)
                           .arg(error.errorString());
         return false;
@@ -250,6 +341,7 @@ RhapsodyProject::Ptr JsonImporter::importProject(const QString &manifestPath)
     m_domainErrors.clear();
 
     QJsonObject root;
+    m_manifestPath = manifestPath;
     if (!readJsonFile(manifestPath, root))
         return nullptr;
 
@@ -300,14 +392,19 @@ RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
     project->sourceFile = stringValue(object, QStringLiteral("sourceFile"));
 
     QList<Domain> domains;
+    // The files read so far, by their key and by the real file, so that a file listed twice
+    // (also through another spelling or a link) gives one package.
+    QSet<QString> readKeys;
+    QSet<QString> readFiles;
     const QJsonArray entries = domainsValue.toArray();
-    for (const QJsonValue &entry : entries) {
-        const QString name = entry.toString();
+    for (int index = 0; index < entries.size(); ++index) {
+        const QString name = entries.at(index).toString();
         const QString key = domainKey(name);
         // A refused entry leaves its package out as an unreadable file does.
         if (name.isEmpty()) {
-            m_lastError = QStringLiteral("Empty domain entry in the manifest");
-            qWarning() << "JsonImporter: Skipping an empty domain entry";
+            m_lastError = QStringLiteral("%1: Empty domain entry in the manifest").arg(domainEntryPlace(index));
+            qWarning().noquote() << QStringLiteral("JsonImporter: Skipping an empty domain entry at %1")
+                                        .arg(domainEntryPlace(index));
             m_domainErrors.append(m_lastError);
             continue;
         }
@@ -318,6 +415,16 @@ RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
             continue;
         }
         const QString path = manifestDir.absoluteFilePath(key);
+        const QString realFile = QFileInfo(path).canonicalFilePath();
+        if (readKeys.contains(key) || (!realFile.isEmpty() && readFiles.contains(realFile))) {
+            qWarning().noquote() << QStringLiteral("JsonImporter: %1: Domain file \"%2\" is listed "
+                                                   "again; read once")
+                                        .arg(domainEntryPlace(index), name);
+            continue;
+        }
+        readKeys.insert(key);
+        if (!realFile.isEmpty())
+            readFiles.insert(realFile);
         QJsonObject domainObject;
         if (!readJsonFile(path, domainObject)) {
             // The other packages load; the caller reports the missing one as an error.
@@ -398,6 +505,18 @@ QString JsonImporter::domainKey(const QString &entry)
     if (cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../")))
         return {};
     return cleaned;
+}
+
+QString JsonImporter::domainEntryPlace(int index) const
+{
+    QFile file(m_manifestPath);
+    if (!QFileInfo(m_manifestPath).isFile() || !file.open(QIODevice::ReadOnly))
+        return m_manifestPath;
+    const QByteArray data = file.readAll();
+    const QList<qsizetype> offsets = domainEntryOffsets(data);
+    if (index < 0 || index >= offsets.size())
+        return m_manifestPath;
+    return m_manifestPath + QLatin1Char(':') + lineAndColumn(data, offsets.at(index));
 }
 
 void JsonImporter::registerElements(const RhapsodySubsystem::Ptr &package, const QString &filePath)

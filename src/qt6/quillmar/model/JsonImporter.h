@@ -64,6 +64,9 @@ private:
 
     void resetCounters();
     static QString domainKey(const QString &entry);
+    // "<manifest>:<line>:<column>" of entry `index` of the manifest's "domains" list; the
+    // manifest's path alone when the place cannot be found.
+    QString domainEntryPlace(int index) const;
     void registerElements(const RhapsodySubsystem::Ptr &package, const QString &filePath);
 
     QString m_lastError;
@@ -76,6 +79,7 @@ private:
     int m_interactionCount = 0;
     int m_diagramCount = 0;
     QString m_currentFile;  // the domain file being read, for warnings
+    QString m_manifestPath; // the manifest being read, for messages
 };
 
 } // namespace quillmar

@@ -7,13 +7,18 @@
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
 
 
 namespace quillmar {
@@ -313,6 +318,25 @@ QString namedFile(const PackageReference &reference)
     return reference.persistAs + separator + reference.fileName;
 }
 
+// A stub's file name that, once resolved, names a folder: empty, ".", ".." or ending in a
+// separator.
+bool namesNoFile(const QString &fileName)
+{
+    QString name = fileName.trimmed();
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString last = name.section(QLatin1Char('/'), -1);
+    return last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..");
+}
+
+// Why the system cannot reach the file at a path ("Too many levels of symbolic links").
+QString statFailure(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        return QString();
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 bool isBelow(const QString &path, const QString &folder)
 {
     return !folder.isEmpty() && path.startsWith(QDir::cleanPath(folder) + QLatin1Char('/'));
@@ -361,6 +385,15 @@ QString ProjectLoader::locateReference(const PackageReference &reference,
     const QString where = reference.location.isEmpty()
         ? QString()
         : QStringLiteral(" (named at %1)").arg(reference.location);
+    // ".", ".." or a name ending in a separator names a folder, not a file: resolved, it would
+    // read whatever package file lies first in that folder in place of the one named.
+    const QString lookedUp = reference.fileName.isEmpty() ? reference.persistAs : reference.fileName;
+    if (namesNoFile(lookedUp)) {
+        addError(QStringLiteral("Package file not named: the stub of %1 gives \"%2\" as its file")
+                     .arg(reference.name.isEmpty() ? reference.id : reference.name, lookedUp)
+                 + where);
+        return QString();
+    }
     if (matches.size() > 1) {
         addWarning(QStringLiteral("Package file %1 matches %2 files without regard to case: %3; "
                                   "%4 is read")
@@ -368,6 +401,13 @@ QString ProjectLoader::locateReference(const PackageReference &reference,
                        .arg(matches.size())
                        .arg(matches.join(QStringLiteral(", ")), QFileInfo(path).fileName())
                    + where);
+    }
+    if (!path.isEmpty() && !QFileInfo::exists(path) && QFileInfo(path).isSymLink()) {
+        // A link in the file's place that leads nowhere (dangling, or a loop): the file is
+        // named and there, but cannot be read, as a folder in its place.
+        addError(QStringLiteral("Failed to load %1: Cannot open file: %2").arg(path, statFailure(path))
+                 + where);
+        return QString();
     }
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         addWarning(QStringLiteral("Package file not found: %1").arg(named) + where);
@@ -494,13 +534,15 @@ QString ProjectLoader::resolvePackagePath(const QString &persistedName,
     if (stem.endsWith(QLatin1String(".sbsx"), Qt::CaseInsensitive))
         candidates.prepend(stem);
     for (const QString &candidate : std::as_const(candidates)) {
-        if (QFileInfo::exists(candidate))
+        // A link that leads nowhere stands in the file's place too: the caller says so.
+        if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
             return candidate;
         // Written on Windows: the stub "MyPkg" names mypkg.sbsx.
         const QFileInfo info(candidate);
         const QString ignoringCase = RhapsodyXmlParser::findFileIgnoringCase(
             info.absolutePath(), info.fileName(), matches);
-        if (!ignoringCase.isEmpty() && QFileInfo(ignoringCase).isFile())
+        if (!ignoringCase.isEmpty()
+            && (QFileInfo(ignoringCase).isFile() || QFileInfo(ignoringCase).isSymLink()))
             return QDir::cleanPath(ignoringCase);
         if (matches)
             matches->clear();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -28,8 +29,9 @@ bool holdsContent(const RhapsodySubsystem &package)
 
 // Where the first byte that is not UTF-8 stands in a file read as UTF-8 (one that declares no
 // other encoding): its line from 1 and its column from 1, in characters, as the text-mode read
-// sees the line (without CRs). False when there is none, or the file is in another encoding.
-bool firstNonUtf8Byte(const QByteArray &data, int &line, int &column)
+// sees the line (without CRs), and its offset in bytes. False when there is none, or the file
+// is in another encoding.
+bool firstNonUtf8Byte(const QByteArray &data, int &line, int &column, qsizetype &offset)
 {
     static const QRegularExpression declared(
         QStringLiteral("^(?:\\xEF\\xBB\\xBF)?<\\?xml[^>]*encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
@@ -83,10 +85,92 @@ bool firstNonUtf8Byte(const QByteArray &data, int &line, int &column)
         if (!valid) {
             line = currentLine;
             column = currentColumn;
+            offset = i;
             return true;
         }
         currentColumn += more == 3 ? 2 : 1; // a character beyond the BMP takes two units
         i += more + 1;
+    }
+    return false;
+}
+
+// The first reference in a file's text to an entity that is neither one of the five standard
+// ones nor one the file declares with its text: its name, line and column (counted as
+// firstNonUtf8Byte counts them). Markup that holds no references (comments, CDATA,
+// processing instructions, the DOCTYPE) is passed over. False when there is none.
+bool firstOutsideEntityReference(const QByteArray &data, const QSet<QString> &declared,
+                                 QString &name, int &line, int &column)
+{
+    static const QSet<QString> standard{QStringLiteral("lt"), QStringLiteral("gt"),
+                                        QStringLiteral("amp"), QStringLiteral("apos"),
+                                        QStringLiteral("quot")};
+    int currentLine = 1;
+    int currentColumn = 1;
+    const qsizetype n = data.size();
+    // Moves the place over the bytes up to `to`.
+    qsizetype counted = 0;
+    const auto advance = [&](qsizetype to) {
+        for (; counted < to && counted < n; ++counted) {
+            const uchar c = uchar(data.at(counted));
+            if (c == '\n') {
+                ++currentLine;
+                currentColumn = 1;
+            } else if (c != '\r' && (c & 0xC0) != 0x80) {
+                currentColumn += c >= 0xF0 ? 2 : 1;
+            }
+        }
+    };
+    const auto skipPast = [&](qsizetype from, const char *end) {
+        const qsizetype at = data.indexOf(end, from);
+        return at < 0 ? n : at + qsizetype(qstrlen(end));
+    };
+    for (qsizetype i = 0; i < n;) {
+        const char c = data.at(i);
+        if (c == '<') {
+            if (data.mid(i, 4) == "<!--") {
+                i = skipPast(i + 4, "-->");
+            } else if (data.mid(i, 9) == "<![CDATA[") {
+                i = skipPast(i + 9, "]]>");
+            } else if (data.mid(i, 2) == "<?") {
+                i = skipPast(i + 2, "?>");
+            } else if (data.mid(i, 9) == "<!DOCTYPE") {
+                // Up to the '>' outside quotes and outside the internal subset.
+                int brackets = 0;
+                char quote = 0;
+                for (++i; i < n; ++i) {
+                    const char d = data.at(i);
+                    if (quote) {
+                        quote = d == quote ? 0 : quote;
+                    } else if (d == '"' || d == '\'') {
+                        quote = d;
+                    } else if (d == '[') {
+                        ++brackets;
+                    } else if (d == ']') {
+                        --brackets;
+                    } else if (d == '>' && brackets <= 0) {
+                        ++i;
+                        break;
+                    }
+                }
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        if (c != '&' || i + 1 >= n || data.at(i + 1) == '#') {
+            ++i;
+            continue;
+        }
+        const qsizetype end = data.indexOf(';', i + 1);
+        const QString reference = QString::fromUtf8(data.mid(i + 1, end < 0 ? 0 : end - i - 1));
+        if (end > i + 1 && !standard.contains(reference) && !declared.contains(reference)) {
+            advance(i);
+            name = reference;
+            line = currentLine;
+            column = currentColumn;
+            return true;
+        }
+        ++i;
     }
     return false;
 }
@@ -617,6 +701,37 @@ ParseResult RhapsodyXmlParser::finishFile(const QXmlStreamReader &xml, const QSt
     return result;
 }
 
+void RhapsodyXmlParser::refuseOutsideEntities(QXmlStreamReader &xml)
+{
+    // The reader drops a reference to an entity declared with an outside file (and hands out
+    // one declared in an outside DTD as a token the readers pass over): "Cam&xxe;era" would
+    // be read as "Camera" without a word. Such files are not read at all.
+    bool outside = !xml.dtdSystemId().isEmpty() || !xml.dtdPublicId().isEmpty();
+    QSet<QString> declared;
+    const QXmlStreamEntityDeclarations declarations = xml.entityDeclarations();
+    for (const QXmlStreamEntityDeclaration &entity : declarations) {
+        if (entity.systemId().isEmpty() && entity.publicId().isEmpty())
+            declared.insert(entity.name().toString());
+        else
+            outside = true;
+    }
+    if (!outside)
+        return;
+    QFile file(m_currentPath);
+    QString name;
+    int line = 0;
+    int column = 0;
+    if (!file.open(QIODevice::ReadOnly)
+        || !firstOutsideEntityReference(file.readAll(), declared, name, line, column))
+        return;
+    m_entityFault.message = QStringLiteral("Entity \"%1\" is declared outside the file or with an "
+                                           "outside file, which is not read")
+                                .arg(name);
+    m_entityFault.line = line;
+    m_entityFault.column = column;
+    xml.raiseError(m_entityFault.message);
+}
+
 void RhapsodyXmlParser::readToEnd(QXmlStreamReader &xml)
 {
     while (running(xml))
@@ -706,14 +821,30 @@ ParseResult RhapsodyXmlParser::makeXmlError(const QXmlStreamReader &xml,
         QStringLiteral("XML error while %1: %2").arg(context, xml.errorString());
     result.errorLine = int(xml.lineNumber());
     result.errorColumn = int(xml.columnNumber());
-    // The reader decodes its input a block ahead and reports a bad byte where the block
-    // starts (often just after the declaration): the file says where the byte stands.
-    if (xml.errorString() == QLatin1String("Encountered incorrectly encoded content.")) {
-        QFile file(m_currentPath);
-        int line = 0;
-        int column = 0;
-        if (QFileInfo(m_currentPath).isFile() && file.open(QIODevice::ReadOnly)
-            && firstNonUtf8Byte(file.readAll(), line, column)) {
+    if (!m_entityFault.message.isEmpty() && xml.errorString() == m_entityFault.message) {
+        result.errorLine = m_entityFault.line;
+        result.errorColumn = m_entityFault.column;
+        return result;
+    }
+    // The reader decodes its input a block at a time and does not say where a bad byte
+    // stands: it reports it where the block starts (often just after the declaration), or,
+    // for a byte in its second block, as a premature end where the first block ends. A byte
+    // that is not UTF-8 among those the reader has taken, before the place it reports, is
+    // the real fault; the file says where it stands.
+    const bool encoding = xml.errorString() == QLatin1String("Encountered incorrectly encoded content.");
+    const bool prematureEnd = xml.errorString() == QLatin1String("Premature end of document.");
+    QFile file(m_currentPath);
+    int line = 0;
+    int column = 0;
+    qsizetype offset = 0;
+    if (QFileInfo(m_currentPath).isFile() && file.open(QIODevice::ReadOnly)
+        && firstNonUtf8Byte(file.readAll(), line, column, offset)) {
+        const qint64 taken = xml.device() ? xml.device()->pos() : offset + 1;
+        const bool before = line < result.errorLine
+            || (line == result.errorLine && column <= result.errorColumn);
+        if (offset < taken && (encoding || prematureEnd || before)) {
+            result.errorMessage = QStringLiteral("XML error while %1: %2")
+                                      .arg(context, QStringLiteral("Encountered incorrectly encoded content."));
             result.errorLine = line;
             result.errorColumn = column;
         }
@@ -782,7 +913,9 @@ void RhapsodyXmlParser::parseRhapsodyArchive(QXmlStreamReader &xml,
 {
     while (running(xml)) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"RhapsodyArchive")
+        if (xml.isDTD())
+            refuseOutsideEntities(xml);
+        else if (xml.isStartElement() && xml.name() == u"RhapsodyArchive")
             break;
     }
     if (!running(xml))
@@ -918,6 +1051,8 @@ void RhapsodyXmlParser::readProjectSubsystem(QXmlStreamReader &xml, PackageFileC
     const bool profile = xml.name() == u"IProfile";
     QString stubFile;
     auto package = parseSubsystemAt(xml, 1, &stubFile);
+    if (!package)
+        return; // a stub that names no file, reported
     // A profile the project keeps in a file of its own is read like a package; one that
     // names no file and holds nothing is only a mark.
     if (profile && stubFile.isEmpty() && package->persistAs.isEmpty() && !holdsContent(*package))
@@ -1009,6 +1144,8 @@ GuidScan RhapsodyXmlParser::collectGuidsByTokens(const QString &path)
     QXmlStreamReader xml(&file);
     while (running(xml)) {
         xml.readNext();
+        if (xml.isDTD())
+            refuseOutsideEntities(xml);
         if (!xml.isStartElement())
             continue;
         const QStringView tag = xml.name();

@@ -630,6 +630,10 @@ private:
                                             QString *stubFileName);
     void beginFile(const QString &path);
     ParseResult finishFile(const QXmlStreamReader &xml, const QString &context);
+    // Called on a file's DTD: a reference to an entity whose text lies outside the file (or
+    // in an outside DTD) is not opened, and ends the reading of the file with an error at
+    // the first such reference.
+    void refuseOutsideEntities(QXmlStreamReader &xml);
 
     // Per-file state, reset by beginFile.
     QString m_currentPath;
@@ -647,6 +651,13 @@ private:
     // The decoder name of the current file's code page; empty for UTF-8.
     QByteArray m_decoderName;
     LeadBytes m_leadBytes = LeadBytes::None;
+    // The error refuseOutsideEntities raised and where the reference stands.
+    struct EntityFault
+    {
+        QString message;
+        int line = 0;
+        int column = 0;
+    } m_entityFault;
 };
 
 } // namespace quillmar

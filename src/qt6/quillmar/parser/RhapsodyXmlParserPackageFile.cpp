@@ -116,7 +116,9 @@ ParseResult RhapsodyXmlParser::parsePackageFile(const QString &path,
     bool inModel = false;
     while (running(xml)) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"RhapsodyArchive")
+        if (xml.isDTD())
+            refuseOutsideEntities(xml);
+        else if (xml.isStartElement() && xml.name() == u"RhapsodyArchive")
             break;
     }
     while (running(xml)) {
@@ -980,6 +982,8 @@ void RhapsodyXmlParser::readUnitFiles(PackageFileContent &content, const QString
         bool inModel = false;
         while (running(xml) && !inModel) {
             xml.readNext();
+            if (xml.isDTD())
+                refuseOutsideEntities(xml);
             if (!xml.isStartElement() || xml.name() == u"RhapsodyArchive")
                 continue;
             if (xml.name() == u"RHAPSODY-MODEL")

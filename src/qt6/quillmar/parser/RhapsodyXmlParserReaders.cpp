@@ -30,10 +30,13 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml
     AssociationEndHash associationEnds;
     QHash<QString, QString> generalizationBases;
     QString fileName;
+    bool namesFile = false;
+    const QString where = stubFileName ? location(xml) : QString();
 
     readElement(xml, allFieldsOf(*package), [&](QStringView tag) {
         if (tag == u"fileName") {
             fileName = readText(xml);
+            namesFile = true;
         } else if (tag == u"_modifiedTime" || tag == u"_modifiedTimeWeak") {
             package->modifiedTime = readText(xml);
         } else if (tag == u"_persistAs") {
@@ -95,6 +98,17 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml
     if (stubFileName && !fileName.isEmpty()) {
         *stubFileName = fileName;
         return package;
+    }
+    // A stub (no content of its own) whose file name is empty: its package is stored in a
+    // file the project does not name, so neither it nor its nested packages can be read.
+    const bool holdsContent = !package->aggregates.isEmpty() || !package->classes.isEmpty()
+        || !package->types.isEmpty() || !package->subsystems.isEmpty();
+    if (stubFileName && namesFile && fileName.trimmed().isEmpty() && !holdsContent) {
+        m_fileErrors.append(QStringLiteral("Package file not named: the stub of %1 gives \"%2\" as "
+                                           "its file (named at %3)")
+                                .arg(package->name.isEmpty() ? package->guid : package->name,
+                                     fileName, where));
+        return nullptr;
     }
     registerInIndex(package->guid, package);
     if (!generalizationBases.isEmpty())

@@ -14,6 +14,7 @@
 #include <QGraphicsTextItem>
 #include <QPen>
 #include <QPolygonF>
+#include <QTextDocument>
 #include <QSet>
 
 #include <algorithm>
@@ -508,14 +509,17 @@ void DiagramScene::drawDiagramAnnotations(const RhapsodyDiagram::Ptr &diagram)
             // The note keeps the file's size: its text wraps inside and is cut with "…" where it
             // does not fit; the tooltip holds all of it.
             const QFont font = annotationFont(item, annotationPointSize(item));
-            const double inset = 5;
-            const FittedText fitted = FittedText::fit(text, font, std::max(1.0, r.width() - 2 * inset - 8),
-                                                      std::max(0.0, r.height() - 2 * inset - 8));
-            QGraphicsTextItem *note = markAnnotation(addText(fitted.lines.join(QLatin1Char('\n'))), 6);
+            QGraphicsTextItem *note = markAnnotation(addText(text), 6);
             note->setFont(font);
             note->setDefaultTextColor(Qt::black);
-            note->setTextWidth(std::max(1.0, r.width() - 2 * inset));
-            note->setPos(r.x() + inset - 4, r.y() + inset - 4);
+            note->setTextWidth(std::max(1.0, r.width() - 10));
+            note->setPos(r.x() + 5, r.y() + 5);
+            // Inside the text item's own margins.
+            const double margin = 2 * note->document()->documentMargin();
+            const FittedText fitted = FittedText::fit(text, font, std::max(1.0, r.width() - 10 - margin),
+                                                      std::max(0.0, r.height() - 10 - margin));
+            if (fitted.cut)
+                note->setPlainText(fitted.lines.join(QLatin1Char('\n')));
             frame->setToolTip(text);
             note->setToolTip(text);
             // Requirement boxes are the ends of containment arrows and dependency lines.

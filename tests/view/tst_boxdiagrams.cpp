@@ -320,6 +320,17 @@ void TestBoxDiagrams::linesPassNoOtherBlock()
                                                         .arg(l.x1()).arg(l.y1()).arg(l.x2()).arg(l.y2())
                                                         .arg(describe(body))));
     }
+    // Every triangle and diamond has its tip at the end of a line.
+    for (QGraphicsItem *item : scene.items()) {
+        auto *polygon = dynamic_cast<QGraphicsPolygonItem *>(item);
+        if (!polygon)
+            continue;
+        const QPointF tip = polygon->polygon().first();
+        bool atEnd = false;
+        for (const QLineF &l : all)
+            atEnd = atEnd || (l.length() > 11 && (near(l.p1(), tip, 0.01) || near(l.p2(), tip, 0.01)));
+        QVERIFY2(atEnd, qPrintable(QStringLiteral("%1,%2").arg(tip.x()).arg(tip.y())));
+    }
     // The generalisation through its bend, the triangle's tip on the base's edge.
     const QPointF start = through(QPointF(531.5, 1451), {kDerived});
     const QPointF end = through(QPointF(2, 890), {kBase});

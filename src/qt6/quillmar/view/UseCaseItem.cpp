@@ -32,6 +32,7 @@ void UseCaseItem::setSize(const QRectF &rect)
         return;
     prepareGeometryChange();
     m_rect = QRectF(0, 0, rect.width(), rect.height());
+    m_fileSized = true;
     setToolTip(m_name);
 }
 
@@ -53,9 +54,10 @@ void UseCaseItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
     const double e = m_extensionPoints.isEmpty() ? 0.0 : h * m_extensionPoints.size() + 10;
     painter->setPen(Qt::black);
     painter->setFont(m_nameFont);
-    // Inside the ellipse's inner rectangle: wrapped, then cut with "…".
-    const double insetX = m_rect.width() * 0.146 + 2;
-    const double insetY = m_rect.height() * 0.146;
+    // An ellipse sized by its name holds it on one line; one the diagram sizes holds it in the
+    // rectangle inside the ellipse, wrapped, then cut with "…".
+    const double insetX = m_fileSized ? m_rect.width() * 0.146 + 2 : 6;
+    const double insetY = m_fileSized ? m_rect.height() * 0.146 : 6;
     FittedText::draw(painter,
                      QRectF(m_rect.x() + insetX, m_rect.y() + insetY, m_rect.width() - 2 * insetX,
                             std::max(0.0, m_rect.height() - e - 2 * insetY)),

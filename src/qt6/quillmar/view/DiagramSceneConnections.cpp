@@ -512,12 +512,12 @@ void DiagramScene::drawDiagramAnnotations(const RhapsodyDiagram::Ptr &diagram)
             QGraphicsTextItem *note = markAnnotation(addText(text), 6);
             note->setFont(font);
             note->setDefaultTextColor(Qt::black);
+            // 5 px inside the note, no further margin of the text's own.
+            note->document()->setDocumentMargin(0);
             note->setTextWidth(std::max(1.0, r.width() - 10));
             note->setPos(r.x() + 5, r.y() + 5);
-            // Inside the text item's own margins.
-            const double margin = 2 * note->document()->documentMargin();
-            const FittedText fitted = FittedText::fit(text, font, std::max(1.0, r.width() - 10 - margin),
-                                                      std::max(0.0, r.height() - 10 - margin));
+            const FittedText fitted =
+                FittedText::fit(text, font, std::max(1.0, r.width() - 10), std::max(0.0, r.height() - 10));
             if (fitted.cut)
                 note->setPlainText(fitted.lines.join(QLatin1Char('\n')));
             frame->setToolTip(text);

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace quillmar {
 
@@ -597,6 +598,7 @@ void DiagramScene::drawDiagramAssociation(const DiagramConnection &connection, Q
     // The end record tells the owner's side: labels and diamond follow the class that holds it.
     const QString end = bare(connection.modelGuid);
     const RhapsodyClass::AssociationInfo *info = nullptr;
+    bool swapped = false;
     for (const auto &[owner, swap] : {std::pair{sourceClass, false}, std::pair{targetClass, true}}) {
         if (!owner || info)
             continue;
@@ -606,6 +608,25 @@ void DiagramScene::drawDiagramAssociation(const DiagramConnection &connection, Q
                 if (swap) {
                     std::swap(source, target);
                     std::reverse(given.begin(), given.end());
+                    swapped = true;
+                }
+                break;
+            }
+        }
+    }
+    // A line whose record names no end of the model (a part's line names the part): the
+    // association between the two classes, held by either.
+    for (const auto &[owner, other, swap] : {std::tuple{sourceClass, targetClass, false},
+                                             std::tuple{targetClass, sourceClass, true}}) {
+        if (!owner || !other || info)
+            continue;
+        for (const RhapsodyClass::AssociationInfo &a : owner->associations) {
+            if (!a.targetGuid.isEmpty() && bare(a.targetGuid) == bare(other->guid)) {
+                info = &a;
+                if (swap) {
+                    std::swap(source, target);
+                    std::reverse(given.begin(), given.end());
+                    swapped = true;
                 }
                 break;
             }
@@ -615,16 +636,23 @@ void DiagramScene::drawDiagramAssociation(const DiagramConnection &connection, Q
     if (route.size() < 2)
         return;
     drawPolyline(route, linePen(Qt::darkGray, 1.5));
-    if (!info)
-        return;
     const QPointF first = route.first();
     const QPointF second = route.at(1);
     const QPointF last = route.last();
     const QPointF beforeLast = route.at(route.size() - 2);
-    if (info->isComposition)
-        drawDiamond(first, second, true);
-    else if (info->isAggregation)
-        drawDiamond(first, second, false);
+    if (info && (info->isComposition || info->isAggregation)) {
+        drawDiamond(first, second, info->isComposition);
+    } else if (connection.graphicType == 36 || connection.graphicType == 93) {
+        // The record's kind tells it too, at the record's source, the whole: 36 a composition
+        // or a part, 93 an aggregation.
+        const bool filled = connection.graphicType == 36;
+        if (swapped)
+            drawDiamond(last, beforeLast, filled);
+        else
+            drawDiamond(first, second, filled);
+    }
+    if (!info)
+        return;
     if (!info->sourceMultiplicity.isEmpty())
         addMultiplicityLabel(first, second, info->sourceMultiplicity, source);
     if (!info->sourceRole.isEmpty())

@@ -14,6 +14,7 @@
 #include "parser/ProjectLoader.h"
 #include "view/ActorItem.h"
 #include "view/BlockItem.h"
+#include "view/PackageItem.h"
 #include "view/DiagramScene.h"
 #include "view/UseCaseItem.h"
 
@@ -179,6 +180,7 @@ private slots:
     void textWrapsAndIsCutInsideTheBox();
     void notesKeepTheFileSize();
     void actorFigureFillsItsRectangle();
+    void packageTabStaysInItsBox();
     void jsonKeepsTheDrawing();
 
 private:
@@ -527,6 +529,23 @@ void TestBoxDiagrams::actorFigureFillsItsRectangle()
     const double endInFigure = end.y() - rect.top();
     QVERIFY(endInFigure > top && endInFigure < bottom);
     QVERIFY(test::saveScenePicture(scene, QStringLiteral("boxes-actor.png")));
+}
+
+void TestBoxDiagrams::packageTabStaysInItsBox()
+{
+    const QString name = QStringLiteral("Vehicle Dynamics And Chassis Control Functions");
+    PackageItem symbol(name);
+    QVERIFY(symbol.m_tabWidth > 90);
+    symbol.setFileSize(QSizeF(90, 60));
+    // The tab no wider than the box the file gives; the name cut in it, whole in the tooltip.
+    QCOMPARE(symbol.m_tabWidth, 90.0);
+    QCOMPARE(symbol.boundingRect().width(), 90.0 + 2);
+    QCOMPARE(symbol.toolTip(), name);
+    // A box wide enough keeps the tab the name needs.
+    PackageItem wide(QStringLiteral("Body"));
+    wide.setFileSize(QSizeF(300, 100));
+    QCOMPARE(wide.m_tabWidth, 80.0);
+    QVERIFY(wide.toolTip().isEmpty());
 }
 
 void TestBoxDiagrams::jsonKeepsTheDrawing()

@@ -22,6 +22,7 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QImage>
 #include <QPainter>
@@ -181,6 +182,8 @@ private slots:
     void notesKeepTheFileSize();
     void actorFigureFillsItsRectangle();
     void packageTabStaysInItsBox();
+    void diamondFromTheLineRecord_data();
+    void diamondFromTheLineRecord();
     void jsonKeepsTheDrawing();
 
 private:
@@ -546,6 +549,90 @@ void TestBoxDiagrams::packageTabStaysInItsBox()
     wide.setFileSize(QSizeF(300, 100));
     QCOMPARE(wide.m_tabWidth, 80.0);
     QVERIFY(wide.toolTip().isEmpty());
+}
+
+void TestBoxDiagrams::diamondFromTheLineRecord_data()
+{
+    QTest::addColumn<int>("graphicType");
+    QTest::addColumn<bool>("drawn");
+    QTest::addColumn<bool>("filled");
+    QTest::newRow("36: composition or part") << 36 << true << true;
+    QTest::newRow("93: aggregation") << 93 << true << false;
+    QTest::newRow("94: plain association") << 94 << false << false;
+}
+
+void TestBoxDiagrams::diamondFromTheLineRecord()
+{
+    // The line's record names a part, not an end of the model's association between the two
+    // blocks: the association is found by the pair, the diamond by the record's kind.
+    QFETCH(int, graphicType);
+    QFETCH(bool, drawn);
+    QFETCH(bool, filled);
+    auto project = std::make_shared<RhapsodyProject>();
+    auto package = std::make_shared<RhapsodySubsystem>();
+    package->name = QStringLiteral("Whole");
+    package->guid = QStringLiteral("GUID pkg");
+    auto whole = std::make_shared<RhapsodyClass>();
+    whole->name = QStringLiteral("Pump");
+    whole->guid = QStringLiteral("GUID pump");
+    auto part = std::make_shared<RhapsodyClass>();
+    part->name = QStringLiteral("Valve");
+    part->guid = QStringLiteral("GUID valve");
+    RhapsodyClass::AssociationInfo end;
+    end.guid = QStringLiteral("GUID end");
+    end.targetGuid = part->guid;
+    end.role = QStringLiteral("itsValve");
+    whole->addAssociation(end);
+    package->addClass(whole);
+    package->addClass(part);
+    project->addSubsystem(package);
+
+    auto diagram = std::make_shared<RhapsodyDiagram>();
+    diagram->name = QStringLiteral("Parts");
+    diagram->guid = QStringLiteral("GUID parts");
+    diagram->diagramType = DiagramType::BlockDefinition;
+    DiagramItem pump;
+    pump.id = QStringLiteral("GUID g1");
+    pump.modelGuid = whole->guid;
+    pump.rect = QRectF(40, 40, 120, 80);
+    DiagramItem valve;
+    valve.id = QStringLiteral("GUID g2");
+    valve.modelGuid = part->guid;
+    valve.rect = QRectF(300, 40, 120, 80);
+    diagram->addItem(pump);
+    diagram->addItem(valve);
+    DiagramConnection line;
+    line.id = QStringLiteral("GUID l1");
+    line.type = QStringLiteral("CGIAssociationEnd");
+    line.graphicType = graphicType;
+    line.sourceId = pump.id;
+    line.targetId = valve.id;
+    line.modelGuid = QStringLiteral("GUID a-part");
+    line.route = {QPointF(160, 80), QPointF(300, 80)};
+    diagram->connections.append(line);
+    package->addDiagram(diagram);
+
+    DiagramScene scene;
+    scene.setProject(project);
+    scene.displayPackage(package, diagram, true);
+    QVERIFY(hasSegment(scene, QPointF(160, 80), QPointF(300, 80)));
+    QList<QGraphicsPolygonItem *> diamonds;
+    for (QGraphicsItem *item : scene.items()) {
+        if (auto *polygon = dynamic_cast<QGraphicsPolygonItem *>(item))
+            diamonds.append(polygon);
+    }
+    QCOMPARE(diamonds.size(), drawn ? 1 : 0);
+    if (drawn) {
+        QCOMPARE(diamonds.first()->polygon().first(), QPointF(160, 80));
+        QCOMPARE(diamonds.first()->brush().color(), filled ? QColor(Qt::black) : QColor(Qt::white));
+    }
+    // The model's end still names the line's far end.
+    bool role = false;
+    for (QGraphicsItem *item : scene.items()) {
+        if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+            role = role || text->text() == QLatin1String("+itsValve");
+    }
+    QVERIFY(role);
 }
 
 void TestBoxDiagrams::jsonKeepsTheDrawing()

@@ -8,3 +8,7 @@ quillmar_test(tst_connections SOURCES tests/view/tst_connections.cpp LIBS quillm
 # requirement boxes at their ends.
 quillmar_test(tst_relationlines SOURCES tests/view/tst_relationlines.cpp tests/view/ScenePicture.h
     LIBS quillmar_view quillmar_import)
+# Block and use case diagrams at the file's sizes: copies of one element, lines along a tall
+# block, arrowheads at line ends, an actor with a line.
+quillmar_test(tst_boxdiagrams SOURCES tests/view/tst_boxdiagrams.cpp tests/GeometrySupport.h tests/view/ScenePicture.h
+    LIBS quillmar_view quillmar_import)

@@ -341,12 +341,12 @@ void TestDiagramPlaces::structureDiagramAtComposedPlaces()
     QVERIFY(near(shownRect(inner), through(kPackage, {kInner, kOuter})));
     QVERIFY(shownRect(outer).contains(shownRect(inner)));
 
-    // Blocks keep the size their text gives them and stand where the file's box begins.
+    // Blocks stand at the file's boxes, at their sizes.
     BlockItem *motor = blockNamed(scene, QStringLiteral("Motor"));
     BlockItem *agitator = blockNamed(scene, QStringLiteral("Agitator"));
     QVERIFY(motor && agitator);
-    QVERIFY(near(motor->pos(), through(kClass, {kMotor}).topLeft()));
-    QVERIFY(near(agitator->pos(), through(kClass, {kAgitator}).topLeft()));
+    QVERIFY(near(shownRect(motor), through(kClass, {kMotor})));
+    QVERIFY(near(shownRect(agitator), through(kClass, {kAgitator})));
     // The generalisation keeps the modeller's bends.
     QVERIFY(hasSegment(scene, QPointF(119.5, 300), QPointF(400, 300)));
 
@@ -359,7 +359,7 @@ void TestDiagramPlaces::structureDiagramAtComposedPlaces()
             names << block->m_name;
             QVERIFY(block->pos() != QPointF(0, 0));
             if (block->m_name == QLatin1String("Motor"))
-                QVERIFY(near(block->pos(), through(kClass, {kMotor}).topLeft()));
+                QVERIFY(near(shownRect(block), through(kClass, {kMotor})));
         }
     }
     names.sort();
@@ -380,8 +380,7 @@ void TestDiagramPlaces::routesFollowADraggedBlock()
     BlockItem *motor = blockNamed(scene, QStringLiteral("Motor"));
     QVERIFY(motor);
     const QRectF file = through(kClass, {kMotor});
-    // The line leaves the block's bottom (a block is as high as its text needs) where the
-    // file has it, moved with the block.
+    // The line leaves the block's bottom where the file has it, moved with the block.
     const QPointF port = through(QPointF(530, 1451), {kMotor});
     auto sourceEnd = [&] {
         const QRectF body = DiagramScene::drawnBody(motor);

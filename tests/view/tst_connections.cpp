@@ -512,7 +512,8 @@ void TestConnections::labelOffsets()
     DiagramScene scene;
     scene.displayPackage(f.pkg);
 
-    const QRectF t = scene.m_blockItems.value(QStringLiteral("GUID Target"))->sceneBoundingRect();
+    // Lines end on the block's outline, not on the margin around it.
+    const QRectF t = DiagramScene::drawnBody(scene.m_blockItems.value(QStringLiteral("GUID Target")));
     const Route route = routeOf(scene);
     QCOMPARE(route.size(), 4);
     const QPointF end = route.last();
@@ -600,7 +601,7 @@ void TestConnections::attributeLinks()
         QCOMPARE(diamonds.first()->brush().color(), QColor(Qt::black));
     }
     // Both labels at the target's end.
-    const double targetX = scene.m_blockItems.value(QStringLiteral("GUID Target"))->sceneBoundingRect().left();
+    const double targetX = DiagramScene::drawnBody(scene.m_blockItems.value(QStringLiteral("GUID Target"))).left();
     for (const QString &text : {QStringLiteral("+speed"), attr->multiplicity}) {
         QGraphicsSimpleTextItem *item = label(scene, text);
         QVERIFY2(item, qPrintable(text));
@@ -727,7 +728,7 @@ void TestConnections::externalBlocks()
 
     // Every line to X ends on X where it stands (postponed until placed).
     int endsAtX = 0;
-    const QRectF xr = x->sceneBoundingRect();
+    const QRectF xr = DiagramScene::drawnBody(x);
     for (QGraphicsLineItem *line : itemsOf<QGraphicsLineItem>(scene, -2)) {
         const QPointF p = line->line().p2();
         endsAtX += (p.x() == xr.left() || p.x() == xr.right()) && p.y() >= xr.top() && p.y() <= xr.bottom();
@@ -788,8 +789,8 @@ void TestConnections::inheritance()
     QCOMPARE(triangles.size(), 1);
     const QPolygonF shape = triangles.first()->polygon();
     QCOMPARE(shape.size(), 3);
-    const QRectF b = scene.m_blockItems.value(QStringLiteral("GUID Base"))->sceneBoundingRect();
-    QCOMPARE(shape.first(), QPointF(b.center().x(), b.bottom())); // tip on the base class
+    const QRectF b = DiagramScene::drawnBody(scene.m_blockItems.value(QStringLiteral("GUID Base")));
+    QCOMPARE(shape.first(), QPointF(b.center().x(), b.bottom())); // tip on the base class's outline
     QCOMPARE(triangles.first()->brush().color(), QColor(Qt::white));
     QCOMPARE(triangles.first()->pen().widthF(), 1.5);
     QVERIFY(!scene.m_blockItems.contains(QStringLiteral("GUID X"))); // no external block for a base
@@ -805,7 +806,7 @@ void TestConnections::selfAssociation()
     DiagramScene scene;
     scene.displayPackage(f.pkg);
 
-    const QRectF r = scene.m_blockItems.value(QStringLiteral("GUID A"))->sceneBoundingRect();
+    const QRectF r = DiagramScene::drawnBody(scene.m_blockItems.value(QStringLiteral("GUID A")));
     const Route route = routeOf(scene);
     QCOMPARE(route, (Route{{r.center().x(), r.top()}, {r.center().x(), r.top() - 30},
                            {r.center().x() + 18, r.top() - 30}, {r.center().x() + 18, r.top()}}));

@@ -115,7 +115,7 @@ private slots:
     void stateDiagramShowsItsOwnStatechart();
     void defaultTransitionFromInitialDot();
     void oppositeTransitionsApartAndAboveStates();
-    void noteGrowsToHoldItsText();
+    void noteKeepsItsSizeAndCutsItsText();
     void buildSetCountsItsDomains();
     void treeNamesUnnamedStatesOnce();
     void predefinedTypesShowPlain();
@@ -383,7 +383,7 @@ void TestRealProjectView::oppositeTransitionsApartAndAboveStates()
         QVERIFY(start->zValue() > state->zValue());
 }
 
-void TestRealProjectView::noteGrowsToHoldItsText()
+void TestRealProjectView::noteKeepsItsSizeAndCutsItsText()
 {
     DiagramScene scene;
     scene.setProject(m_project);
@@ -397,9 +397,12 @@ void TestRealProjectView::noteGrowsToHoldItsText()
             frame = r;
     }
     QVERIFY(text && frame);
-    // Far more than one line of 110 px: the file's 40 px high note would cut it.
-    QVERIFY(QFontMetricsF(text->font()).horizontalAdvance(text->toPlainText()) > 3 * 110);
-    QCOMPARE(frame->rect().width(), 120.0);
+    // Far more than one line of 110 px: the note keeps the file's 40 px and cuts the text with
+    // an ellipsis; the whole text stays in the tooltip.
+    QVERIFY(QFontMetricsF(text->font()).horizontalAdvance(frame->toolTip()) > 3 * 110);
+    QVERIFY(frame->toolTip().startsWith(QLatin1String("The pump")));
+    QVERIFY(text->toPlainText().endsWith(QChar(0x2026)));
+    QCOMPARE(frame->rect().size(), QSizeF(120, 40));
     QVERIFY(frame->rect().contains(text->sceneBoundingRect()));
 
     // A free text wraps at the width its points give it (600 .. 760).

@@ -343,7 +343,9 @@ void TestUseCaseDiagram::modelLines()
     QCOMPARE(countLines(scene, Qt::SolidLine, Qt::black), 3);
     QCOMPARE(countLines(scene, Qt::DashLine, Qt::darkGray), 3);
     QCOMPARE(linesOf(scene).size(), 6);
-    const QPointF a = scene.m_actorItems.value(driver->guid)->sceneBoundingRect().center();
+    // From the side of the figure facing the use case, not across the figure.
+    const QRectF figure = DiagramScene::drawnBody(scene.m_actorItems.value(driver->guid));
+    const QPointF a(figure.right(), figure.center().y());
     const QPointF m = scene.m_useCaseItems.value(start->guid)->sceneBoundingRect().center();
     const QList<QGraphicsLineItem *> lines = linesOf(scene);
     QCOMPARE(lines.at(0)->line().p1(), a);
@@ -397,10 +399,17 @@ void TestUseCaseDiagram::dependencies()
     QCOMPARE(countLines(scene, Qt::SolidLine, Qt::black), 6);
     QCOMPARE(labelsOf(scene), (QStringList{QStringLiteral("«Include»"), QStringLiteral("«Extend»")}));
 
-    // The head's tip is the target's centre; barbs are 10 long at 30 degrees.
-    const QPointF tip = scene.m_useCaseItems.value(b->guid)->sceneBoundingRect().center();
+    // The head's tip is the line's end on the target's ellipse, on the way from centre to
+    // centre; barbs are 10 long at 30 degrees.
+    const QRectF target = DiagramScene::drawnBody(scene.m_useCaseItems.value(b->guid));
+    const QPointF from = scene.m_useCaseItems.value(a->guid)->sceneBoundingRect().center();
     const QList<QGraphicsLineItem *> lines = linesOf(scene);
-    QCOMPARE(lines.at(0)->line().p2(), tip);
+    const QPointF tip = lines.at(0)->line().p2();
+    const double ex = (tip.x() - target.center().x()) / (target.width() / 2);
+    const double ey = (tip.y() - target.center().y()) / (target.height() / 2);
+    QVERIFY2(std::abs(ex * ex + ey * ey - 1) < 1e-6, qPrintable(QString::number(ex * ex + ey * ey)));
+    const QLineF centres(from, target.center());
+    QVERIFY(std::abs(QLineF(from, tip).angleTo(centres)) < 1e-6 || std::abs(QLineF(from, tip).angleTo(centres) - 360) < 1e-6);
     for (int i : {1, 2}) {
         QCOMPARE(lines.at(i)->line().p1(), tip);
         QVERIFY(std::abs(lines.at(i)->line().length() - 10) < 1e-9);

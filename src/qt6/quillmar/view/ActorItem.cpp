@@ -1,8 +1,12 @@
 #include "view/ActorItem.h"
 
+#include "view/FittedText.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+
+#include <algorithm>
 
 namespace quillmar {
 
@@ -26,31 +30,60 @@ void ActorItem::setSize(const QRectF &rect)
         return;
     prepareGeometryChange();
     m_rect = QRectF(0, 0, rect.width(), rect.height());
+    setToolTip(m_name);
 }
+
+namespace {
+
+// A name may stand wider than a narrow figure, centred under it.
+double nameWidth(const QRectF &rect)
+{
+    return std::max(rect.width(), 90.0);
+}
+
+} // namespace
 
 QRectF ActorItem::boundingRect() const
 {
-    return m_rect.adjusted(-2, -2, 2, 2);
+    const double over = (nameWidth(m_rect) - m_rect.width()) / 2;
+    return m_rect.adjusted(-2 - over, -2, 2 + over, 2);
 }
 
 void ActorItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
 {
     painter->setRenderHint(QPainter::Antialiasing);
     const bool selected = option && (option->state & QStyle::State_Selected);
+    const QFontMetricsF fm(m_font);
+    const double w = m_rect.width();
+    // The name under the figure, wrapped and cut to the rectangle; the figure fills the rest,
+    // so lines that end on the rectangle meet it.
+    const double textWidth = nameWidth(m_rect);
+    const FittedText name =
+        FittedText::fit(m_name, m_font, textWidth, std::min(2 * fm.height(), m_rect.height() / 3));
+    const double textHeight = fm.height() * name.lines.size();
+    const double figure = std::max(1.0, m_rect.height() - textHeight - 2);
+    const double cx = w / 2;
+    const double head = std::min(0.25 * figure, 0.6 * w);
+    const double neck = head;
+    const double shoulders = neck + 0.12 * figure;
+    const double hip = neck + 0.45 * (figure - neck);
+    const double reach = std::max(1.0, w / 2 - 1);
     painter->setPen(QPen(selected ? QColor(Qt::blue) : m_lineColor, 2.0));
     painter->setBrush(Qt::NoBrush);
-    const double cx = m_rect.width() / 2;
-    const double leg = 24 * 0.7;
-    painter->drawEllipse(QRectF(cx - 12, 0, 24, 24));
-    painter->drawLine(QPointF(cx, 24), QPointF(cx, 54));
-    painter->drawLine(QPointF(cx - 24, 34), QPointF(cx + 24, 34));
-    painter->drawLine(QPointF(cx, 54), QPointF(cx - leg, 79));
-    painter->drawLine(QPointF(cx, 54), QPointF(cx + leg, 79));
+    painter->drawEllipse(QRectF(cx - head / 2, 1, head, head - 1));
+    painter->drawLine(QPointF(cx, neck), QPointF(cx, hip));
+    painter->drawLine(QPointF(cx - reach, shoulders), QPointF(cx + reach, shoulders));
+    painter->drawLine(QPointF(cx, hip), QPointF(cx - reach, figure));
+    painter->drawLine(QPointF(cx, hip), QPointF(cx + reach, figure));
 
-    const QFontMetricsF fm(m_font);
     painter->setPen(Qt::black);
     painter->setFont(m_font);
-    painter->drawText(QPointF(cx - fm.horizontalAdvance(m_name) / 2, fm.ascent() + 82), m_name);
+    double y = figure + 2;
+    for (const QString &line : name.lines) {
+        painter->drawText(QRectF(cx - textWidth / 2, y, textWidth, fm.height()), Qt::AlignHCenter | Qt::AlignTop,
+                          line);
+        y += fm.height();
+    }
 }
 
 } // namespace quillmar

@@ -1,5 +1,7 @@
 #include "view/BlockItem.h"
 
+#include "view/FittedText.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -14,6 +16,7 @@ const double kMinimumWidth = 120.0;
 const double kPadding = 8.0;     // left text inset, top of the header and of compartments
 const double kLineGap = 4.0;     // between text lines
 const double kSideMargin = 16.0; // added to a text's advance for the block width
+const double kFitPadding = 4.0;  // insets of a block drawn at the file's size
 
 // Height of one compartment of text lines; 0 when it has none.
 double compartmentHeight(const QStringList &lines, const QFontMetricsF &fm, double &width)
@@ -28,15 +31,16 @@ double compartmentHeight(const QStringList &lines, const QFontMetricsF &fm, doub
     return height + kLineGap;
 }
 
-void drawLines(QPainter *painter, const QStringList &lines, const QFont &font, double top)
+void drawLines(QPainter *painter, const QStringList &lines, const QFont &font, double top, double padding,
+               double gap)
 {
     painter->setFont(font);
     painter->setPen(Qt::black);
     const QFontMetricsF fm(font);
-    double y = top + kPadding;
+    double y = top + padding;
     for (const QString &line : lines) {
-        painter->drawText(QPointF(kPadding, y + fm.ascent()), line);
-        y += fm.height() + kLineGap;
+        painter->drawText(QPointF(padding, y + fm.ascent()), line);
+        y += fm.height() + gap;
     }
 }
 
@@ -139,9 +143,98 @@ bool BlockItem::showsFromLine() const
     return m_isExternal && !m_externalPackage.isEmpty();
 }
 
+void BlockItem::setSize(const QSizeF &size)
+{
+    m_fileSize = size.width() > 0 && size.height() > 0 ? size : QSizeF();
+    updateGeometry();
+    update();
+}
+
+bool BlockItem::hasFileSize() const
+{
+    return !m_fileSize.isEmpty();
+}
+
+QString BlockItem::wholeText() const
+{
+    QStringList parts;
+    if (showsStereotypeLine())
+        parts << stereotypeText();
+    if (showsFromLine())
+        parts << QStringLiteral("from ") + m_externalPackage;
+    parts << m_name;
+    if (m_showAttributes)
+        parts << m_attributeLines << m_partLines;
+    if (m_showExtraLines)
+        parts << m_extraLines;
+    return parts.join(QLatin1Char('\n'));
+}
+
+void BlockItem::fitToFileSize()
+{
+    const double w = m_fileSize.width();
+    const double h = m_fileSize.height();
+    const double textWidth = std::max(1.0, w - 2 * kFitPadding);
+    const double nameLine = QFontMetricsF(m_nameFont).height();
+    const double smallLine = QFontMetricsF(m_stereotypeFont).height();
+    const double attributeLine = QFontMetricsF(m_attributeFont).height();
+    double y = kFitPadding;
+    const auto room = [&] { return h - kFitPadding - y; };
+
+    // The name comes first: the stereotype and "from" lines only take room the name leaves.
+    m_shownStereotype.clear();
+    m_shownFrom.clear();
+    if (showsStereotypeLine() && room() >= smallLine + nameLine) {
+        m_shownStereotype = FittedText::fit(stereotypeText(), m_stereotypeFont, textWidth, smallLine).lines;
+        y += smallLine * m_shownStereotype.size();
+    }
+    if (showsFromLine() && room() >= smallLine + nameLine) {
+        m_shownFrom = FittedText::fit(QStringLiteral("from ") + m_externalPackage, m_stereotypeFont, textWidth,
+                                      smallLine).lines;
+        y += smallLine * m_shownFrom.size();
+    }
+    m_shownName = FittedText::fit(m_name, m_nameFont, textWidth, std::max(nameLine, room())).lines;
+    y += nameLine * m_shownName.size();
+    m_headerHeight = std::min(h, y + kFitPadding);
+
+    double top = m_headerHeight;
+    const auto compartment = [&](const QStringList &lines, QStringList &shown) {
+        shown.clear();
+        if (lines.isEmpty() || h - top < 2 * kFitPadding + attributeLine)
+            return 0.0;
+        shown = FittedText::fit(lines.join(QLatin1Char('\n')), m_attributeFont, textWidth,
+                                h - top - 2 * kFitPadding).lines;
+        const double height = std::min(h - top, 2 * kFitPadding + attributeLine * shown.size());
+        top += height;
+        return height;
+    };
+    m_attributesHeight = m_partsHeight = m_extraHeight = 0.0;
+    m_shownAttributes.clear();
+    m_shownParts.clear();
+    m_shownExtra.clear();
+    if (m_showAttributes) {
+        m_attributesHeight = compartment(m_attributeLines, m_shownAttributes);
+        m_partsHeight = compartment(m_partLines, m_shownParts);
+    }
+    if (m_showExtraLines)
+        m_extraHeight = compartment(m_extraLines, m_shownExtra);
+    m_rect = QRectF(QPointF(0, 0), m_fileSize);
+    setToolTip(wholeText());
+}
+
 void BlockItem::updateGeometry()
 {
     prepareGeometryChange();
+    if (hasFileSize()) {
+        fitToFileSize();
+        return;
+    }
+    m_shownStereotype = showsStereotypeLine() ? QStringList{stereotypeText()} : QStringList();
+    m_shownFrom = showsFromLine() ? QStringList{QStringLiteral("from ") + m_externalPackage} : QStringList();
+    m_shownName = QStringList{m_name};
+    m_shownAttributes = m_showAttributes ? m_attributeLines : QStringList();
+    m_shownParts = m_showAttributes ? m_partLines : QStringList();
+    m_shownExtra = m_showExtraLines ? m_extraLines : QStringList();
     const QFontMetricsF nameFm(m_nameFont);
     const QFontMetricsF stereoFm(m_stereotypeFont);
     const QFontMetricsF attrFm(m_attributeFont);
@@ -239,40 +332,49 @@ void BlockItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
         painter->drawRect(QRectF(0, m_headerHeight, width, bodyHeight));
     }
 
+    // Texts stay inside a box of the file's size.
+    const bool fitted = hasFileSize();
+    if (fitted) {
+        painter->save();
+        painter->setClipRect(m_rect.adjusted(-m_borderWidth, -m_borderWidth, m_borderWidth, m_borderWidth));
+    }
+    const double padding = fitted ? kFitPadding : kPadding;
+    const double gap = fitted ? 0.0 : kLineGap;
+
     // Header texts, centred.
-    double y = kPadding;
-    auto centred = [&](const QString &text, const QFont &font, const QColor &colour) {
+    double y = padding;
+    auto centred = [&](const QStringList &lines, const QFont &font, const QColor &colour) {
         const QFontMetricsF fm(font);
         painter->setFont(font);
         painter->setPen(colour);
-        painter->drawText(QPointF((width - fm.horizontalAdvance(text)) / 2, y + fm.ascent()), text);
-        y += fm.height() + kLineGap;
+        for (const QString &text : lines) {
+            painter->drawText(QPointF((width - fm.horizontalAdvance(text)) / 2, y + fm.ascent()), text);
+            y += fm.height() + gap;
+        }
     };
-    if (showsStereotypeLine())
-        centred(stereotypeText(), m_stereotypeFont, QColor(Qt::darkGray));
-    if (showsFromLine())
-        centred(QStringLiteral("from ") + m_externalPackage, m_stereotypeFont, QColor(100, 100, 180));
-    centred(m_name, m_nameFont, QColor(Qt::black));
+    centred(m_shownStereotype, m_stereotypeFont, QColor(Qt::darkGray));
+    centred(m_shownFrom, m_stereotypeFont, QColor(100, 100, 180));
+    centred(m_shownName, m_nameFont, QColor(Qt::black));
 
     const QPen separator(m_borderColor, 1);
-    if (m_showAttributes && (!m_attributeLines.isEmpty() || !m_partLines.isEmpty())) {
-        painter->setPen(separator);
-        painter->drawLine(QPointF(0, m_headerHeight), QPointF(width, m_headerHeight));
-        if (!m_attributeLines.isEmpty())
-            drawLines(painter, m_attributeLines, m_attributeFont, m_headerHeight);
-        if (!m_partLines.isEmpty()) {
-            const double top = m_headerHeight + m_attributesHeight;
-            painter->setPen(separator);
-            painter->drawLine(QPointF(0, top), QPointF(width, top));
-            drawLines(painter, m_partLines, m_attributeFont, top);
-        }
-    }
-    if (m_showExtraLines && !m_extraLines.isEmpty()) {
-        const double top = m_headerHeight + m_attributesHeight + m_partsHeight;
+    auto compartment = [&](const QStringList &lines, double top, double height) {
+        if (lines.isEmpty() || height <= 0)
+            return;
         painter->setPen(separator);
         painter->drawLine(QPointF(0, top), QPointF(width, top));
-        drawLines(painter, m_extraLines, m_attributeFont, top);
+        drawLines(painter, lines, m_attributeFont, top, padding, gap);
+    };
+    if (m_showAttributes) {
+        // The line under the header stands also when only parts follow.
+        if (!m_shownAttributes.isEmpty() || !m_shownParts.isEmpty()) {
+            painter->setPen(separator);
+            painter->drawLine(QPointF(0, m_headerHeight), QPointF(width, m_headerHeight));
+        }
+        compartment(m_shownAttributes, m_headerHeight, m_attributesHeight);
+        compartment(m_shownParts, m_headerHeight + m_attributesHeight, m_partsHeight);
     }
+    if (m_showExtraLines)
+        compartment(m_shownExtra, m_headerHeight + m_attributesHeight + m_partsHeight, m_extraHeight);
 
     if (!m_badges.isEmpty()) {
         QFont badgeFont(QStringLiteral("Sans"), 6);
@@ -300,6 +402,8 @@ void BlockItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
             badgeY += h + 2;
         }
     }
+    if (fitted)
+        painter->restore();
 }
 
 QVariant BlockItem::itemChange(GraphicsItemChange change, const QVariant &value)

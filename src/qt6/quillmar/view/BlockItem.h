@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPair>
 #include <QRectF>
+#include <QSizeF>
 #include <QStringList>
 
 #include <functional>
@@ -29,6 +30,13 @@ public:
 
     void applyStyle();
     void updateGeometry();
+    // Draws the block at the size its diagram gives it: the texts wrap inside the box and are
+    // cut with "…" where they do not fit; the tooltip keeps the whole text. An empty size goes
+    // back to the size the text needs.
+    void setSize(const QSizeF &size);
+    bool hasFileSize() const;
+    // The whole text of the block, as the tooltip shows it.
+    QString wholeText() const;
     void setExternal(bool external, const QString &packageName);
     RhapsodyClass::Ptr rhapsodyClass() const;
     void setBadges(const QStringList &badges);
@@ -62,6 +70,20 @@ public:
     bool m_isExternal = false;
     QString m_externalPackage;
     QList<QPair<QGraphicsItem *, bool>> m_connections;
+    // The diagram graphic this block draws (empty when none), and whether an earlier graphic of
+    // the same diagram draws the element too: each copy keeps its own stored place.
+    QString m_graphicId;
+    bool m_laterCopy = false;
+    // The size the diagram gives; empty when the block takes the size of its text.
+    QSizeF m_fileSize;
+    // The texts as drawn: on a block of the file's size wrapped and cut to fit, else one line
+    // each.
+    QStringList m_shownStereotype;
+    QStringList m_shownFrom;
+    QStringList m_shownName;
+    QStringList m_shownAttributes;
+    QStringList m_shownParts;
+    QStringList m_shownExtra;
     // Called after every change of position, by drags and by setPos alike.
     std::function<void(BlockItem *, const QPointF &)> m_positionChangedCallback;
 
@@ -72,6 +94,7 @@ private:
     QString stereotypeText() const;
     bool showsStereotypeLine() const;
     bool showsFromLine() const;
+    void fitToFileSize();
 };
 
 } // namespace quillmar

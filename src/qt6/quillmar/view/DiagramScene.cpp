@@ -192,6 +192,7 @@ void DiagramScene::clearScene()
     m_shownClassDiagram.reset();
     m_drawnLinkKeys.clear();
     m_noteBoxes.clear();
+    m_graphicItems.clear();
     m_drawnModel.reset();
     setSceneRect(QRectF());
 }
@@ -257,6 +258,8 @@ void DiagramScene::displayDiagram(const RhapsodyDiagram::Ptr &diagram)
         // The file's box begins where its outline does, not at the transform's offset.
         const bool hasArea = item.rect.width() > 0 && item.rect.height() > 0;
         block->setPos(hasArea ? item.rect.topLeft() : item.position);
+        if (hasArea)
+            block->setSize(item.rect.size());
         addItem(block);
     }
 }

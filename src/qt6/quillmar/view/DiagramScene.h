@@ -259,6 +259,13 @@ public:
     RhapsodyDiagram::Ptr m_shownClassDiagram;
     // Pair keys of the links the model passes drew, so a diagram's line is not drawn twice.
     QSet<QString> m_drawnLinkKeys;
+    // The item drawn for each graphic of the shown diagram, by the graphic's id without its
+    // prefix: an element the diagram draws several times has one item per copy, and each line
+    // ends at the copy its record names.
+    QHash<QString, QGraphicsItem *> m_graphicItems;
+    // Where the user's move of a block is stored: the owner's key and the element's GUID, and
+    // for a later copy of an element on one diagram also the copy's graphic id.
+    static QString positionKey(const QString &owner, const BlockItem *block);
     // The note boxes drawn (requirements among them) by their graphic's id without its
     // prefix: a diagram's lines may end on them.
     QHash<QString, QGraphicsItem *> m_noteBoxes;

@@ -6,6 +6,7 @@
 #include "model/DiagramPositionCache.h"
 #include "model/RhapsodyAttribute.h"
 #include "view/BlockItem.h"
+#include "view/FittedText.h"
 
 #include <QDebug>
 #include <QGraphicsRectItem>
@@ -13,6 +14,7 @@
 #include <QGraphicsTextItem>
 #include <QPen>
 #include <QPolygonF>
+#include <QTextDocument>
 #include <QSet>
 
 #include <algorithm>
@@ -317,6 +319,8 @@ void DiagramScene::drawAssociationLines(const RhapsodySubsystem::Ptr &pkg)
         return;
     m_portSlots.clear();
     AssociationPass pass;
+    // Links the diagram draws itself are not drawn again.
+    pass.drawnKeys = m_drawnLinkKeys;
 
     for (const RhapsodyClass::Ptr &cls : pkg->classes) {
         if (!cls || cls->guid.isEmpty())
@@ -393,14 +397,16 @@ void DiagramScene::drawGeneralizationLines(const RhapsodySubsystem::Ptr &pkg)
             BlockItem *base = baseGuid.isEmpty() ? nullptr : m_blockItems.value(baseGuid);
             if (!base)
                 continue;
+            const QString key = QStringLiteral("gen:") + normalKey(cls->guid) + QLatin1Char('>') + normalKey(baseGuid);
+            if (m_drawnLinkKeys.contains(key))
+                continue;
             const QList<QPointF> route = computeOrthogonalRoute(block, base);
             if (route.size() < 2)
                 continue;
             drawPolyline(route, pen);
             drawInheritanceArrow(route.last(), route.at(route.size() - 2));
             ++lines;
-            m_drawnLinkKeys.insert(QStringLiteral("gen:") + normalKey(cls->guid) + QLatin1Char('>')
-                                   + normalKey(baseGuid));
+            m_drawnLinkKeys.insert(key);
         }
     }
     qDebug() << "  Drew" << lines << "inheritance lines for" << classes << "classes with base classes in"
@@ -426,7 +432,7 @@ void DiagramScene::handleBlockMoved(BlockItem *block, const QPointF &newPos)
 {
     if (!block || !m_currentSubsystem)
         return;
-    DiagramPositionCache::instance().setPosition(m_currentSubsystem->guid + QLatin1Char(':') + block->m_guid, newPos);
+    DiagramPositionCache::instance().setPosition(positionKey(m_currentSubsystem->guid, block), newPos);
     refreshConnections(block);
 }
 
@@ -438,11 +444,12 @@ void DiagramScene::refreshConnections(BlockItem *movedBlock)
     m_drawnLinkKeys.clear();
     // Ports are given out afresh for every redraw, also when no model pass runs.
     m_portSlots.clear();
+    // The diagram's own lines first, as when it was drawn: the model adds only what it lacks.
+    drawDiagramLines(m_shownClassDiagram);
     if (m_currentSubsystem) {
         drawAssociationLines(m_currentSubsystem);
         drawGeneralizationLines(m_currentSubsystem);
     }
-    drawDiagramLines(m_shownClassDiagram);
 }
 
 namespace {
@@ -499,16 +506,22 @@ void DiagramScene::drawDiagramAnnotations(const RhapsodyDiagram::Ptr &diagram)
             const QColor fill = item.fillColor.isValid() ? item.fillColor : QColor(255, 255, 180);
             const QColor outline = item.lineColor.isValid() ? item.lineColor : QColor(180, 180, 0);
             QGraphicsRectItem *frame = markAnnotation(addRect(r, QPen(outline), QBrush(fill)), 5);
+            // The note keeps the file's size: its text wraps inside and is cut with "…" where it
+            // does not fit; the tooltip holds all of it.
+            const QFont font = annotationFont(item, annotationPointSize(item));
             QGraphicsTextItem *note = markAnnotation(addText(text), 6);
-            note->setFont(annotationFont(item, annotationPointSize(item)));
+            note->setFont(font);
             note->setDefaultTextColor(Qt::black);
+            // 5 px inside the note, no further margin of the text's own.
+            note->document()->setDocumentMargin(0);
             note->setTextWidth(std::max(1.0, r.width() - 10));
             note->setPos(r.x() + 5, r.y() + 5);
-            // The text wraps at the note's width; a longer text grows the note, never runs out.
-            const QRectF needed(r.topLeft(), QSizeF(std::max(r.width(), note->boundingRect().width() + 10),
-                                                    std::max(r.height(), note->boundingRect().height() + 10)));
-            if (needed != r)
-                frame->setRect(needed);
+            const FittedText fitted =
+                FittedText::fit(text, font, std::max(1.0, r.width() - 10), std::max(0.0, r.height() - 10));
+            if (fitted.cut)
+                note->setPlainText(fitted.lines.join(QLatin1Char('\n')));
+            frame->setToolTip(text);
+            note->setToolTip(text);
             // Requirement boxes are the ends of containment arrows and dependency lines.
             if (!item.id.isEmpty())
                 m_noteBoxes.insert(unprefixedGuid(item.id).isEmpty() ? item.id : unprefixedGuid(item.id), frame);

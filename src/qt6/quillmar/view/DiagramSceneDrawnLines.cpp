@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace quillmar {
 
@@ -346,10 +347,9 @@ namespace {
 // a use case, on the bounding rectangle of anything else.
 QPointF borderPoint(QGraphicsItem *item, const QPointF &towards)
 {
-    QRectF r = item->sceneBoundingRect();
+    // The outline as drawn, without the bounding margin or a name standing out.
+    const QRectF r = DiagramScene::drawnBody(item);
     const bool ellipse = dynamic_cast<UseCaseItem *>(item) != nullptr;
-    if (ellipse)
-        r = r.adjusted(2, 2, -2, -2); // the ellipse without the bounding margin
     const QPointF c = r.center();
     const QPointF d = towards - c;
     const double a = r.width() / 2;
@@ -393,40 +393,78 @@ QList<BlockItem *> DiagramScene::placeDiagramNodes(const RhapsodyDiagram::Ptr &d
     for (const DiagramItem &item : diagram->items) {
         if (!placesNode(item))
             continue;
-        const QString key = bare(item.modelGuid);
-        // An element the diagram draws twice is shown once, where it is drawn first.
-        if (itemUnder(m_blockItems, key) || itemUnder(m_actorItems, key) || itemUnder(m_useCaseItems, key)
-            || itemUnder(m_packageItems, key))
+        const QString graphic = bare(item.id);
+        if (!graphic.isEmpty() && m_graphicItems.contains(graphic))
             continue;
+        const QString key = bare(item.modelGuid);
+        // An element the diagram draws again gets an item of its own for that copy; the maps
+        // by element keep the first.
+        const bool copy = itemUnder(m_blockItems, key) || itemUnder(m_actorItems, key)
+                          || itemUnder(m_useCaseItems, key) || itemUnder(m_packageItems, key);
         const QRectF &r = item.rect;
+        QGraphicsItem *drawn = nullptr;
         if (const RhapsodyActor::Ptr actor = model.actors.value(key)) {
-            ActorItem *figure = createActorItem(actor, r.topLeft());
+            ActorItem *figure = nullptr;
+            if (copy) {
+                figure = new ActorItem(actor->name);
+                figure->m_guid = actor->guid;
+                figure->setPos(r.topLeft());
+                addItem(figure);
+            } else {
+                figure = createActorItem(actor, r.topLeft());
+            }
             figure->setSize(r);
+            drawn = figure;
         } else if (const RhapsodyUseCase::Ptr useCase = model.useCases.value(key)) {
             // Sized as drawn: ellipses the file places side by side do not cover each other.
-            createUseCaseItem(useCase, r.topLeft())->setSize(r);
+            UseCaseItem *ellipse = nullptr;
+            if (copy) {
+                ellipse = new UseCaseItem(useCase->name);
+                ellipse->m_guid = useCase->guid;
+                ellipse->m_extensionPoints = useCase->extensionPoints;
+                ellipse->setPos(r.topLeft());
+                addItem(ellipse);
+            } else {
+                ellipse = createUseCaseItem(useCase, r.topLeft());
+            }
+            ellipse->setSize(r);
+            drawn = ellipse;
         } else if (const RhapsodySubsystem::Ptr package = model.packages.value(key)) {
             auto *symbol = new PackageItem(package->name);
             symbol->m_guid = package->guid;
             // The file's outline holds the name tab, which the item draws above its origin.
             const double body = r.height() > 2 * symbol->m_tabHeight ? r.height() - symbol->m_tabHeight : r.height();
             symbol->setPos(r.x(), r.y() + r.height() - body);
-            symbol->setSize(QSizeF(r.width(), body));
+            symbol->setFileSize(QSizeF(r.width(), body));
             symbol->setZValue(0.01 * std::max(0, depth(item) - 1));
             addItem(symbol);
-            scenelookup::mapUnderBothKeys(m_packageItems, package->guid, symbol);
+            if (!copy)
+                scenelookup::mapUnderBothKeys(m_packageItems, package->guid, symbol);
+            drawn = symbol;
         } else if (const RhapsodyClass::Ptr cls = model.classes.value(key);
                    blocks && cls && cls->name != QLatin1String("TopLevel")) {
             const QString packageName = model.classPackages.value(key);
+            const bool external = !ownPackageName.isEmpty() && packageName != ownPackageName;
             BlockItem *block = nullptr;
-            if (ownPackageName.isEmpty() || packageName == ownPackageName) {
+            if (copy) {
+                block = new BlockItem(cls);
+                if (external)
+                    block->setExternal(true, packageName);
+                block->m_laterCopy = true;
+                addItem(block);
+            } else if (!external) {
                 block = createBlockItem(cls, r.topLeft());
             } else {
                 block = createExternalBlockItem(cls, packageName);
-                block->setPos(r.topLeft());
             }
+            block->m_graphicId = graphic;
+            block->setSize(r.size());
+            block->setPos(r.topLeft());
             made.append(block);
+            drawn = block;
         }
+        if (drawn && !graphic.isEmpty())
+            m_graphicItems.insert(graphic, drawn);
     }
     return made;
 }
@@ -530,7 +568,10 @@ void DiagramScene::drawDiagramLines(const RhapsodyDiagram::Ptr &diagram)
     QHash<QString, QString> modelOfNode;
     QHash<QString, QRectF> fileRects;
     for (const DiagramItem &item : diagram->items) {
-        QGraphicsItem *shown = itemUnder(m_blockItems, item.modelGuid);
+        // The item of this very graphic, else the element's item wherever the view put it.
+        QGraphicsItem *shown = m_graphicItems.value(bare(item.id));
+        if (!shown)
+            shown = itemUnder(m_blockItems, item.modelGuid);
         if (!shown)
             shown = itemUnder(m_actorItems, item.modelGuid);
         if (!shown)
@@ -567,16 +608,12 @@ void DiagramScene::drawDiagramLines(const RhapsodyDiagram::Ptr &diagram)
                                              fileRects.value(bare(connection.targetId)), target);
         const QString s = modelOfNode.value(bare(connection.sourceId));
         const QString t = modelOfNode.value(bare(connection.targetId));
+        // Each line the diagram holds is drawn, also several between copies of the same two
+        // elements; the model's passes, drawn after, leave these links out.
         if (connection.arrowHead == kInheritance) {
-            const QString key = QStringLiteral("gen:") + s + QLatin1Char('>') + t;
-            if (m_drawnLinkKeys.contains(key))
-                continue;
-            m_drawnLinkKeys.insert(key);
+            m_drawnLinkKeys.insert(QStringLiteral("gen:") + s + QLatin1Char('>') + t);
         } else if (connection.arrowHead.isEmpty()) {
-            const QString key = s < t ? pairKeyPrefix(s) + t : pairKeyPrefix(t) + s;
-            if (m_drawnLinkKeys.contains(key))
-                continue;
-            m_drawnLinkKeys.insert(key);
+            m_drawnLinkKeys.insert(s < t ? pairKeyPrefix(s) + t : pairKeyPrefix(t) + s);
             if (!straight) {
                 drawDiagramAssociation(connection, source, target, model.classes.value(s), model.classes.value(t),
                                        route);
@@ -601,6 +638,7 @@ void DiagramScene::drawDiagramAssociation(const DiagramConnection &connection, Q
     // The end record tells the owner's side: labels and diamond follow the class that holds it.
     const QString end = bare(connection.modelGuid);
     const RhapsodyClass::AssociationInfo *info = nullptr;
+    bool swapped = false;
     for (const auto &[owner, swap] : {std::pair{sourceClass, false}, std::pair{targetClass, true}}) {
         if (!owner || info)
             continue;
@@ -610,6 +648,25 @@ void DiagramScene::drawDiagramAssociation(const DiagramConnection &connection, Q
                 if (swap) {
                     std::swap(source, target);
                     std::reverse(given.begin(), given.end());
+                    swapped = true;
+                }
+                break;
+            }
+        }
+    }
+    // A line whose record names no end of the model (a part's line names the part): the
+    // association between the two classes, held by either.
+    for (const auto &[owner, other, swap] : {std::tuple{sourceClass, targetClass, false},
+                                             std::tuple{targetClass, sourceClass, true}}) {
+        if (!owner || !other || info)
+            continue;
+        for (const RhapsodyClass::AssociationInfo &a : owner->associations) {
+            if (!a.targetGuid.isEmpty() && bare(a.targetGuid) == bare(other->guid)) {
+                info = &a;
+                if (swap) {
+                    std::swap(source, target);
+                    std::reverse(given.begin(), given.end());
+                    swapped = true;
                 }
                 break;
             }
@@ -619,16 +676,23 @@ void DiagramScene::drawDiagramAssociation(const DiagramConnection &connection, Q
     if (route.size() < 2)
         return;
     drawPolyline(route, linePen(Qt::darkGray, 1.5));
-    if (!info)
-        return;
     const QPointF first = route.first();
     const QPointF second = route.at(1);
     const QPointF last = route.last();
     const QPointF beforeLast = route.at(route.size() - 2);
-    if (info->isComposition)
-        drawDiamond(first, second, true);
-    else if (info->isAggregation)
-        drawDiamond(first, second, false);
+    if (info && (info->isComposition || info->isAggregation)) {
+        drawDiamond(first, second, info->isComposition);
+    } else if (connection.graphicType == 36 || connection.graphicType == 93) {
+        // The record's kind tells it too, at the record's source, the whole: 36 a composition
+        // or a part, 93 an aggregation.
+        const bool filled = connection.graphicType == 36;
+        if (swapped)
+            drawDiamond(last, beforeLast, filled);
+        else
+            drawDiamond(first, second, filled);
+    }
+    if (!info)
+        return;
     if (!info->sourceMultiplicity.isEmpty())
         addMultiplicityLabel(first, second, info->sourceMultiplicity, source);
     if (!info->sourceRole.isEmpty())
@@ -668,11 +732,11 @@ void DiagramScene::displayProjectDiagram(const RhapsodyDiagram::Ptr &diagram)
     DiagramPositionCache &cache = DiagramPositionCache::instance();
     const QString owner = diagram->guid;
     for (BlockItem *block : blocks) {
-        const QString key = owner + QLatin1Char(':') + block->m_guid;
+        const QString key = positionKey(owner, block);
         if (cache.hasPosition(key))
             block->setPos(cache.position(key));
         block->m_positionChangedCallback = [this, owner](BlockItem *moved, const QPointF &pos) {
-            DiagramPositionCache::instance().setPosition(owner + QLatin1Char(':') + moved->m_guid, pos);
+            DiagramPositionCache::instance().setPosition(positionKey(owner, moved), pos);
             refreshConnections(moved);
         };
         block->setFlag(QGraphicsItem::ItemIsMovable, m_currentTool == Move);

@@ -22,6 +22,12 @@ bool drawsBlock(const RhapsodyClass::Ptr &cls)
     return cls && cls->name != kTopLevel;
 }
 
+// A GUID without its "GUID " prefix, so both forms find the same entry.
+QString normalGuid(const QString &guid)
+{
+    return guid.startsWith(QLatin1String("GUID ")) ? guid.mid(5) : guid;
+}
+
 double length(const QPointF &p)
 {
     return std::sqrt(p.x() * p.x() + p.y() * p.y());
@@ -56,24 +62,51 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg, const Rhaps
              << pkg->types.size() << "types";
     // Positions the user gives on one of several diagrams of a package stay with that diagram.
     const QString keyOwner = ownPositions && classDiagram ? classDiagram->guid : pkg->guid;
-    QHash<QString, QRectF> layout;
+    // Every graphic of the class diagram that has a place, by the element it draws, in file
+    // order: the first is the element's block, each later one a copy of its own.
+    QHash<QString, QList<const DiagramItem *>> graphics;
     if (classDiagram) {
         qDebug() << "  Found class diagram:" << classDiagram->name << "with" << classDiagram->items.size()
                  << "items";
         for (const DiagramItem &item : classDiagram->items) {
             if (item.modelGuid.isEmpty() || item.rect.width() <= 0 || item.rect.height() <= 0)
                 continue;
-            layout.insert(item.modelGuid, item.rect);
+            graphics[normalGuid(item.modelGuid)].append(&item);
             qDebug() << "    Layout for" << item.label << ":" << item.rect;
         }
     }
-    const bool noGeometry = layout.isEmpty();
+    const bool noGeometry = graphics.isEmpty();
 
     DiagramPositionCache &cache = DiagramPositionCache::instance();
     QList<BlockItem *> blocks;
     QList<BlockItem *> unplaced;
     QSet<QString> shownGuids;
     bool anyLinks = false;
+    // A block for each later graphic of an element, at its own place and size.
+    const auto addCopies = [&](const RhapsodyClass::Ptr &cls, const QList<const DiagramItem *> &drawnAs,
+                               const QString &externalPackage) {
+        for (qsizetype i = 1; i < drawnAs.size(); ++i) {
+            auto *copy = new BlockItem(cls);
+            if (!externalPackage.isEmpty())
+                copy->setExternal(true, externalPackage);
+            copy->m_graphicId = normalGuid(drawnAs.at(i)->id);
+            copy->m_laterCopy = true;
+            copy->setSize(drawnAs.at(i)->rect.size());
+            const QString key = positionKey(keyOwner, copy);
+            copy->setPos(cache.hasPosition(key) ? cache.position(key) : drawnAs.at(i)->rect.topLeft());
+            addItem(copy);
+            m_graphicItems.insert(copy->m_graphicId, copy);
+            blocks.append(copy);
+        }
+    };
+    // The first graphic gives the block its size and names it for the diagram's lines.
+    const auto drawnAsFirst = [&](BlockItem *block, const QList<const DiagramItem *> &drawnAs) {
+        if (drawnAs.isEmpty())
+            return;
+        block->m_graphicId = normalGuid(drawnAs.first()->id);
+        block->setSize(drawnAs.first()->rect.size());
+        m_graphicItems.insert(block->m_graphicId, block);
+    };
     for (const RhapsodyClass::Ptr &cls : pkg->classes) {
         if (!drawsBlock(cls))
             continue;
@@ -82,13 +115,14 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg, const Rhaps
                  << "baseClasses:" << cls->baseClassGuids.size() << "associations:"
                  << cls->associations.size() << "aggregates:" << cls->aggregates.size();
         const QString key = keyOwner + QLatin1Char(':') + cls->guid;
+        const QList<const DiagramItem *> drawnAs = graphics.value(normalGuid(cls->guid));
         QPointF position;
         bool placed = true;
         if (cache.hasPosition(key)) {
             position = cache.position(key);
             qDebug() << "    Using cached position:" << position;
-        } else if (const QRectF rect = lookupLayoutRect(layout, cls->guid); !rect.isEmpty()) {
-            position = rect.topLeft();
+        } else if (!drawnAs.isEmpty()) {
+            position = drawnAs.first()->rect.topLeft();
             qDebug() << "    Using layout position:" << position;
         } else if (!noGeometry) {
             continue; // the class diagram does not draw this class
@@ -96,30 +130,33 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg, const Rhaps
             placed = false;
         }
         BlockItem *block = createBlockItem(cls, position);
+        drawnAsFirst(block, drawnAs);
         blocks.append(block);
-        shownGuids.insert(cls->guid);
-        shownGuids.insert(unprefixedGuid(cls->guid));
+        shownGuids.insert(normalGuid(cls->guid));
         if (!placed)
             unplaced.append(block);
+        addCopies(cls, drawnAs, QString());
     }
 
     // Blocks of other packages (nested ones or elsewhere) that the diagram places.
     if (classDiagram) {
         for (const DiagramItem &item : classDiagram->items) {
-            if (item.modelGuid.isEmpty() || item.rect.width() <= 0 || item.rect.height() <= 0)
-                continue;
-            if (shownGuids.contains(item.modelGuid) || shownGuids.contains(unprefixedGuid(item.modelGuid)))
+            const QString element = normalGuid(item.modelGuid);
+            if (!graphics.contains(element) || shownGuids.contains(element))
                 continue;
             QString packageName;
             const RhapsodyClass::Ptr cls = findClassAnywhere(item.modelGuid, &packageName);
             if (!cls || !drawsBlock(cls))
                 continue;
-            shownGuids.insert(cls->guid);
-            shownGuids.insert(item.modelGuid);
+            shownGuids.insert(element);
+            shownGuids.insert(normalGuid(cls->guid));
             BlockItem *block = createExternalBlockItem(cls, packageName);
             const QString key = keyOwner + QLatin1Char(':') + cls->guid;
-            block->setPos(cache.hasPosition(key) ? cache.position(key) : item.rect.topLeft());
+            const QList<const DiagramItem *> drawnAs = graphics.value(element);
+            drawnAsFirst(block, drawnAs);
+            block->setPos(cache.hasPosition(key) ? cache.position(key) : drawnAs.first()->rect.topLeft());
             blocks.append(block);
+            addCopies(cls, drawnAs, packageName);
         }
     }
 
@@ -135,7 +172,7 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg, const Rhaps
     // Installed after the layout, so only the user's own moves are stored and redrawn.
     for (BlockItem *block : std::as_const(blocks)) {
         block->m_positionChangedCallback = [this, keyOwner](BlockItem *moved, const QPointF &pos) {
-            DiagramPositionCache::instance().setPosition(keyOwner + QLatin1Char(':') + moved->m_guid, pos);
+            DiagramPositionCache::instance().setPosition(positionKey(keyOwner, moved), pos);
             refreshConnections(moved);
         };
         block->setFlag(QGraphicsItem::ItemIsMovable, m_currentTool == Move);
@@ -145,14 +182,25 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg, const Rhaps
     // passes leave out (ends outside the package, actors, packages).
     placeDiagramNodes(classDiagram, false, pkg->name);
     m_shownClassDiagram = classDiagram;
-    drawAssociationLines(pkg);
-    drawGeneralizationLines(pkg);
-    // Notes first: requirement boxes are ends of the diagram's lines.
+    // Notes first: requirement boxes are ends of the diagram's lines. The diagram's own lines
+    // come before the model's, which add only the links the diagram does not draw.
     if (classDiagram)
         drawDiagramAnnotations(classDiagram);
     drawDiagramLines(classDiagram);
+    drawAssociationLines(pkg);
+    drawGeneralizationLines(pkg);
     if (!blocks.isEmpty())
         setSceneRect(itemsBoundingRect().adjusted(-50, -50, 50, 50));
+}
+
+QString DiagramScene::positionKey(const QString &owner, const BlockItem *block)
+{
+    QString key = owner + QLatin1Char(':') + block->m_guid;
+    // The first graphic keeps the element's key: a place stored before copies were told
+    // apart still applies to it.
+    if (block->m_laterCopy && !block->m_graphicId.isEmpty())
+        key += QLatin1Char('#') + block->m_graphicId;
+    return key;
 }
 
 void DiagramScene::layoutGrid(const QList<BlockItem *> &blocks)

@@ -62,8 +62,9 @@ QList<QPointF> DiagramScene::computeOrthogonalRoute(QGraphicsItem *from, QGraphi
 {
     if (!from || !to)
         return {};
-    const QRectF a = from->sceneBoundingRect();
-    const QRectF b = to->sceneBoundingRect();
+    // Ends on the outline as drawn, not on the margin around it.
+    const QRectF a = drawnBody(from);
+    const QRectF b = drawnBody(to);
     const double cxA = a.x() + a.width() / 2;
     const double cyA = a.y() + a.height() / 2;
     const double cxB = b.x() + b.width() / 2;

@@ -74,6 +74,28 @@ Item *findLogged(const QHash<QString, Item *> &map, const QString &guid, const c
     return item;
 }
 
+// Where a line from the actor towards a point leaves the actor: the side of its figure facing
+// the point, at the figure's middle height (the line is not drawn across the figure).
+QPointF actorSide(QGraphicsItem *actor, const QPointF &towards)
+{
+    const QRectF r = DiagramScene::drawnBody(actor);
+    return QPointF(towards.x() >= r.center().x() ? r.right() : r.left(), r.center().y());
+}
+
+// Where the line from the ellipse's centre towards a point crosses the ellipse.
+QPointF ellipseBorder(QGraphicsItem *useCase, const QPointF &towards)
+{
+    const QRectF r = DiagramScene::drawnBody(useCase);
+    const QPointF c = r.center();
+    const QPointF d = towards - c;
+    const double a = r.width() / 2;
+    const double b = r.height() / 2;
+    if ((d.x() == 0 && d.y() == 0) || a <= 0 || b <= 0)
+        return c;
+    const double k = 1.0 / std::sqrt((d.x() / a) * (d.x() / a) + (d.y() / b) * (d.y() / b));
+    return c + d * std::min(k, 1.0);
+}
+
 QString associationKey(const QString &actor, const QString &useCase)
 {
     return actor + QLatin1Char('-') + useCase;
@@ -359,12 +381,12 @@ void DiagramScene::drawUseCaseAssociations(const RhapsodySubsystem::Ptr &subsyst
         ActorItem *actorItem = findLogged(m_actorItems, actor->guid, "    -> Actor item NOT FOUND for guid:");
         if (!actorItem)
             continue;
-        const QPointF a = actorItem->sceneBoundingRect().center();
         for (const QString &u : actor->useCases) {
             if (associationDrawn(drawnKeys, actor->guid, u))
                 continue;
             if (UseCaseItem *useCaseItem = m_useCaseItems.value(u)) {
-                addRoute(this, a, useCaseItem->sceneBoundingRect().center(), solid);
+                const QPointF b = useCaseItem->sceneBoundingRect().center();
+                addRoute(this, actorSide(actorItem, b), b, solid);
                 drawnKeys.insert(associationKey(actor->guid, u));
             }
         }
@@ -390,7 +412,7 @@ void DiagramScene::drawUseCaseAssociations(const RhapsodySubsystem::Ptr &subsyst
                 qDebug() << "    -> Primary actor item NOT FOUND:" << p;
             } else {
                 qDebug() << "    -> Drawing line from actor to use case:" << useCase->name;
-                addRoute(this, actorItem->sceneBoundingRect().center(), m, solid);
+                addRoute(this, actorSide(actorItem, m), m, solid);
                 drawnKeys.insert(associationKey(p, useCase->guid));
             }
         }
@@ -399,7 +421,7 @@ void DiagramScene::drawUseCaseAssociations(const RhapsodySubsystem::Ptr &subsyst
             if (associationDrawn(drawnKeys, s, useCase->guid))
                 continue;
             if (ActorItem *actorItem = m_actorItems.value(s)) {
-                addRoute(this, actorItem->sceneBoundingRect().center(), m, supporting);
+                addRoute(this, actorSide(actorItem, m), m, supporting);
                 drawnKeys.insert(associationKey(s, useCase->guid));
             }
         }
@@ -436,8 +458,9 @@ void DiagramScene::drawUseCaseDependencies(const RhapsodySubsystem::Ptr &subsyst
             continue;
         drawnKeys.insert(key);
 
-        const QPointF a = source->sceneBoundingRect().center();
-        const QPointF b = target->sceneBoundingRect().center();
+        // From edge to edge: the head sits at the line's end on the target's ellipse.
+        const QPointF a = ellipseBorder(source, target->sceneBoundingRect().center());
+        const QPointF b = ellipseBorder(target, source->sceneBoundingRect().center());
         addLowLine(this, a, b, linePen(Qt::black, st == QLatin1String("flow") ? Qt::DotLine : Qt::DashLine));
         const double theta = std::atan2(-(b.y() - a.y()), b.x() - a.x());
         for (const double side : {theta - M_PI / 6, theta + M_PI / 6})

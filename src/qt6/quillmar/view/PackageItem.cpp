@@ -39,6 +39,17 @@ void PackageItem::setSize(const QSizeF &size)
     m_rect = QRectF(0, 0, size.width(), size.height());
 }
 
+void PackageItem::setFileSize(const QSizeF &size)
+{
+    setSize(size);
+    // The tab stays within the box the file gives; a longer name is cut in it.
+    updateTabWidth();
+    if (m_tabWidth > size.width() && size.width() > 0) {
+        m_tabWidth = size.width();
+        setToolTip(m_name);
+    }
+}
+
 QRectF PackageItem::boundingRect() const
 {
     const QRectF tab(0, -m_tabHeight, m_tabWidth, m_tabHeight);
@@ -57,9 +68,10 @@ void PackageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
     const QFontMetricsF fm(m_font);
     painter->setFont(m_font);
     painter->setPen(Qt::black);
-    const double x = (m_tabWidth - fm.horizontalAdvance(m_name)) / 2;
+    const QString shown = fm.elidedText(m_name, Qt::ElideRight, std::max(0.0, m_tabWidth - 8));
+    const double x = (m_tabWidth - fm.horizontalAdvance(shown)) / 2;
     const double baseline = (fm.ascent() + m_tabHeight) / 2 - m_tabHeight;
-    painter->drawText(QPointF(x, baseline), m_name);
+    painter->drawText(QPointF(x, baseline), shown);
 }
 
 } // namespace quillmar

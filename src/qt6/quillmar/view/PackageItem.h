@@ -21,6 +21,8 @@ public:
 
     void updateTabWidth();
     void setSize(const QSizeF &size);
+    // The body at the size a diagram gives it, the name tab no wider.
+    void setFileSize(const QSizeF &size);
 
     QString m_name;
     QString m_guid;

@@ -1,5 +1,7 @@
 #include "view/UseCaseItem.h"
 
+#include "view/FittedText.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -30,6 +32,8 @@ void UseCaseItem::setSize(const QRectF &rect)
         return;
     prepareGeometryChange();
     m_rect = QRectF(0, 0, rect.width(), rect.height());
+    m_fileSized = true;
+    setToolTip(m_name);
 }
 
 QRectF UseCaseItem::boundingRect() const
@@ -50,8 +54,14 @@ void UseCaseItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
     const double e = m_extensionPoints.isEmpty() ? 0.0 : h * m_extensionPoints.size() + 10;
     painter->setPen(Qt::black);
     painter->setFont(m_nameFont);
-    painter->drawText(QRectF(m_rect.x() + 6, m_rect.y() + 6, m_rect.width() - 12, m_rect.height() - e - 12),
-                      Qt::AlignCenter | Qt::TextWordWrap, m_name);
+    // An ellipse sized by its name holds it on one line; one the diagram sizes holds it in the
+    // rectangle inside the ellipse, wrapped, then cut with "…".
+    const double insetX = m_fileSized ? m_rect.width() * 0.146 + 2 : 6;
+    const double insetY = m_fileSized ? m_rect.height() * 0.146 : 6;
+    FittedText::draw(painter,
+                     QRectF(m_rect.x() + insetX, m_rect.y() + insetY, m_rect.width() - 2 * insetX,
+                            std::max(0.0, m_rect.height() - e - 2 * insetY)),
+                     m_name);
     if (m_extensionPoints.isEmpty())
         return;
 

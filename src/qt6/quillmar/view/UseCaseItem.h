@@ -26,6 +26,8 @@ public:
     QString m_guid;
     QRectF m_rect;
     QStringList m_extensionPoints;
+    // Sized by a diagram rather than by its name: the name then wraps inside the ellipse.
+    bool m_fileSized = false;
     QColor m_fillColor = QColor(255, 255, 230);
     QColor m_borderColor = QColor(Qt::black);
     QFont m_nameFont;

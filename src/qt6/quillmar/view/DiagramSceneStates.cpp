@@ -117,6 +117,18 @@ void makeTransition(DiagramScene *scene, StateItem *source, StateItem *target, c
         const DiagramItem *to = nodeOf(target, diagram.findItem(drawn.line->targetId));
         transition->setFileRoute(drawn.line->route, drawn.line->lineStyle == QLatin1String("rectilinear_arrows"),
                                  drawn.line->labelRect, bodyAtFilePlace(source, from), bodyAtFilePlace(target, to));
+    } else if (drawn.line && source != target) {
+        // The file draws the line but gives no ports: straight between the two states,
+        // its ends on their borders, kept apart from a line joining the same two.
+        QPointF from = DiagramScene::drawnBody(source).center();
+        QPointF to = DiagramScene::drawnBody(target).center();
+        const QLineF between(from, to);
+        if (transition->m_offset != 0 && between.length() > 0) {
+            const QPointF normal(-between.dy() / between.length(), between.dx() / between.length());
+            from += transition->m_offset * normal;
+            to += transition->m_offset * normal;
+        }
+        transition->setFileRoute({from, to}, false, drawn.line->labelRect);
     } else if (source == target) {
         // A loop of the view's own, its label placed clear of the states.
         transition->updatePosition();
@@ -789,9 +801,13 @@ void DiagramScene::displayStateDiagram(const RhapsodyDiagram::Ptr &diagram)
         }
         if (StateItem *item = createStateItem(state, nodePosition(node))) {
             items.append(item);
-            // The file's own place is kept by the layout.
+            // The file's own place is kept by the layout, and its size.
             if (!nodePosition(node).isNull())
                 item->setData(kFixedPlaceKey, true);
+            if (node.rect.width() > 0 && node.rect.height() > 0 && drawnAtFileSize(item->m_stateType)) {
+                item->m_fileSize = node.rect.size();
+                item->updateGeometry();
+            }
             outlined.append({item, node.rect});
         }
     }

@@ -224,35 +224,38 @@ QRectF TransitionItem::placeLabel() const
     if (!m_fileLabelPlace.isNull() || m_path.size() < 2)
         return box;
     // Candidates beside each segment, the longest first: either side of its middle, then
-    // either side nearer its ends; the first that no state box lies under wins.
+    // either side nearer its ends, then farther out; the first that no state box lies under
+    // wins.
     QList<int> segments;
     for (int i = 0; i + 1 < m_path.size(); ++i)
         segments.append(i);
     std::stable_sort(segments.begin(), segments.end(), [this](int a, int b) {
         return QLineF(m_path.at(a), m_path.at(a + 1)).length() > QLineF(m_path.at(b), m_path.at(b + 1)).length();
     });
-    constexpr double gap = 4;
     QList<QRectF> candidates;
-    for (int i : std::as_const(segments)) {
-        const QLineF segment(m_path.at(i), m_path.at(i + 1));
-        const bool level = std::abs(segment.dx()) >= std::abs(segment.dy());
-        for (double at : {0.5, 0.25, 0.75}) {
-            const QPointF anchor = segment.pointAt(at);
-            if (level) {
-                box.moveCenter(QPointF(anchor.x(), anchor.y() - gap - size.height() / 2));
-                candidates.append(box);
-                box.moveCenter(QPointF(anchor.x(), anchor.y() + gap + size.height() / 2));
-                candidates.append(box);
-            } else {
-                box.moveCenter(QPointF(anchor.x() + gap + size.width() / 2, anchor.y()));
-                candidates.append(box);
-                box.moveCenter(QPointF(anchor.x() - gap - size.width() / 2, anchor.y()));
-                candidates.append(box);
+    const double gaps[] = {4.0, 4.0 + size.height(), 4.0 + 2 * size.height(), 4.0 + 3 * size.height()};
+    for (const double gap : gaps) {
+        for (int i : std::as_const(segments)) {
+            const QLineF segment(m_path.at(i), m_path.at(i + 1));
+            const bool level = std::abs(segment.dx()) >= std::abs(segment.dy());
+            for (double at : {0.5, 0.25, 0.75}) {
+                const QPointF anchor = segment.pointAt(at);
+                if (level) {
+                    box.moveCenter(QPointF(anchor.x(), anchor.y() - gap - size.height() / 2));
+                    candidates.append(box);
+                    box.moveCenter(QPointF(anchor.x(), anchor.y() + gap + size.height() / 2));
+                    candidates.append(box);
+                } else {
+                    box.moveCenter(QPointF(anchor.x() + gap + size.width() / 2, anchor.y()));
+                    candidates.append(box);
+                    box.moveCenter(QPointF(anchor.x() - gap - size.width() / 2, anchor.y()));
+                    candidates.append(box);
+                }
             }
         }
     }
     const QGraphicsScene *scene = this->scene();
-    // A state that holds the line's middle holds the line: its area is no box in the way.
+    // A composite that holds the line's middle holds the line: its area is no box in the way.
     const QLineF middle(m_path.at((m_path.size() - 1) / 2), m_path.at(m_path.size() / 2));
     const QPointF lineMiddle = middle.center();
     const auto clear = [&](const QRectF &candidate) {
@@ -264,7 +267,7 @@ QRectF TransitionItem::placeLabel() const
             if (!state || state->m_stateType == RhapsodyState::Region)
                 return false;
             const QRectF body = bodyOf(state);
-            return body.intersects(candidate) && !body.contains(lineMiddle);
+            return body.intersects(candidate) && !(state->m_holdsStates && body.contains(lineMiddle));
         });
     };
     for (const QRectF &candidate : std::as_const(candidates)) {

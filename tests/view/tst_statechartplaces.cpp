@@ -366,8 +366,17 @@ void TestStatechartPlaces::dragKeepsEndsOnEdges()
         }
     }
 
-    // The composite moves down: the line into it ends on its top edge, the bend above slides.
+    // The composite moves down, carrying what it holds: the line into it ends on its top edge,
+    // the bend above slides; the lines inside move along.
+    StateItem *dim = stateNamed(scene, QStringLiteral("Dim"));
+    const TransitionItem *inside = line(scene, QStringLiteral("Dim"), QStringLiteral("Bright"));
+    const QPointF dimBefore = dim->pos();
+    const QList<QPointF> insideBefore = inside->path();
     lit->setPos(lit->pos() + QPointF(0, 40));
+    QCOMPARE(dim->pos(), dimBefore + QPointF(0, 40));
+    QVERIFY(body(lit).contains(body(stateNamed(scene, QStringLiteral("Bright")))));
+    for (qsizetype i = 0; i < insideBefore.size(); ++i)
+        QVERIFY(near(inside->path().at(i), insideBefore.at(i) + QPointF(0, 40), 0.01));
     const QList<QPointF> into = offLit->path();
     QVERIFY2(onEdge(body(lit), into.last()), qPrintable(describe(into)));
     QCOMPARE(into.last().y(), body(lit).top());

@@ -830,9 +830,9 @@ void DiagramScene::displayStateDiagram(const RhapsodyDiagram::Ptr &diagram)
         if (StateItem *item = createStateItem(state, nodePosition(node)))
             items.append(item);
     }
+    addStaticReactions(m_project, diagram, m_stateItems);
     if (m_autoLayout && !items.isEmpty())
         layoutStateItems(items);
-    addStaticReactions(m_project, diagram, m_stateItems);
     drawStateDiagramTransitions(diagram);
     drawDiagramAnnotations(diagram);
     trackStateMoves();

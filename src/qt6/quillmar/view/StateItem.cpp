@@ -5,6 +5,7 @@
 #include "view/TransitionItem.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QPolygonF>
 #include <QStyleOptionGraphicsItem>
@@ -273,8 +274,35 @@ QRectF StateItem::boundingRect() const
     return m_rect.adjusted(-2, -2, 2, 2);
 }
 
+namespace {
+
+// Set while a composite moves what it holds: the held composites do not carry again.
+bool g_carrying = false;
+
+} // namespace
+
 QVariant StateItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    if (change == ItemPositionChange && m_holdsStates && !g_carrying && scene()) {
+        m_carried.clear();
+        const QList<QGraphicsItem *> inside = scene()->items(mapRectToScene(m_rect), Qt::ContainsItemBoundingRect);
+        for (QGraphicsItem *item : inside) {
+            auto *state = dynamic_cast<StateItem *>(item);
+            // A selected state is moved by the drag itself.
+            if (state && state != this && !state->isSelected())
+                m_carried.append(state);
+        }
+        m_carriedFrom = pos();
+    }
+    if (change == ItemPositionHasChanged && !m_carried.isEmpty()) {
+        const QList<StateItem *> carried = m_carried;
+        m_carried.clear();
+        const QPointF delta = pos() - m_carriedFrom;
+        g_carrying = true;
+        for (StateItem *state : carried)
+            state->moveBy(delta.x(), delta.y());
+        g_carrying = false;
+    }
     if (change == ItemPositionHasChanged) {
         // A copy: a transition may go while the others are re-routed.
         const QList<TransitionItem *> attached = m_transitions;

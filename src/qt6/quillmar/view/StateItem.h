@@ -72,7 +72,8 @@ public:
     // The size the file draws a state box at: the box keeps it and its texts fit inside.
     // Empty where no file places the state (sizes then come from the texts).
     QSizeF m_fileSize;
-    // The box holds other states: its name stays in the band at its top.
+    // The box holds other states: its name stays in the band at its top, and a move carries
+    // the states (and entry dots) inside it along.
     bool m_holdsStates = false;
     // Internal transitions (trigger[guard]/action), listed under the entry, do and exit lines.
     QStringList m_internalTransitions;
@@ -91,6 +92,9 @@ private:
     friend class TransitionItem;
     // Every transition that ends here, registered or not: told when this state goes.
     QList<TransitionItem *> m_endOf;
+    // During one move of a composite: what lies inside it, and where it stood.
+    QList<StateItem *> m_carried;
+    QPointF m_carriedFrom;
 };
 
 } // namespace quillmar

@@ -62,6 +62,15 @@ QRectF bodyAtFilePlace(const StateItem *item, const DiagramItem *node)
     return body;
 }
 
+// The line from `end` towards `other` runs into the box it starts on.
+bool leavesInto(const QRectF &box, const QPointF &end, const QPointF &other)
+{
+    const QLineF line(end, other);
+    if (line.length() < 4)
+        return false;
+    return box.adjusted(1, 1, -1, -1).contains(line.pointAt(3 / line.length()));
+}
+
 // The file's drawing of one transition: its line and the graphics of the diagram by id.
 struct DrawnLine
 {
@@ -109,14 +118,24 @@ void makeTransition(DiagramScene *scene, StateItem *source, StateItem *target, c
     scene->m_transitionItems.append(transition);
     source->addTransition(transition);
     target->addTransition(transition);
+    QRectF fromBody;
+    QRectF toBody;
+    bool followsFile = false;
     if (drawn.line && drawn.diagram && drawn.line->route.size() >= 2) {
         // The file's route, read against where the file draws the two states (a state the
         // user moved since carries its ends along).
         RhapsodyDiagram &diagram = const_cast<RhapsodyDiagram &>(*drawn.diagram);
-        const DiagramItem *from = nodeOf(source, diagram.findItem(drawn.line->sourceId));
-        const DiagramItem *to = nodeOf(target, diagram.findItem(drawn.line->targetId));
+        fromBody = bodyAtFilePlace(source, nodeOf(source, diagram.findItem(drawn.line->sourceId)));
+        toBody = bodyAtFilePlace(target, nodeOf(target, diagram.findItem(drawn.line->targetId)));
+        const QList<QPointF> &route = drawn.line->route;
+        // A straight line whose ports would send it back across its own states (ports on the
+        // far sides) is drawn between the states instead.
+        followsFile = source == target || route.size() > 2
+            || (!leavesInto(fromBody, route.first(), route.last()) && !leavesInto(toBody, route.last(), route.first()));
+    }
+    if (followsFile) {
         transition->setFileRoute(drawn.line->route, drawn.line->lineStyle == QLatin1String("rectilinear_arrows"),
-                                 drawn.line->labelRect, bodyAtFilePlace(source, from), bodyAtFilePlace(target, to));
+                                 drawn.line->labelRect, fromBody, toBody);
     } else if (drawn.line && source != target) {
         // The file draws the line but gives no ports: straight between the two states,
         // its ends on their borders, kept apart from a line joining the same two.

@@ -224,8 +224,8 @@ QRectF TransitionItem::placeLabel() const
     if (!m_fileLabelPlace.isNull() || m_path.size() < 2)
         return box;
     // Candidates beside each segment, the longest first: either side of its middle, then
-    // either side nearer its ends, then farther out; the first that no state box lies under
-    // wins.
+    // either side nearer its ends, then farther out; the first that no state box and no other
+    // label lies under wins.
     QList<int> segments;
     for (int i = 0; i + 1 < m_path.size(); ++i)
         segments.append(i);
@@ -263,6 +263,9 @@ QRectF TransitionItem::placeLabel() const
             return true;
         const QList<QGraphicsItem *> under = scene->items(candidate);
         return std::none_of(under.cbegin(), under.cend(), [&](const QGraphicsItem *item) {
+            // Nor on the label of a line placed before.
+            if (const auto *other = dynamic_cast<const TransitionItem *>(item))
+                return other != this && other->labelRect().intersects(candidate);
             const auto *state = dynamic_cast<const StateItem *>(item);
             if (!state || state->m_stateType == RhapsodyState::Region)
                 return false;

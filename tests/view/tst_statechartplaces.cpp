@@ -198,6 +198,8 @@ private slots:
     void boxKindsAtFileSizes_data();
     void boxKindsAtFileSizes();
     void loopWithoutDrawing();
+    void labelPlacesAndInternalTransitionsRead_data();
+    void labelPlacesAndInternalTransitionsRead();
 };
 
 void TestStatechartPlaces::init()
@@ -483,6 +485,47 @@ void TestStatechartPlaces::loopWithoutDrawing()
     QVERIFY(!loop->labelRect().isNull());
     QVERIFY(!body(waiting).intersects(loop->labelRect()));
     QCOMPARE(waiting->actionLines(), QStringList{QStringLiteral("evPoll/poll();")});
+}
+
+void TestStatechartPlaces::labelPlacesAndInternalTransitionsRead_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::newRow("file") << false;
+    QTest::newRow("JSON save and open") << true;
+}
+
+void TestStatechartPlaces::labelPlacesAndInternalTransitionsRead()
+{
+    QFETCH(bool, json);
+    ProjectLoader loader;
+    RhapsodyProject::Ptr project = loadFixture(loader);
+    QTemporaryDir out;
+    if (json)
+        project = throughJson(project, out);
+    const RhapsodySubsystem::Ptr package = lighting(project);
+    QVERIFY(package && package->statecharts.size() == 1);
+    const RhapsodyStatechart::Ptr chart = package->statecharts.first();
+    const RhapsodyDiagram::Ptr diagram = DiagramScene::diagramOfStatechart(package, chart);
+    QVERIFY(diagram);
+    // The placed label's four corners around (0, 0), moved by the text's own transform alone;
+    // "1 0 0" places nothing.
+    QMap<QString, QRectF> places;
+    for (const DiagramConnection &connection : diagram->connections)
+        places.insert(connection.label, connection.labelRect);
+    QCOMPARE(places.value(QStringLiteral("evOn/light();")), QRectF(QPointF(144, 282), QPointF(224, 296)));
+    QCOMPARE(places.value(QStringLiteral("evTick/count++;")), QRectF(QPointF(196, 103), QPointF(268, 117)));
+    QVERIFY(places.value(QStringLiteral("evStep")).isNull());
+    QCOMPARE(diagram->connections.size(), 10);
+    // The one internal transition is marked so, and has no line.
+    int reactions = 0;
+    for (const RhapsodyTransition::Ptr &transition : chart->transitions) {
+        if (transition->staticReaction) {
+            ++reactions;
+            QCOMPARE(transition->label(), QStringLiteral("evBlink[armed]/flash();"));
+            QCOMPARE(transition->sourceState, transition->targetState);
+        }
+    }
+    QCOMPARE(reactions, 1);
 }
 
 QTEST_MAIN(TestStatechartPlaces)

@@ -26,6 +26,8 @@ list(APPEND QUILLMAR_VIEW_SOURCES
 quillmar_test(tst_behaviouritems SOURCES tests/view/tst_behaviouritems.cpp LIBS quillmar_view)
 quillmar_test(tst_usecasediagram SOURCES tests/view/tst_usecasediagram.cpp LIBS quillmar_view)
 quillmar_test(tst_statediagram SOURCES tests/view/tst_statediagram.cpp LIBS quillmar_view quillmar_import)
+quillmar_test(tst_statechartplaces SOURCES tests/view/tst_statechartplaces.cpp tests/view/ScenePicture.h
+    LIBS quillmar_view quillmar_import)
 quillmar_test(tst_sequencediagram SOURCES tests/view/tst_sequencediagram.cpp LIBS quillmar_view quillmar_import)
 quillmar_test(tst_realprojectview SOURCES tests/view/tst_realprojectview.cpp tests/view/ScenePicture.h
     LIBS quillmar_view quillmar_import)

@@ -305,6 +305,7 @@ bool readConnection(const QJsonValue &value, DiagramConnection &connection, QStr
                     && r.onePoint("sourcePort", connection.sourcePort)
                     && r.onePoint("targetPort", connection.targetPort)
                     && r.points("bends", connection.bends)
+                    && r.rectangle("labelRect", connection.labelRect)
                     && r.flag("stereotypeHidden", connection.stereotypeHidden);
     problem = r.problem;
     return ok;
@@ -412,6 +413,13 @@ QJsonObject toJson(const RhapsodyDiagram &diagram, bool includeGuids, bool inclu
             entry.insert(QStringLiteral("targetPort"), pointObject(*connection.targetPort));
         if (!connection.bends.isEmpty())
             entry.insert(QStringLiteral("bends"), pointArray(connection.bends));
+        if (!connection.labelRect.isNull()) {
+            const QRectF &r = connection.labelRect;
+            entry.insert(QStringLiteral("labelRect"), QJsonObject{{QStringLiteral("x"), r.x()},
+                                                                  {QStringLiteral("y"), r.y()},
+                                                                  {QStringLiteral("width"), r.width()},
+                                                                  {QStringLiteral("height"), r.height()}});
+        }
         connections.append(entry);
     }
     if (!connections.isEmpty())

@@ -845,6 +845,8 @@ QJsonObject JsonExporter::serializeTransition(const RhapsodyTransition::Ptr &tra
     addNonEmpty(object, QStringLiteral("trigger"), transition->trigger);
     addNonEmpty(object, QStringLiteral("guard"), transition->guard);
     addNonEmpty(object, QStringLiteral("action"), transition->action);
+    if (transition->staticReaction)
+        object.insert(QStringLiteral("staticReaction"), true);
     return object;
 }
 

@@ -952,6 +952,7 @@ RhapsodyTransition::Ptr JsonImporter::deserializeTransition(const QJsonObject &o
         transition->guard = stringValue(object, QStringLiteral("guard"));
     if (object.contains(QStringLiteral("action")))
         transition->action = stringValue(object, QStringLiteral("action"));
+    transition->staticReaction = object.value(QStringLiteral("staticReaction")).toBool(false);
     return transition;
 }
 

@@ -91,6 +91,9 @@ struct DiagramConnection
     std::optional<QPointF> targetPort;
     // m_arrow: the bend points, already in diagram coordinates, source to target.
     QList<QPointF> bends;
+    // Where the file places the line's label (m_rpn's rectangle, already in diagram
+    // coordinates); null when the label stands at the default place.
+    QRectF labelRect;
 
     // Filled by DiagramGeometry::layout: source end, bends, target end in diagram
     // coordinates; empty when an end cannot be placed.

@@ -61,6 +61,9 @@ public:
     QString action;
     QString inheritsFromGuid;
     QStringList labelIds;
+    // An internal transition (static reaction): it reacts inside its state without leaving it,
+    // so it is listed in the state, not drawn as a line.
+    bool staticReaction = false;
 };
 
 // Shares its states and transitions; they are not its children.

@@ -407,7 +407,26 @@ DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool 
             // What a transition line shows, trigger[guard]/action, is written here; a line
             // whose label is empty has no text here either.
             QString text;
-            readLabelText(text);
+            QString place;
+            QString placeTransform;
+            walkSubtree(xml, [&](QStringView name) {
+                if (name == u"m_str")
+                    text = readText(xml).trimmed();
+                else if (name == u"m_position")
+                    place = readText(xml);
+                else if (name == u"m_transform")
+                    placeTransform = readText(xml);
+                else
+                    return false;
+                return true;
+            });
+            // A label the user placed: four corners around (0, 0), moved by the text's own
+            // transform straight into diagram coordinates; "1 0 0" leaves the default place.
+            const QList<QPointF> corners = anyPointList(place);
+            QTransform matrix;
+            if (corners.size() >= 4 && readTransform(placeTransform, matrix))
+                connection.labelRect = matrix.map(QPolygonF(QVector<QPointF>(corners.begin(), corners.end())))
+                                           .boundingRect();
             // A line break in an action is written as "%0D" and the file's own line break.
             text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
             text.replace(QLatin1Char('\r'), QLatin1Char('\n'));

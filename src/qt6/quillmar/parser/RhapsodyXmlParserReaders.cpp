@@ -659,6 +659,8 @@ RhapsodyTransition::Ptr RhapsodyXmlParser::parseTransition(QXmlStreamReader &xml
             readTransitionEnd(xml, transition->sourceState);
         } else if (tag == u"_itsTarget") {
             readTransitionEnd(xml, transition->targetState);
+        } else if (tag == u"_staticReaction") {
+            transition->staticReaction = readText(xml).trimmed() == QLatin1String("1");
         } else if (tag == u"_itsTrigger") {
             setBehaviourText(transition->trigger, readText(xml));
         } else if (tag == u"_itsGuard") {

@@ -186,6 +186,7 @@ void DiagramScene::clearScene()
     m_stateItems.clear();
     m_transitionItems.clear();
     m_lineStarts.clear();
+    m_statechartDrawing.reset();
     m_lifelineItems.clear();
     m_currentDiagram.reset();
     m_currentSubsystem.reset();

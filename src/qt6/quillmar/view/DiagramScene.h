@@ -243,6 +243,8 @@ public:
     // Where the shown statechart's diagram starts each transition's line, by the transition's
     // normalised GUID: a default transition's dot stands there.
     QHash<QString, QPointF> m_lineStarts;
+    // The shown statechart's own diagram: the routes and label places of its lines.
+    RhapsodyDiagram::Ptr m_statechartDrawing;
     QHash<QString, LifelineItem *> m_lifelineItems;
     QHash<QString, RhapsodyClass::Ptr> m_globalClassIndex;
     QHash<QString, RhapsodyType::Ptr> m_globalTypeIndex;

@@ -12,6 +12,7 @@
 #include "view/BlockItem.h"
 #include "view/DiagramSceneLookup.h"
 #include "view/PackageItem.h"
+#include "view/StateItem.h"
 #include "view/UseCaseItem.h"
 
 #include <QDebug>
@@ -193,6 +194,8 @@ QRectF DiagramScene::drawnBody(QGraphicsItem *item)
         const QRectF body = package->m_rect.normalized();
         return package->mapRectToScene(body.adjusted(0, -package->m_tabHeight, 0, 0));
     }
+    if (auto *state = dynamic_cast<StateItem *>(item))
+        return state->mapRectToScene(state->m_rect);
     return item->sceneBoundingRect();
 }
 

@@ -33,8 +33,53 @@ StateItem *findModelState(const QHash<QString, StateItem *> &map, const QString 
     return bare.isEmpty() ? nullptr : map.value(bare);
 }
 
+bool isSymbol(int stateType);
+
+// The drawn graphic the line's end names, when it is the one the item stands for.
+const DiagramItem *nodeOf(const StateItem *item, const DiagramItem *graphic)
+{
+    if (!item || !graphic)
+        return nullptr;
+    const QString key = normalizeGuid(item->m_guid);
+    return !key.isEmpty() && (normalizeGuid(graphic->id) == key || normalizeGuid(graphic->modelGuid) == key) ? graphic
+                                                                                                           : nullptr;
+}
+
+// Where the item's shape stands when it stands where the file draws its graphic: a symbol
+// centred on the graphic, a box at its corner; where it stands now without such a graphic.
+QRectF bodyAtFilePlace(const StateItem *item, const DiagramItem *node)
+{
+    QRectF body = item->mapRectToScene(item->m_rect);
+    if (!node)
+        return body;
+    const bool outlined = node->rect.width() > 0 && node->rect.height() > 0;
+    if (!outlined && node->position.isNull())
+        return body;
+    if (isSymbol(item->m_stateType))
+        body.moveCenter(outlined ? node->rect.center() : node->position);
+    else
+        body.moveTopLeft(outlined ? node->rect.topLeft() : node->position);
+    return body;
+}
+
+// The line from `end` towards `other` runs into the box it starts on.
+bool leavesInto(const QRectF &box, const QPointF &end, const QPointF &other)
+{
+    const QLineF line(end, other);
+    if (line.length() < 4)
+        return false;
+    return box.adjusted(1, 1, -1, -1).contains(line.pointAt(3 / line.length()));
+}
+
+// The file's drawing of one transition: its line and the graphics of the diagram by id.
+struct DrawnLine
+{
+    const DiagramConnection *line = nullptr;
+    const RhapsodyDiagram *diagram = nullptr;
+};
+
 void makeTransition(DiagramScene *scene, StateItem *source, StateItem *target, const QString &trigger,
-                    const QString &guard, const QString &action)
+                    const QString &guard, const QString &action, const DrawnLine &drawn = {})
 {
     auto *transition = new TransitionItem(source, target);
     transition->m_trigger = trigger;
@@ -73,6 +118,40 @@ void makeTransition(DiagramScene *scene, StateItem *source, StateItem *target, c
     scene->m_transitionItems.append(transition);
     source->addTransition(transition);
     target->addTransition(transition);
+    QRectF fromBody;
+    QRectF toBody;
+    bool followsFile = false;
+    if (drawn.line && drawn.diagram && drawn.line->route.size() >= 2) {
+        // The file's route, read against where the file draws the two states (a state the
+        // user moved since carries its ends along).
+        RhapsodyDiagram &diagram = const_cast<RhapsodyDiagram &>(*drawn.diagram);
+        fromBody = bodyAtFilePlace(source, nodeOf(source, diagram.findItem(drawn.line->sourceId)));
+        toBody = bodyAtFilePlace(target, nodeOf(target, diagram.findItem(drawn.line->targetId)));
+        const QList<QPointF> &route = drawn.line->route;
+        // A straight line whose ports would send it back across its own states (ports on the
+        // far sides) is drawn between the states instead.
+        followsFile = source == target || route.size() > 2
+            || (!leavesInto(fromBody, route.first(), route.last()) && !leavesInto(toBody, route.last(), route.first()));
+    }
+    if (followsFile) {
+        transition->setFileRoute(drawn.line->route, drawn.line->lineStyle == QLatin1String("rectilinear_arrows"),
+                                 drawn.line->labelRect, fromBody, toBody);
+    } else if (drawn.line && source != target) {
+        // The file draws the line but gives no ports: straight between the two states,
+        // its ends on their borders, kept apart from a line joining the same two.
+        QPointF from = DiagramScene::drawnBody(source).center();
+        QPointF to = DiagramScene::drawnBody(target).center();
+        const QLineF between(from, to);
+        if (transition->m_offset != 0 && between.length() > 0) {
+            const QPointF normal(-between.dy() / between.length(), between.dx() / between.length());
+            from += transition->m_offset * normal;
+            to += transition->m_offset * normal;
+        }
+        transition->setFileRoute({from, to}, false, drawn.line->labelRect);
+    } else if (source == target) {
+        // A loop of the view's own, its label placed clear of the states.
+        transition->updatePosition();
+    }
 }
 
 // Places items in a row at height y from x = 50, 30 apart.
@@ -137,6 +216,12 @@ bool isKindOfItsOwn(int stateType)
 bool isSymbol(int stateType)
 {
     return isConnectorType(stateType) || stateType == RhapsodyState::Final || stateType == RhapsodyState::TimeEvent;
+}
+
+// A box of any kind is drawn at the file's size, its texts fitted in; symbols keep their own.
+bool drawnAtFileSize(int stateType)
+{
+    return !isSymbol(stateType) && stateType != RhapsodyState::Initial && stateType != RhapsodyState::Region;
 }
 
 // An AND state or one of its regions keeps the file's outline: the regions tile the AND state.
@@ -227,6 +312,10 @@ bool placeAsDrawn(StateItem *item, const DiagramItem &node)
             item->m_separators = separatorsOf(node, rect.topLeft());
         item->updateGeometry();
     }
+    if (outlined && drawnAtFileSize(item->m_stateType)) {
+        item->m_fileSize = rect.size();
+        item->updateGeometry();
+    }
     if (item->data(kFixedPlaceKey).toBool())
         return true;
     if (isSymbol(item->m_stateType))
@@ -252,9 +341,59 @@ void keepCompositeOutlines(const QList<QPair<StateItem *, QRectF>> &placed)
         if (held == 0)
             continue;
         item->m_outlineSize = outline.size();
+        item->m_holdsStates = true;
         item->updateGeometry();
         // The larger the state, the lower: nested composites stay visible.
         item->setZValue(-held);
+    }
+}
+
+// Internal transitions react inside their state: lines of the state's text, not arrows.
+void listInternalTransitions(const QList<RhapsodyTransition::Ptr> &transitions,
+                             const QHash<QString, StateItem *> &items)
+{
+    for (const RhapsodyTransition::Ptr &transition : transitions) {
+        if (!transition || !transition->staticReaction)
+            continue;
+        if (StateItem *state = findModelState(items, transition->sourceState)) {
+            state->m_internalTransitions.append(transition->label());
+            state->updateGeometry();
+        }
+    }
+}
+
+// The internal transitions of the states a diagram draws, from the project's statecharts:
+// listed in the state items, which are mapped under the ids of their graphics.
+void addStaticReactions(const RhapsodyProject::Ptr &project, const RhapsodyDiagram::Ptr &diagram,
+                        const QHash<QString, StateItem *> &items)
+{
+    if (!project || !diagram)
+        return;
+    QHash<QString, QStringList> reactions;
+    QList<RhapsodySubsystem::Ptr> pending = project->subsystems;
+    QSet<const RhapsodySubsystem *> seen;
+    while (!pending.isEmpty()) {
+        const RhapsodySubsystem::Ptr package = pending.takeFirst();
+        if (!package || seen.contains(package.get()))
+            continue;
+        seen.insert(package.get());
+        for (const RhapsodyStatechart::Ptr &chart : package->statecharts) {
+            for (const RhapsodyTransition::Ptr &transition : chart ? chart->transitions : QList<RhapsodyTransition::Ptr>()) {
+                if (transition && transition->staticReaction)
+                    reactions[normalizeGuid(transition->sourceState)].append(transition->label());
+            }
+        }
+        pending += package->subsystems;
+    }
+    if (reactions.isEmpty())
+        return;
+    for (const DiagramItem &node : diagram->items) {
+        const QStringList lines = reactions.value(normalizeGuid(node.modelGuid));
+        StateItem *item = lines.isEmpty() ? nullptr : findModelState(items, node.id);
+        if (!item)
+            continue;
+        item->m_internalTransitions = lines;
+        item->updateGeometry();
     }
 }
 
@@ -373,6 +512,7 @@ void DiagramScene::displayStatechart(const RhapsodyStatechart::Ptr &statechart, 
     // What the chart's own diagram draws, by model element: each node's place, and where each
     // line starts (a default transition's dot).
     QHash<QString, const DiagramItem *> nodes;
+    m_statechartDrawing = diagram;
     if (diagram) {
         for (const DiagramItem &node : diagram->items) {
             if (node.kind == 6 && !node.modelGuid.isEmpty() && !node.isFrame)
@@ -401,6 +541,7 @@ void DiagramScene::displayStatechart(const RhapsodyStatechart::Ptr &statechart, 
             outlined.append({item, node->rect});
     }
     keepCompositeOutlines(outlined);
+    listInternalTransitions(statechart->transitions, m_stateItems);
     for (const auto &[dot, state] : std::as_const(entryDots)) {
         if (dot->data(kFixedPlaceKey).toBool())
             continue;
@@ -426,6 +567,9 @@ void DiagramScene::displayStatechart(const RhapsodyStatechart::Ptr &statechart, 
     if (!items.isEmpty())
         layoutStateItems(items);
     drawStatechartTransitions(statechart);
+    // The chart's notes, at their places in the file.
+    if (diagram)
+        drawDiagramAnnotations(diagram);
     trackStateMoves();
 }
 
@@ -496,8 +640,19 @@ void DiagramScene::drawStatechartTransitions(const RhapsodyStatechart::Ptr &stat
     if (!statechart)
         return;
     qDebug() << "Drawing" << statechart->transitions.size() << "transitions for statechart" << statechart->name;
+    // The lines the chart's diagram draws, by their transition.
+    QHash<QString, const DiagramConnection *> drawnLines;
+    if (m_statechartDrawing) {
+        for (const DiagramConnection &line : m_statechartDrawing->connections) {
+            if (!line.modelGuid.isEmpty())
+                drawnLines.insert(normalizeGuid(line.modelGuid), &line);
+        }
+    }
     for (const RhapsodyTransition::Ptr &transition : statechart->transitions) {
         if (!transition)
+            continue;
+        // Listed in its state (listInternalTransitions).
+        if (transition->staticReaction)
             continue;
         StateItem *source = findModelState(m_stateItems, transition->sourceState);
         StateItem *target = findModelState(m_stateItems, transition->targetState);
@@ -508,7 +663,8 @@ void DiagramScene::drawStatechartTransitions(const RhapsodyStatechart::Ptr &stat
                      << (source ? "found" : "missing") << "target:" << (target ? "found" : "missing");
             continue;
         }
-        makeTransition(this, source, target, transition->trigger, transition->guard, transition->action);
+        makeTransition(this, source, target, transition->trigger, transition->guard, transition->action,
+                       DrawnLine{drawnLines.value(normalizeGuid(transition->guid)), m_statechartDrawing.get()});
     }
 }
 
@@ -563,6 +719,7 @@ void DiagramScene::displayStateMachine(const RhapsodySubsystem::Ptr &subsystem)
         if (StateItem *item = createStateItem(state, QPointF(0, 0)))
             items.append(item);
     }
+    listInternalTransitions(subsystem->transitions, m_stateItems);
     if (!items.isEmpty())
         layoutStateItems(items);
     drawStateMachineTransitions(subsystem);
@@ -575,6 +732,8 @@ void DiagramScene::drawStateMachineTransitions(const RhapsodySubsystem::Ptr &sub
         return;
     for (const RhapsodyTransition::Ptr &transition : subsystem->transitions) {
         if (!transition)
+            continue;
+        if (transition->staticReaction)
             continue;
         StateItem *source = findModelState(m_stateItems, transition->sourceState);
         StateItem *target = findModelState(m_stateItems, transition->targetState);
@@ -661,9 +820,13 @@ void DiagramScene::displayStateDiagram(const RhapsodyDiagram::Ptr &diagram)
         }
         if (StateItem *item = createStateItem(state, nodePosition(node))) {
             items.append(item);
-            // The file's own place is kept by the layout.
+            // The file's own place is kept by the layout, and its size.
             if (!nodePosition(node).isNull())
                 item->setData(kFixedPlaceKey, true);
+            if (node.rect.width() > 0 && node.rect.height() > 0 && drawnAtFileSize(item->m_stateType)) {
+                item->m_fileSize = node.rect.size();
+                item->updateGeometry();
+            }
             outlined.append({item, node.rect});
         }
     }
@@ -686,9 +849,11 @@ void DiagramScene::displayStateDiagram(const RhapsodyDiagram::Ptr &diagram)
         if (StateItem *item = createStateItem(state, nodePosition(node)))
             items.append(item);
     }
+    addStaticReactions(m_project, diagram, m_stateItems);
     if (m_autoLayout && !items.isEmpty())
         layoutStateItems(items);
     drawStateDiagramTransitions(diagram);
+    drawDiagramAnnotations(diagram);
     trackStateMoves();
 }
 
@@ -729,7 +894,7 @@ void DiagramScene::drawStateDiagramTransitions(const RhapsodyDiagram::Ptr &diagr
                 action = model->action;
             }
         }
-        makeTransition(this, source, target, trigger, guard, action);
+        makeTransition(this, source, target, trigger, guard, action, DrawnLine{&connection, diagram.get()});
     }
 }
 

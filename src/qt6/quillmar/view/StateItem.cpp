@@ -1,9 +1,11 @@
 #include "view/StateItem.h"
 
 #include "model/RhapsodyState.h"
+#include "view/FittedText.h"
 #include "view/TransitionItem.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QPolygonF>
 #include <QStyleOptionGraphicsItem>
@@ -62,12 +64,14 @@ QStringList StateItem::actionLines() const
             lines.append(first ? prefix + line.trimmed() : QStringLiteral("    ") + line);
             first = false;
         }
-        if (first)
+        if (first && !prefix.isEmpty())
             lines.append(prefix.trimmed());
     };
     add(QStringLiteral("entry / "), m_entryAction);
     add(QStringLiteral("do / "), m_doActivity);
     add(QStringLiteral("exit / "), m_exitAction);
+    for (const QString &reaction : m_internalTransitions)
+        add(QString(), reaction);
     return lines;
 }
 
@@ -114,6 +118,47 @@ QRectF StateItem::shapeRect() const
 
 namespace {
 
+bool isSignal(int stateType)
+{
+    return stateType == RhapsodyState::SendAction || stateType == RhapsodyState::AcceptEvent;
+}
+
+} // namespace
+
+QRectF StateItem::nameArea() const
+{
+    const bool signal = isSignal(m_stateType);
+    // The notch or the point takes its side of the texts.
+    const double left = (m_stateType == RhapsodyState::AcceptEvent ? 14 : 0) + 8;
+    const double width = std::max(0.0, m_rect.width() - (signal ? 14 : 0) - 16);
+    if (m_fileSize.isEmpty())
+        return QRectF(left, 4, width, std::max(0.0, m_nameHeight - 4));
+    const bool lines = !(signal ? kindLines() : actionLines()).isEmpty();
+    // A plain box the file sizes gives its whole height to a long name.
+    if (!lines && !m_holdsStates)
+        return QRectF(left, 2, width, std::max(0.0, m_rect.height() - 4));
+    return QRectF(left, 2, width, std::max(0.0, std::min(m_nameHeight, m_rect.height()) - 4));
+}
+
+QRectF StateItem::linesArea() const
+{
+    const double left = (m_stateType == RhapsodyState::AcceptEvent ? 14 : 0) + 8;
+    const double width = std::max(0.0, m_rect.width() - (isSignal(m_stateType) ? 14 : 0) - 16);
+    const double top = m_nameHeight + 4;
+    return QRectF(left, top, width, std::max(0.0, m_rect.height() - top - 2));
+}
+
+QString StateItem::fullText() const
+{
+    QStringList lines;
+    if (!m_name.isEmpty())
+        lines.append(m_name);
+    lines += isSignal(m_stateType) || m_stateType == RhapsodyState::TimeEvent ? kindLines() : actionLines();
+    return lines.join(QLatin1Char('\n'));
+}
+
+namespace {
+
 // The outline of a send-action (pointing right) or accept-event state (notched on the left).
 QPolygonF signalShape(const QRectF &r, bool send)
 {
@@ -144,6 +189,8 @@ QRectF timeTextRect(const StateItem &item)
 void StateItem::updateGeometry()
 {
     prepareGeometryChange();
+    if (!m_name.isEmpty())
+        setToolTip(fullText());
     switch (m_stateType) {
     case 1:
         m_rect = QRectF(0, 0, 16, 16);
@@ -180,6 +227,14 @@ void StateItem::updateGeometry()
     }
     const QFontMetricsF nameMetrics(m_nameFont);
     const bool signal = m_stateType == RhapsodyState::SendAction || m_stateType == RhapsodyState::AcceptEvent;
+    if (!m_fileSize.isEmpty()) {
+        // The file's size: the texts adapt to the box, never the box to the texts.
+        m_rect = QRectF(QPointF(0, 0), m_fileSize);
+        m_nameHeight = std::min(nameMetrics.height() + 8, m_rect.height());
+        const QStringList lines = signal ? kindLines() : actionLines();
+        m_actionsHeight = lines.isEmpty() ? 0 : std::max(0.0, m_rect.height() - m_nameHeight);
+        return;
+    }
     // The pointed or notched side takes room beside the texts.
     double width = nameMetrics.horizontalAdvance(m_name) + 16 + (signal ? 14 : 0);
     m_nameHeight = nameMetrics.height() + 8;
@@ -219,8 +274,35 @@ QRectF StateItem::boundingRect() const
     return m_rect.adjusted(-2, -2, 2, 2);
 }
 
+namespace {
+
+// Set while a composite moves what it holds: the held composites do not carry again.
+bool g_carrying = false;
+
+} // namespace
+
 QVariant StateItem::itemChange(GraphicsItemChange change, const QVariant &value)
 {
+    if (change == ItemPositionChange && m_holdsStates && !g_carrying && scene()) {
+        m_carried.clear();
+        const QList<QGraphicsItem *> inside = scene()->items(mapRectToScene(m_rect), Qt::ContainsItemBoundingRect);
+        for (QGraphicsItem *item : inside) {
+            auto *state = dynamic_cast<StateItem *>(item);
+            // A selected state is moved by the drag itself.
+            if (state && state != this && !state->isSelected())
+                m_carried.append(state);
+        }
+        m_carriedFrom = pos();
+    }
+    if (change == ItemPositionHasChanged && !m_carried.isEmpty()) {
+        const QList<StateItem *> carried = m_carried;
+        m_carried.clear();
+        const QPointF delta = pos() - m_carriedFrom;
+        g_carrying = true;
+        for (StateItem *state : carried)
+            state->moveBy(delta.x(), delta.y());
+        g_carrying = false;
+    }
     if (change == ItemPositionHasChanged) {
         // A copy: a transition may go while the others are re-routed.
         const QList<TransitionItem *> attached = m_transitions;
@@ -334,9 +416,24 @@ void StateItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
     }
     // The notch or the point takes its side of the texts.
     const double left = m_stateType == RhapsodyState::AcceptEvent ? 14 : 0;
-    const double inner = m_rect.width() - (signal ? 14 : 0);
     painter->setPen(Qt::black);
     painter->setFont(m_nameFont);
+    if (!m_fileSize.isEmpty()) {
+        // Wrapped into the file's box and cut with an ellipsis; the tooltip has it all.
+        FittedText::draw(painter, nameArea(), m_name);
+        const QStringList lines = signal ? kindLines() : actionLines();
+        if (lines.isEmpty() || m_rect.height() - m_nameHeight < 6)
+            return;
+        if (!signal) {
+            painter->setPen(QPen(m_lineColor, 1.0));
+            painter->drawLine(QPointF(0, m_nameHeight), QPointF(m_rect.width(), m_nameHeight));
+        }
+        painter->setPen(Qt::black);
+        painter->setFont(m_actionFont);
+        FittedText::draw(painter, linesArea(), lines.join(QLatin1Char('\n')), Qt::AlignLeft | Qt::AlignTop);
+        return;
+    }
+    const double inner = m_rect.width() - (signal ? 14 : 0);
     painter->drawText(QRectF(left + 8, 4, inner - 16, m_nameHeight), Qt::AlignCenter, m_name);
     if (m_actionsHeight <= 10)
         return;

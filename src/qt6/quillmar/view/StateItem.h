@@ -36,8 +36,9 @@ public:
     void addTransition(TransitionItem *t);
     void removeTransition(TransitionItem *t);
     void clearTransitions();
-    // "entry / ...", "do / ...", "exit / ..." for the texts that are set, in that order; a
-    // text of several lines gives several lines, the later ones indented.
+    // "entry / ...", "do / ...", "exit / ..." for the texts that are set, in that order, then
+    // the internal transitions; a text of several lines gives several lines, the later ones
+    // indented.
     QStringList actionLines() const;
     // Drawn as one of the small symbols, not as a box.
     bool isPseudoState() const;
@@ -46,6 +47,12 @@ public:
     QStringList kindLines() const;
     // Where transitions end: the symbol or box, without the texts drawn beside it.
     QRectF shapeRect() const;
+    // Where the name and the lines under it are drawn, in item coordinates; text that does
+    // not fit a box the file sizes wraps there and is cut with an ellipsis.
+    QRectF nameArea() const;
+    QRectF linesArea() const;
+    // The name and every line of the state: its tooltip, whatever the box shows.
+    QString fullText() const;
 
     QString m_name;
     QString m_guid;
@@ -62,6 +69,14 @@ public:
     QString m_duration;
     // An AND state's separators between its regions, in item coordinates.
     QList<QLineF> m_separators;
+    // The size the file draws a state box at: the box keeps it and its texts fit inside.
+    // Empty where no file places the state (sizes then come from the texts).
+    QSizeF m_fileSize;
+    // The box holds other states: its name stays in the band at its top, and a move carries
+    // the states (and entry dots) inside it along.
+    bool m_holdsStates = false;
+    // Internal transitions (trigger[guard]/action), listed under the entry, do and exit lines.
+    QStringList m_internalTransitions;
     double m_nameHeight = 0.0;
     double m_actionsHeight = 0.0;
     QColor m_fillColor = QColor(255, 255, 230);
@@ -77,6 +92,9 @@ private:
     friend class TransitionItem;
     // Every transition that ends here, registered or not: told when this state goes.
     QList<TransitionItem *> m_endOf;
+    // During one move of a composite: what lies inside it, and where it stood.
+    QList<StateItem *> m_carried;
+    QPointF m_carriedFrom;
 };
 
 } // namespace quillmar

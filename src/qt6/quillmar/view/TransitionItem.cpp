@@ -1,8 +1,12 @@
 #include "view/TransitionItem.h"
 
+#include "model/RhapsodyDiagram.h"
+#include "model/RhapsodyState.h"
+#include "view/DiagramScene.h"
 #include "view/StateItem.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -21,7 +25,73 @@ QPointF unitVector(const QPointF &a, const QPointF &b)
     return len > 0 ? d / len : QPointF(0, 0);
 }
 
+// The state's own shape in the scene: the box or symbol, no margin, no text beside it.
+QRectF bodyOf(const StateItem *state)
+{
+    return state ? state->mapRectToScene(state->m_rect) : QRectF();
+}
+
+// Where the line from `from` through `end` meets the border of `shape`: an end that stops
+// inside the shape, or short of it, is moved along its last segment onto the border. An end
+// already on the border, a segment starting inside the shape and one that misses it keep the
+// end as it is.
+QPointF ontoBorder(const QRectF &shape, const QPointF &from, const QPointF &end)
+{
+    if (shape.isEmpty() || shape.contains(from))
+        return end;
+    const bool onBorder = (std::abs(end.x() - shape.left()) < 0.5 || std::abs(end.x() - shape.right()) < 0.5)
+            && end.y() >= shape.top() - 0.5 && end.y() <= shape.bottom() + 0.5;
+    const bool onLevel = (std::abs(end.y() - shape.top()) < 0.5 || std::abs(end.y() - shape.bottom()) < 0.5)
+            && end.x() >= shape.left() - 0.5 && end.x() <= shape.right() + 0.5;
+    if (onBorder || onLevel)
+        return end;
+    // Entry of the ray from `from` towards `end` into the rectangle (slab method).
+    const QPointF d = end - from;
+    double enter = 0;
+    double leave = 1e300;
+    const double starts[2] = {from.x(), from.y()};
+    const double steps[2] = {d.x(), d.y()};
+    const double lows[2] = {shape.left(), shape.top()};
+    const double highs[2] = {shape.right(), shape.bottom()};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (std::abs(steps[axis]) < 1e-12) {
+            if (starts[axis] < lows[axis] || starts[axis] > highs[axis])
+                return end;
+            continue;
+        }
+        double t0 = (lows[axis] - starts[axis]) / steps[axis];
+        double t1 = (highs[axis] - starts[axis]) / steps[axis];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+    }
+    if (enter > leave)
+        return end;
+    return from + d * enter;
+}
+
+// A loop on the top right corner of a state the file draws no loop for.
+QList<QPointF> defaultLoop(const QRectF &r)
+{
+    const double reach = std::clamp(std::min(r.width(), r.height()) / 3, 8.0, 24.0);
+    return {QPointF(r.right() - reach, r.top()), QPointF(r.right() - reach, r.top() - reach),
+            QPointF(r.right() + reach, r.top() - reach), QPointF(r.right() + reach, r.top() + reach),
+            QPointF(r.right(), r.top() + reach)};
+}
+
 } // namespace
+
+void TransitionItem::setFileRoute(const QList<QPointF> &route, bool rectilinear, const QRectF &labelPlace,
+                                  const QRectF &sourceBody, const QRectF &targetBody)
+{
+    m_fileRoute = route.size() >= 2 ? route : QList<QPointF>();
+    m_rectilinear = rectilinear;
+    m_fileLabelPlace = labelPlace;
+    m_fileSourceRect = sourceBody.isNull() ? bodyOf(m_source) : sourceBody;
+    m_fileTargetRect = targetBody.isNull() ? bodyOf(m_target) : targetBody;
+    updatePosition();
+}
 
 TransitionItem::TransitionItem(StateItem *source, StateItem *target, QGraphicsItem *parent)
     : QGraphicsItem(parent), m_source(source), m_target(target)
@@ -75,6 +145,41 @@ void TransitionItem::updatePosition()
     if (!m_source || !m_target)
         return;
     prepareGeometryChange();
+    m_path.clear();
+    m_labelBox = QRectF();
+    if (m_fileRoute.size() >= 2 || m_source == m_target) {
+        QList<QPointF> path;
+        QPointF shift;
+        if (m_fileRoute.size() < 2) {
+            path = defaultLoop(bodyOf(m_source));
+        } else if (m_source == m_target) {
+            // The file's loop moves as a whole with its state.
+            shift = bodyOf(m_source).topLeft() - m_fileSourceRect.topLeft();
+            for (const QPointF &point : std::as_const(m_fileRoute))
+                path.append(point + shift);
+        } else {
+            DiagramConnection line;
+            line.route = m_fileRoute;
+            line.lineStyle = m_rectilinear ? QStringLiteral("rectilinear_arrows") : QStringLiteral("straight_arrows");
+            path = DiagramScene::followedRoute(line, m_fileSourceRect, m_source, m_fileTargetRect, m_target);
+            if (path.size() < 2)
+                path = m_fileRoute;
+            shift = ((path.first() - m_fileRoute.first()) + (path.last() - m_fileRoute.last())) / 2;
+        }
+        // Each end on the border of its state, the arrowhead's point included.
+        path.first() = ontoBorder(bodyOf(m_source), path.at(1), path.first());
+        path.last() = ontoBorder(bodyOf(m_target), path.at(path.size() - 2), path.last());
+        m_path = path;
+        m_line = QLineF(path.first(), path.last());
+        if (!labelLines().isEmpty()) {
+            m_labelBox = placeLabel();
+            if (!m_fileLabelPlace.isNull()) {
+                // The file's place, moved as far as the line moved.
+                m_labelBox.moveCenter(m_fileLabelPlace.center() + shift);
+            }
+        }
+        return;
+    }
     const QPointF cs = m_source->mapToScene(m_source->shapeRect().center());
     const QPointF ct = m_target->mapToScene(m_target->shapeRect().center());
     m_line = QLineF(edgePoint(m_source, ct), edgePoint(m_target, cs));
@@ -107,8 +212,78 @@ QStringList TransitionItem::labelLines() const
     return text.split(QLatin1Char('\n'));
 }
 
+QRectF TransitionItem::placeLabel() const
+{
+    const QStringList lines = labelLines();
+    const QFontMetricsF metrics(m_font);
+    double width = 0;
+    for (const QString &line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    const QSizeF size(width + 2, metrics.height() + (lines.size() - 1) * metrics.lineSpacing());
+    QRectF box(QPointF(0, 0), size);
+    if (!m_fileLabelPlace.isNull() || m_path.size() < 2)
+        return box;
+    // Candidates beside each segment, the longest first: either side of its middle, then
+    // either side nearer its ends, then farther out; the first that no state box and no other
+    // label lies under wins.
+    QList<int> segments;
+    for (int i = 0; i + 1 < m_path.size(); ++i)
+        segments.append(i);
+    std::stable_sort(segments.begin(), segments.end(), [this](int a, int b) {
+        return QLineF(m_path.at(a), m_path.at(a + 1)).length() > QLineF(m_path.at(b), m_path.at(b + 1)).length();
+    });
+    QList<QRectF> candidates;
+    const double gaps[] = {4.0, 4.0 + size.height(), 4.0 + 2 * size.height(), 4.0 + 3 * size.height()};
+    for (const double gap : gaps) {
+        for (int i : std::as_const(segments)) {
+            const QLineF segment(m_path.at(i), m_path.at(i + 1));
+            const bool level = std::abs(segment.dx()) >= std::abs(segment.dy());
+            for (double at : {0.5, 0.25, 0.75}) {
+                const QPointF anchor = segment.pointAt(at);
+                if (level) {
+                    box.moveCenter(QPointF(anchor.x(), anchor.y() - gap - size.height() / 2));
+                    candidates.append(box);
+                    box.moveCenter(QPointF(anchor.x(), anchor.y() + gap + size.height() / 2));
+                    candidates.append(box);
+                } else {
+                    box.moveCenter(QPointF(anchor.x() + gap + size.width() / 2, anchor.y()));
+                    candidates.append(box);
+                    box.moveCenter(QPointF(anchor.x() - gap - size.width() / 2, anchor.y()));
+                    candidates.append(box);
+                }
+            }
+        }
+    }
+    const QGraphicsScene *scene = this->scene();
+    // A composite that holds the line's middle holds the line: its area is no box in the way.
+    const QLineF middle(m_path.at((m_path.size() - 1) / 2), m_path.at(m_path.size() / 2));
+    const QPointF lineMiddle = middle.center();
+    const auto clear = [&](const QRectF &candidate) {
+        if (!scene)
+            return true;
+        const QList<QGraphicsItem *> under = scene->items(candidate);
+        return std::none_of(under.cbegin(), under.cend(), [&](const QGraphicsItem *item) {
+            // Nor on the label of a line placed before.
+            if (const auto *other = dynamic_cast<const TransitionItem *>(item))
+                return other != this && other->labelRect().intersects(candidate);
+            const auto *state = dynamic_cast<const StateItem *>(item);
+            if (!state || state->m_stateType == RhapsodyState::Region)
+                return false;
+            const QRectF body = bodyOf(state);
+            return body.intersects(candidate) && !(state->m_holdsStates && body.contains(lineMiddle));
+        });
+    };
+    for (const QRectF &candidate : std::as_const(candidates)) {
+        if (clear(candidate))
+            return candidate;
+    }
+    return candidates.isEmpty() ? box : candidates.first();
+}
+
 QRectF TransitionItem::labelRect() const
 {
+    if (!m_path.isEmpty())
+        return m_labelBox;
     const QStringList lines = labelLines();
     if (lines.isEmpty())
         return QRectF();
@@ -150,6 +325,8 @@ QPointF TransitionItem::labelBaseline() const
 QRectF TransitionItem::boundingRect() const
 {
     QRectF bounds = QRectF(m_line.p1(), m_line.p2()).normalized().adjusted(-30, -30, 30, 30);
+    if (!m_path.isEmpty())
+        bounds = QPolygonF(QVector<QPointF>(m_path.cbegin(), m_path.cend())).boundingRect().adjusted(-12, -12, 12, 12);
     // A long label reaches beyond the margin around the line.
     const QRectF label = labelRect();
     if (!label.isNull())
@@ -163,9 +340,15 @@ void TransitionItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
         return;
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(Qt::black, 1.5));
-    painter->drawLine(m_line);
+    QPointF p1 = m_line.p1();
+    if (m_path.size() >= 2) {
+        painter->drawPolyline(QPolygonF(QVector<QPointF>(m_path.cbegin(), m_path.cend())));
+        p1 = m_path.at(m_path.size() - 2);
+    } else {
+        painter->drawLine(m_line);
+    }
     const QPointF p2 = m_line.p2();
-    const QPointF u = unitVector(m_line.p1(), p2);
+    const QPointF u = unitVector(p1, p2);
     const QPointF b = p2 - 10 * u;
     const QPointF side(u.y(), -u.x());
     painter->setBrush(Qt::black);
@@ -180,7 +363,9 @@ void TransitionItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, 
     painter->drawRect(labelRect());
     painter->setPen(Qt::black);
     // One line per line of the action: drawText would run them together.
-    const QPointF baseline = labelBaseline();
+    const QPointF baseline = m_path.isEmpty()
+        ? labelBaseline()
+        : m_labelBox.topLeft() + QPointF(1, QFontMetricsF(m_font).ascent());
     const double step = QFontMetricsF(m_font).lineSpacing();
     for (qsizetype i = 0; i < lines.size(); ++i)
         painter->drawText(baseline + QPointF(0, i * step), lines.at(i));

@@ -3,6 +3,9 @@
 #include <QFont>
 #include <QGraphicsItem>
 #include <QLineF>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +14,11 @@ namespace quillmar {
 class StateItem;
 
 // A transition between two states: a line from edge to edge with a filled head at the target
-// and a label made of trigger, guard and action. Lives at the scene origin without a parent,
-// so its line is in scene coordinates.
+// and a label made of trigger, guard and action. Where the file draws the line it follows the
+// file's route instead (source port, bends, target port), its ends moved with their states,
+// and its label stands at the file's place or, unplaced, beside the line clear of the state
+// boxes; a transition from a state to itself is a loop. Lives at the scene origin without a
+// parent, so its line is in scene coordinates.
 class TransitionItem : public QGraphicsItem
 {
 public:
@@ -33,6 +39,17 @@ public:
     QRectF labelRect() const;
     // Called by a state that goes away before its transition.
     void detachState(StateItem *state);
+    // The file's course of the line in diagram coordinates, source to target: from now on the
+    // line follows it (axis-parallel segments stay so when rectilinear) and moves its ends
+    // with the states. sourceBody and targetBody are the states' shapes where the file draws
+    // them (null: where they stand now); labelPlace is where the file puts the label, null
+    // for the default place.
+    void setFileRoute(const QList<QPointF> &route, bool rectilinear, const QRectF &labelPlace = QRectF(),
+                      const QRectF &sourceBody = QRectF(), const QRectF &targetBody = QRectF());
+    // The drawn course, source end to target end (the arrowhead's point), in scene
+    // coordinates: the route, or the loop of a transition to its own state; empty for a
+    // straight line (m_line).
+    QList<QPointF> path() const { return m_path; }
 
     StateItem *m_source = nullptr;
     StateItem *m_target = nullptr;
@@ -48,6 +65,19 @@ public:
 
 private:
     QPointF labelBaseline() const;
+    // The label's rectangle beside the path: at the file's place (moved with the line), else
+    // beside its longest segment where no state box lies under it.
+    QRectF placeLabel() const;
+
+    QList<QPointF> m_path;
+    QList<QPointF> m_fileRoute;
+    bool m_rectilinear = false;
+    QRectF m_fileLabelPlace;
+    // Where the end states stood when the route was given (their shapes, scene coordinates).
+    QRectF m_fileSourceRect;
+    QRectF m_fileTargetRect;
+    // The label's rectangle on a path; null on a straight line or without a label.
+    QRectF m_labelBox;
 };
 
 } // namespace quillmar

@@ -106,6 +106,12 @@ private slots:
         note.text = QStringLiteral("Heater trips at 90 degrees");
         note.rect = QRectF(600, 40, 120, 60);
         diagram->addItem(note);
+        DiagramItem image;
+        image.id = QStringLiteral("image-graphic");
+        image.type = QStringLiteral("CGIImage");
+        image.kind = 7;
+        image.rect = QRectF(600, 140, 80, 60);
+        diagram->addItem(image);
         DiagramItem frame;
         frame.id = QStringLiteral("frame-graphic");
         frame.type = QStringLiteral("CGIDiagramFrame");
@@ -126,17 +132,17 @@ private slots:
             QVERIFY(element);
             tree->setCurrentIndex(model->indexForElement(element));
         };
-        // The frame is the diagram itself; the note is left out, and said so, from the
-        // statechart and from its diagram.
+        // The frame is the diagram itself and the note is drawn; the image is left out, and
+        // said so, from the statechart and from its diagram.
         select([](const RhapsodyElement::Ptr &e) { return std::dynamic_pointer_cast<RhapsodyStatechart>(e) != nullptr; });
-        QCOMPARE(status->text(), QStringLiteral("Not drawn in this view: 1 note"));
+        QCOMPARE(status->text(), QStringLiteral("Not drawn in this view: 1 image"));
         select([](const RhapsodyElement::Ptr &e) { return std::dynamic_pointer_cast<RhapsodySubsystem>(e) != nullptr; });
         QCOMPARE(status->text(), QString());
         select([](const RhapsodyElement::Ptr &e) {
             const auto shown = std::dynamic_pointer_cast<RhapsodyDiagram>(e);
             return shown && shown->diagramType == DiagramType::State;
         });
-        QCOMPARE(status->text(), QStringLiteral("Not drawn in this view: 1 note"));
+        QCOMPARE(status->text(), QStringLiteral("Not drawn in this view: 1 image"));
     }
 
 private:

@@ -264,7 +264,8 @@ QString DiagramScene::undrawnGraphicsText(const RhapsodyDiagram &diagram)
         ++counts[name];
     };
     // Besides the graphics no view draws, the sequence view draws only lifelines (and blocks
-    // as lifelines where there are none), the statechart views only states and connectors.
+    // as lifelines where there are none), the statechart views states, connectors and the
+    // chart's notes, free texts and boxes.
     const auto leftOut = [&](const DiagramItem &item) {
         if (item.kind == kGraphicKind)
             return true;
@@ -273,7 +274,8 @@ QString DiagramScene::undrawnGraphicsText(const RhapsodyDiagram &diagram)
             return item.kind == kNoteKind || item.kind == kFreeTextKind || item.kind == kBoxKind
                 || item.kind == kStateKind;
         case DiagramType::State:
-            return item.kind != kStateKind;
+            return item.kind != kStateKind && item.kind != kNoteKind && item.kind != kFreeTextKind
+                && item.kind != kBoxKind;
         default:
             return false;
         }

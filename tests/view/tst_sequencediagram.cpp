@@ -751,11 +751,12 @@ void TestSequenceDiagram::undrawnGraphicsNamed_data()
         << "Not drawn in this view: 1 activation bar, 1 destruction mark, 1 fragment, 1 note, 2 operands, "
            "1 reference";
     QTest::newRow("sequence: lifelines only") << sequence << QStringList{"CGIMscColumnCR 1"} << QString();
-    QTest::newRow("statechart: notes, a free text and a frame")
+    // The statechart views draw the chart's notes and free texts; an image they leave out.
+    QTest::newRow("statechart: notes, a free text, an image and a frame")
         << int(DiagramType::State)
         << QStringList{"CGIState 6", "CGIConnector 6", "CGIAnnotation 3", "CGIAnnotation 3", "CGIFreeText 4",
-                       "CGIDiagramFrame 7"}
-        << "Not drawn in this view: 1 free text, 2 notes";
+                       "CGIImage 7", "CGIDiagramFrame 7"}
+        << "Not drawn in this view: 1 image";
     QTest::newRow("class diagram: the frame is the diagram itself")
         << int(DiagramType::Class) << QStringList{"CGIClass 0", "CGIDiagramFrame 7", "CGIAnnotation 3"}
         << QString();

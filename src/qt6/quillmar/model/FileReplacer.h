@@ -19,6 +19,12 @@ public:
 
     static Result write(const QString &path, const QByteArray &data, QString *reason = nullptr,
                         QFileDevice::Permissions permissions = {});
+
+    // The longest file name (in bytes) that the folder's file system takes.
+    static long longestFileName(const QString &folder);
+    // Whether a file of that name cannot be made in the folder. A name of more characters
+    // than that is refused without encoding it.
+    static bool nameTooLong(const QString &fileName, long longestName);
 };
 
 } // namespace quillmar

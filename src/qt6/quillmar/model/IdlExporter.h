@@ -125,6 +125,7 @@ private:
     void planNames(const QList<RhapsodySubsystem::Ptr> &subsystems, long longestName);
     bool tooLongForFile(const QString &name, long longestName) const;
     QString tooLongPath(const QString &name, const QDir &outputDir) const;
+    QString overlongName(const RhapsodySubsystem::Ptr &subsystem, long longestName) const;
     RhapsodySubsystem::Ptr owningPackage(const QString &guid) const;
     void warnMissingTypes(const QString &path, const QString &text) const;
     void warnInvalidIdentifiers(const RhapsodySubsystem::Ptr &subsystem) const;

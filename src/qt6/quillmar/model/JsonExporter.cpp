@@ -3,6 +3,7 @@
 #include "model/DiagramPositionCache.h"
 #include "model/FileReplacer.h"
 #include "model/JsonDiagrams.h"
+#include "model/LogName.h"
 #include "model/RhapsodyAttribute.h"
 #include "model/RhapsodyEnumLiteral.h"
 
@@ -13,6 +14,8 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace quillmar {
 
@@ -132,6 +135,11 @@ QStringList JsonExporter::failedFiles() const
     return m_failedFiles;
 }
 
+QList<JsonExporter::FileFailure> JsonExporter::fileFailures() const
+{
+    return m_fileFailures;
+}
+
 int JsonExporter::exportedFileCount() const { return m_fileCount; }
 int JsonExporter::exportedDomainCount() const { return m_domainCount; }
 int JsonExporter::exportedClassCount() const { return m_classCount; }
@@ -176,23 +184,30 @@ bool JsonExporter::exportProject(const RhapsodyProject::Ptr &project, const QDir
     QList<QString> written;
     QStringList failures;
     m_failedFiles.clear();
+    m_fileFailures.clear();
+    const long longestName = FileReplacer::longestFileName(dir.absolutePath());
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
         const QString fileName = fileNameFor(subsystem);
-        const QJsonObject object = serializeSubsystem(subsystem);
-        if (writeJsonFile(object, dir.absoluteFilePath(fileName))) {
+        const QString path = dir.absoluteFilePath(fileName);
+        // Refused before the text is made: a name of megabytes would be serialised for nothing.
+        if (FileReplacer::nameTooLong(fileName, longestName)) {
+            m_lastError = QStringLiteral("Failed to open file for writing: %1").arg(logName(path));
+            m_lastReason = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+        } else if (writeJsonFile(serializeSubsystem(subsystem), path)) {
             written.append(fileName);
             ++m_fileCount;
             ++m_domainCount;
-        } else {
-            m_failedFiles.append(fileName);
-            failures.append(m_lastError);
+            continue;
         }
+        m_failedFiles.append(fileName);
+        m_fileFailures.append(FileFailure{fileName, subsystem->name, m_lastReason});
+        failures.append(m_lastError);
     }
     m_fileNames.clear();
 
     // A manifest without some of its packages would replace a good project with a partial
     // one: the previous manifest stays until every domain file is written.
-    if (!failures.isEmpty()) {
+    if (!failures.isEmpty() && !m_options.manifestAfterFailures) {
         m_lastError = failures.join(QStringLiteral("; "));
         return false;
     }
@@ -200,8 +215,11 @@ bool JsonExporter::exportProject(const RhapsodyProject::Ptr &project, const QDir
     const QJsonObject manifest = serializeProject(project, written);
     if (!writeJsonFile(manifest, dir.absoluteFilePath(kManifestName))) {
         m_failedFiles.append(kManifestName);
+        m_fileFailures.append(FileFailure{kManifestName, QString(), m_lastReason});
         return false;
     }
+    if (!failures.isEmpty())
+        m_lastError = failures.join(QStringLiteral("; "));
     ++m_fileCount;
 
     qDebug() << "JsonExporter: Exported" << m_domainCount << "domains," << m_classCount
@@ -236,8 +254,10 @@ bool JsonExporter::exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, cons
     const QJsonObject object = serializeSubsystem(subsystem);
     m_fileNames.clear();
     m_failedFiles.clear();
+    m_fileFailures.clear();
     if (!writeJsonFile(object, dir.absoluteFilePath(fileName))) {
         m_failedFiles.append(fileName);
+        m_fileFailures.append(FileFailure{fileName, subsystem->name, m_lastReason});
         return false;
     }
     ++m_fileCount;
@@ -329,16 +349,16 @@ bool JsonExporter::writeJsonFile(const QJsonObject &object, const QString &fileP
 {
     const QByteArray data = QJsonDocument(object).toJson(
         m_options.indented ? QJsonDocument::Indented : QJsonDocument::Compact);
-    switch (FileReplacer::write(filePath, data)) {
+    switch (FileReplacer::write(filePath, data, &m_lastReason)) {
     case FileReplacer::Result::Written:
         return true;
     case FileReplacer::Result::OpenFailed:
-        m_lastError = QStringLiteral("Failed to open file for writing: %1").arg(filePath);
+        m_lastError = QStringLiteral("Failed to open file for writing: %1").arg(logName(filePath));
         return false;
     case FileReplacer::Result::WriteFailed:
         break;
     }
-    m_lastError = QStringLiteral("Failed to write data to file: %1").arg(filePath);
+    m_lastError = QStringLiteral("Failed to write data to file: %1").arg(logName(filePath));
     return false;
 }
 

@@ -27,6 +27,19 @@ public:
         bool includeDescriptions = true;
         bool includeStereotypes = true;
         bool includeStatistics = true;
+        // A domain file that cannot be written is left out of the manifest, which is still
+        // written (the converter, which has no earlier project to keep). Off, the previous
+        // manifest stays until every domain file is written.
+        bool manifestAfterFailures = false;
+    };
+
+    // A domain file (or the manifest) the last export could not write, with the package it
+    // holds (empty for the manifest) and the system's reason.
+    struct FileFailure
+    {
+        QString file;
+        QString package;
+        QString reason;
     };
 
     JsonExporter();
@@ -41,6 +54,7 @@ public:
     // File names (without folder) that the last export could not write; the manifest is
     // among them only when every domain file was written and the manifest was not.
     QStringList failedFiles() const;
+    QList<FileFailure> fileFailures() const;
 
     int exportedFileCount() const;
     int exportedDomainCount() const;
@@ -99,6 +113,8 @@ private:
     int m_interactionCount = 0;
     int m_diagramCount = 0;
     QStringList m_failedFiles;
+    QList<FileFailure> m_fileFailures;
+    QString m_lastReason;  // the system's words for the last failed write
 
     // File names chosen for the packages of the current export, by package.
     QHash<const RhapsodySubsystem *, QString> m_fileNames;

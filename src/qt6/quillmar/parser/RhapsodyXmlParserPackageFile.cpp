@@ -3,6 +3,7 @@
 #include "parser/RhapsodyReaderFrame.h"
 
 #include "model/DiagramGeometry.h"
+#include "model/LogName.h"
 
 #include <QDebug>
 #include <QDir>
@@ -1270,7 +1271,7 @@ void RhapsodyXmlParser::fillStatecharts(const RhapsodySubsystem::Ptr &package,
             chart->states.append(package->states.at(i));
         for (const qsizetype i : listedPositions(list, transitionsByGuid))
             chart->transitions.append(package->transitions.at(i));
-        QUILLMAR_PARSER_DEBUG << "Statechart" << chart->name << "populated with" << chart->states.size()
+        QUILLMAR_PARSER_DEBUG << "Statechart" << logName(chart->name) << "populated with" << chart->states.size()
                  << "states," << chart->transitions.size() << "transitions";
     }
 }
@@ -1291,7 +1292,7 @@ void RhapsodyXmlParser::assembleDiagramList(const QList<RhapsodyDiagram::Ptr> &d
     if (content.diagramItems.isEmpty() && content.diagramConnections.isEmpty())
         return;
     const auto &connections = content.diagramConnections;
-    QUILLMAR_PARSER_DEBUG << "Package" << owner << "has" << content.diagramItems.size()
+    QUILLMAR_PARSER_DEBUG << "Package" << logName(owner) << "has" << content.diagramItems.size()
              << "graphical items," << connections.size() << "connections,"
              << content.chartByDiagram.size() << "diagram-chart mappings";
     // A connection belongs to a diagram when the chart lists its id or its source item,
@@ -1348,7 +1349,7 @@ void RhapsodyXmlParser::assembleDiagramList(const QList<RhapsodyDiagram::Ptr> &d
         // Places are composed only now: a parent may come after its child in the file.
         const int unrouted = DiagramGeometry::layout(*diagram);
         if (unrouted > 0)
-            QUILLMAR_PARSER_DEBUG << "Diagram" << diagram->name << "has" << unrouted
+            QUILLMAR_PARSER_DEBUG << "Diagram" << logName(diagram->name) << "has" << unrouted
                                   << "lines ending on a line that could not be placed; left out";
     }
 }

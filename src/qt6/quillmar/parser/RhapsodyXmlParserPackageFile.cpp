@@ -831,8 +831,8 @@ RhapsodySubsystem::Ptr packageOfFile(const QList<RhapsodySubsystem::Ptr> &roots,
         const auto &dropped = roots.at(i);
         warnings.append(QStringLiteral("Ignored package \"%1\" in %2: ISubsystem \"%3\" is the "
                                        "file's package")
-                            .arg(dropped->name.isEmpty() ? dropped->guid : dropped->name,
-                                 content.path, roots.at(kept)->name));
+                            .arg(logName(dropped->name.isEmpty() ? dropped->guid : dropped->name),
+                                 content.path, logName(roots.at(kept)->name)));
     }
     return roots.at(kept);
 }

@@ -188,6 +188,7 @@ private slots:
     void specialFilesAtTargets();
     void overlongElementNames_data();
     void overlongElementNames();
+    void typesOfRefusedPackagesAreMissing();
     void uncreatableOutputDirectory();
     void exportSubsystemFailures();
     void writeErrorAfterOpen();
@@ -1920,6 +1921,29 @@ void TestIdlExporter::overlongElementNames()
     QVERIFY(!single.exportSubsystem(bad, out));
     QCOMPARE(single.lastError, QStringLiteral("Cannot write file: %1").arg(out.filePath(QStringLiteral("Bad_PSM.idl"))));
     QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("Bad_PSM.idl"))));
+}
+
+// A type of a package refused for its name is missing where it is used: its name of
+// megabytes is not copied into the files of the packages that use it.
+void TestIdlExporter::typesOfRefusedPackagesAreMissing()
+{
+    const QString longName = QString(2 * 1024 * 1024, QLatin1Char('L'));
+    auto refused = makePackage(longName);
+    refused->addClass(makeClass(QStringLiteral("Point")));
+    auto user = makePackage(QStringLiteral("User"));
+    auto cls = makeClass(QStringLiteral("Track"));
+    cls->addAttribute(makeAttribute(QStringLiteral("at"), QStringLiteral("Point"), longName));
+    user->addClass(cls);
+
+    QTemporaryDir dir;
+    const QDir out(dir.path());
+    IdlExporter e;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to export \"LLLL")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("User_PSM.idl with 1 unresolved type")));
+    QCOMPARE(e.exportAll({refused, user}, out), 1);
+    const QString text = readFile(out.filePath(QStringLiteral("User_PSM.idl")));
+    QVERIFY(text.contains(QStringLiteral("/* MISSING TYPE */ A_at;")));
+    QVERIFY2(text.size() < 4000, qPrintable(QString::number(text.size())));
 }
 
 void TestIdlExporter::uncreatableOutputDirectory()

@@ -908,6 +908,7 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
     }
 
     const long longestName = longestFileName(outputDir);
+    m_longestName = longestName;
     planNames(subsystems, longestName);
     m_packagesByName.clear();
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
@@ -999,13 +1000,14 @@ bool IdlExporter::exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, const
         qDebug() << "IdlExporter: Skipping package" << logName(subsystem->name);
         return false;
     }
-    if (tooLongForFile(subsystem->name, longestFileName(outputDir))) {
+    m_longestName = longestFileName(outputDir);
+    if (tooLongForFile(subsystem->name, m_longestName)) {
         lastError = QStringLiteral("Cannot write file: %1").arg(tooLongPath(subsystem->name, outputDir));
         m_lastReason = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
         return false;
     }
     const QString fileName = namesOf(subsystem.get()).stem + QStringLiteral(".idl");
-    const QString overlong = overlongName(subsystem, longestFileName(outputDir));
+    const QString overlong = overlongName(subsystem, m_longestName);
     if (!overlong.isEmpty()) {
         lastError = QStringLiteral("Cannot write file: %1").arg(outputDir.filePath(fileName));
         m_lastReason = overlong;
@@ -1752,6 +1754,8 @@ QString IdlExporter::mapType(const QString &t) const
                 ? n
                 : QStringLiteral("T_") + n;
         }
+        if (moduleText.size() > m_longestName || nameText.size() > m_longestName)
+            return kMissingType;  // its package is refused for its name, see overlongName
         return sanitizeIdentifier(moduleText) + QStringLiteral("::") + sanitizeIdentifier(nameText);
     }
 
@@ -1844,8 +1848,11 @@ QString IdlExporter::resolveTypeReference(const TypeReference &ref,
             k = QStringLiteral("IClass");
         // The package that holds the type decides, not the name of the file it came
         // from: packages are renamed, and one file may hold several.
-        if (const RhapsodySubsystem::Ptr holder = owningPackage(ref.guid))
+        if (const RhapsodySubsystem::Ptr holder = owningPackage(ref.guid)) {
+            if (holder->name.size() > m_longestName)
+                return kMissingType;  // refused for its name: no text is made from it
             q = namesOf(holder.get()).module;
+        }
         else if (!entry.filePath.isEmpty())
             m = baseNameWithoutPsm(entry.filePath);
     }
@@ -1883,6 +1890,10 @@ QString IdlExporter::resolveTypeReference(const TypeReference &ref,
         // its single prefix).
         q = packageName(m);
     }
+    // A type of a package refused for an over-long name is not written, and its name is
+    // not copied into every file that uses it.
+    if (q.size() > m_longestName || t.size() > m_longestName)
+        return kMissingType;
     return q == currentModule ? t : q + QStringLiteral("::") + t;
 }
 
@@ -1953,7 +1964,8 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
                 attr->type.guid.isEmpty() ? nullptr : owningPackage(attr->type.guid);
             const QString &pkg = attr->type.subsystem;
             if (holder) {
-                if (holder != subsystem && !isStandardLibraryPackage(holder->name))
+                if (holder != subsystem && !isStandardLibraryPackage(holder->name)
+                    && holder->name.size() <= m_longestName)  // else refused, not included
                     modules.insert(namesOf(holder.get()).stem);
             } else if (!pkg.isEmpty() && pkg != n && !isPredefinedTypesPackage(pkg)
                        && !isStandardLibraryPackage(pkg)) {

@@ -147,6 +147,8 @@ private:
     // Module name -> file stem of every package the texts of this run refer to.
     mutable QHash<QString, QString> m_moduleFiles;
     QString m_lastReason;  // the system's words for the last failed write
+    // The longest file name of the output folder: no identifier longer is written.
+    long m_longestName = 255;
     mutable QStringList m_lastIncludedFiles;  // the files the last composed file includes
     // The packages of the running exportAll by name, for argument types named as text.
     QHash<QString, const RhapsodySubsystem *> m_packagesByName;

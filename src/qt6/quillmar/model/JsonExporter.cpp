@@ -22,6 +22,42 @@ namespace quillmar {
 namespace {
 
 const QString kManifestName = QStringLiteral("project.json");
+// Stand-ins for the arrays a domain file writes element by element; no model text holds them.
+const QString kStreamedTypes = QStringLiteral("\x01quillmar:types\x01");
+const QString kStreamedClasses = QStringLiteral("\x01quillmar:classes\x01");
+
+// The text a string value is written as, to find a stand-in in the written text.
+QByteArray jsonText(const QString &value)
+{
+    QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
+// The elements written as QJsonDocument writes an array that is the value of a key of the
+// top-level object: one element's text at a time.
+template <typename List, typename Write>
+bool writeArray(QIODevice &out, const List &list, Write write, bool indented)
+{
+    if (!out.write(indented ? "[\n" : "["))
+        return false;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        QByteArray text;
+        if (indented) {
+            text = QJsonDocument(write(list.at(i))).toJson(QJsonDocument::Indented);
+            text.chop(1);  // its final line end
+            text.replace("\n", "\n        ");
+            text.prepend("        ");
+            text.append(i + 1 < list.size() ? ",\n" : "\n");
+        } else {
+            text = QJsonDocument(write(list.at(i))).toJson(QJsonDocument::Compact);
+            if (i + 1 < list.size())
+                text.append(',');
+        }
+        if (out.write(text) != text.size())
+            return false;
+    }
+    return out.write(indented ? "    ]" : "]") > 0;
+}
 const QString kJsonSuffix = QStringLiteral(".json");
 
 QString currentTimestamp()
@@ -193,7 +229,7 @@ bool JsonExporter::exportProject(const RhapsodyProject::Ptr &project, const QDir
         if (FileReplacer::nameTooLong(fileName, longestName)) {
             m_lastError = QStringLiteral("Failed to open file for writing: %1").arg(logName(path));
             m_lastReason = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
-        } else if (writeJsonFile(serializeSubsystem(subsystem), path)) {
+        } else if (writeDomainFile(subsystem, path)) {
             written.append(fileName);
             ++m_fileCount;
             ++m_domainCount;
@@ -251,11 +287,11 @@ bool JsonExporter::exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, cons
     assignFileNames(subtree);
 
     const QString fileName = fileNameFor(subsystem);
-    const QJsonObject object = serializeSubsystem(subsystem);
-    m_fileNames.clear();
     m_failedFiles.clear();
     m_fileFailures.clear();
-    if (!writeJsonFile(object, dir.absoluteFilePath(fileName))) {
+    const bool written = writeDomainFile(subsystem, dir.absoluteFilePath(fileName));
+    m_fileNames.clear();
+    if (!written) {
         m_failedFiles.append(fileName);
         m_fileFailures.append(FileFailure{fileName, subsystem->name, m_lastReason});
         return false;
@@ -345,6 +381,47 @@ QString JsonExporter::fileNameFor(const RhapsodySubsystem::Ptr &subsystem) const
     return safeFilename(subsystem->name) + kJsonSuffix;
 }
 
+bool JsonExporter::writeDomainFile(const RhapsodySubsystem::Ptr &subsystem, const QString &filePath)
+{
+    const bool indented = m_options.indented;
+    const QByteArray skeleton = QJsonDocument(serializeSubsystem(subsystem, true))
+                                    .toJson(indented ? QJsonDocument::Indented : QJsonDocument::Compact);
+    const auto produce = [&](QIODevice &out) {
+        qsizetype at = 0;
+        // "classes" sorts before "types", as the writer orders keys.
+        const qsizetype classes = skeleton.indexOf(jsonText(kStreamedClasses));
+        if (classes >= 0) {
+            if (out.write(skeleton.mid(at, classes - at)) != classes - at)
+                return false;
+            if (!writeArray(out, subsystem->classes,
+                            [this](const RhapsodyClass::Ptr &cls) { return serializeClass(cls); }, indented))
+                return false;
+            at = classes + jsonText(kStreamedClasses).size();
+        }
+        const qsizetype types = skeleton.indexOf(jsonText(kStreamedTypes), at);
+        if (types >= 0) {
+            if (out.write(skeleton.mid(at, types - at)) != types - at)
+                return false;
+            if (!writeArray(out, subsystem->types,
+                            [this](const RhapsodyType::Ptr &type) { return serializeType(type); }, indented))
+                return false;
+            at = types + jsonText(kStreamedTypes).size();
+        }
+        return out.write(skeleton.mid(at)) == skeleton.size() - at;
+    };
+    switch (FileReplacer::write(filePath, produce, &m_lastReason)) {
+    case FileReplacer::Result::Written:
+        return true;
+    case FileReplacer::Result::OpenFailed:
+        m_lastError = QStringLiteral("Failed to open file for writing: %1").arg(logName(filePath));
+        return false;
+    case FileReplacer::Result::WriteFailed:
+        break;
+    }
+    m_lastError = QStringLiteral("Failed to write data to file: %1").arg(logName(filePath));
+    return false;
+}
+
 bool JsonExporter::writeJsonFile(const QJsonObject &object, const QString &filePath)
 {
     const QByteArray data = QJsonDocument(object).toJson(
@@ -431,7 +508,7 @@ QJsonObject JsonExporter::serializeProject(const RhapsodyProject::Ptr &project,
     return object;
 }
 
-QJsonObject JsonExporter::serializeSubsystem(const RhapsodySubsystem::Ptr &subsystem)
+QJsonObject JsonExporter::serializeSubsystem(const RhapsodySubsystem::Ptr &subsystem, bool streamed)
 {
     QJsonObject object;
     object.insert(QStringLiteral("$schema"), QStringLiteral("quillmar-domain-v1"));
@@ -448,10 +525,17 @@ QJsonObject JsonExporter::serializeSubsystem(const RhapsodySubsystem::Ptr &subsy
     object.insert(QStringLiteral("isPsm"), subsystem->hasStereotype(QStringLiteral("psm")));
 
     // The package's own elements, one array per kind.
-    insertArray(object, QStringLiteral("types"), subsystem->types,
-                [this](const RhapsodyType::Ptr &type) { return serializeType(type); });
-    insertArray(object, QStringLiteral("classes"), subsystem->classes,
-                [this](const RhapsodyClass::Ptr &cls) { return serializeClass(cls); });
+    if (streamed) {
+        if (!subsystem->types.isEmpty())
+            object.insert(QStringLiteral("types"), kStreamedTypes);
+        if (!subsystem->classes.isEmpty())
+            object.insert(QStringLiteral("classes"), kStreamedClasses);
+    } else {
+        insertArray(object, QStringLiteral("types"), subsystem->types,
+                    [this](const RhapsodyType::Ptr &type) { return serializeType(type); });
+        insertArray(object, QStringLiteral("classes"), subsystem->classes,
+                    [this](const RhapsodyClass::Ptr &cls) { return serializeClass(cls); });
+    }
     insertArray(object, QStringLiteral("useCases"), subsystem->useCases,
                 [this](const RhapsodyUseCase::Ptr &useCase) { return serializeUseCase(useCase); });
     insertArray(object, QStringLiteral("actors"), subsystem->actors,

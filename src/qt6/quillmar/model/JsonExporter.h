@@ -68,7 +68,8 @@ public:
 private:
     QJsonObject serializeProject(const RhapsodyProject::Ptr &project,
                                  const QList<QString> &domainFiles);
-    QJsonObject serializeSubsystem(const RhapsodySubsystem::Ptr &subsystem);
+    // `streamed`: the "types" and "classes" arrays are left as markers for writeDomainFile.
+    QJsonObject serializeSubsystem(const RhapsodySubsystem::Ptr &subsystem, bool streamed = false);
     QJsonArray serializeDiagramPositions(const RhapsodySubsystem::Ptr &subsystem) const;
     QJsonObject serializeClass(const RhapsodyClass::Ptr &cls);
     QJsonObject serializeAttribute(const RhapsodyAttribute::Ptr &attribute);
@@ -92,6 +93,9 @@ private:
     void collectSubsystems(const RhapsodySubsystem::Ptr &subsystem,
                            QList<RhapsodySubsystem::Ptr> &list);
     bool writeJsonFile(const QJsonObject &object, const QString &filePath);
+    // A domain file, its types and classes made and written one by one: on a large package
+    // the whole JSON tree and its text would weigh many times the model.
+    bool writeDomainFile(const RhapsodySubsystem::Ptr &subsystem, const QString &filePath);
 
     void resetCounters();
     // Gives every collected package a file name of its own; see the .cpp for the rule.

@@ -182,8 +182,8 @@ int Converter::run(const Options &options)
     const bool written = exporter.exportProject(project, outputDir);
     int unwritten = 0;
     for (const JsonExporter::FileFailure &failure : exporter.fileFailures()) {
-        if (failure.package.isNull())
-            continue;  // the manifest: said below
+        if (failure.file == QLatin1String("project.json"))
+            continue;  // said below
         ++unwritten;
         err(QStringLiteral("Error: module %1 not written: %2\n")
                 .arg(logName(failure.package, kShortName), failure.reason));

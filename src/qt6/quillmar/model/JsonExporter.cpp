@@ -22,6 +22,8 @@ namespace quillmar {
 namespace {
 
 const QString kManifestName = QStringLiteral("project.json");
+const QString kJsonSuffix = QStringLiteral(".json");
+
 // Stand-ins for the arrays a domain file writes element by element; no model text holds them.
 const QString kStreamedTypes = QStringLiteral("\x01quillmar:types\x01");
 const QString kStreamedClasses = QStringLiteral("\x01quillmar:classes\x01");
@@ -38,7 +40,7 @@ QByteArray jsonText(const QString &value)
 template <typename List, typename Write>
 bool writeArray(QIODevice &out, const List &list, Write write, bool indented)
 {
-    if (!out.write(indented ? "[\n" : "["))
+    if (out.write(indented ? "[\n" : "[") <= 0)
         return false;
     for (qsizetype i = 0; i < list.size(); ++i) {
         QByteArray text;
@@ -58,7 +60,6 @@ bool writeArray(QIODevice &out, const List &list, Write write, bool indented)
     }
     return out.write(indented ? "    ]" : "]") > 0;
 }
-const QString kJsonSuffix = QStringLiteral(".json");
 
 QString currentTimestamp()
 {

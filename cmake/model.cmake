@@ -9,6 +9,8 @@ list(APPEND QUILLMAR_MODEL_SOURCES
     src/qt6/quillmar/model/TypeReference.cpp
     src/qt6/quillmar/model/IdlBasicTypes.h
     src/qt6/quillmar/model/IdlBasicTypes.cpp
+    src/qt6/quillmar/model/LogName.h
+    src/qt6/quillmar/model/LogName.cpp
     src/qt6/quillmar/model/RhapsodyAttribute.h
     src/qt6/quillmar/model/RhapsodyAttribute.cpp
     src/qt6/quillmar/model/RhapsodyClass.h

@@ -13,6 +13,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -546,10 +548,42 @@ private slots:
         QDir().mkpath(out + QStringLiteral("/P_Common_PSM.json"));
         const Run r = run({QStringLiteral("-i"), relationsFolder(), QStringLiteral("-o"), out});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains(QStringLiteral("Error: JSON export failed: Failed to open file for writing: ")
-                                + out + QStringLiteral("/P_Common_PSM.json\n")),
-                 qPrintable(r.err));
-        QVERIFY(!r.out.contains(QLatin1String("Export complete")));
+        // That module fails the run on a line of its own; the rest is written.
+        QVERIFY2(r.err.contains(QStringLiteral("\nError: module P_Common_PSM not written: ")), qPrintable(r.err));
+        QVERIFY(r.out.contains(QLatin1String("Export complete")));
+        QVERIFY(QFileInfo(out + QStringLiteral("/P_Common_PSM.json")).isDir());
+        const QJsonObject manifest = QJsonDocument::fromJson(readFile(out + QStringLiteral("/project.json"))).object();
+        QCOMPARE(manifest.value(QStringLiteral("domains")).toArray().size(), 1);
+        QVERIFY(QFileInfo::exists(out + QStringLiteral("/P_Alarms_PSM.json")));
+    }
+
+    // A legal module name of 301 characters makes a file name no file system takes: that
+    // module is an error of its own, named briefly on one line, and project.json and the
+    // other modules are written.
+    void longModuleNameIsAnErrorOfItsOwn()
+    {
+        const QString out = newDir();
+        const Run r = run({QStringLiteral("-i"), quillmar::test::fixturePath(QStringLiteral("idl2quillmar/longmodule")),
+                           QStringLiteral("-o"), out});
+        QCOMPARE(r.exitCode, 1);
+        const QString name = QStringLiteral("P_") + QStringLiteral("Long").repeated(74) + QStringLiteral("Net");
+        const QStringList lines = r.err.split(QLatin1Char('\n')).filter(QStringLiteral("Error:"));
+        QCOMPARE(lines.size(), 1);
+        const QString line = lines.first();
+        QVERIFY2(line.size() < 250, qPrintable(line));
+        QVERIFY2(line.startsWith(QStringLiteral("Error: module P_LongLong")), qPrintable(line));
+        QVERIFY2(line.contains(QStringLiteral("LongNet (301 characters) not written: ")), qPrintable(line));
+        QVERIFY2(line.endsWith(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))), qPrintable(line));
+        QVERIFY(!r.err.contains(name));
+
+        QVERIFY(r.out.contains(QLatin1String("Export complete")));
+        QVERIFY(r.out.contains(QLatin1String("  Domains:        2\n")));
+        const QJsonObject manifest = QJsonDocument::fromJson(readFile(out + QStringLiteral("/project.json"))).object();
+        QCOMPARE(manifest.value(QStringLiteral("domains")).toArray(),
+                 QJsonArray({QStringLiteral("P_Alarms_PSM.json"), QStringLiteral("P_Tracks_PSM.json")}));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{QStringLiteral("P_Alarms_PSM.json"), QStringLiteral("P_Tracks_PSM.json"),
+                              QStringLiteral("project.json")}));
     }
 
     void unwritableOutputFails()

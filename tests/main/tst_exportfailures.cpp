@@ -75,12 +75,21 @@ private slots:
                  (QStringList{QStringLiteral("Good_PSM.idl"), QStringLiteral("Late_PSM.idl")}));
     }
 
-    // A package name of megabytes (a damaged package file): the name is refused as a file name
+    void megabyteNameFailsEarly_data()
+    {
+        QTest::addColumn<bool>("className");
+        QTest::newRow("package name") << false;
+        QTest::newRow("class name") << true;
+    }
+
+    // A package or class name of megabytes (a damaged package file): the name is refused
     // before any text is made from it, the other package is written, and the memory of the
     // run grows like the input, not like the texts the name would be repeated in (every
-    // topic name constant, of every class and operation, would hold it).
+    // topic name constant, of every class and operation, would hold it). Log lines give the
+    // name by its start and end.
     void megabyteNameFailsEarly()
     {
+        QFETCH(bool, className);
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (python.isEmpty())
             QSKIP("python3 not found (it reads the peak memory of the run)");
@@ -93,7 +102,7 @@ private slots:
 
         QMap<int, qint64> peakKb;
         for (const int megabytes : {2, 8}) {
-            const QString folder = path(QStringLiteral("longname-%1").arg(megabytes));
+            const QString folder = path(QStringLiteral("longname-%1-%2").arg(megabytes).arg(className));
             QVERIFY(QDir().mkpath(folder));
             QByteArray classes;
             for (int i = 1; i <= 6; ++i) {
@@ -102,9 +111,12 @@ private slots:
                                           "</IPrimitiveOperation></IClass>").arg(i).toUtf8();
             }
             const QByteArray name(megabytes * 1000 * 1000, 'N');
+            if (className)
+                classes += "<IClass><_id>GUID c9</_id><_name>" + name + "</_name></IClass>";
             QVERIFY(test::writeText(folder + QStringLiteral("/Long.sbsx"),
                                     "<?xml version=\"1.0\"?>\n<RhapsodyArchive><RHAPSODY-MODEL>"
-                                    "<ISubsystem><_id>GUID p1</_id><_name>" + name + "</_name></ISubsystem>"
+                                    "<ISubsystem><_id>GUID p1</_id><_name>" + (className ? "Holder" : name)
+                                        + "</_name></ISubsystem>"
                                     + classes + "</RHAPSODY-MODEL></RhapsodyArchive>\n"));
             QVERIFY(test::writeText(folder + QStringLiteral("/Good.sbsx"),
                                     "<?xml version=\"1.0\"?>\n<RhapsodyArchive><RHAPSODY-MODEL>"
@@ -112,18 +124,29 @@ private slots:
                                     "<IClass><_id>GUID g1</_id><_name>C</_name></IClass>"
                                     "</RHAPSODY-MODEL></RhapsodyArchive>\n"));
 
-            const QString out = QStringLiteral("out-longname-%1").arg(megabytes);
-            const QString peakFile = path(QStringLiteral("peak-%1").arg(megabytes));
+            const QString out = QStringLiteral("out-longname-%1-%2").arg(megabytes).arg(className);
+            const QString peakFile = path(QStringLiteral("peak-%1-%2").arg(megabytes).arg(className));
             const test::Run r = run({QStringLiteral("-e"), out, folder}, {python, QStringLiteral("-c"), peakOf, peakFile});
             QCOMPARE(r.status, QProcess::NormalExit);
             QCOMPARE(r.exitCode, 1);
-            // The message names the file by the start and end of its name.
-            const QString start = path(out) + QLatin1Char('/') + QString(200, QLatin1Char('N')) + QStringLiteral("...");
-            QVERIFY2(r.err.contains(QStringLiteral("[ERROR] ")) &&
-                         r.err.contains(QStringLiteral("Error: Cannot write IDL file: \"%1").arg(start)) &&
-                         r.err.contains(QStringLiteral("N_PSM.idl\" - \"File name too long\"")),
-                     qPrintable(r.err.left(4000)));
+            if (className) {
+                // The message names the file and the class by the start and end of its name.
+                const QString cut = QString(200, QLatin1Char('N')) + QStringLiteral("...") + QString(40, QLatin1Char('N'))
+                    + QStringLiteral(" (%1 characters)").arg(name.size());
+                QVERIFY2(r.err.contains(QStringLiteral("Error: Cannot write IDL file: \"%1/Holder_PSM.idl\" - \"class %2: "
+                                                       "name longer than a file name allows\"")
+                                            .arg(path(out), cut)),
+                         qPrintable(r.err.left(4000)));
+            } else {
+                // The message names the file by the start and end of its name.
+                const QString start = path(out) + QLatin1Char('/') + QString(200, QLatin1Char('N')) + QStringLiteral("...");
+                QVERIFY2(r.err.contains(QStringLiteral("[ERROR] ")) &&
+                             r.err.contains(QStringLiteral("Error: Cannot write IDL file: \"%1").arg(start)) &&
+                             r.err.contains(QStringLiteral("N_PSM.idl\" - \"File name too long\"")),
+                         qPrintable(r.err.left(4000)));
+            }
             QVERIFY2(r.err.size() < 8000, qPrintable(r.err.left(4000)));
+            QVERIFY2(r.out.size() < 20000, qPrintable(r.out.left(4000)));
             QVERIFY(r.out.contains(QStringLiteral("Exported 1 IDL files")));
             QCOMPARE(QDir(path(out)).entryList(QDir::Files, QDir::Name), QStringList{QStringLiteral("Good_PSM.idl")});
             bool ok = false;

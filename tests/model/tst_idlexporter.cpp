@@ -188,6 +188,9 @@ private slots:
     void typeFoundThroughTheModel();
     void missingTypesAreReported();
     void specialFilesAtTargets();
+    void overlongElementNames_data();
+    void overlongElementNames();
+    void typesOfRefusedPackagesAreMissing();
     void uncreatableOutputDirectory();
     void exportSubsystemFailures();
     void writeErrorAfterOpen();
@@ -1954,6 +1957,96 @@ void TestIdlExporter::specialFilesAtTargets()
     QVERIFY(QFileInfo(out.filePath(QStringLiteral("Folder_PSM.idl"))).isDir());
     // No temporary files stay behind.
     QCOMPARE(out.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(), 4);
+}
+
+void TestIdlExporter::overlongElementNames_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("named");  // how the message names the element
+    QTest::newRow("class") << QStringLiteral("class") << 300 << QStringLiteral("class");
+    QTest::newRow("struct") << QStringLiteral("struct") << 300 << QStringLiteral("type");
+    QTest::newRow("enumeration") << QStringLiteral("enumeration") << 300 << QStringLiteral("type");
+    QTest::newRow("operation") << QStringLiteral("operation") << 300 << QStringLiteral("operation");
+    QTest::newRow("class of megabytes") << QStringLiteral("class") << 4 * 1024 * 1024 << QStringLiteral("class");
+}
+
+// A class, struct, type or operation name longer than a file name allows refuses its package
+// before any text is made from it (the name would be written several times over); the other
+// packages are written and the message gives the start and end of the name.
+void TestIdlExporter::overlongElementNames()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, length);
+    QFETCH(QString, named);
+    const QString name = QStringLiteral("Head") + QString(length - 8, QLatin1Char('x')) + QStringLiteral("Tail");
+    auto bad = makePackage(QStringLiteral("Bad"));
+    bad->addClass(makeClass(QStringLiteral("Fine")));
+    if (kind == u"class") {
+        bad->addClass(makeClass(name));
+    } else if (kind == u"struct") {
+        bad->addType(makeType(TypeKind::Structure, name));
+    } else if (kind == u"enumeration") {
+        bad->addType(makeEnum(name, {QStringLiteral("On")}));
+    } else {
+        auto cls = makeClass(QStringLiteral("Radar"));
+        cls->operations.append(makeOperation(name));
+        bad->addClass(cls);
+    }
+    auto good = makePackage(QStringLiteral("Good"));
+    good->addClass(makeClass(QStringLiteral("Plain")));
+    // A name of ordinary length but not a file name: still written.
+    auto wide = makePackage(QStringLiteral("Wide"));
+    wide->addClass(makeClass(QString(250, QLatin1Char('w'))));
+
+    QTemporaryDir dir;
+    const QDir out(dir.path());
+    IdlExporter e;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to export \"Bad\"")));
+    QCOMPARE(e.exportAll({bad, good, wide}, out), 2);
+    QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("Bad_PSM.idl"))));
+    QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("Good_PSM.idl"))));
+    QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("Wide_PSM.idl"))));
+    QCOMPARE(e.failedFiles.size(), 1);
+    QCOMPARE(e.failedFiles.at(0).path, out.filePath(QStringLiteral("Bad_PSM.idl")));
+    const QString reason = e.failedFiles.at(0).reason;
+    QVERIFY2(reason.startsWith(named + QStringLiteral(" Head")), qPrintable(reason.left(300)));
+    QVERIFY2(reason.endsWith(QStringLiteral(": name longer than a file name allows")), qPrintable(reason.left(300)));
+    if (length > 1024) {
+        QVERIFY2(reason.size() < 400, qPrintable(reason.left(400)));
+        QVERIFY(reason.contains(QStringLiteral("Tail (%1 characters)").arg(length)));
+    } else {
+        QVERIFY(reason.contains(name));
+    }
+
+    // Called for the one package, the same refusal.
+    IdlExporter single;
+    QVERIFY(!single.exportSubsystem(bad, out));
+    QCOMPARE(single.lastError, QStringLiteral("Cannot write file: %1").arg(out.filePath(QStringLiteral("Bad_PSM.idl"))));
+    QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("Bad_PSM.idl"))));
+}
+
+// A type of a package refused for its name is missing where it is used: its name of
+// megabytes is not copied into the files of the packages that use it.
+void TestIdlExporter::typesOfRefusedPackagesAreMissing()
+{
+    const QString longName = QString(2 * 1024 * 1024, QLatin1Char('L'));
+    auto refused = makePackage(longName);
+    refused->addClass(makeClass(QStringLiteral("Point")));
+    auto user = makePackage(QStringLiteral("User"));
+    auto cls = makeClass(QStringLiteral("Track"));
+    cls->addAttribute(makeAttribute(QStringLiteral("at"), QStringLiteral("Point"), longName));
+    user->addClass(cls);
+
+    QTemporaryDir dir;
+    const QDir out(dir.path());
+    IdlExporter e;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to export \"LLLL")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("User_PSM.idl with 1 unresolved type")));
+    QCOMPARE(e.exportAll({refused, user}, out), 1);
+    const QString text = readFile(out.filePath(QStringLiteral("User_PSM.idl")));
+    QVERIFY(text.contains(QStringLiteral("/* MISSING TYPE */ A_at;")));
+    QVERIFY2(text.size() < 4000, qPrintable(QString::number(text.size())));
 }
 
 void TestIdlExporter::uncreatableOutputDirectory()

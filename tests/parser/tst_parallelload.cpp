@@ -337,8 +337,59 @@ private slots:
                 "Ignored QUILLMAR_LOAD_THREADS: \"" + environment + "\" is not a positive number";
             QTest::ignoreMessage(QtWarningMsg, warning.constData());
         }
-        QCOMPARE(loader.loadThreads(), expected ? expected : std::max(1, QThread::idealThreadCount()));
+        const int cores = std::max(1, QThread::idealThreadCount());
+        QCOMPARE(loader.loadThreads(), expected ? std::min(expected, cores) : cores);
         qunsetenv("QUILLMAR_LOAD_THREADS");
+    }
+
+    void threadCap_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QByteArray>("environment");
+        QTest::addColumn<int>("setting");
+
+        const QString example = QStringLiteral(QUILLMAR_SOURCE_DIR "/examples/VehicleLDM/VehicleLDM.rpyx");
+        const QString single = m_fixtures.path() + QStringLiteral("/single/Only.sbsx");
+        QVERIFY(QDir().mkpath(QFileInfo(single).absolutePath()));
+        QVERIFY(test::writeFile(single,
+                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<RhapsodyArchive>\r\n"
+                                "<RHAPSODY-MODEL>\r\n<ISubsystem type=\"e\"><_id>GUID 0b1f6c8e-0000-4000-8000-"
+                                "000000000001</_id><_name>Only</_name></ISubsystem>\r\n</RHAPSODY-MODEL>\r\n"
+                                "</RhapsodyArchive>\r\n"));
+        const QString folder = QFileInfo(single).absolutePath();
+        QTest::newRow("one file, a million from the environment") << folder << 1 << QByteArray("1000000") << 0;
+        QTest::newRow("one file, a million set") << folder << 1 << QByteArray() << 1000000;
+        QTest::newRow("seven files, a million from the environment") << example << 7 << QByteArray("1000000") << 0;
+        QTest::newRow("seven files, the default") << example << 7 << QByteArray() << 0;
+    }
+
+    // However many threads are asked for, a load starts at most one per file and per core.
+    void threadCap()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, files);
+        QFETCH(QByteArray, environment);
+        QFETCH(int, setting);
+        if (!environment.isEmpty())
+            qputenv("QUILLMAR_LOAD_THREADS", environment);
+        ProjectLoader loader;
+        loader.setLoadThreads(setting);
+        const int cores = std::max(1, QThread::idealThreadCount());
+        QCOMPARE(loader.loadThreads(), cores);
+        if (path.endsWith(QLatin1String(".rpyx"))) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Package file not found: "
+                                                                                 "\\$OMROOT")));
+        }
+        const bool loaded = path.endsWith(QLatin1String(".rpyx")) ? loader.loadProject(path)
+                                                                  : loader.loadDirectory(path);
+        qunsetenv("QUILLMAR_LOAD_THREADS");
+        QVERIFY(loaded);
+        QCOMPARE(int(loader.project()->subsystems.size()) >= 1, true);
+        QVERIFY2(loader.threadsUsed() >= 1 && loader.threadsUsed() <= std::min(files, cores),
+                 qPrintable(QString::number(loader.threadsUsed())));
+        if (cores > 1 && files > 1)
+            QCOMPARE(loader.threadsUsed(), std::min(files, cores));
     }
 
 private:

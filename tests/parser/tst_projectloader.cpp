@@ -391,6 +391,7 @@ private slots:
     void duplicatePackagesWarn_data();
     void duplicatePackagesWarn();
     void secondSubsystemInFileWarns();
+    void longNamesAreCutInLogLines();
     void allPackageFilesFailing_data();
     void allPackageFilesFailing();
     void unreadablePackageFileIsAnError_data();
@@ -1457,6 +1458,32 @@ void TstProjectLoader::duplicatePackagesWarn()
     // Both count as loaded.
     QVERIFY(takeLog().contains(QStringLiteral("info Loaded 2 packages, %1 elements")
                                    .arg(loader.status().elementCount)));
+}
+
+// A damaged name of megabytes shows its start and end in warnings and log lines, not the
+// whole name (one line of megabytes per mention).
+void TstProjectLoader::longNamesAreCutInLogLines()
+{
+    const int length = 2 * 1024 * 1024;
+    const QString name = QStringLiteral("Head") + QString(length - 8, QLatin1Char('x')) + QStringLiteral("Tail");
+    QTemporaryDir dir;
+    const QString first = QDir::cleanPath(dir.filePath("one.sbsx"));
+    const QString second = QDir::cleanPath(dir.filePath("two.sbsx"));
+    QVERIFY(writeFile(first, packageXml(name, guidFor(2), classXml("K1", guidFor(5)))));
+    QVERIFY(writeFile(second, packageXml(name, guidFor(3), classXml("K2", guidFor(6)))));
+
+    ProjectLoader loader;
+    const QString cut = QStringLiteral("Head") + QString(196, QLatin1Char('x')) + QStringLiteral("...")
+        + QString(36, QLatin1Char('x')) + QStringLiteral("Tail (%1 characters)").arg(length);
+    const QString warning = QStringLiteral("Ignored package \"%1\" in %2: a package of the same name was "
+                                           "already loaded from %3")
+                                .arg(cut, second, first);
+    expectLoaderLine("Warning", warning);
+    QVERIFY(loader.loadDirectory(dir.path()));
+    QCOMPARE(loader.project()->subsystems.first()->name, name);
+    QCOMPARE(loader.status().warnings, QStringList{warning});
+    for (const QString &line : takeLog())
+        QVERIFY2(line.size() < 2000, qPrintable(line.left(300)));
 }
 
 void TstProjectLoader::secondSubsystemInFileWarns()

@@ -4,6 +4,7 @@
 #include "ModelBuilder.h"
 
 #include "model/JsonExporter.h"
+#include "model/LogName.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +15,9 @@ namespace quillmar {
 namespace idl2quillmar {
 
 namespace {
+
+// Module names in the converter's own error lines: one line each, however long the name.
+constexpr qsizetype kShortName = 120;
 
 QString statLine(const char *label, int value)
 {
@@ -134,10 +138,17 @@ int Converter::run(const Options &options)
 
     if (options.verbose)
         out(QStringLiteral("\nBuilding Quillmar model \"%1\" ...\n").arg(options.projectName));
-    ModelBuilder builder(options.uuidNamespace);
-    const RhapsodyProject::Ptr project = builder.build(modules, options.projectName);
-    const ModelBuilder::Statistics stats = builder.statistics();
-    report(QString(), builder.warnings(), builder.notes(), options.verbose);
+    RhapsodyProject::Ptr project;
+    ModelBuilder::Statistics stats;
+    {
+        ModelBuilder builder(options.uuidNamespace);
+        project = builder.build(modules, options.projectName);
+        stats = builder.statistics();
+        report(QString(), builder.warnings(), builder.notes(), options.verbose);
+        // The parsed text and the builder's look-up tables are not needed to write the
+        // project; on a large input they weigh as much as the model.
+        modules = QList<ParsedModule>();
+    }
     if (options.verbose) {
         out(statLine("  Subsystems:     ", stats.subsystems)
             + statLine("  Types:          ", stats.types)
@@ -163,12 +174,21 @@ int Converter::run(const Options &options)
     jsonOptions.includeDescriptions = true;
     jsonOptions.includeStereotypes = true;
     jsonOptions.includeStatistics = true;
+    // What can be written is: one module that cannot be (a name too long for a file, a
+    // folder in its file's place) is an error of its own and fails the run.
+    jsonOptions.manifestAfterFailures = true;
     exporter.setOptions(jsonOptions);
 
     const bool written = exporter.exportProject(project, outputDir);
-    // A domain file that could not be written is a failed conversion too: its package
-    // would be missing from the project.
-    if (!written || exporter.exportedDomainCount() < project->subsystems.size()) {
+    int unwritten = 0;
+    for (const JsonExporter::FileFailure &failure : exporter.fileFailures()) {
+        if (failure.file == QLatin1String("project.json"))
+            continue;  // said below
+        ++unwritten;
+        err(QStringLiteral("Error: module %1 not written: %2\n")
+                .arg(logName(failure.package, kShortName), failure.reason));
+    }
+    if (!written) {
         err(QStringLiteral("Error: JSON export failed: ") + exporter.lastError()
             + QLatin1Char('\n'));
         return 1;
@@ -191,7 +211,7 @@ int Converter::run(const Options &options)
         err(QStringLiteral("Error: %1 file(s) not read to their end were left out.\n").arg(cutOff));
         return 1;
     }
-    return 0;
+    return unwritten > 0 ? 1 : 0;
 }
 
 } // namespace idl2quillmar

@@ -1,6 +1,7 @@
 #include "IdlParser.h"
 
 #include "model/IdlBasicTypes.h"
+#include "model/LogName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -753,14 +754,15 @@ QStringList IdlParser::notes() const
     return m_notes;
 }
 
+// A line names its declarations; one of a name of megabytes is cut to its start and end.
 void IdlParser::addWarning(const QString &text)
 {
-    m_warnings << text;
+    m_warnings << logName(text);
 }
 
 void IdlParser::addNote(const QString &text)
 {
-    m_notes << text;
+    m_notes << logName(text);
 }
 
 bool IdlParser::splitSequenceType(const QString &text, QString &element, QString &bound)

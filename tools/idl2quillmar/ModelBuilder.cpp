@@ -1,6 +1,7 @@
 #include "ModelBuilder.h"
 
 #include "model/IdlBasicTypes.h"
+#include "model/LogName.h"
 #include "model/RhapsodyAttribute.h"
 
 #include <QDateTime>
@@ -208,11 +209,11 @@ RhapsodyProject::Ptr ModelBuilder::build(const QList<ParsedModule> &modules,
             const ParsedModule *first = firstByName.value(module.name);
             if (first->sameScopeAs(module)) {
                 m_notes << QStringLiteral("module %1 of %2 merged into the package of an earlier file")
-                               .arg(module.name, QFileInfo(module.filePath).fileName());
+                               .arg(logName(module.name), QFileInfo(module.filePath).fileName());
             } else {
                 m_notes << QStringLiteral("module %1 of %2 shares the package %3 with module %4")
-                               .arg(displayedScope(module), QFileInfo(module.filePath).fileName(),
-                                    module.name, displayedScope(*first));
+                               .arg(logName(displayedScope(module)), QFileInfo(module.filePath).fileName(),
+                                    logName(module.name), logName(displayedScope(*first)));
             }
             addModuleContent(existing, module);
             continue;
@@ -261,7 +262,7 @@ bool ModelBuilder::claimPath(const QString &moduleName, const QString &name, con
     if (!guidByPath.contains(pathOf(moduleName, name)))
         return true;
     m_warnings << QStringLiteral("%1 %2 of %3 left out: module %4 already declares %2")
-                      .arg(kind, name, QFileInfo(filePath).fileName(), moduleName);
+                      .arg(kind, logName(name), QFileInfo(filePath).fileName(), logName(moduleName));
     return false;
 }
 
@@ -274,8 +275,8 @@ void ModelBuilder::addModuleContent(const RhapsodySubsystem::Ptr &subsystem,
         if (uncarried != uncarriedBaseByTypedef.constEnd() && !guidByPath.contains(path)) {
             // An alias of such a type would name a type that no written file declares.
             m_warnings << QStringLiteral("typedef %1 of %2 not carried: its type %3 is not carried")
-                              .arg(typedefDecl.name, QFileInfo(module.filePath).fileName(),
-                                   uncarried.value());
+                              .arg(logName(typedefDecl.name), QFileInfo(module.filePath).fileName(),
+                                   logName(uncarried.value()));
             continue;
         }
         if (!claimPath(module.name, typedefDecl.name, QStringLiteral("typedef"), module.filePath))
@@ -345,7 +346,7 @@ RhapsodyType::Ptr ModelBuilder::buildUnion(const ParsedUnion &unionDecl, const Q
             name = name.mid(2);
         if (caseNames.contains(name)) {
             m_warnings << QStringLiteral("union %1: case %2 left out: it is declared twice")
-                              .arg(unionDecl.name, member.name);
+                              .arg(logName(unionDecl.name), logName(member.name));
             continue;
         }
         caseNames << name;
@@ -378,7 +379,7 @@ void ModelBuilder::checkIdentifier(const QString &name)
         return;
     m_reportedIdentifiers.insert(name);
     m_warnings << QStringLiteral("identifier %1 is not an IDL identifier: an export writes %2")
-                      .arg(name, idl);
+                      .arg(logName(name), logName(idl));
 }
 
 void ModelBuilder::registerType(const QString &moduleName, const QString &name,
@@ -420,7 +421,7 @@ RhapsodyType::Ptr ModelBuilder::buildEnum(const ParsedEnum &enumDecl, const QStr
     for (const ParsedEnumLiteral &literal : enumDecl.literals) {
         if (type->literals.contains(literal.name)) {
             m_warnings << QStringLiteral("enum %1: literal %2 left out: it is declared twice")
-                              .arg(enumDecl.name, literal.name);
+                              .arg(logName(enumDecl.name), logName(literal.name));
             continue;
         }
         type->addLiteral(literal.name);
@@ -439,7 +440,7 @@ RhapsodyType::Ptr ModelBuilder::buildEnum(const ParsedEnum &enumDecl, const QStr
                 element->value = value;
             } else {
                 m_warnings << QStringLiteral("enum %1: value %2 of literal %3 not kept")
-                                  .arg(enumDecl.name, literal.value, literal.name);
+                                  .arg(logName(enumDecl.name), logName(literal.value), logName(literal.name));
             }
         }
         type->addChild(element);
@@ -673,7 +674,7 @@ void ModelBuilder::resolveMap(TypeReference &ref, const QString &owner, const QS
         if (!target.isResolved && isUncarried(target.subsystem, target.name)) {
             m_warnings << QStringLiteral("%1: member %2 has no type: %3 is not carried "
                                          "(an export writes /* MISSING TYPE */)")
-                              .arg(owner, member, target.name);
+                              .arg(logName(owner), logName(member), logName(target.name));
             ref.name.clear();
             return;
         }
@@ -947,7 +948,7 @@ void ModelBuilder::dropUnkeptType(TypeReference &ref, const QString &owner, cons
         return;
     m_warnings << QStringLiteral("%1: member %2 has no type: %3 is not carried "
                                  "(an export writes /* MISSING TYPE */)")
-                      .arg(owner, member, name);
+                      .arg(logName(owner), logName(member), logName(name));
     ref.name.clear();
 }
 

@@ -3,6 +3,7 @@
 
 #include "model/IdlExporter.h"
 #include "model/JsonImporter.h"
+#include "model/LogName.h"
 #include "model/RhapsodyProject.h"
 #include "parser/ProjectLoader.h"
 
@@ -72,7 +73,7 @@ QString passedOverPackages(const QList<RhapsodySubsystem::Ptr>& packages, const 
         return QStringLiteral("No IDL file written: the project has no packages");
     QStringList reasons;
     for (const IdlExporter::PassedOver& package : exporter.passedOver)
-        reasons << QStringLiteral("\"%1\" (%2)").arg(package.package, package.reason);
+        reasons << QStringLiteral("\"%1\" (%2)").arg(logName(package.package), package.reason);
     if (reasons.isEmpty())
         return QString();
     return (written == 0 ? QStringLiteral("No IDL file written; packages passed over: ")

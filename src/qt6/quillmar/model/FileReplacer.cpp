@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 namespace quillmar {
 
 FileReplacer::Result FileReplacer::write(const QString &path, const QByteArray &data,
@@ -43,6 +45,40 @@ FileReplacer::Result FileReplacer::write(const QString &path, const QByteArray &
         return Result::WriteFailed;
     }
     return Result::Written;
+}
+
+FileReplacer::Result FileReplacer::write(const QString &path,
+                                         const std::function<bool(QIODevice &)> &produce,
+                                         QString *reason)
+{
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
+        if (reason)
+            *reason = QStringLiteral("cannot replace the symbolic link");
+        return Result::OpenFailed;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (reason)
+            *reason = file.errorString();
+        return Result::OpenFailed;
+    }
+    if (!produce(file) || !file.flush() || !file.commit()) {
+        if (reason)
+            *reason = file.errorString();
+        return Result::WriteFailed;
+    }
+    return Result::Written;
+}
+
+long FileReplacer::longestFileName(const QString &folder)
+{
+    const long max = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return max > 0 ? max : 255;
+}
+
+bool FileReplacer::nameTooLong(const QString &fileName, long longestName)
+{
+    return fileName.size() > longestName || QFile::encodeName(fileName).size() > longestName;
 }
 
 } // namespace quillmar

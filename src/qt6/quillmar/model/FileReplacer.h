@@ -4,6 +4,8 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <functional>
+
 namespace quillmar {
 
 // Replaces a file as a whole: the data goes to a temporary file beside the target, which is
@@ -19,6 +21,16 @@ public:
 
     static Result write(const QString &path, const QByteArray &data, QString *reason = nullptr,
                         QFileDevice::Permissions permissions = {});
+    // The same for data made piece by piece: `produce` writes it to the device and returns
+    // false when a write failed.
+    static Result write(const QString &path, const std::function<bool(QIODevice &)> &produce,
+                        QString *reason = nullptr);
+
+    // The longest file name (in bytes) that the folder's file system takes.
+    static long longestFileName(const QString &folder);
+    // Whether a file of that name cannot be made in the folder. A name of more characters
+    // than that is refused without encoding it.
+    static bool nameTooLong(const QString &fileName, long longestName);
 };
 
 } // namespace quillmar

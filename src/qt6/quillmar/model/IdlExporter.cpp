@@ -2,6 +2,7 @@
 
 #include "model/FileReplacer.h"
 #include "model/IdlBasicTypes.h"
+#include "model/LogName.h"
 #include "model/RhapsodyAttribute.h"
 #include "model/RhapsodyEnumLiteral.h"
 #include "parser/GuidIndex.h"
@@ -708,21 +709,7 @@ const QStringList &sharedBasePackages()
 // The longest file name the output folder's file system takes, in bytes.
 long longestFileName(const QDir &dir)
 {
-    const long max = ::pathconf(QFile::encodeName(dir.absolutePath()).constData(), _PC_NAME_MAX);
-    return max > 0 ? max : 255;
-}
-
-// Names longer than this (a damaged model's name of megabytes) are cut in log lines and
-// paths of messages.
-constexpr qsizetype kLongName = 1024;
-
-// A name for a log line: one of megabytes is cut to its start and end, with its length.
-QString shortened(const QString &text)
-{
-    if (text.size() <= kLongName)
-        return text;
-    return text.left(200) + QStringLiteral("...") + text.right(40)
-        + QStringLiteral(" (%1 characters)").arg(text.size());
+    return FileReplacer::longestFileName(dir.absolutePath());
 }
 
 QString baseNameWithoutPsm(const QString &filePath)
@@ -833,8 +820,8 @@ void IdlExporter::planNames(const QList<RhapsodySubsystem::Ptr> &subsystems, lon
                 names = namesFor(base + QLatin1Char('_') + QString::number(n) + QStringLiteral("_PSM"));
                 keys = keysOf(names);
             }
-            qWarning() << "IdlExporter: Package" << subsystem->name
-                       << "would share its file, module or include guard with package" << other
+            qWarning() << "IdlExporter: Package" << logName(subsystem->name)
+                       << "would share its file, module or include guard with package" << logName(other)
                        << "- writing it as" << names.stem + QStringLiteral(".idl");
         }
         for (const QString &key : std::as_const(keys))
@@ -851,14 +838,43 @@ bool IdlExporter::tooLongForFile(const QString &name, long longestName) const
 {
     if (name.size() > longestName)
         return true;
-    return QFile::encodeName(namesFor(name).stem + QStringLiteral(".idl")).size() > longestName;
+    return FileReplacer::nameTooLong(namesFor(name).stem + QStringLiteral(".idl"), longestName);
+}
+
+// A class, type or operation whose name is longer than a file name allows makes identifiers
+// (and the generator's file names) that long, written several times over: the package is
+// refused before any text is made from it. The reason names the first such element.
+QString IdlExporter::overlongName(const RhapsodySubsystem::Ptr &subsystem, long longestName) const
+{
+    const auto tooLong = [longestName](const QString &name) {
+        return FileReplacer::nameTooLong(name, longestName);
+    };
+    const auto reason = [](const char *kind, const QString &name) {
+        return QStringLiteral("%1 %2: name longer than a file name allows")
+            .arg(QLatin1String(kind), logName(name));
+    };
+    for (const RhapsodyType::Ptr &type : subsystem->types) {
+        if (type && tooLong(type->name))
+            return reason("type", type->name);
+    }
+    for (const RhapsodyClass::Ptr &cls : subsystem->classes) {
+        if (!cls)
+            continue;
+        if (tooLong(cls->name))
+            return reason("class", cls->name);
+        for (const RhapsodyClass::OperationInfo &operation : cls->operations) {
+            if (tooLong(operation.name))
+                return reason("operation", operation.name);
+        }
+    }
+    return QString();
 }
 
 // The path of a file whose name is too long, as messages give it: the whole path for a name
 // of ordinary length, the start and end of the file name for one of megabytes.
 QString IdlExporter::tooLongPath(const QString &name, const QDir &outputDir) const
 {
-    if (name.size() <= kLongName)
+    if (name.size() <= kLongLogName)
         return outputDir.filePath(namesFor(name).stem + QStringLiteral(".idl"));
     return outputDir.filePath(sanitizeIdentifier(name.left(200)) + QStringLiteral("...")
                               + sanitizeIdentifier(ensurePsmSuffix(name.right(40))) + QStringLiteral(".idl"));
@@ -892,6 +908,7 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
     }
 
     const long longestName = longestFileName(outputDir);
+    m_longestName = longestName;
     planNames(subsystems, longestName);
     m_packagesByName.clear();
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
@@ -924,11 +941,20 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
             lastError = QStringLiteral("Cannot write file: %1").arg(path);
             m_lastReason = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
             failedFiles.append(FileFailure{path, m_lastReason});
-            qWarning() << "IdlExporter: Failed to export" << shortened(subsystem->name) << "-"
+            qWarning() << "IdlExporter: Failed to export" << logName(subsystem->name) << "-"
                        << lastError << "-" << m_lastReason;
             continue;
         }
         const QString path = outputDir.filePath(namesOf(subsystem.get()).stem + QStringLiteral(".idl"));
+        const QString overlong = overlongName(subsystem, longestName);
+        if (!overlong.isEmpty()) {
+            lastError = QStringLiteral("Cannot write file: %1").arg(path);
+            m_lastReason = overlong;
+            failedFiles.append(FileFailure{path, m_lastReason});
+            qWarning() << "IdlExporter: Failed to export" << logName(subsystem->name) << "-"
+                       << lastError << "-" << m_lastReason;
+            continue;
+        }
 
         warnInvalidIdentifiers(subsystem);
         warnVoidTypes(subsystem);
@@ -947,8 +973,8 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
                 includedFiles.insert(file);
         } else {
             failedFiles.append(FileFailure{path, m_lastReason});
-            qWarning() << "IdlExporter: Failed to export" << shortened(subsystem->name) << "-"
-                       << shortened(lastError) << "-" << m_lastReason;
+            qWarning() << "IdlExporter: Failed to export" << logName(subsystem->name) << "-"
+                       << logName(lastError) << "-" << m_lastReason;
         }
     }
     // Every file includes the shared base modules, which a project without those packages
@@ -971,20 +997,27 @@ bool IdlExporter::exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, const
         return false;
     }
     if (!shouldExportPackage(subsystem->name) || isStandardLibraryPackage(subsystem->name)) {
-        qDebug() << "IdlExporter: Skipping package" << subsystem->name;
+        qDebug() << "IdlExporter: Skipping package" << logName(subsystem->name);
         return false;
     }
-    if (tooLongForFile(subsystem->name, longestFileName(outputDir))) {
+    m_longestName = longestFileName(outputDir);
+    if (tooLongForFile(subsystem->name, m_longestName)) {
         lastError = QStringLiteral("Cannot write file: %1").arg(tooLongPath(subsystem->name, outputDir));
         m_lastReason = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
         return false;
     }
     const QString fileName = namesOf(subsystem.get()).stem + QStringLiteral(".idl");
+    const QString overlong = overlongName(subsystem, m_longestName);
+    if (!overlong.isEmpty()) {
+        lastError = QStringLiteral("Cannot write file: %1").arg(outputDir.filePath(fileName));
+        m_lastReason = overlong;
+        return false;
+    }
     Counts counts;
     bool hasDeclarations = false;
     const QString text = composeFile(subsystem, counts, hasDeclarations);
     if (!hasDeclarations) {
-        qDebug() << "IdlExporter: Skipping package" << subsystem->name;
+        qDebug() << "IdlExporter: Skipping package" << logName(subsystem->name);
         return false;
     }
     return writeFile(subsystem, outputDir.filePath(fileName), text, counts);
@@ -993,7 +1026,7 @@ bool IdlExporter::exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, const
 bool IdlExporter::writeFile(const RhapsodySubsystem::Ptr &subsystem, const QString &path,
                             const QString &text, const Counts &counts)
 {
-    qDebug() << "IdlExporter: Exporting" << subsystem->name << "to" << path;
+    qDebug() << "IdlExporter: Exporting" << logName(subsystem->name) << "to" << path;
     switch (FileReplacer::write(path, text.toUtf8(), &m_lastReason)) {
     case FileReplacer::Result::Written:
         break;
@@ -1029,10 +1062,10 @@ void IdlExporter::warnInvalidIdentifiers(const RhapsodySubsystem::Ptr &subsystem
             return;
         const QString where = kind == u"Package"
             ? QString()
-            : QStringLiteral(" in package \"%1\"").arg(subsystem->name);
+            : QStringLiteral(" in package \"%1\"").arg(logName(subsystem->name));
         qWarning().noquote() << QStringLiteral("IdlExporter: %1 \"%2\"%3 is not an IDL identifier; "
                                                "written as %4")
-                                    .arg(kind, name, where, written);
+                                    .arg(logName(kind), logName(name), where, logName(written));
     };
     check(QStringLiteral("Package"), subsystem->name, packageName(subsystem->name));
     for (const RhapsodyType::Ptr &type : subsystem->types) {
@@ -1339,7 +1372,8 @@ void IdlExporter::warnVoidTypes(const RhapsodySubsystem::Ptr &subsystem) const
             qWarning().noquote() << QStringLiteral("IdlExporter: Type \"%1\" in package \"%2\" is declared as "
                                                    "%3, which IDL has no type for: not written; members "
                                                    "of that type are marked /* MISSING TYPE */")
-                                        .arg(type->name, subsystem->name, voidText(declared));
+                                        .arg(logName(type->name), logName(subsystem->name),
+                                             logName(voidText(declared)));
         }
     }
 }
@@ -1357,7 +1391,7 @@ void IdlExporter::warnMissingTypes(const QString &path, const QString &text) con
         ++count;
         const QRegularExpressionMatch m = memberName.match(line.mid(at + kMissingType.size()));
         if (names.size() < 3 && m.hasMatch())
-            names.append(m.captured(1));
+            names.append(logName(m.captured(1)));
     }
     if (count == 0)
         return;
@@ -1720,6 +1754,8 @@ QString IdlExporter::mapType(const QString &t) const
                 ? n
                 : QStringLiteral("T_") + n;
         }
+        if (moduleText.size() > m_longestName || nameText.size() > m_longestName)
+            return kMissingType;  // its package is refused for its name, see overlongName
         return sanitizeIdentifier(moduleText) + QStringLiteral("::") + sanitizeIdentifier(nameText);
     }
 
@@ -1812,8 +1848,11 @@ QString IdlExporter::resolveTypeReference(const TypeReference &ref,
             k = QStringLiteral("IClass");
         // The package that holds the type decides, not the name of the file it came
         // from: packages are renamed, and one file may hold several.
-        if (const RhapsodySubsystem::Ptr holder = owningPackage(ref.guid))
+        if (const RhapsodySubsystem::Ptr holder = owningPackage(ref.guid)) {
+            if (holder->name.size() > m_longestName)
+                return kMissingType;  // refused for its name: no text is made from it
             q = namesOf(holder.get()).module;
+        }
         else if (!entry.filePath.isEmpty())
             m = baseNameWithoutPsm(entry.filePath);
     }
@@ -1851,6 +1890,10 @@ QString IdlExporter::resolveTypeReference(const TypeReference &ref,
         // its single prefix).
         q = packageName(m);
     }
+    // A type of a package refused for an over-long name is not written, and its name is
+    // not copied into every file that uses it.
+    if (q.size() > m_longestName || t.size() > m_longestName)
+        return kMissingType;
     return q == currentModule ? t : q + QStringLiteral("::") + t;
 }
 
@@ -1921,7 +1964,8 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
                 attr->type.guid.isEmpty() ? nullptr : owningPackage(attr->type.guid);
             const QString &pkg = attr->type.subsystem;
             if (holder) {
-                if (holder != subsystem && !isStandardLibraryPackage(holder->name))
+                if (holder != subsystem && !isStandardLibraryPackage(holder->name)
+                    && holder->name.size() <= m_longestName)  // else refused, not included
                     modules.insert(namesOf(holder.get()).stem);
             } else if (!pkg.isEmpty() && pkg != n && !isPredefinedTypesPackage(pkg)
                        && !isStandardLibraryPackage(pkg)) {

@@ -125,6 +125,7 @@ private:
     void planNames(const QList<RhapsodySubsystem::Ptr> &subsystems, long longestName);
     bool tooLongForFile(const QString &name, long longestName) const;
     QString tooLongPath(const QString &name, const QDir &outputDir) const;
+    QString overlongName(const RhapsodySubsystem::Ptr &subsystem, long longestName) const;
     RhapsodySubsystem::Ptr owningPackage(const QString &guid) const;
     void warnMissingTypes(const QString &path, const QString &text) const;
     void warnInvalidIdentifiers(const RhapsodySubsystem::Ptr &subsystem) const;
@@ -146,6 +147,8 @@ private:
     // Module name -> file stem of every package the texts of this run refer to.
     mutable QHash<QString, QString> m_moduleFiles;
     QString m_lastReason;  // the system's words for the last failed write
+    // The longest file name of the output folder: no identifier longer is written.
+    long m_longestName = 255;
     mutable QStringList m_lastIncludedFiles;  // the files the last composed file includes
     // The packages of the running exportAll by name, for argument types named as text.
     QHash<QString, const RhapsodySubsystem *> m_packagesByName;

@@ -1,6 +1,7 @@
 #include "model/JsonDiagrams.h"
 
 #include "model/DiagramGeometry.h"
+#include "model/LogName.h"
 
 #include <QJsonArray>
 #include <QDebug>
@@ -484,7 +485,7 @@ RhapsodyDiagram::Ptr fromJson(const QJsonValue &value, QStringList &problems)
     // Places follow from the records; an old file without outlines keeps its rectangles.
     const int unrouted = DiagramGeometry::layout(*diagram);
     if (unrouted > 0)
-        qDebug() << "Diagram" << diagram->name << "has" << unrouted
+        qDebug() << "Diagram" << logName(diagram->name) << "has" << unrouted
                  << "lines ending on a line that could not be placed; left out";
     return diagram;
 }

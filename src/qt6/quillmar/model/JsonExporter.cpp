@@ -3,6 +3,7 @@
 #include "model/DiagramPositionCache.h"
 #include "model/FileReplacer.h"
 #include "model/JsonDiagrams.h"
+#include "model/LogName.h"
 #include "model/RhapsodyAttribute.h"
 #include "model/RhapsodyEnumLiteral.h"
 
@@ -13,6 +14,8 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace quillmar {
 
@@ -20,6 +23,43 @@ namespace {
 
 const QString kManifestName = QStringLiteral("project.json");
 const QString kJsonSuffix = QStringLiteral(".json");
+
+// Stand-ins for the arrays a domain file writes element by element; no model text holds them.
+const QString kStreamedTypes = QStringLiteral("\x01quillmar:types\x01");
+const QString kStreamedClasses = QStringLiteral("\x01quillmar:classes\x01");
+
+// The text a string value is written as, to find a stand-in in the written text.
+QByteArray jsonText(const QString &value)
+{
+    QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
+// The elements written as QJsonDocument writes an array that is the value of a key of the
+// top-level object: one element's text at a time.
+template <typename List, typename Write>
+bool writeArray(QIODevice &out, const List &list, Write write, bool indented)
+{
+    if (out.write(indented ? "[\n" : "[") <= 0)
+        return false;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        QByteArray text;
+        if (indented) {
+            text = QJsonDocument(write(list.at(i))).toJson(QJsonDocument::Indented);
+            text.chop(1);  // its final line end
+            text.replace("\n", "\n        ");
+            text.prepend("        ");
+            text.append(i + 1 < list.size() ? ",\n" : "\n");
+        } else {
+            text = QJsonDocument(write(list.at(i))).toJson(QJsonDocument::Compact);
+            if (i + 1 < list.size())
+                text.append(',');
+        }
+        if (out.write(text) != text.size())
+            return false;
+    }
+    return out.write(indented ? "    ]" : "]") > 0;
+}
 
 QString currentTimestamp()
 {
@@ -132,6 +172,11 @@ QStringList JsonExporter::failedFiles() const
     return m_failedFiles;
 }
 
+QList<JsonExporter::FileFailure> JsonExporter::fileFailures() const
+{
+    return m_fileFailures;
+}
+
 int JsonExporter::exportedFileCount() const { return m_fileCount; }
 int JsonExporter::exportedDomainCount() const { return m_domainCount; }
 int JsonExporter::exportedClassCount() const { return m_classCount; }
@@ -176,23 +221,30 @@ bool JsonExporter::exportProject(const RhapsodyProject::Ptr &project, const QDir
     QList<QString> written;
     QStringList failures;
     m_failedFiles.clear();
+    m_fileFailures.clear();
+    const long longestName = FileReplacer::longestFileName(dir.absolutePath());
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
         const QString fileName = fileNameFor(subsystem);
-        const QJsonObject object = serializeSubsystem(subsystem);
-        if (writeJsonFile(object, dir.absoluteFilePath(fileName))) {
+        const QString path = dir.absoluteFilePath(fileName);
+        // Refused before the text is made: a name of megabytes would be serialised for nothing.
+        if (FileReplacer::nameTooLong(fileName, longestName)) {
+            m_lastError = QStringLiteral("Failed to open file for writing: %1").arg(logName(path));
+            m_lastReason = QString::fromLocal8Bit(std::strerror(ENAMETOOLONG));
+        } else if (writeDomainFile(subsystem, path)) {
             written.append(fileName);
             ++m_fileCount;
             ++m_domainCount;
-        } else {
-            m_failedFiles.append(fileName);
-            failures.append(m_lastError);
+            continue;
         }
+        m_failedFiles.append(fileName);
+        m_fileFailures.append(FileFailure{fileName, subsystem->name, m_lastReason});
+        failures.append(m_lastError);
     }
     m_fileNames.clear();
 
     // A manifest without some of its packages would replace a good project with a partial
     // one: the previous manifest stays until every domain file is written.
-    if (!failures.isEmpty()) {
+    if (!failures.isEmpty() && !m_options.manifestAfterFailures) {
         m_lastError = failures.join(QStringLiteral("; "));
         return false;
     }
@@ -200,8 +252,11 @@ bool JsonExporter::exportProject(const RhapsodyProject::Ptr &project, const QDir
     const QJsonObject manifest = serializeProject(project, written);
     if (!writeJsonFile(manifest, dir.absoluteFilePath(kManifestName))) {
         m_failedFiles.append(kManifestName);
+        m_fileFailures.append(FileFailure{kManifestName, QString(), m_lastReason});
         return false;
     }
+    if (!failures.isEmpty())
+        m_lastError = failures.join(QStringLiteral("; "));
     ++m_fileCount;
 
     qDebug() << "JsonExporter: Exported" << m_domainCount << "domains," << m_classCount
@@ -233,11 +288,13 @@ bool JsonExporter::exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, cons
     assignFileNames(subtree);
 
     const QString fileName = fileNameFor(subsystem);
-    const QJsonObject object = serializeSubsystem(subsystem);
-    m_fileNames.clear();
     m_failedFiles.clear();
-    if (!writeJsonFile(object, dir.absoluteFilePath(fileName))) {
+    m_fileFailures.clear();
+    const bool written = writeDomainFile(subsystem, dir.absoluteFilePath(fileName));
+    m_fileNames.clear();
+    if (!written) {
         m_failedFiles.append(fileName);
+        m_fileFailures.append(FileFailure{fileName, subsystem->name, m_lastReason});
         return false;
     }
     ++m_fileCount;
@@ -325,20 +382,61 @@ QString JsonExporter::fileNameFor(const RhapsodySubsystem::Ptr &subsystem) const
     return safeFilename(subsystem->name) + kJsonSuffix;
 }
 
-bool JsonExporter::writeJsonFile(const QJsonObject &object, const QString &filePath)
+bool JsonExporter::writeDomainFile(const RhapsodySubsystem::Ptr &subsystem, const QString &filePath)
 {
-    const QByteArray data = QJsonDocument(object).toJson(
-        m_options.indented ? QJsonDocument::Indented : QJsonDocument::Compact);
-    switch (FileReplacer::write(filePath, data)) {
+    const bool indented = m_options.indented;
+    const QByteArray skeleton = QJsonDocument(serializeSubsystem(subsystem, true))
+                                    .toJson(indented ? QJsonDocument::Indented : QJsonDocument::Compact);
+    const auto produce = [&](QIODevice &out) {
+        qsizetype at = 0;
+        // "classes" sorts before "types", as the writer orders keys.
+        const qsizetype classes = skeleton.indexOf(jsonText(kStreamedClasses));
+        if (classes >= 0) {
+            if (out.write(skeleton.mid(at, classes - at)) != classes - at)
+                return false;
+            if (!writeArray(out, subsystem->classes,
+                            [this](const RhapsodyClass::Ptr &cls) { return serializeClass(cls); }, indented))
+                return false;
+            at = classes + jsonText(kStreamedClasses).size();
+        }
+        const qsizetype types = skeleton.indexOf(jsonText(kStreamedTypes), at);
+        if (types >= 0) {
+            if (out.write(skeleton.mid(at, types - at)) != types - at)
+                return false;
+            if (!writeArray(out, subsystem->types,
+                            [this](const RhapsodyType::Ptr &type) { return serializeType(type); }, indented))
+                return false;
+            at = types + jsonText(kStreamedTypes).size();
+        }
+        return out.write(skeleton.mid(at)) == skeleton.size() - at;
+    };
+    switch (FileReplacer::write(filePath, produce, &m_lastReason)) {
     case FileReplacer::Result::Written:
         return true;
     case FileReplacer::Result::OpenFailed:
-        m_lastError = QStringLiteral("Failed to open file for writing: %1").arg(filePath);
+        m_lastError = QStringLiteral("Failed to open file for writing: %1").arg(logName(filePath));
         return false;
     case FileReplacer::Result::WriteFailed:
         break;
     }
-    m_lastError = QStringLiteral("Failed to write data to file: %1").arg(filePath);
+    m_lastError = QStringLiteral("Failed to write data to file: %1").arg(logName(filePath));
+    return false;
+}
+
+bool JsonExporter::writeJsonFile(const QJsonObject &object, const QString &filePath)
+{
+    const QByteArray data = QJsonDocument(object).toJson(
+        m_options.indented ? QJsonDocument::Indented : QJsonDocument::Compact);
+    switch (FileReplacer::write(filePath, data, &m_lastReason)) {
+    case FileReplacer::Result::Written:
+        return true;
+    case FileReplacer::Result::OpenFailed:
+        m_lastError = QStringLiteral("Failed to open file for writing: %1").arg(logName(filePath));
+        return false;
+    case FileReplacer::Result::WriteFailed:
+        break;
+    }
+    m_lastError = QStringLiteral("Failed to write data to file: %1").arg(logName(filePath));
     return false;
 }
 
@@ -411,7 +509,7 @@ QJsonObject JsonExporter::serializeProject(const RhapsodyProject::Ptr &project,
     return object;
 }
 
-QJsonObject JsonExporter::serializeSubsystem(const RhapsodySubsystem::Ptr &subsystem)
+QJsonObject JsonExporter::serializeSubsystem(const RhapsodySubsystem::Ptr &subsystem, bool streamed)
 {
     QJsonObject object;
     object.insert(QStringLiteral("$schema"), QStringLiteral("quillmar-domain-v1"));
@@ -428,10 +526,17 @@ QJsonObject JsonExporter::serializeSubsystem(const RhapsodySubsystem::Ptr &subsy
     object.insert(QStringLiteral("isPsm"), subsystem->hasStereotype(QStringLiteral("psm")));
 
     // The package's own elements, one array per kind.
-    insertArray(object, QStringLiteral("types"), subsystem->types,
-                [this](const RhapsodyType::Ptr &type) { return serializeType(type); });
-    insertArray(object, QStringLiteral("classes"), subsystem->classes,
-                [this](const RhapsodyClass::Ptr &cls) { return serializeClass(cls); });
+    if (streamed) {
+        if (!subsystem->types.isEmpty())
+            object.insert(QStringLiteral("types"), kStreamedTypes);
+        if (!subsystem->classes.isEmpty())
+            object.insert(QStringLiteral("classes"), kStreamedClasses);
+    } else {
+        insertArray(object, QStringLiteral("types"), subsystem->types,
+                    [this](const RhapsodyType::Ptr &type) { return serializeType(type); });
+        insertArray(object, QStringLiteral("classes"), subsystem->classes,
+                    [this](const RhapsodyClass::Ptr &cls) { return serializeClass(cls); });
+    }
     insertArray(object, QStringLiteral("useCases"), subsystem->useCases,
                 [this](const RhapsodyUseCase::Ptr &useCase) { return serializeUseCase(useCase); });
     insertArray(object, QStringLiteral("actors"), subsystem->actors,

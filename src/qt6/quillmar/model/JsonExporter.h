@@ -27,6 +27,19 @@ public:
         bool includeDescriptions = true;
         bool includeStereotypes = true;
         bool includeStatistics = true;
+        // A domain file that cannot be written is left out of the manifest, which is still
+        // written (the converter, which has no earlier project to keep). Off, the previous
+        // manifest stays until every domain file is written.
+        bool manifestAfterFailures = false;
+    };
+
+    // A domain file (or the manifest) the last export could not write, with the package it
+    // holds (empty for the manifest) and the system's reason.
+    struct FileFailure
+    {
+        QString file;
+        QString package;
+        QString reason;
     };
 
     JsonExporter();
@@ -41,6 +54,7 @@ public:
     // File names (without folder) that the last export could not write; the manifest is
     // among them only when every domain file was written and the manifest was not.
     QStringList failedFiles() const;
+    QList<FileFailure> fileFailures() const;
 
     int exportedFileCount() const;
     int exportedDomainCount() const;
@@ -54,7 +68,8 @@ public:
 private:
     QJsonObject serializeProject(const RhapsodyProject::Ptr &project,
                                  const QList<QString> &domainFiles);
-    QJsonObject serializeSubsystem(const RhapsodySubsystem::Ptr &subsystem);
+    // `streamed`: the "types" and "classes" arrays are left as markers for writeDomainFile.
+    QJsonObject serializeSubsystem(const RhapsodySubsystem::Ptr &subsystem, bool streamed = false);
     QJsonArray serializeDiagramPositions(const RhapsodySubsystem::Ptr &subsystem) const;
     QJsonObject serializeClass(const RhapsodyClass::Ptr &cls);
     QJsonObject serializeAttribute(const RhapsodyAttribute::Ptr &attribute);
@@ -78,6 +93,9 @@ private:
     void collectSubsystems(const RhapsodySubsystem::Ptr &subsystem,
                            QList<RhapsodySubsystem::Ptr> &list);
     bool writeJsonFile(const QJsonObject &object, const QString &filePath);
+    // A domain file, its types and classes made and written one by one: on a large package
+    // the whole JSON tree and its text would weigh many times the model.
+    bool writeDomainFile(const RhapsodySubsystem::Ptr &subsystem, const QString &filePath);
 
     void resetCounters();
     // Gives every collected package a file name of its own; see the .cpp for the rule.
@@ -99,6 +117,8 @@ private:
     int m_interactionCount = 0;
     int m_diagramCount = 0;
     QStringList m_failedFiles;
+    QList<FileFailure> m_fileFailures;
+    QString m_lastReason;  // the system's words for the last failed write
 
     // File names chosen for the packages of the current export, by package.
     QHash<const RhapsodySubsystem *, QString> m_fileNames;

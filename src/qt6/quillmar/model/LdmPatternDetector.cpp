@@ -1,5 +1,6 @@
 #include "model/LdmPatternDetector.h"
 
+#include "model/LogName.h"
 #include "model/RhapsodyAttribute.h"
 
 #include <QDebug>
@@ -79,7 +80,7 @@ void LdmPatternDetector::analyzeProject(const RhapsodyProject::Ptr& project)
     if (!project)
         return;
 
-    qDebug() << "LdmPatternDetector: Analyzing project" << project->name;
+    qDebug() << "LdmPatternDetector: Analyzing project" << logName(project->name);
 
     for (const RhapsodySubsystem::Ptr& subsystem : project->subsystems) {
         if (!subsystem)
@@ -175,7 +176,7 @@ void LdmPatternDetector::detectSpecificationPatterns(const RhapsodySubsystem::Pt
         actualToSpec.insert(actual->guid, spec->guid);
         specToActual.insert(spec->guid, actual->guid);
 
-        qDebug() << "  Detected Specification Pattern:" << record.name;
+        qDebug() << "  Detected Specification Pattern:" << logName(record.name);
     }
 }
 
@@ -313,7 +314,7 @@ void LdmPatternDetector::detectDataDrivenDomains(const RhapsodySubsystem::Ptr& s
     record.properties.insert(QStringLiteral("metaclassIndicators"), QString::number(indicatorCount));
     patterns.append(record);
 
-    qDebug() << "  Detected Data-Driven Domain:" << subsystem->name;
+    qDebug() << "  Detected Data-Driven Domain:" << logName(subsystem->name);
 }
 
 void LdmPatternDetector::detectBuildSets(const RhapsodySubsystem::Ptr& subsystem)
@@ -323,7 +324,7 @@ void LdmPatternDetector::detectBuildSets(const RhapsodySubsystem::Ptr& subsystem
 
     if (isBuildSetPackage(subsystem)) {
         buildSetPackages.append(subsystem);
-        qDebug() << "  Detected Build Set package:" << subsystem->name;
+        qDebug() << "  Detected Build Set package:" << logName(subsystem->name);
     }
     for (const RhapsodySubsystem::Ptr& nested : subsystem->subsystems)
         detectBuildSets(nested);
@@ -402,7 +403,7 @@ void LdmPatternDetector::detectCounterpartClasses(const RhapsodyProject::Ptr& pr
 
         patterns.append(record);
 
-        qDebug() << "  Detected Counterpart Relationship:" << record.name << "in" << group.members.size()
+        qDebug() << "  Detected Counterpart Relationship:" << logName(record.name) << "in" << group.members.size()
                  << "domains";
     }
 }

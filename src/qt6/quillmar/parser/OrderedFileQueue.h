@@ -27,23 +27,16 @@ public:
     using Work = std::function<void(RhapsodyXmlParser &parser, int index, const QString &path,
                                     Result &result)>;
 
-    // Starts `threads` workers (at least one), each with a parser set up by `setUp`. Where the
-    // system refuses a thread, the ones started do the work; with none, take() does it.
+    // Up to `threads` workers (at least one), each with a parser set up by `setUp`; a worker
+    // is started when a file is added and there are fewer workers than files, so a load of
+    // few files starts no more. Where the system refuses a thread, the ones started do the
+    // work; with none, take() does it.
     OrderedFileQueue(int threads, const std::function<void(RhapsodyXmlParser &)> &setUp, Work work)
         : m_work(std::move(work))
+        , m_setUp(setUp)
+        , m_maxThreads(std::max(1, threads))
     {
         setUp(m_ownParser);
-        for (int i = 0; i < std::max(1, threads); ++i) {
-            try {
-                m_threads.emplace_back([this, setUp] {
-                    RhapsodyXmlParser parser;
-                    setUp(parser);
-                    run(parser);
-                });
-            } catch (const std::system_error &) {
-                break;
-            }
-        }
     }
 
     // Stops handing out files and waits for the workers.
@@ -61,11 +54,15 @@ public:
     // Files are worked on in the order they are added; the first gets index 0.
     void add(const QString &path)
     {
+        qsizetype files = 0;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_paths.append(path);
             m_results.emplace_back();
+            files = m_paths.size();
         }
+        if (!m_refused && int(m_threads.size()) < m_maxThreads && qsizetype(m_threads.size()) < files)
+            startWorker();
         m_wake.notify_one();
     }
     void add(const QStringList &paths)
@@ -89,7 +86,23 @@ public:
         return std::move(m_results.at(size_t(index)));
     }
 
+    // Workers started so far.
+    int threadCount() const { return int(m_threads.size()); }
+
 private:
+    void startWorker()
+    {
+        try {
+            m_threads.emplace_back([this] {
+                RhapsodyXmlParser parser;
+                m_setUp(parser);
+                run(parser);
+            });
+        } catch (const std::system_error &) {
+            m_refused = true;
+        }
+    }
+
     void run(RhapsodyXmlParser &parser)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -109,6 +122,9 @@ private:
     }
 
     const Work m_work;
+    const std::function<void(RhapsodyXmlParser &)> m_setUp;
+    const int m_maxThreads;
+    bool m_refused = false;  // the system refused a thread: no more are tried
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;

@@ -1,5 +1,6 @@
 #include "parser/ProjectLoader.h"
 
+#include "model/LogName.h"
 #include "parser/GuidIndex.h"
 #include "parser/OrderedFileQueue.h"
 #include "parser/PackageReadLog.h"
@@ -118,6 +119,7 @@ const LoadStatus &ProjectLoader::status() const
 void ProjectLoader::resetForLoad()
 {
     m_status = LoadStatus();
+    m_threadsUsed = 1;
     m_packageFiles.clear();
     m_packageSources.clear();
     m_packageFileIndex.clear();
@@ -158,17 +160,24 @@ void ProjectLoader::setLoadThreads(int threads)
 
 int ProjectLoader::loadThreads() const
 {
+    // More threads than cores only cost each one's parser and stack, and take turns.
+    const int cores = std::max(1, QThread::idealThreadCount());
     if (m_loadThreads > 0)
-        return m_loadThreads;
+        return std::min(m_loadThreads, cores);
     const QByteArray setting = qgetenv("QUILLMAR_LOAD_THREADS").trimmed();
     if (!setting.isEmpty()) {
         bool ok = false;
         const int threads = setting.toInt(&ok);
         if (ok && threads > 0)
-            return threads;
+            return std::min(threads, cores);
         qWarning() << "Ignored QUILLMAR_LOAD_THREADS:" << setting << "is not a positive number";
     }
-    return std::max(1, QThread::idealThreadCount());
+    return cores;
+}
+
+int ProjectLoader::threadsUsed() const
+{
+    return m_threadsUsed;
 }
 
 int ProjectLoader::filesReadAgain() const
@@ -397,7 +406,7 @@ QString ProjectLoader::locateReference(const PackageReference &reference,
     if (matches.size() > 1) {
         addWarning(QStringLiteral("Package file %1 matches %2 files without regard to case: %3; "
                                   "%4 is read")
-                       .arg(named)
+                       .arg(logName(named))
                        .arg(matches.size())
                        .arg(matches.join(QStringLiteral(", ")), QFileInfo(path).fileName())
                    + where);
@@ -410,7 +419,7 @@ QString ProjectLoader::locateReference(const PackageReference &reference,
         return QString();
     }
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        addWarning(QStringLiteral("Package file not found: %1").arg(named) + where);
+        addWarning(QStringLiteral("Package file not found: %1").arg(logName(named)) + where);
         return QString();
     }
     if (!QFileInfo(path).isFile()) {
@@ -606,6 +615,8 @@ bool ProjectLoader::buildGuidIndex()
             workers->add(m_packageFiles.at(queued));
     }
 
+    if (workers)
+        m_threadsUsed = std::max(m_threadsUsed, workers->threadCount());
     qInfo() << "GUID index contains" << index.entryCount() << "entries";
     return true;
 }
@@ -633,6 +644,7 @@ bool ProjectLoader::loadSubsystems()
                 readOnWorker(parser, path, byteScanned.value(index), read);
             });
         workers->add(m_packageFiles);
+        m_threadsUsed = std::max(m_threadsUsed, workers->threadCount());
     }
     GuidIndex &index = GuidIndex::instance();
     QList<ReadPackageFile> read;
@@ -747,7 +759,7 @@ void ProjectLoader::assemblePackages(const QList<ReadPackageFile> &read)
         }
         addWarning(QStringLiteral("Package \"%1\" of %2 is kept at the top level: the package "
                                   "file that nests it was not read")
-                       .arg(package->name, m_packageFiles.at(i)));
+                       .arg(logName(package->name), m_packageFiles.at(i)));
         addTopLevelFile(i);
     }
     for (const TopLevelEntry &entry : std::as_const(m_topLevel)) {
@@ -772,16 +784,16 @@ void ProjectLoader::addTopLevelPackage(const RhapsodySubsystem::Ptr &package, co
     if (m_fileByName.contains(package->name)) {
         addWarning(QStringLiteral("Ignored package \"%1\" in %2: a package of the "
                                   "same name was already loaded from %3")
-                       .arg(package->name, path, m_fileByName.value(package->name)));
+                       .arg(logName(package->name), path, m_fileByName.value(package->name)));
     } else if (!package->guid.isEmpty() && m_fileByGuid.contains(package->guid)) {
         addWarning(QStringLiteral("Ignored package \"%1\" in %2: a package with the "
                                   "same GUID %3 was already loaded from %4")
-                       .arg(package->name, path, package->guid,
+                       .arg(logName(package->name), path, logName(package->guid),
                             m_fileByGuid.value(package->guid)));
     } else {
         addWarning(QStringLiteral("Ignored package \"%1\" in %2: the project "
                                   "already holds it")
-                       .arg(package->name, path));
+                       .arg(logName(package->name), path));
     }
 }
 

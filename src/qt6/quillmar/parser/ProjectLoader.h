@@ -45,8 +45,12 @@ public:
     // on the loading thread; 0 (the default) takes QUILLMAR_LOAD_THREADS, or the machine's
     // cores when that is not set. Every count gives the same load.
     void setLoadThreads(int threads);
-    // The count the next load uses (before it is bounded by the number of files).
+    // The count the next load uses: the setting, at most the machine's cores (before it is
+    // bounded by the number of files).
     int loadThreads() const;
+    // Threads the last load started to pre-scan or read its files (1: it read them on the
+    // loading thread): at most one per file and per core.
+    int threadsUsed() const;
     // Files of the last load whose parallel read had to be repeated in order on the loading
     // thread, because a look-up in the GUID index depended on a file read before them.
     int filesReadAgain() const;
@@ -149,6 +153,7 @@ private:
     int m_loadThreads = 0;
     // The count of the running load.
     int m_threads = 1;
+    int m_threadsUsed = 1;
     int m_filesReadAgain = 0;
 };
 

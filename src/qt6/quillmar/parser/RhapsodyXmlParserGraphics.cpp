@@ -2,6 +2,7 @@
 #include "parser/RhapsodyReaderFrame.h"
 
 #include "model/DiagramGeometry.h"
+#include "model/LogName.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -991,7 +992,7 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
         placeMessages(*diagram, places);
     if (diagram->name.isEmpty())
         diagram->name = QStringLiteral("Sequence Diagram (%1 lifelines)").arg(lifelines.size());
-    QUILLMAR_PARSER_DEBUG << "Parsed IMSC:" << diagram->name << "with" << lifelines.size() << "lifelines,"
+    QUILLMAR_PARSER_DEBUG << "Parsed IMSC:" << logName(diagram->name) << "with" << lifelines.size() << "lifelines,"
              << messages.size() << "messages";
     if (!diagram->guid.isEmpty())
         registerInIndex(diagram->guid, diagram);

@@ -3,6 +3,7 @@
 #include "parser/RhapsodyReaderFrame.h"
 
 #include "model/DiagramGeometry.h"
+#include "model/LogName.h"
 
 #include <QDebug>
 #include <QDir>
@@ -835,8 +836,8 @@ RhapsodySubsystem::Ptr packageOfFile(const QList<RhapsodySubsystem::Ptr> &roots,
         const auto &dropped = roots.at(i);
         warnings.append(QStringLiteral("Ignored package \"%1\" in %2: ISubsystem \"%3\" is the "
                                        "file's package")
-                            .arg(dropped->name.isEmpty() ? dropped->guid : dropped->name,
-                                 content.path, roots.at(kept)->name));
+                            .arg(logName(dropped->name.isEmpty() ? dropped->guid : dropped->name),
+                                 content.path, logName(roots.at(kept)->name)));
     }
     return roots.at(kept);
 }
@@ -1277,7 +1278,7 @@ void RhapsodyXmlParser::fillStatecharts(const RhapsodySubsystem::Ptr &package,
             chart->states.append(package->states.at(i));
         for (const qsizetype i : listedPositions(list, transitionsByGuid))
             chart->transitions.append(package->transitions.at(i));
-        QUILLMAR_PARSER_DEBUG << "Statechart" << chart->name << "populated with" << chart->states.size()
+        QUILLMAR_PARSER_DEBUG << "Statechart" << logName(chart->name) << "populated with" << chart->states.size()
                  << "states," << chart->transitions.size() << "transitions";
     }
 }
@@ -1298,7 +1299,7 @@ void RhapsodyXmlParser::assembleDiagramList(const QList<RhapsodyDiagram::Ptr> &d
     if (content.diagramItems.isEmpty() && content.diagramConnections.isEmpty())
         return;
     const auto &connections = content.diagramConnections;
-    QUILLMAR_PARSER_DEBUG << "Package" << owner << "has" << content.diagramItems.size()
+    QUILLMAR_PARSER_DEBUG << "Package" << logName(owner) << "has" << content.diagramItems.size()
              << "graphical items," << connections.size() << "connections,"
              << content.chartByDiagram.size() << "diagram-chart mappings";
     // A connection belongs to a diagram when the chart lists its id or its source item,
@@ -1355,7 +1356,7 @@ void RhapsodyXmlParser::assembleDiagramList(const QList<RhapsodyDiagram::Ptr> &d
         // Places are composed only now: a parent may come after its child in the file.
         const int unrouted = DiagramGeometry::layout(*diagram);
         if (unrouted > 0)
-            QUILLMAR_PARSER_DEBUG << "Diagram" << diagram->name << "has" << unrouted
+            QUILLMAR_PARSER_DEBUG << "Diagram" << logName(diagram->name) << "has" << unrouted
                                   << "lines ending on a line that could not be placed; left out";
     }
 }

@@ -2,6 +2,8 @@
 // file stores side by side to their owners.
 #include "parser/RhapsodyXmlParser.h"
 
+#include "model/LogName.h"
+
 #include <QDebug>
 
 namespace quillmar {
@@ -62,7 +64,7 @@ void RhapsodyXmlParser::resolveUnionCaseAttributes(
         }
     }
     if (count > 0)
-        QUILLMAR_PARSER_DEBUG << "Resolved" << count << "union case attributes in" << package->name;
+        QUILLMAR_PARSER_DEBUG << "Resolved" << count << "union case attributes in" << logName(package->name);
 }
 
 void RhapsodyXmlParser::resolveClassGeneralizations(
@@ -81,7 +83,7 @@ void RhapsodyXmlParser::resolveClassGeneralizations(
         }
     }
     if (count > 0)
-        QUILLMAR_PARSER_DEBUG << "Resolved" << count << "generalizations in" << package->name;
+        QUILLMAR_PARSER_DEBUG << "Resolved" << count << "generalizations in" << logName(package->name);
 }
 
 void RhapsodyXmlParser::resolveSubsystemAssociations(const RhapsodySubsystem::Ptr &package,
@@ -112,7 +114,7 @@ void RhapsodyXmlParser::resolveSubsystemAssociations(const RhapsodySubsystem::Pt
         ++count;
     }
     if (count > 0)
-        QUILLMAR_PARSER_DEBUG << "Resolved" << count << "association ends in" << package->name;
+        QUILLMAR_PARSER_DEBUG << "Resolved" << count << "association ends in" << logName(package->name);
 }
 
 void RhapsodyXmlParser::resolveActorUseCaseAssociations(const RhapsodySubsystem::Ptr &package,
@@ -148,7 +150,7 @@ void RhapsodyXmlParser::resolveActorUseCaseAssociations(const RhapsodySubsystem:
         }
     }
     if (count > 0)
-        QUILLMAR_PARSER_DEBUG << "Resolved" << count << "actor-use case associations in" << package->name;
+        QUILLMAR_PARSER_DEBUG << "Resolved" << count << "actor-use case associations in" << logName(package->name);
 }
 
 void RhapsodyXmlParser::resolveEnumLiterals(
@@ -170,7 +172,7 @@ void RhapsodyXmlParser::resolveEnumLiterals(
         }
     }
     if (count > 0)
-        QUILLMAR_PARSER_DEBUG << "Resolved" << count << "enumeration literals in" << package->name;
+        QUILLMAR_PARSER_DEBUG << "Resolved" << count << "enumeration literals in" << logName(package->name);
 }
 
 } // namespace quillmar

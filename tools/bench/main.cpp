@@ -1,6 +1,7 @@
 // quillmar-bench: times the load, project tree, JSON save/open and IDL export of one Rhapsody
 // project against a bare XML token pass over the same files, in one process; then the diagram scene
-// (package diagram build and layout, a drag step, the force layout).
+// (package diagram build and layout, a drag step, the force layout). Without a project, how load,
+// JSON, IDL export and the converter grow with the number of packages (--only packages).
 
 #include "export/PdfModelExporter.h"
 #include "model/IdlExporter.h"
@@ -13,6 +14,7 @@
 #include "view/RhapsodyTreeModel.h"
 #include "view/BlockItem.h"
 #include "view/DiagramScene.h"
+#include "Converter.h"
 #ifdef QUILLMAR_BENCH_CHAT
 #include "widgets/AiChatDockWidget.h"
 #include <QTextCursor>
@@ -36,6 +38,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -839,6 +842,220 @@ Figure runIdlFigure(const RhapsodyProject::Ptr &project, const QString &idlDir, 
     return idlExport;
 }
 
+// --- Many packages ----------------------------------------------------------------------
+
+// Processor time of the whole process: the case compares two sizes, and other processes on a
+// busy machine must not bend the ratio.
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double bestProcessTime(int repeat, const std::function<void()> &run)
+{
+    double best = -1;
+    for (int i = 0; i < repeat; ++i) {
+        const double start = processSeconds();
+        run();
+        const double s = processSeconds() - start;
+        if (best < 0 || s < best)
+            best = s;
+    }
+    return best;
+}
+
+QString benchGuid(int kind, int n)
+{
+    return QStringLiteral("GUID %1-0000-4000-8000-%2")
+        .arg(kind, 8, 16, QLatin1Char('0'))
+        .arg(n, 12, 16, QLatin1Char('0'));
+}
+
+// A Rhapsody project of n packages, each in its own file with an enumeration and a block
+// whose attribute is typed by the enumeration of the package before it (the first package
+// uses its own). Returns the project file.
+QString writeManyPackagesProject(const QString &dir, int n)
+{
+    QDir(dir).mkpath(QStringLiteral("Many_rpy"));
+    const auto packageName = [](int i) { return QStringLiteral("Pkg_%1").arg(i, 5, 10, QLatin1Char('0')); };
+    QString project = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RhapsodyArchive version=\"1\">\n"
+                                     "\t<version>9.0.1</version>\n\t<lang>C++</lang>\n\t<RHAPSODY-MODEL>\n"
+                                     "\t\t<IProject type=\"e\">\n\t\t\t<_id>%1</_id>\n\t\t\t<_name>Many</_name>\n"
+                                     "\t\t\t<AggregatesList type=\"e\">\n")
+                          .arg(benchGuid(1, 0));
+    for (int i = 0; i < n; ++i)
+        project += QStringLiteral("\t\t\t\t<value>%1</value>\n").arg(benchGuid(2, i));
+    project += QStringLiteral("\t\t\t</AggregatesList>\n\t\t</IProject>\n");
+    for (int i = 0; i < n; ++i) {
+        project += QStringLiteral("\t\t<ISubsystem type=\"e\">\n\t\t\t<_id>%1</_id>\n\t\t\t<_name>%2</_name>\n"
+                                  "\t\t\t<_persistAs>Many_rpy\\%2</_persistAs>\n"
+                                  "\t\t\t<_partOfTheModelKind>explicit</_partOfTheModelKind>\n\t\t</ISubsystem>\n")
+                       .arg(benchGuid(2, i), packageName(i));
+
+        const int used = i > 0 ? i - 1 : 0;
+        const QString package =
+            QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RhapsodyArchive version=\"1\">\n"
+                "\t<version>9.0.1</version>\n\t<RHAPSODY-MODEL>\n"
+                "\t\t<ISubsystem type=\"e\">\n\t\t\t<_id>%1</_id>\n\t\t\t<_name>%2</_name>\n"
+                "\t\t\t<_persistAs>Many_rpy\\%2</_persistAs>\n"
+                "\t\t\t<_partOfTheModelKind>explicit</_partOfTheModelKind>\n"
+                "\t\t\t<AggregatesList type=\"e\">\n\t\t\t\t<value>%3</value>\n\t\t\t\t<value>%4</value>\n"
+                "\t\t\t</AggregatesList>\n\t\t</ISubsystem>\n"
+                "\t\t<IType type=\"e\">\n\t\t\t<_id>%3</_id>\n\t\t\t<_name>Kind_%5</_name>\n"
+                "\t\t\t<_kind>Enumeration</_kind>\n\t\t\t<AggregatesList type=\"e\">\n"
+                "\t\t\t\t<value>%6</value>\n\t\t\t\t<value>%7</value>\n\t\t\t</AggregatesList>\n\t\t</IType>\n"
+                "\t\t<IEnumerationLiteral type=\"e\">\n\t\t\t<_id>%6</_id>\n\t\t\t<_name>Off</_name>\n"
+                "\t\t\t<_value>0</_value>\n\t\t</IEnumerationLiteral>\n"
+                "\t\t<IEnumerationLiteral type=\"e\">\n\t\t\t<_id>%7</_id>\n\t\t\t<_name>On</_name>\n"
+                "\t\t\t<_value>1</_value>\n\t\t</IEnumerationLiteral>\n"
+                "\t\t<IClass type=\"e\">\n\t\t\t<_id>%4</_id>\n\t\t\t<_name>Block_%5</_name>\n"
+                "\t\t\t<AggregatesList type=\"e\">\n\t\t\t\t<value>%8</value>\n\t\t\t</AggregatesList>\n"
+                "\t\t\t<_classModifier>Unspecified</_classModifier>\n\t\t</IClass>\n"
+                "\t\t<IAttribute type=\"e\">\n\t\t\t<_id>%8</_id>\n\t\t\t<_name>kind</_name>\n"
+                "\t\t\t<_typeOf type=\"a\">\n\t\t\t\t<IHandle type=\"a\">\n"
+                "\t\t\t\t\t<_hm2Class>IType</_hm2Class>\n"
+                "\t\t\t\t\t<_hfilename type=\"a\">%9.sbsx</_hfilename>\n"
+                "\t\t\t\t\t<_hsubsystem type=\"a\">%9</_hsubsystem>\n"
+                "\t\t\t\t\t<_hname type=\"a\">Kind_%10</_hname>\n"
+                "\t\t\t\t\t<_hid>%11</_hid>\n"
+                "\t\t\t\t</IHandle>\n\t\t\t</_typeOf>\n\t\t\t<_multiplicity>1</_multiplicity>\n\t\t</IAttribute>\n"
+                "\t</RHAPSODY-MODEL>\n</RhapsodyArchive>\n")
+                .arg(benchGuid(2, i), packageName(i), benchGuid(6, i), benchGuid(3, i), QString::number(i),
+                     benchGuid(8, 2 * i), benchGuid(8, 2 * i + 1), benchGuid(4, i), packageName(used))
+                .arg(used)
+                .arg(benchGuid(6, used));
+        QFile f(dir + QStringLiteral("/Many_rpy/") + packageName(i) + QStringLiteral(".sbsx"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(package.toUtf8());
+    }
+    project += QStringLiteral("\t</RHAPSODY-MODEL>\n</RhapsodyArchive>\n");
+    const QString path = dir + QStringLiteral("/Many.rpyx");
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(project.toUtf8());
+    return path;
+}
+
+struct ManyPackagesFigures
+{
+    double load = 0;
+    double save = 0;
+    double open = 0;
+    double idl = 0;
+    double convert = 0;
+    bool ok = false;
+};
+
+// One size of the case: the project is loaded, saved as JSON and opened again, exported as
+// IDL, and the IDL converted back; every step the best of repeat runs.
+ManyPackagesFigures runManyPackagesSize(int n, int repeat)
+{
+    ManyPackagesFigures f;
+    QTemporaryDir tmp;
+    const QString projectPath = writeManyPackagesProject(tmp.filePath(QStringLiteral("rhapsody")), n);
+    warmUp(folderModelFiles(projectPath));
+    RhapsodyProject::Ptr project;
+    f.load = bestProcessTime(repeat, [&] {
+        project.reset();
+        GuidIndex::instance().clear();
+        ProjectLoader loader;
+        loader.setLoadThreads(1);
+        loader.loadProject(projectPath);
+        project = loader.project();
+    });
+    const Counts counts = countModel(project);
+
+    const QString jsonDir = tmp.filePath(QStringLiteral("json"));
+    bool saved = false;
+    JsonExporter writer;
+    f.save = bestProcessTime(repeat, [&] {
+        QDir(jsonDir).removeRecursively();
+        saved = writer.exportProject(project, QDir(jsonDir));
+    });
+    RhapsodyProject::Ptr reopened;
+    JsonImporter reader;
+    f.open = bestProcessTime(repeat, [&] {
+        reopened.reset();
+        reopened = reader.importProject(jsonDir + QStringLiteral("/project.json"));
+    });
+    const Counts reCounts = countModel(reopened);
+    reopened.reset();
+
+    const QString idlDir = tmp.filePath(QStringLiteral("idl"));
+    QList<RhapsodySubsystem::Ptr> packages;
+    collectPackages(project->subsystems, packages);
+    int idlFiles = 0;
+    IdlExporter idl;
+    f.idl = bestProcessTime(repeat, [&] {
+        QDir(idlDir).removeRecursively();
+        idlFiles = idl.exportAll(packages, QDir(idlDir));
+    });
+
+    const QString convertedDir = tmp.filePath(QStringLiteral("converted"));
+    int status = -1;
+    FILE *sink = std::fopen("/dev/null", "w");
+    f.convert = bestProcessTime(repeat, [&] {
+        QDir(convertedDir).removeRecursively();
+        idl2quillmar::Converter converter(sink, sink);
+        idl2quillmar::Converter::Options options;
+        options.inputDir = idlDir;
+        options.outputDir = convertedDir;
+        options.projectName = QStringLiteral("Many");
+        options.uuidNamespace = QUuid::fromString(QLatin1String("f47ac10b-58cc-4372-a567-0e02b2c3d479"));
+        status = converter.run(options);
+    });
+    if (sink)
+        std::fclose(sink);
+    const int converted = int(QDir(convertedDir).entryList({QStringLiteral("*.json")}, QDir::Files).size());
+
+    f.ok = counts.packages == n && counts.classes == n && counts.attributes == n && saved
+        && reCounts.packages == n && reCounts.classes == n && idlFiles == n && status == 0
+        && converted == n + 1;
+    if (!f.ok)
+        std::printf("check        %d packages: loaded %d packages, %d classes; JSON %s, reopened %d packages; "
+                    "%d IDL files; converter status %d, %d JSON files\n",
+                    n, counts.packages, counts.classes, saved ? "saved" : "NOT saved", reCounts.packages,
+                    idlFiles, status, converted);
+    project.reset();
+    GuidIndex::instance().clear();
+    return f;
+}
+
+// 1,000 and 10,000 small packages: each step's processor time and the ratio for ten times the
+// packages, which stays at or under 11 when every step grows linearly.
+bool runManyPackagesFigures(int repeat)
+{
+    const int small = 1000;
+    const int large = 10 * small;
+    // A ratio of two best times needs a few runs, the small size more than the large one.
+    const ManyPackagesFigures s = runManyPackagesSize(small, std::max(repeat, 5));
+    const ManyPackagesFigures l = runManyPackagesSize(large, std::max(repeat, 3));
+    const struct
+    {
+        const char *name;
+        double small;
+        double large;
+    } steps[] = {{"rhapsody-load", s.load, l.load},
+                 {"json-save", s.save, l.save},
+                 {"json-open", s.open, l.open},
+                 {"idl-export", s.idl, l.idl},
+                 {"idl2quillmar", s.convert, l.convert}};
+    bool linear = true;
+    for (const auto &step : steps) {
+        const double ratio = step.small > 0 ? step.large / step.small : 0;
+        linear = linear && ratio <= 11;
+        std::printf("%-18s %6.2f x   %s of %d packages %.3f s, of %d packages %.3f s (processor time; "
+                    "target <= 11)\n",
+                    QStringLiteral("pkgs-%1").arg(QLatin1String(step.name)).toLatin1().constData(), ratio,
+                    step.name, small, step.small, large, step.large);
+    }
+    std::fflush(stdout);
+    return s.ok && l.ok && linear;
+}
+
 #ifdef QUILLMAR_BENCH_CHAT
 // --- Chat dock ---------------------------------------------------------------------------
 
@@ -938,8 +1155,9 @@ struct BenchOptions
                                    QStringLiteral("Drop the library's debug and info log lines.")};
     const QCommandLineOption only{QStringLiteral("only"),
                                   QStringLiteral("Run just one figure (floor or load) or group (loads: floor, serial and "
-                                                 "parallel loads, pre-scans and memory; scene; pdf; or chat without "
-                                                 "a project), for profiling."),
+                                                 "parallel loads, pre-scans and memory; scene; pdf; or, without "
+                                                 "a project, chat, or packages: how load, JSON, IDL export and "
+                                                 "converter grow from 1,000 to 10,000 small packages)."),
                                   QStringLiteral("figure")};
     const QCommandLineOption crlf{QStringLiteral("crlf"),
                                   QStringLiteral("The same project written with Windows line ends: its loads are timed "
@@ -950,6 +1168,12 @@ struct BenchOptions
                                                     "or the machine's cores)."),
                                      QStringLiteral("N")};
 };
+
+void dropDebugLines(QtMsgType type, const QMessageLogContext &, const QString &msg)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(msg));
+}
 
 void describeCommandLine(QCommandLineParser &cli, const BenchOptions &opt)
 {
@@ -981,16 +1205,18 @@ int main(int argc, char *argv[])
         return 0;
     }
 #endif
+    if (cli.value(opt.only) == QLatin1String("packages")) {
+        if (cli.isSet(opt.quiet))
+            qInstallMessageHandler(dropDebugLines);
+        return runManyPackagesFigures(std::max(1, cli.value(opt.repeat).toInt())) ? 0 : 2;
+    }
 
     if (cli.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "Error: project file required\n\n%s", qPrintable(cli.helpText()));
         return 1;
     }
     if (cli.isSet(opt.quiet))
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-            if (type != QtDebugMsg && type != QtInfoMsg)
-                std::fprintf(stderr, "%s\n", qPrintable(msg));
-        });
+        qInstallMessageHandler(dropDebugLines);
     const int repeat = std::max(1, cli.value(opt.repeat).toInt());
     const QString projectPath = QFileInfo(cli.positionalArguments().first()).absoluteFilePath();
     if (!QFileInfo(projectPath).isFile()) {

@@ -133,7 +133,13 @@ private slots:
         const int factor = 8;
         const QList<RhapsodySubsystem::Ptr> smallModel = manyPackages(small);
         const QList<RhapsodySubsystem::Ptr> largeModel = manyPackages(factor * small);
-        QTemporaryDir out;
+        // Each written file is synced to the disk before it replaces the old one; in memory
+        // the syncs cost nothing, and the test takes seconds, not minutes.
+        const QString shm = QStringLiteral("/dev/shm");
+        QTemporaryDir out(QFileInfo(shm).isDir() && QFileInfo(shm).isWritable()
+                              ? shm + QStringLiteral("/tst_manypackages-XXXXXX")
+                              : QDir::tempPath() + QStringLiteral("/tst_manypackages-XXXXXX"));
+        QVERIFY(out.isValid());
         const auto run = [&](bool large) {
             const QList<RhapsodySubsystem::Ptr> &packages = large ? largeModel : smallModel;
             const QDir dir(out.filePath(large ? QStringLiteral("large") : QStringLiteral("small")));

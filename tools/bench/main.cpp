@@ -7,6 +7,7 @@
 #include "model/IdlExporter.h"
 #include "model/JsonExporter.h"
 #include "model/JsonImporter.h"
+#include "model/LdmPatternDetector.h"
 #include "model/RhapsodyProject.h"
 #include "model/RhapsodySubsystem.h"
 #include "parser/GuidIndex.h"
@@ -946,6 +947,11 @@ struct ManyPackagesFigures
     double open = 0;
     double idl = 0;
     double convert = 0;
+    // On the converted project, whose packages are domains: the window's views of it.
+    double detect = 0;
+    double tree = 0;
+    double domains = 0;
+    double types = 0;
     bool ok = false;
 };
 
@@ -954,7 +960,12 @@ struct ManyPackagesFigures
 ManyPackagesFigures runManyPackagesSize(int n, int repeat)
 {
     ManyPackagesFigures f;
-    QTemporaryDir tmp;
+    // Every step writes a file per package, each synced to the disk before it replaces the
+    // old one; in memory the syncs cost nothing, and the case runs in minutes, not hours.
+    const QString shm = QStringLiteral("/dev/shm");
+    QTemporaryDir tmp(QFileInfo(shm).isDir() && QFileInfo(shm).isWritable()
+                          ? shm + QStringLiteral("/quillmar-bench-XXXXXX")
+                          : QDir::tempPath() + QStringLiteral("/quillmar-bench-XXXXXX"));
     const QString projectPath = writeManyPackagesProject(tmp.filePath(QStringLiteral("rhapsody")), n);
     warmUp(folderModelFiles(projectPath));
     RhapsodyProject::Ptr project;
@@ -1011,15 +1022,42 @@ ManyPackagesFigures runManyPackagesSize(int n, int repeat)
         std::fclose(sink);
     const int converted = int(QDir(convertedDir).entryList({QStringLiteral("*.json")}, QDir::Files).size());
 
+    project.reset();
+    GuidIndex::instance().clear();
+    const RhapsodyProject::Ptr domains = JsonImporter().importProject(convertedDir + QStringLiteral("/project.json"));
+    int patterns = -1;
+    int nodes = 0;
+    int boxes = 0;
+    if (domains) {
+        LdmPatternDetector detector;
+        f.detect = bestProcessTime(repeat, [&] {
+            detector.analyzeProject(domains);
+            patterns = int(detector.patterns.size());
+        });
+        RhapsodyTreeModel tree;
+        f.tree = bestProcessTime(repeat, [&] {
+            double build = 0;
+            nodes = buildWholeTree(tree, domains, &build);
+        });
+        tree.clear();
+        DiagramScene scene;
+        scene.setProject(domains);
+        f.domains = bestProcessTime(repeat, [&] {
+            scene.displayDomainDependencies();
+            boxes = int(scene.m_packageItems.size());
+        });
+        f.types = bestProcessTime(repeat, [&] { scene.displayTypeHierarchy(); });
+        scene.clearScene();
+    }
+
     f.ok = counts.packages == n && counts.classes == n && counts.attributes == n && saved
         && reCounts.packages == n && reCounts.classes == n && idlFiles == n && status == 0
-        && converted == n + 1;
+        && converted == n + 1 && domains && patterns >= 0 && nodes > n && boxes == n;
     if (!f.ok)
         std::printf("check        %d packages: loaded %d packages, %d classes; JSON %s, reopened %d packages; "
-                    "%d IDL files; converter status %d, %d JSON files\n",
+                    "%d IDL files; converter status %d, %d JSON files; %d tree nodes, %d domain boxes\n",
                     n, counts.packages, counts.classes, saved ? "saved" : "NOT saved", reCounts.packages,
-                    idlFiles, status, converted);
-    project.reset();
+                    idlFiles, status, converted, nodes, boxes);
     GuidIndex::instance().clear();
     return f;
 }
@@ -1032,6 +1070,8 @@ bool runManyPackagesFigures(int repeat)
     const int large = 10 * small;
     // A ratio of two best times needs a few runs, the small size more than the large one.
     const ManyPackagesFigures s = runManyPackagesSize(small, std::max(repeat, 5));
+    std::printf("%-18s %d packages done\n", "pkgs", small);
+    std::fflush(stdout);
     const ManyPackagesFigures l = runManyPackagesSize(large, std::max(repeat, 3));
     const struct
     {
@@ -1042,7 +1082,11 @@ bool runManyPackagesFigures(int repeat)
                  {"json-save", s.save, l.save},
                  {"json-open", s.open, l.open},
                  {"idl-export", s.idl, l.idl},
-                 {"idl2quillmar", s.convert, l.convert}};
+                 {"idl2quillmar", s.convert, l.convert},
+                 {"ldm-detect", s.detect, l.detect},
+                 {"tree", s.tree, l.tree},
+                 {"domain-view", s.domains, l.domains},
+                 {"type-view", s.types, l.types}};
     bool linear = true;
     for (const auto &step : steps) {
         const double ratio = step.small > 0 ? step.large / step.small : 0;

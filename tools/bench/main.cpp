@@ -1066,6 +1066,12 @@ ManyPackagesFigures runManyPackagesSize(int n, int repeat)
 // packages, which stays at or under 11 when every step grows linearly.
 bool runManyPackagesFigures(int repeat)
 {
+#ifdef __GLIBC__
+    // Memory the process frees stays with it: a run that needs fresh pages pays the kernel for
+    // each, and the large size would pay for more of them than the small one.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
     const int small = 1000;
     const int large = 10 * small;
     // A ratio of two best times needs a few runs, the small size more than the large one.

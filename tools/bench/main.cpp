@@ -1063,7 +1063,9 @@ ManyPackagesFigures runManyPackagesSize(int n, int repeat)
 }
 
 // 1,000 and 10,000 small packages: each step's processor time and the ratio for ten times the
-// packages, which stays at or under 11 when every step grows linearly.
+// packages, which stays at or under 11 when every step grows linearly. The two sizes run in
+// turns and the fastest run of each step counts, so that a machine that gets busier or
+// quieter meanwhile bends both sizes alike.
 bool runManyPackagesFigures(int repeat)
 {
 #ifdef __GLIBC__
@@ -1074,11 +1076,29 @@ bool runManyPackagesFigures(int repeat)
 #endif
     const int small = 1000;
     const int large = 10 * small;
-    // A ratio of two best times needs a few runs, the small size more than the large one.
-    const ManyPackagesFigures s = runManyPackagesSize(small, std::max(repeat, 5));
-    std::printf("%-18s %d packages done\n", "pkgs", small);
-    std::fflush(stdout);
-    const ManyPackagesFigures l = runManyPackagesSize(large, std::max(repeat, 3));
+    ManyPackagesFigures s;
+    ManyPackagesFigures l;
+    bool ok = true;
+    const auto keepBest = [](ManyPackagesFigures &best, const ManyPackagesFigures &run, bool first) {
+        double ManyPackagesFigures::*const steps[] = {&ManyPackagesFigures::load,   &ManyPackagesFigures::save,
+                                                      &ManyPackagesFigures::open,   &ManyPackagesFigures::idl,
+                                                      &ManyPackagesFigures::convert, &ManyPackagesFigures::detect,
+                                                      &ManyPackagesFigures::tree,   &ManyPackagesFigures::domains,
+                                                      &ManyPackagesFigures::types};
+        for (double ManyPackagesFigures::*step : steps)
+            best.*step = first ? run.*step : std::min(best.*step, run.*step);
+    };
+    // The first round also settles the allocator on both sizes.
+    const int rounds = std::max(repeat, 3) + 1;
+    for (int round = 0; round < rounds; ++round) {
+        const ManyPackagesFigures smallRun = runManyPackagesSize(small, 1);
+        const ManyPackagesFigures largeRun = runManyPackagesSize(large, 1);
+        ok = ok && smallRun.ok && largeRun.ok;
+        keepBest(s, smallRun, round == 0);
+        keepBest(l, largeRun, round == 0);
+        std::printf("%-18s round %d of %d done\n", "pkgs", round + 1, rounds);
+        std::fflush(stdout);
+    }
     const struct
     {
         const char *name;
@@ -1103,7 +1123,7 @@ bool runManyPackagesFigures(int repeat)
                     step.name, small, step.small, large, step.large);
     }
     std::fflush(stdout);
-    return s.ok && l.ok && linear;
+    return ok && linear;
 }
 
 #ifdef QUILLMAR_BENCH_CHAT

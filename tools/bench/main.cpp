@@ -956,7 +956,8 @@ struct ManyPackagesFigures
 };
 
 // One size of the case: the project is loaded, saved as JSON and opened again, exported as
-// IDL, and the IDL converted back; every step the best of repeat runs.
+// IDL, and the IDL converted back; the converted project is analysed, shown as a tree and in
+// the two overviews. Every step the best of repeat runs.
 ManyPackagesFigures runManyPackagesSize(int n, int repeat)
 {
     ManyPackagesFigures f;

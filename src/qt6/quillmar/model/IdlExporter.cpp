@@ -1134,8 +1134,10 @@ void IdlExporter::indexWrittenPackages(const QList<RhapsodySubsystem::Ptr> &subs
                 named.byName.insert(type->name, type);
         }
         const qsizetype at = m_written.size();
-        m_writtenByPackage.insert(named.package->name, std::min(at, m_writtenByPackage.value(named.package->name, at)));
-        m_writtenByModule.insert(named.module, std::min(at, m_writtenByModule.value(named.module, at)));
+        if (!m_writtenByPackage.contains(named.package->name))
+            m_writtenByPackage.insert(named.package->name, at);
+        if (!m_writtenByModule.contains(named.module))
+            m_writtenByModule.insert(named.module, at);
         for (auto it = named.byName.cbegin(); it != named.byName.cend(); ++it) {
             if (!m_writtenByElement.contains(it.key()))
                 m_writtenByElement.insert(it.key(), at);
@@ -1149,7 +1151,6 @@ qsizetype IdlExporter::firstWritten(const QHash<QString, qsizetype> &index, cons
 {
     return index.value(key, -1);
 }
-
 
 TypeReference IdlExporter::modelElement(const QString &text, const QString &currentModule,
                                         bool anyPackage) const

@@ -1043,11 +1043,17 @@ ManyPackagesFigures runManyPackagesSize(int n, int repeat)
         tree.clear();
         DiagramScene scene;
         scene.setProject(domains);
+        // The window's event loop runs after a view is drawn and polishes the new items; a scene
+        // cleared with all of them still waiting searches that list for each item it removes.
         f.domains = bestProcessTime(repeat, [&] {
             scene.displayDomainDependencies();
+            QCoreApplication::processEvents();
             boxes = int(scene.m_packageItems.size());
         });
-        f.types = bestProcessTime(repeat, [&] { scene.displayTypeHierarchy(); });
+        f.types = bestProcessTime(repeat, [&] {
+            scene.displayTypeHierarchy();
+            QCoreApplication::processEvents();
+        });
         scene.clearScene();
     }
 

@@ -2,7 +2,8 @@
 
 # quillmar-bench: load / JSON / IDL timings of one project against a bare XML token pass, and
 # the tree, the package diagram, the rendering of a long streamed chat answer and the PDF
-# document of the loaded project.
+# document of the loaded project; and the growth of those steps and the converter's with the
+# number of packages.
 add_executable(quillmar-bench tools/bench/main.cpp)
 target_link_libraries(quillmar-bench PRIVATE
     quillmar_import
@@ -11,6 +12,7 @@ target_link_libraries(quillmar-bench PRIVATE
     quillmar_view
     quillmar_widgets
     quillmar_export
+    idl2quillmar_converter
     Qt6::Core)
 target_compile_definitions(quillmar-bench PRIVATE QUILLMAR_BENCH_CHAT)
 
@@ -46,6 +48,9 @@ endfunction()
 quillmar_test(tst_genmodel SOURCES tests/bench/tst_genmodel.cpp LIBS quillmar_import)
 # Large and hostile inputs: linear reading passes; pipes and devices fail fast.
 quillmar_test(tst_largepackage SOURCES tests/bench/tst_largepackage.cpp tests/ScalingSupport.h LIBS quillmar_import)
+# Thousands of packages: the export and the converter's builder grow linearly.
+quillmar_test(tst_manypackages SOURCES tests/bench/tst_manypackages.cpp tests/ScalingSupport.h
+    LIBS quillmar_analysis idl2quillmar_builder)
 quillmar_test(tst_specialfiles SOURCES tests/bench/tst_specialfiles.cpp LIBS quillmar_import)
 
 quillmar_fuzz_target(package_file LIBS quillmar_import)

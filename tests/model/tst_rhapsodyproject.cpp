@@ -51,6 +51,7 @@ private slots:
 
     void newProject();
     void addSubsystemRefusals();
+    void addSubsystemAfterOtherChanges();
     void counts();
     void clearSubsystems();
     void projectFind();
@@ -297,6 +298,55 @@ void TestRhapsodyProject::addSubsystemRefusals()
     project->addSubsystem(nameCase);
     QCOMPARE(project->subsystems.size(), 5);
     QCOMPARE(project->children.size(), 5);
+}
+
+// The rule compares with the packages the project holds now, however they came there or
+// were changed since: removed from the list, added to it directly, renamed, or cleared.
+void TestRhapsodyProject::addSubsystemAfterOtherChanges()
+{
+    auto project = std::make_shared<RhapsodyProject>();
+    auto alarms = makePackage(QStringLiteral("Alarms"), QStringLiteral("g1"));
+    auto sensors = makePackage(QStringLiteral("Sensors"), QStringLiteral("g2"));
+    project->addSubsystem(alarms);
+    project->addSubsystem(sensors);
+
+    // Taken out of the list: its name and GUID are free again.
+    project->subsystems.removeOne(alarms);
+    auto alarmsAgain = makePackage(QStringLiteral("Alarms"), QStringLiteral("g1"));
+    project->addSubsystem(alarmsAgain);
+    QCOMPARE(project->subsystems, (QList<RhapsodySubsystem::Ptr>{sensors, alarmsAgain}));
+
+    // Put into the list directly: its name and GUID are taken.
+    auto direct = makePackage(QStringLiteral("Direct"), QStringLiteral("g3"));
+    project->subsystems.append(direct);
+    project->addSubsystem(makePackage(QStringLiteral("Direct")));
+    project->addSubsystem(makePackage(QStringLiteral("Other"), QStringLiteral("g3")));
+    QCOMPARE(project->subsystems.size(), 3);
+
+    // Renamed: the old name is free, the new one taken.
+    sensors->name = QStringLiteral("Radar");
+    project->packageRenamed();
+    auto radar = makePackage(QStringLiteral("Radar"));
+    auto sensorsAgain = makePackage(QStringLiteral("Sensors"));
+    project->addSubsystem(radar);
+    project->addSubsystem(sensorsAgain);
+    QCOMPARE(project->subsystems, (QList<RhapsodySubsystem::Ptr>{sensors, alarmsAgain, direct, sensorsAgain}));
+
+    // A package renamed away from a name frees it even when nobody says so.
+    direct->name = QStringLiteral("Moved");
+    auto directAgain = makePackage(QStringLiteral("Direct"));
+    project->addSubsystem(directAgain);
+    QCOMPARE(project->subsystems.size(), 5);
+    QCOMPARE(project->subsystems.last(), directAgain);
+
+    // Cleared: every name and GUID is free; the same package twice is refused.
+    project->clearSubsystems();
+    auto fresh = makePackage(QStringLiteral("Alarms"), QStringLiteral("g1"));
+    project->addSubsystem(fresh);
+    project->addSubsystem(fresh);
+    project->addSubsystem(makePackage(QStringLiteral("Sensors"), QStringLiteral("g2")));
+    QCOMPARE(project->subsystems.size(), 2);
+    QCOMPARE(project->subsystems.first(), fresh);
 }
 
 void TestRhapsodyProject::counts()

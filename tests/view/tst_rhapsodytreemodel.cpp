@@ -1193,8 +1193,11 @@ void TestRhapsodyTreeModel::addSubsystemRefused_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("guid");
-    QTest::newRow("same name") << "Zulu" << "GUID other";
-    QTest::newRow("same GUID") << "Yankee" << "GUID Zulu";
+    QTest::addColumn<QString>("renamedTo");
+    QTest::newRow("same name") << "Zulu" << "GUID other" << QString();
+    QTest::newRow("same GUID") << "Yankee" << "GUID Zulu" << QString();
+    // A package renamed in the tree holds its new name from then on.
+    QTest::newRow("name given in the tree") << "Xray" << "GUID other" << "Xray";
 }
 
 // The project keeps the package it already holds; a node for the refused one would show
@@ -1203,10 +1206,14 @@ void TestRhapsodyTreeModel::addSubsystemRefused()
 {
     QFETCH(QString, name);
     QFETCH(QString, guid);
+    QFETCH(QString, renamedTo);
     auto zulu = makePackage(QStringLiteral("Zulu"), {QStringLiteral("B")});
     auto project = makeProject({zulu});
     RhapsodyTreeModel model;
     setProjectChecked(model, project);
+    if (!renamedTo.isEmpty())
+        QVERIFY(model.setData(find(model, {pimName, "Zulu"}), renamedTo, Qt::EditRole));
+    const QString shownName = renamedTo.isEmpty() ? QStringLiteral("Zulu") : renamedTo;
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     auto duplicate = makePackage(name, {QStringLiteral("Lost")});
     duplicate->guid = guid;
@@ -1216,10 +1223,10 @@ void TestRhapsodyTreeModel::addSubsystemRefused()
     model.addSubsystem(duplicate);
     QCOMPARE(inserted.count(), 0);
     QCOMPARE(project->subsystems, QList<RhapsodySubsystem::Ptr>{zulu});
-    QCOMPARE(rowNames(model, find(model, {pimName})), QStringList{"Zulu"});
+    QCOMPARE(rowNames(model, find(model, {pimName})), QStringList{shownName});
     // The package already there is not marked new.
-    QCOMPARE(find(model, {pimName, "Zulu"}).data(newPackageRole), QVariant(false));
-    QVERIFY(!find(model, {pimName, "Zulu"}).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(find(model, {pimName, shownName}).data(newPackageRole), QVariant(false));
+    QVERIFY(!find(model, {pimName, shownName}).data(Qt::ForegroundRole).isValid());
 }
 
 void TestRhapsodyTreeModel::newPackageMarkSurvivesReset()

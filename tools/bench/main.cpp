@@ -1,11 +1,13 @@
 // quillmar-bench: times the load, project tree, JSON save/open and IDL export of one Rhapsody
 // project against a bare XML token pass over the same files, in one process; then the diagram scene
-// (package diagram build and layout, a drag step, the force layout).
+// (package diagram build and layout, a drag step, the force layout). Without a project, how load,
+// JSON, IDL export and the converter grow with the number of packages (--only packages).
 
 #include "export/PdfModelExporter.h"
 #include "model/IdlExporter.h"
 #include "model/JsonExporter.h"
 #include "model/JsonImporter.h"
+#include "model/LdmPatternDetector.h"
 #include "model/RhapsodyProject.h"
 #include "model/RhapsodySubsystem.h"
 #include "parser/GuidIndex.h"
@@ -13,6 +15,7 @@
 #include "view/RhapsodyTreeModel.h"
 #include "view/BlockItem.h"
 #include "view/DiagramScene.h"
+#include "Converter.h"
 #ifdef QUILLMAR_BENCH_CHAT
 #include "widgets/AiChatDockWidget.h"
 #include <QTextCursor>
@@ -38,6 +41,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -893,6 +897,296 @@ Figure runIdlFigure(const RhapsodyProject::Ptr &project, const QString &idlDir, 
     return idlExport;
 }
 
+// --- Many packages ----------------------------------------------------------------------
+
+// Processor time of the whole process: the case compares two sizes, and other processes on a
+// busy machine must not bend the ratio.
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double bestProcessTime(int repeat, const std::function<void()> &run)
+{
+    double best = -1;
+    for (int i = 0; i < repeat; ++i) {
+        const double start = processSeconds();
+        run();
+        const double s = processSeconds() - start;
+        if (best < 0 || s < best)
+            best = s;
+    }
+    return best;
+}
+
+QString benchGuid(int kind, int n)
+{
+    return QStringLiteral("GUID %1-0000-4000-8000-%2")
+        .arg(kind, 8, 16, QLatin1Char('0'))
+        .arg(n, 12, 16, QLatin1Char('0'));
+}
+
+// A Rhapsody project of n packages, each in its own file with an enumeration and a block
+// whose attribute is typed by the enumeration of the package before it (the first package
+// uses its own). Returns the project file.
+QString writeManyPackagesProject(const QString &dir, int n)
+{
+    QDir(dir).mkpath(QStringLiteral("Many_rpy"));
+    const auto packageName = [](int i) { return QStringLiteral("Pkg_%1").arg(i, 5, 10, QLatin1Char('0')); };
+    QString project = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RhapsodyArchive version=\"1\">\n"
+                                     "\t<version>9.0.1</version>\n\t<lang>C++</lang>\n\t<RHAPSODY-MODEL>\n"
+                                     "\t\t<IProject type=\"e\">\n\t\t\t<_id>%1</_id>\n\t\t\t<_name>Many</_name>\n"
+                                     "\t\t\t<AggregatesList type=\"e\">\n")
+                          .arg(benchGuid(1, 0));
+    for (int i = 0; i < n; ++i)
+        project += QStringLiteral("\t\t\t\t<value>%1</value>\n").arg(benchGuid(2, i));
+    project += QStringLiteral("\t\t\t</AggregatesList>\n\t\t</IProject>\n");
+    for (int i = 0; i < n; ++i) {
+        project += QStringLiteral("\t\t<ISubsystem type=\"e\">\n\t\t\t<_id>%1</_id>\n\t\t\t<_name>%2</_name>\n"
+                                  "\t\t\t<_persistAs>Many_rpy\\%2</_persistAs>\n"
+                                  "\t\t\t<_partOfTheModelKind>explicit</_partOfTheModelKind>\n\t\t</ISubsystem>\n")
+                       .arg(benchGuid(2, i), packageName(i));
+
+        const int used = i > 0 ? i - 1 : 0;
+        const QString package =
+            QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RhapsodyArchive version=\"1\">\n"
+                "\t<version>9.0.1</version>\n\t<RHAPSODY-MODEL>\n"
+                "\t\t<ISubsystem type=\"e\">\n\t\t\t<_id>%1</_id>\n\t\t\t<_name>%2</_name>\n"
+                "\t\t\t<_persistAs>Many_rpy\\%2</_persistAs>\n"
+                "\t\t\t<_partOfTheModelKind>explicit</_partOfTheModelKind>\n"
+                "\t\t\t<AggregatesList type=\"e\">\n\t\t\t\t<value>%3</value>\n\t\t\t\t<value>%4</value>\n"
+                "\t\t\t</AggregatesList>\n\t\t</ISubsystem>\n"
+                "\t\t<IType type=\"e\">\n\t\t\t<_id>%3</_id>\n\t\t\t<_name>Kind_%5</_name>\n"
+                "\t\t\t<_kind>Enumeration</_kind>\n\t\t\t<AggregatesList type=\"e\">\n"
+                "\t\t\t\t<value>%6</value>\n\t\t\t\t<value>%7</value>\n\t\t\t</AggregatesList>\n\t\t</IType>\n"
+                "\t\t<IEnumerationLiteral type=\"e\">\n\t\t\t<_id>%6</_id>\n\t\t\t<_name>Off</_name>\n"
+                "\t\t\t<_value>0</_value>\n\t\t</IEnumerationLiteral>\n"
+                "\t\t<IEnumerationLiteral type=\"e\">\n\t\t\t<_id>%7</_id>\n\t\t\t<_name>On</_name>\n"
+                "\t\t\t<_value>1</_value>\n\t\t</IEnumerationLiteral>\n"
+                "\t\t<IClass type=\"e\">\n\t\t\t<_id>%4</_id>\n\t\t\t<_name>Block_%5</_name>\n"
+                "\t\t\t<AggregatesList type=\"e\">\n\t\t\t\t<value>%8</value>\n\t\t\t</AggregatesList>\n"
+                "\t\t\t<_classModifier>Unspecified</_classModifier>\n\t\t</IClass>\n"
+                "\t\t<IAttribute type=\"e\">\n\t\t\t<_id>%8</_id>\n\t\t\t<_name>kind</_name>\n"
+                "\t\t\t<_typeOf type=\"a\">\n\t\t\t\t<IHandle type=\"a\">\n"
+                "\t\t\t\t\t<_hm2Class>IType</_hm2Class>\n"
+                "\t\t\t\t\t<_hfilename type=\"a\">%9.sbsx</_hfilename>\n"
+                "\t\t\t\t\t<_hsubsystem type=\"a\">%9</_hsubsystem>\n"
+                "\t\t\t\t\t<_hname type=\"a\">Kind_%10</_hname>\n"
+                "\t\t\t\t\t<_hid>%11</_hid>\n"
+                "\t\t\t\t</IHandle>\n\t\t\t</_typeOf>\n\t\t\t<_multiplicity>1</_multiplicity>\n\t\t</IAttribute>\n"
+                "\t</RHAPSODY-MODEL>\n</RhapsodyArchive>\n")
+                .arg(benchGuid(2, i), packageName(i), benchGuid(6, i), benchGuid(3, i), QString::number(i),
+                     benchGuid(8, 2 * i), benchGuid(8, 2 * i + 1), benchGuid(4, i), packageName(used))
+                .arg(used)
+                .arg(benchGuid(6, used));
+        QFile f(dir + QStringLiteral("/Many_rpy/") + packageName(i) + QStringLiteral(".sbsx"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(package.toUtf8());
+    }
+    project += QStringLiteral("\t</RHAPSODY-MODEL>\n</RhapsodyArchive>\n");
+    const QString path = dir + QStringLiteral("/Many.rpyx");
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(project.toUtf8());
+    return path;
+}
+
+struct ManyPackagesFigures
+{
+    double load = 0;
+    double save = 0;
+    double open = 0;
+    double idl = 0;
+    double convert = 0;
+    // On the converted project, whose packages are domains: the window's views of it.
+    double detect = 0;
+    double tree = 0;
+    double domains = 0;
+    double types = 0;
+    bool ok = false;
+};
+
+// One size of the case: the project is loaded, saved as JSON and opened again, exported as
+// IDL, and the IDL converted back; the converted project is analysed, shown as a tree and in
+// the two overviews. Every step the best of repeat runs.
+ManyPackagesFigures runManyPackagesSize(int n, int repeat)
+{
+    ManyPackagesFigures f;
+    // Every step writes a file per package, each synced to the disk before it replaces the
+    // old one; in memory the syncs cost nothing, and the case runs in minutes, not hours.
+    const QString shm = QStringLiteral("/dev/shm");
+    QTemporaryDir tmp(QFileInfo(shm).isDir() && QFileInfo(shm).isWritable()
+                          ? shm + QStringLiteral("/quillmar-bench-XXXXXX")
+                          : QDir::tempPath() + QStringLiteral("/quillmar-bench-XXXXXX"));
+    const QString projectPath = writeManyPackagesProject(tmp.filePath(QStringLiteral("rhapsody")), n);
+    warmUp(folderModelFiles(projectPath));
+    RhapsodyProject::Ptr project;
+    f.load = bestProcessTime(repeat, [&] {
+        project.reset();
+        GuidIndex::instance().clear();
+        ProjectLoader loader;
+        loader.setLoadThreads(1);
+        loader.loadProject(projectPath);
+        project = loader.project();
+    });
+    const Counts counts = countModel(project);
+
+    const QString jsonDir = tmp.filePath(QStringLiteral("json"));
+    bool saved = false;
+    JsonExporter writer;
+    f.save = bestProcessTime(repeat, [&] {
+        QDir(jsonDir).removeRecursively();
+        saved = writer.exportProject(project, QDir(jsonDir));
+    });
+    RhapsodyProject::Ptr reopened;
+    JsonImporter reader;
+    f.open = bestProcessTime(repeat, [&] {
+        reopened.reset();
+        reopened = reader.importProject(jsonDir + QStringLiteral("/project.json"));
+    });
+    const Counts reCounts = countModel(reopened);
+    reopened.reset();
+
+    const QString idlDir = tmp.filePath(QStringLiteral("idl"));
+    QList<RhapsodySubsystem::Ptr> packages;
+    collectPackages(project->subsystems, packages);
+    int idlFiles = 0;
+    IdlExporter idl;
+    f.idl = bestProcessTime(repeat, [&] {
+        QDir(idlDir).removeRecursively();
+        idlFiles = idl.exportAll(packages, QDir(idlDir));
+    });
+
+    const QString convertedDir = tmp.filePath(QStringLiteral("converted"));
+    int status = -1;
+    FILE *sink = std::fopen("/dev/null", "w");
+    f.convert = bestProcessTime(repeat, [&] {
+        QDir(convertedDir).removeRecursively();
+        idl2quillmar::Converter converter(sink, sink);
+        idl2quillmar::Converter::Options options;
+        options.inputDir = idlDir;
+        options.outputDir = convertedDir;
+        options.projectName = QStringLiteral("Many");
+        options.uuidNamespace = QUuid::fromString(QLatin1String("f47ac10b-58cc-4372-a567-0e02b2c3d479"));
+        status = converter.run(options);
+    });
+    if (sink)
+        std::fclose(sink);
+    const int converted = int(QDir(convertedDir).entryList({QStringLiteral("*.json")}, QDir::Files).size());
+
+    project.reset();
+    GuidIndex::instance().clear();
+    const RhapsodyProject::Ptr domains = JsonImporter().importProject(convertedDir + QStringLiteral("/project.json"));
+    int patterns = -1;
+    int nodes = 0;
+    int boxes = 0;
+    if (domains) {
+        LdmPatternDetector detector;
+        f.detect = bestProcessTime(repeat, [&] {
+            detector.analyzeProject(domains);
+            patterns = int(detector.patterns.size());
+        });
+        RhapsodyTreeModel tree;
+        f.tree = bestProcessTime(repeat, [&] {
+            double build = 0;
+            nodes = buildWholeTree(tree, domains, &build);
+        });
+        tree.clear();
+        DiagramScene scene;
+        scene.setProject(domains);
+        // The window's event loop runs after a view is drawn and polishes the new items; a scene
+        // cleared with all of them still waiting searches that list for each item it removes.
+        f.domains = bestProcessTime(repeat, [&] {
+            scene.displayDomainDependencies();
+            QCoreApplication::processEvents();
+            boxes = int(scene.m_packageItems.size());
+        });
+        f.types = bestProcessTime(repeat, [&] {
+            scene.displayTypeHierarchy();
+            QCoreApplication::processEvents();
+        });
+        scene.clearScene();
+    }
+
+    f.ok = counts.packages == n && counts.classes == n && counts.attributes == n && saved
+        && reCounts.packages == n && reCounts.classes == n && idlFiles == n && status == 0
+        && converted == n + 1 && domains && patterns >= 0 && nodes > n && boxes == n;
+    if (!f.ok)
+        std::printf("check        %d packages: loaded %d packages, %d classes; JSON %s, reopened %d packages; "
+                    "%d IDL files; converter status %d, %d JSON files; %d tree nodes, %d domain boxes\n",
+                    n, counts.packages, counts.classes, saved ? "saved" : "NOT saved", reCounts.packages,
+                    idlFiles, status, converted, nodes, boxes);
+    GuidIndex::instance().clear();
+    return f;
+}
+
+// 1,000 and 10,000 small packages: each step's processor time and the ratio for ten times the
+// packages, which stays at or under 11 when every step grows linearly. The two sizes run in
+// turns and the fastest run of each step counts, so that a machine that gets busier or
+// quieter meanwhile bends both sizes alike.
+bool runManyPackagesFigures(int repeat)
+{
+#ifdef __GLIBC__
+    // Memory the process frees stays with it: a run that needs fresh pages pays the kernel for
+    // each, and the large size would pay for more of them than the small one.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+    const int small = 1000;
+    const int large = 10 * small;
+    ManyPackagesFigures s;
+    ManyPackagesFigures l;
+    bool ok = true;
+    const auto keepBest = [](ManyPackagesFigures &best, const ManyPackagesFigures &run, bool first) {
+        double ManyPackagesFigures::*const steps[] = {&ManyPackagesFigures::load,   &ManyPackagesFigures::save,
+                                                      &ManyPackagesFigures::open,   &ManyPackagesFigures::idl,
+                                                      &ManyPackagesFigures::convert, &ManyPackagesFigures::detect,
+                                                      &ManyPackagesFigures::tree,   &ManyPackagesFigures::domains,
+                                                      &ManyPackagesFigures::types};
+        for (double ManyPackagesFigures::*step : steps)
+            best.*step = first ? run.*step : std::min(best.*step, run.*step);
+    };
+    // The first round also settles the allocator on both sizes.
+    const int rounds = std::max(repeat, 3) + 1;
+    for (int round = 0; round < rounds; ++round) {
+        const ManyPackagesFigures smallRun = runManyPackagesSize(small, 1);
+        const ManyPackagesFigures largeRun = runManyPackagesSize(large, 1);
+        ok = ok && smallRun.ok && largeRun.ok;
+        keepBest(s, smallRun, round == 0);
+        keepBest(l, largeRun, round == 0);
+        std::printf("%-18s round %d of %d done\n", "pkgs", round + 1, rounds);
+        std::fflush(stdout);
+    }
+    const struct
+    {
+        const char *name;
+        double small;
+        double large;
+    } steps[] = {{"rhapsody-load", s.load, l.load},
+                 {"json-save", s.save, l.save},
+                 {"json-open", s.open, l.open},
+                 {"idl-export", s.idl, l.idl},
+                 {"idl2quillmar", s.convert, l.convert},
+                 {"ldm-detect", s.detect, l.detect},
+                 {"tree", s.tree, l.tree},
+                 {"domain-view", s.domains, l.domains},
+                 {"type-view", s.types, l.types}};
+    bool linear = true;
+    for (const auto &step : steps) {
+        const double ratio = step.small > 0 ? step.large / step.small : 0;
+        linear = linear && ratio <= 11;
+        std::printf("%-18s %6.2f x   %s of %d packages %.3f s, of %d packages %.3f s (processor time; "
+                    "target <= 11)\n",
+                    QStringLiteral("pkgs-%1").arg(QLatin1String(step.name)).toLatin1().constData(), ratio,
+                    step.name, small, step.small, large, step.large);
+    }
+    std::fflush(stdout);
+    return ok && linear;
+}
+
 #ifdef QUILLMAR_BENCH_CHAT
 // --- Chat dock ---------------------------------------------------------------------------
 
@@ -992,8 +1286,9 @@ struct BenchOptions
                                    QStringLiteral("Drop the library's debug and info log lines.")};
     const QCommandLineOption only{QStringLiteral("only"),
                                   QStringLiteral("Run just one figure (floor or load) or group (loads: floor, serial and "
-                                                 "parallel loads, pre-scans and memory; scene; pdf; or chat without "
-                                                 "a project), for profiling."),
+                                                 "parallel loads, pre-scans and memory; scene; pdf; or, without "
+                                                 "a project, chat, or packages: how load, JSON, IDL export and "
+                                                 "converter grow from 1,000 to 10,000 small packages)."),
                                   QStringLiteral("figure")};
     const QCommandLineOption crlf{QStringLiteral("crlf"),
                                   QStringLiteral("The same project written with Windows line ends: its loads are timed "
@@ -1004,6 +1299,12 @@ struct BenchOptions
                                                     "or the machine's cores)."),
                                      QStringLiteral("N")};
 };
+
+void dropDebugLines(QtMsgType type, const QMessageLogContext &, const QString &msg)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(msg));
+}
 
 void describeCommandLine(QCommandLineParser &cli, const BenchOptions &opt)
 {
@@ -1035,16 +1336,18 @@ int main(int argc, char *argv[])
         return 0;
     }
 #endif
+    if (cli.value(opt.only) == QLatin1String("packages")) {
+        if (cli.isSet(opt.quiet))
+            qInstallMessageHandler(dropDebugLines);
+        return runManyPackagesFigures(std::max(1, cli.value(opt.repeat).toInt())) ? 0 : 2;
+    }
 
     if (cli.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "Error: project file required\n\n%s", qPrintable(cli.helpText()));
         return 1;
     }
     if (cli.isSet(opt.quiet))
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &msg) {
-            if (type != QtDebugMsg && type != QtInfoMsg)
-                std::fprintf(stderr, "%s\n", qPrintable(msg));
-        });
+        qInstallMessageHandler(dropDebugLines);
     const int repeat = std::max(1, cli.value(opt.repeat).toInt());
     const QString projectPath = QFileInfo(cli.positionalArguments().first()).absoluteFilePath();
     if (!QFileInfo(projectPath).isFile()) {

@@ -789,8 +789,11 @@ IdlExporter::PackageNames IdlExporter::namesOf(const RhapsodySubsystem *subsyste
 void IdlExporter::planNames(const QList<RhapsodySubsystem::Ptr> &subsystems, long longestName)
 {
     m_planned.clear();
+    m_plannedStems.clear();
+    m_plannedModules.clear();
     m_moduleFiles.clear();
     QHash<QString, QString> takenBy;  // key -> package that holds it
+    QHash<QString, int> nextNumber;   // base -> the number to try first
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
         if (!subsystem || m_planned.contains(subsystem.get()) || !shouldExportPackage(subsystem->name)
             || isStandardLibraryPackage(subsystem->name)
@@ -816,10 +819,15 @@ void IdlExporter::planNames(const QList<RhapsodySubsystem::Ptr> &subsystems, lon
         QStringList keys = keysOf(names);
         const QString other = clash(keys);
         if (!other.isNull()) {
-            for (int n = 2; !clash(keys).isNull(); ++n) {
+            // Every number below the one a base went on from last time is still taken.
+            int n = nextNumber.value(base, 2);
+            for (;; ++n) {
                 names = namesFor(base + QLatin1Char('_') + QString::number(n) + QStringLiteral("_PSM"));
                 keys = keysOf(names);
+                if (clash(keys).isNull())
+                    break;
             }
+            nextNumber.insert(base, n + 1);
             qWarning() << "IdlExporter: Package" << logName(subsystem->name)
                        << "would share its file, module or include guard with package" << logName(other)
                        << "- writing it as" << names.stem + QStringLiteral(".idl");
@@ -827,6 +835,8 @@ void IdlExporter::planNames(const QList<RhapsodySubsystem::Ptr> &subsystems, lon
         for (const QString &key : std::as_const(keys))
             takenBy.insert(key, subsystem->name);
         m_planned.insert(subsystem.get(), names);
+        m_plannedStems.insert(names.stem);
+        m_plannedModules.insert(names.module);
         m_moduleFiles.insert(names.module, names.stem);
     }
 }
@@ -985,8 +995,13 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
             unwrittenBaseIncludes.append(base + QStringLiteral(".idl"));
     }
     m_planned.clear();
+    m_plannedStems.clear();
+    m_plannedModules.clear();
     m_packagesByName.clear();
     m_written.clear();
+    m_writtenByPackage.clear();
+    m_writtenByModule.clear();
+    m_writtenByElement.clear();
     return written;
 }
 
@@ -1133,6 +1148,9 @@ QString IdlExporter::argumentType(const QString &text, const QString &moduleName
 void IdlExporter::indexWrittenPackages(const QList<RhapsodySubsystem::Ptr> &subsystems)
 {
     m_written.clear();
+    m_writtenByPackage.clear();
+    m_writtenByModule.clear();
+    m_writtenByElement.clear();
     QSet<const RhapsodySubsystem *> seen;
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
         const auto planned = subsystem ? m_planned.constFind(subsystem.get()) : m_planned.constEnd();
@@ -1148,8 +1166,23 @@ void IdlExporter::indexWrittenPackages(const QList<RhapsodySubsystem::Ptr> &subs
             if (type && !named.byName.contains(type->name))
                 named.byName.insert(type->name, type);
         }
+        const qsizetype at = m_written.size();
+        if (!m_writtenByPackage.contains(named.package->name))
+            m_writtenByPackage.insert(named.package->name, at);
+        if (!m_writtenByModule.contains(named.module))
+            m_writtenByModule.insert(named.module, at);
+        for (auto it = named.byName.cbegin(); it != named.byName.cend(); ++it) {
+            if (!m_writtenByElement.contains(it.key()))
+                m_writtenByElement.insert(it.key(), at);
+        }
         m_written.append(named);
     }
+}
+
+// The position of the first entry under key, or -1.
+qsizetype IdlExporter::firstWritten(const QHash<QString, qsizetype> &index, const QString &key) const
+{
+    return index.value(key, -1);
 }
 
 TypeReference IdlExporter::modelElement(const QString &text, const QString &currentModule,
@@ -1176,24 +1209,35 @@ TypeReference IdlExporter::modelElement(const QString &text, const QString &curr
     if (scope >= 0) {
         const QString package = name.left(scope);
         const QString module = packageName(package);
-        for (const NamedElements &in : m_written) {
-            if (in.package->name != package && in.module != module)
-                continue;
-            if (const RhapsodyElement::Ptr element = find(in, name.mid(scope + 2)))
-                return reference(in, element);
+        // The first package of that name or module decides.
+        const qsizetype byPackage = firstWritten(m_writtenByPackage, package);
+        const qsizetype byModule = firstWritten(m_writtenByModule, module);
+        const qsizetype at = byPackage < 0 ? byModule : byModule < 0 ? byPackage : std::min(byPackage, byModule);
+        if (at < 0)
             return {};
-        }
+        const NamedElements &in = m_written.at(at);
+        if (const RhapsodyElement::Ptr element = find(in, name.mid(scope + 2)))
+            return reference(in, element);
         return {};
     }
-    for (const NamedElements &in : m_written) {
-        if (in.module != currentModule)
-            continue;
+    const qsizetype own = firstWritten(m_writtenByModule, currentModule);
+    if (own >= 0) {
+        const NamedElements &in = m_written.at(own);
         if (const RhapsodyElement::Ptr element = find(in, name))
             return reference(in, element);
     }
     if (!anyPackage)
         return {};
-    for (const NamedElements &in : m_written) {
+    // The first package that holds the name, or the name without its IDL prefix.
+    qsizetype first = firstWritten(m_writtenByElement, name);
+    if (name.startsWith(QLatin1String("T_")) || name.startsWith(QLatin1String("C_"))
+        || name.startsWith(QLatin1String("E_"))) {
+        const qsizetype bare = firstWritten(m_writtenByElement, name.mid(2));
+        if (bare >= 0 && (first < 0 || bare < first))
+            first = bare;
+    }
+    if (first >= 0) {
+        const NamedElements &in = m_written.at(first);
         if (const RhapsodyElement::Ptr element = find(in, name))
             return reference(in, element);
     }
@@ -1353,13 +1397,11 @@ bool IdlExporter::namesVoidType(const TypeReference &ref, const QString &current
         currentModule, false);
     if (found.name.isEmpty())
         return false;
-    for (const NamedElements &in : m_written) {
-        if (in.package->name != found.subsystem)
-            continue;
-        const auto type = std::dynamic_pointer_cast<RhapsodyType>(in.byName.value(found.name));
-        return type && isVoidType(*type);
-    }
-    return false;
+    const qsizetype at = firstWritten(m_writtenByPackage, found.subsystem);
+    if (at < 0)
+        return false;
+    const auto type = std::dynamic_pointer_cast<RhapsodyType>(m_written.at(at).byName.value(found.name));
+    return type && isVoidType(*type);
 }
 
 void IdlExporter::warnVoidTypes(const RhapsodySubsystem::Ptr &subsystem) const
@@ -1945,10 +1987,8 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
     // A module that only a word in a type name points to is included when the running
     // export writes it: a file never includes one that was not written.
     auto keywordModule = [&](const QString &module) {
-        bool written = m_planned.isEmpty();
-        for (auto it = m_planned.cbegin(); !written && it != m_planned.cend(); ++it)
-            written = it.value().stem == module || it.value().module == packageName(module);
-        if (written)
+        if (m_planned.isEmpty() || m_plannedStems.contains(module)
+            || m_plannedModules.contains(packageName(module)))
             modules.insert(module);
     };
     for (const RhapsodyClass::Ptr &cls : subsystem->classes) {
@@ -2034,9 +2074,6 @@ QString IdlExporter::formatIncludes(const RhapsodySubsystem::Ptr &subsystem,
     const QString own = namesOf(subsystem.get()).stem;
     // In a run over the project a file includes what the run writes and the base files,
     // never the file of a package that is not written (one that could not be read, say).
-    QSet<QString> writtenFiles;
-    for (const PackageNames &names : m_planned)
-        writtenFiles.insert(names.stem);
     static const QSet<QString> baseFiles{QStringLiteral("LDM_Primitive_PSM"),
                                          QStringLiteral("LDM_Common_PSM"),
                                          QStringLiteral("GVA_Common_PSM")};
@@ -2046,7 +2083,7 @@ QString IdlExporter::formatIncludes(const RhapsodySubsystem::Ptr &subsystem,
         const auto planned = m_moduleFiles.constFind(packageName(module));
         const QString file = planned != m_moduleFiles.constEnd()
             ? planned.value() : sanitizeIdentifier(ensurePsmSuffix(module));
-        if (!m_planned.isEmpty() && !writtenFiles.contains(file) && !baseFiles.contains(file))
+        if (!m_planned.isEmpty() && !m_plannedStems.contains(file) && !baseFiles.contains(file))
             continue;
         if (file != own)
             files.insert(file);

@@ -144,6 +144,9 @@ private:
 
     // Names of the packages of the running exportAll, after case collisions were resolved.
     QHash<const RhapsodySubsystem *, PackageNames> m_planned;
+    // The file stems and module names of m_planned, made once per run.
+    QSet<QString> m_plannedStems;
+    QSet<QString> m_plannedModules;
     // Module name -> file stem of every package the texts of this run refer to.
     mutable QHash<QString, QString> m_moduleFiles;
     QString m_lastReason;  // the system's words for the last failed write
@@ -163,6 +166,12 @@ private:
         QHash<QString, RhapsodyElement::Ptr> byName;
     };
     QList<NamedElements> m_written;
+    // Positions in m_written: the first entry of each package name, of each module, and the
+    // first entry that holds each element name.
+    QHash<QString, qsizetype> m_writtenByPackage;
+    QHash<QString, qsizetype> m_writtenByModule;
+    QHash<QString, qsizetype> m_writtenByElement;
+    qsizetype firstWritten(const QHash<QString, qsizetype> &index, const QString &key) const;
     void indexWrittenPackages(const QList<RhapsodySubsystem::Ptr> &subsystems);
     // The class or type a name ("StationData", "Sensors::StationData") stands for: in the
     // package it names, else in the package of currentModule, else (when anyPackage) in the

@@ -360,13 +360,18 @@ void JsonExporter::assignFileNames(const QList<RhapsodySubsystem::Ptr> &subsyste
     };
 
     QSet<QString> used;
+    // The number each base went on from last time: every name below it is still taken, so
+    // thousands of packages of one name cost no more than thousands of names.
+    QHash<QString, int> nextNumber;
     for (int i = 0; i < subsystems.size(); ++i) {
         QString fileName = bases.at(i) + kJsonSuffix;
         if (used.contains(fileName) || isManifest(fileName)) {
-            for (int n = 2;; ++n) {
+            for (int n = nextNumber.value(bases.at(i), 2);; ++n) {
                 fileName = bases.at(i) + QLatin1Char('_') + QString::number(n) + kJsonSuffix;
-                if (!used.contains(fileName) && !plainNames.contains(fileName) && !isManifest(fileName))
+                if (!used.contains(fileName) && !plainNames.contains(fileName) && !isManifest(fileName)) {
+                    nextNumber.insert(bases.at(i), n + 1);
                     break;
+                }
             }
         }
         used.insert(fileName);

@@ -14,16 +14,67 @@ void RhapsodyProject::addSubsystem(const RhapsodySubsystem::Ptr &subsystem)
 {
     if (!subsystem)
         return;
-    for (const RhapsodySubsystem::Ptr &existing : subsystems) {
+    if (m_indexedCount != subsystems.size() || m_indexedData != subsystems.constData())
+        rebuildPackageIndex();
+    if (clashesWithIndexed(*subsystem))
+        return;
+    const qsizetype position = subsystems.size();
+    subsystems.append(subsystem);
+    m_packageByName.insert(subsystem->name, position);
+    if (!subsystem->guid.isEmpty())
+        m_packageByGuid.insert(subsystem->guid, position);
+    m_indexedCount = subsystems.size();
+    m_indexedData = subsystems.constData();
+    addChild(subsystem);
+}
+
+void RhapsodyProject::packageRenamed()
+{
+    m_indexedCount = -1;
+}
+
+// A package found through the index must still carry the name or GUID it was found by: one
+// that no longer does was renamed, and the index is made again before it is believed.
+bool RhapsodyProject::clashesWithIndexed(const RhapsodySubsystem &subsystem)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool stale = false;
+        const auto holds = [&](const QHash<QString, qsizetype> &index, const QString &key,
+                               QString RhapsodySubsystem::*field) {
+            const auto found = index.constFind(key);
+            if (found == index.constEnd())
+                return false;
+            const qsizetype at = found.value();
+            if (at < subsystems.size() && subsystems.at(at) && (*subsystems.at(at)).*field == key)
+                return true;
+            stale = true;
+            return false;
+        };
+        if (holds(m_packageByName, subsystem.name, &RhapsodySubsystem::name))
+            return true;
+        if (!subsystem.guid.isEmpty() && holds(m_packageByGuid, subsystem.guid, &RhapsodySubsystem::guid))
+            return true;
+        if (!stale)
+            return false;
+        rebuildPackageIndex();
+    }
+    return false;
+}
+
+void RhapsodyProject::rebuildPackageIndex()
+{
+    m_packageByName.clear();
+    m_packageByGuid.clear();
+    for (qsizetype i = 0; i < subsystems.size(); ++i) {
+        const RhapsodySubsystem::Ptr &existing = subsystems.at(i);
         if (!existing)
             continue;
-        if (existing->name == subsystem->name)
-            return;
-        if (!subsystem->guid.isEmpty() && existing->guid == subsystem->guid)
-            return;
+        m_packageByName.insert(existing->name, i);
+        if (!existing->guid.isEmpty())
+            m_packageByGuid.insert(existing->guid, i);
     }
-    subsystems.append(subsystem);
-    addChild(subsystem);
+    m_indexedCount = subsystems.size();
+    m_indexedData = subsystems.constData();
 }
 
 void RhapsodyProject::addDiagram(const RhapsodyDiagram::Ptr &diagram)
@@ -43,6 +94,9 @@ void RhapsodyProject::clearSubsystems()
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems)
         removeChild(subsystem);
     subsystems.clear();
+    m_packageByName.clear();
+    m_packageByGuid.clear();
+    m_indexedCount = -1;
 }
 
 RhapsodySubsystem::Ptr RhapsodyProject::findSubsystem(const QString &name) const

@@ -5,6 +5,8 @@
 #include "model/RhapsodyStereotype.h"
 #include "model/RhapsodySubsystem.h"
 
+#include <QHash>
+
 namespace quillmar {
 
 class RhapsodyProject : public RhapsodyElement
@@ -16,6 +18,9 @@ public:
 
     // Refused when a top-level package has the same name or the same non-empty GUID.
     void addSubsystem(const RhapsodySubsystem::Ptr &subsystem);
+    // To be called after a top-level package was renamed: the next addSubsystem then compares
+    // with the new name. (Additions and removals through the list itself are noticed.)
+    void packageRenamed();
     // Stereotype definitions; the element's own stereotype names stay reachable too.
     using RhapsodyElement::addStereotype;
     void addStereotype(const RhapsodyStereotype::Ptr &stereotype);
@@ -45,6 +50,17 @@ public:
     QList<RhapsodySubsystem::Ptr> subsystems;
     QList<RhapsodyStereotype::Ptr> stereotypeDefinitions;
     QList<RhapsodyDiagram::Ptr> diagrams;
+
+private:
+    // The positions in subsystems of the top-level packages by name and by non-empty GUID, so
+    // that adding a package costs the same however many the project holds. Kept by
+    // addSubsystem and clearSubsystems; rebuilt when the list no longer is the one indexed.
+    bool clashesWithIndexed(const RhapsodySubsystem &subsystem);
+    void rebuildPackageIndex();
+    QHash<QString, qsizetype> m_packageByName;
+    QHash<QString, qsizetype> m_packageByGuid;
+    const RhapsodySubsystem::Ptr *m_indexedData = nullptr;
+    qsizetype m_indexedCount = -1;
 };
 
 } // namespace quillmar

@@ -126,6 +126,7 @@ void ProjectLoader::resetForLoad()
     m_topLevel.clear();
     m_topLevelFiles.clear();
     m_searchFolders.clear();
+    m_foldedEntries.clear();
     m_projectFolders.clear();
     m_namedPackageCount = 0;
     m_projectUsable = false;
@@ -548,8 +549,7 @@ QString ProjectLoader::resolvePackagePath(const QString &persistedName,
             return candidate;
         // Written on Windows: the stub "MyPkg" names mypkg.sbsx.
         const QFileInfo info(candidate);
-        const QString ignoringCase = RhapsodyXmlParser::findFileIgnoringCase(
-            info.absolutePath(), info.fileName(), matches);
+        const QString ignoringCase = findFileIgnoringCase(info.absolutePath(), info.fileName(), matches);
         if (!ignoringCase.isEmpty()
             && (QFileInfo(ignoringCase).isFile() || QFileInfo(ignoringCase).isSymLink()))
             return QDir::cleanPath(ignoringCase);
@@ -566,6 +566,26 @@ QString ProjectLoader::resolvePackagePath(const QString &persistedName,
             return QDir::cleanPath(dir.absoluteFilePath(names.constFirst()));
     }
     return QString();
+}
+
+QString ProjectLoader::findFileIgnoringCase(const QString &folder, const QString &name,
+                                           QStringList *matches) const
+{
+    const QString exact = folder + QLatin1Char('/') + name;
+    if (QFileInfo::exists(exact))
+        return exact;
+    auto listed = m_foldedEntries.constFind(folder);
+    if (listed == m_foldedEntries.constEnd()) {
+        QHash<QString, QStringList> byFolded;
+        for (const QString &entry : QDir(folder).entryList(
+                 QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name))
+            byFolded[entry.toCaseFolded()].append(entry);
+        listed = m_foldedEntries.insert(folder, byFolded);
+    }
+    const QStringList found = listed->value(name.toCaseFolded());
+    if (matches)
+        *matches = found;
+    return found.isEmpty() ? QString() : QDir(folder).filePath(found.constFirst());
 }
 
 bool ProjectLoader::buildGuidIndex()

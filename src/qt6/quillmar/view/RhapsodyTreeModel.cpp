@@ -538,6 +538,8 @@ bool RhapsodyTreeModel::setData(const QModelIndex &index, const QVariant &value,
         return false;
     const QString oldName = item->element->name;
     item->element->name = newName;
+    if (m_project && item->element->elementType == ElementType::Package)
+        m_project->packageRenamed();
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     emit elementRenamed(item->element, oldName);
     return true;

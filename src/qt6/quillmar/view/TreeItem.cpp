@@ -36,7 +36,15 @@ int TreeItem::row() const
 {
     if (!parent)
         return 0;
-    return int(parent->children.indexOf(const_cast<TreeItem *>(this)));
+    const QList<TreeItem *> &siblings = parent->children;
+    const auto numbered = [&] { return m_row >= 0 && m_row < siblings.size() && siblings.at(m_row) == this; };
+    if (numbered())
+        return m_row;
+    // The siblings were added, sorted or removed since: number them all in one pass, so that
+    // a view asking every row of a long list does not search the list for each one.
+    for (qsizetype i = siblings.size() - 1; i >= 0; --i)
+        siblings.at(i)->m_row = int(i);
+    return numbered() ? m_row : -1;
 }
 
 TreeItem *TreeItem::parentItem() const

@@ -37,6 +37,9 @@ public:
     RhapsodyElement::Ptr element;
     TreeItem *parent = nullptr;
     bool childrenLoaded = false;
+
+private:
+    mutable int m_row = -1;  // position among the parent's children when last numbered
 };
 
 } // namespace quillmar

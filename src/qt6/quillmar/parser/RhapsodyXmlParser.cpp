@@ -1011,11 +1011,10 @@ GuidScan RhapsodyXmlParser::collectGuidsByTokens(const QString &path)
         xml.readNext();
         if (!xml.isStartElement())
             continue;
-        const QStringView tag = xml.name();
-        if (tag.size() < 2 || tag.front() != u'I')
+        if (xml.name().size() < 2 || xml.name().front() != u'I')
             continue; // containers are entered, not consumed
 
-        const QString ownTag = tag.toString();
+        const QString ownTag = xml.name().toString();
         const QString where = location(xml);
         const bool package = ownTag == u"ISubsystem";
         QString id;

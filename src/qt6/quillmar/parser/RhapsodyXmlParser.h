@@ -489,7 +489,7 @@ private:
     class OwnTag
     {
     public:
-        explicit OwnTag(QStringView name) : m_chars(name.begin(), name.end()) {}
+        explicit OwnTag(QStringView name) { m_chars.append(name.data(), name.size()); }
         QStringView view() const { return QStringView(m_chars.constData(), m_chars.size()); }
         QString toString() const { return view().toString(); }
         friend bool operator==(QStringView name, const OwnTag &tag) { return name == tag.view(); }

@@ -178,7 +178,10 @@ void RhapsodyXmlParser::readModelElement(QXmlStreamReader &xml, PackageFileConte
             content.elements.append({element, content.inEffect});
     };
 
-    const QStringView tag = xml.name();
+    // The element readers below read on; the graphics readers name their records by the tag
+    // after reading them.
+    const OwnTag ownTag(xml.name());
+    const QStringView tag = ownTag.view();
     const qsizetype unitStubs = m_unitStubs.size();
     if (tag == u"ISubsystem" || tag == u"IProfile") {
         readSubsystemElement(xml, content);

@@ -102,6 +102,18 @@ ParseResult openFailure(const QFile &file)
 
 RhapsodyXmlParser::RhapsodyXmlParser() = default;
 
+// Most values are one run of characters: that one is copied at its own size, where appending
+// to an empty string would reserve room to grow, and the model keeps every value it reads.
+void RhapsodyXmlParser::appendText(QString &text, QStringView chunk)
+{
+    if (text.isEmpty()) {
+        if (!chunk.isEmpty())
+            text = chunk.toString();
+    } else {
+        text += chunk;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Small helpers shared by every reader
 
@@ -157,7 +169,7 @@ QString RhapsodyXmlParser::readRawText(QXmlStreamReader &xml)
         xml.readNext();
         if (xml.isCharacters()) {
             if (depth == 1)
-                text += xml.text();
+                appendText(text, xml.text());
         } else if (xml.isStartElement()) {
             if (xml.name() == u"_body") {
                 body = readRawText(xml);
@@ -281,7 +293,7 @@ QString RhapsodyXmlParser::readTypeText(QXmlStreamReader &xml, QString *typeId, 
     while (running(xml)) {
         xml.readNext();
         if (xml.isCharacters()) {
-            text += xml.text();
+            appendText(text, xml.text());
         } else if (xml.isStartElement()) {
             if (xml.name() == u"IHandle" || xml.name() == u"INObjectHandle") {
                 parseHandle(xml, handle.metaclass, handle.name, handle.id, handle.packageName,

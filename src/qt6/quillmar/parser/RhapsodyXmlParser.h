@@ -541,6 +541,7 @@ private:
     // decoded in the file's code page; other texts keep escapes, as UTF-8 bytes.
     QString readText(QXmlStreamReader &xml);
     QString readRawText(QXmlStreamReader &xml);
+    static void appendText(QString &text, QStringView chunk);
     QString readSendAction(QXmlStreamReader &xml);
     // A type given by a handle, or written as text ("void"); `qualified` puts the handle's
     // package before its name ("Sensors::T_Range"), as typedef bases are kept, so that an

@@ -62,3 +62,8 @@ target_include_directories(tst_fuzzreplay_idl_parser PRIVATE ${CMAKE_CURRENT_SOU
 if(TARGET fuzz_idl_parser)
     target_include_directories(fuzz_idl_parser PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/idl2quillmar)
 endif()
+# The four replays and only what they link: scripts/replay-test builds this target in a
+# sanitizer build of its own.
+add_custom_target(quillmar_fuzz_replay)
+add_dependencies(quillmar_fuzz_replay tst_fuzzreplay_package_file tst_fuzzreplay_project_file
+    tst_fuzzreplay_json tst_fuzzreplay_idl_parser)

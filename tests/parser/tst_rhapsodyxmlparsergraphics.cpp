@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -69,6 +70,8 @@ private slots:
     void lineKindsAndLabels_data();
     void lineKindsAndLabels();
     void ownTagInsideUnhandledChild();
+    void longChildNameKeepsRecordType_data();
+    void longChildNameKeepsRecordType();
     void valueWithElementsStopsReader();
 
     void sequenceDiagram();
@@ -797,6 +800,38 @@ void TestRhapsodyXmlParserGraphics::lineKindsAndLabels()
     QCOMPARE(lines.first().arrowHead, arrowHead);
     QCOMPARE(lines.first().label, label);
     QCOMPARE(lines.first().stereotypeHidden, stereotypeHidden);
+}
+
+void TestRhapsodyXmlParserGraphics::longChildNameKeepsRecordType_data()
+{
+    // A child's name longer than any before it makes the XML reader grow the buffer the
+    // record's own tag was read into; the record's type is its tag all the same.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("tag");
+    const QDir dir(QStringLiteral(QUILLMAR_FIXTURES "/fuzz-regressions/package_file"));
+    const QStringList names = dir.entryList({QStringLiteral("long-child-name-*.sbsx")}, QDir::Files, QDir::Name);
+    QCOMPARE(names.size(), 24);
+    for (const QString &name : names) {
+        const QString tag = name.mid(int(qstrlen("long-child-name-"))).chopped(int(qstrlen(".sbsx")));
+        QTest::newRow(qPrintable(tag)) << dir.filePath(name) << tag;
+    }
+}
+
+void TestRhapsodyXmlParserGraphics::longChildNameKeepsRecordType()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, tag);
+    RhapsodySubsystem::Ptr package;
+    const ParseResult result = m_parser.parsePackageFile(path, package);
+    QVERIFY2(result.success, qPrintable(result.errorMessage));
+    QCOMPARE(package->diagrams.size(), 1);
+    const RhapsodyDiagram &diagram = *package->diagrams.first();
+    QStringList types;
+    for (const DiagramConnection &line : diagram.connections)
+        types << line.id + u'=' + line.type;
+    for (const DiagramItem &item : diagram.items)
+        types << item.id + u'=' + item.type;
+    QCOMPARE(types, QStringList{"g=" + tag});
 }
 
 void TestRhapsodyXmlParserGraphics::sequenceDiagramInPackageFile()

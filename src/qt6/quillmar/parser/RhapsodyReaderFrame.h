@@ -14,6 +14,8 @@ inline bool RhapsodyXmlParser::running(const QXmlStreamReader &xml)
     return !xml.atEnd() && !xml.hasError();
 }
 
+// A child's reader reads on, and the reader's view of a name ends with its next token (a longer
+// name may move its buffer): each child is handed its tag as an own copy.
 template <typename Child>
 void RhapsodyXmlParser::readChildren(QXmlStreamReader &xml, Child &&child)
 {
@@ -22,7 +24,10 @@ void RhapsodyXmlParser::readChildren(QXmlStreamReader &xml, Child &&child)
         xml.readNext();
         if (xml.isEndElement() && xml.name() == ownTag)
             break;
-        if (xml.isStartElement() && !child(xml.name()))
+        if (!xml.isStartElement())
+            continue;
+        const OwnTag tag(xml.name());
+        if (!child(tag.view()))
             skipElement(xml);
     }
 }
@@ -34,7 +39,8 @@ void RhapsodyXmlParser::walkSubtree(QXmlStreamReader &xml, Handler &&handler)
     while (depth > 0 && running(xml)) {
         xml.readNext();
         if (xml.isStartElement()) {
-            if (!handler(xml.name()))
+            const OwnTag tag(xml.name());
+            if (!handler(tag.view()))
                 ++depth;
         } else if (xml.isEndElement()) {
             --depth;

@@ -186,6 +186,18 @@ ParseResult openFailure(const QFile &file)
 
 RhapsodyXmlParser::RhapsodyXmlParser() = default;
 
+// Most values are one run of characters: that one is copied at its own size, where appending
+// to an empty string would reserve room to grow, and the model keeps every value it reads.
+void RhapsodyXmlParser::appendText(QString &text, QStringView chunk)
+{
+    if (text.isEmpty()) {
+        if (!chunk.isEmpty())
+            text = chunk.toString();
+    } else {
+        text += chunk;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Small helpers shared by every reader
 
@@ -241,7 +253,7 @@ QString RhapsodyXmlParser::readRawText(QXmlStreamReader &xml)
         xml.readNext();
         if (xml.isCharacters()) {
             if (depth == 1)
-                text += xml.text();
+                appendText(text, xml.text());
         } else if (xml.isStartElement()) {
             if (xml.name() == u"_body") {
                 body = readRawText(xml);
@@ -365,7 +377,7 @@ QString RhapsodyXmlParser::readTypeText(QXmlStreamReader &xml, QString *typeId, 
     while (running(xml)) {
         xml.readNext();
         if (xml.isCharacters()) {
-            text += xml.text();
+            appendText(text, xml.text());
         } else if (xml.isStartElement()) {
             if (xml.name() == u"IHandle" || xml.name() == u"INObjectHandle") {
                 parseHandle(xml, handle.metaclass, handle.name, handle.id, handle.packageName,
@@ -1148,11 +1160,10 @@ GuidScan RhapsodyXmlParser::collectGuidsByTokens(const QString &path)
             refuseOutsideEntities(xml);
         if (!xml.isStartElement())
             continue;
-        const QStringView tag = xml.name();
-        if (tag.size() < 2 || tag.front() != u'I')
+        if (xml.name().size() < 2 || xml.name().front() != u'I')
             continue; // containers are entered, not consumed
 
-        const QString ownTag = tag.toString();
+        const QString ownTag = xml.name().toString();
         const QString where = location(xml);
         const bool package = ownTag == u"ISubsystem";
         QString id;

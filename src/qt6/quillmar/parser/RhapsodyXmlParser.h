@@ -492,7 +492,7 @@ private:
     class OwnTag
     {
     public:
-        explicit OwnTag(QStringView name) : m_chars(name.begin(), name.end()) {}
+        explicit OwnTag(QStringView name) { m_chars.append(name.data(), name.size()); }
         QStringView view() const { return QStringView(m_chars.constData(), m_chars.size()); }
         QString toString() const { return view().toString(); }
         friend bool operator==(QStringView name, const OwnTag &tag) { return name == tag.view(); }
@@ -544,6 +544,7 @@ private:
     // decoded in the file's code page; other texts keep escapes, as UTF-8 bytes.
     QString readText(QXmlStreamReader &xml);
     QString readRawText(QXmlStreamReader &xml);
+    static void appendText(QString &text, QStringView chunk);
     QString readSendAction(QXmlStreamReader &xml);
     // A type given by a handle, or written as text ("void"); `qualified` puts the handle's
     // package before its name ("Sensors::T_Range"), as typedef bases are kept, so that an

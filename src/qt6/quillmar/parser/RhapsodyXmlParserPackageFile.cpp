@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -181,7 +182,10 @@ void RhapsodyXmlParser::readModelElement(QXmlStreamReader &xml, PackageFileConte
             content.elements.append({element, content.inEffect});
     };
 
-    const QStringView tag = xml.name();
+    // The element readers below read on; the graphics readers name their records by the tag
+    // after reading them.
+    const OwnTag ownTag(xml.name());
+    const QStringView tag = ownTag.view();
     const qsizetype unitStubs = m_unitStubs.size();
     if (tag == u"ISubsystem" || tag == u"IProfile") {
         readSubsystemElement(xml, content);
@@ -1326,12 +1330,18 @@ void RhapsodyXmlParser::assembleDiagramList(const QList<RhapsodyDiagram::Ptr> &d
         QString rootId = content.chartRoots.value(chartId);
         if (rootId.isEmpty())
             rootId = content.chartRoots.value(GuidPrefix + chartId);
+        // The records are large and the model keeps them: the lists get their exact size
+        // rather than room to grow.
+        QVarLengthArray<const DiagramItem *, 64> listed;
         for (const QString &id : std::as_const(list)) {
             auto item = content.diagramItems.constFind(id);
             if (item == content.diagramItems.constEnd())
                 item = content.diagramItems.constFind(stripGuidPrefix(id));
-            if (item == content.diagramItems.constEnd())
-                continue;
+            if (item != content.diagramItems.constEnd())
+                listed.append(&*item);
+        }
+        diagram->items.reserve(diagram->items.size() + listed.size());
+        for (const DiagramItem *item : std::as_const(listed)) {
             diagram->addItem(*item);
             if (!rootId.isEmpty() && item->id == rootId)
                 diagram->items.last().isFrame = true;
@@ -1351,6 +1361,7 @@ void RhapsodyXmlParser::assembleDiagramList(const QList<RhapsodyDiagram::Ptr> &d
         }
         std::sort(positions.begin(), positions.end());
         positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+        diagram->connections.reserve(diagram->connections.size() + positions.size());
         for (const qsizetype i : std::as_const(positions))
             diagram->addConnection(connections.at(i));
         // Places are composed only now: a parent may come after its child in the file.

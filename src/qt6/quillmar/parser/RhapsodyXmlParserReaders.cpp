@@ -504,10 +504,9 @@ RhapsodyState::Ptr RhapsodyXmlParser::parseState(QXmlStreamReader &xml, QString 
 {
     auto state = std::make_shared<RhapsodyState>();
     // Accept-event and accept-time-event states have tags of their own.
-    const QStringView ownTag = xml.name();
-    if (ownTag == u"ITimeEvent")
+    if (xml.name() == u"ITimeEvent")
         state->stateType = RhapsodyState::TimeEvent;
-    else if (ownTag == u"IAcceptEventAction")
+    else if (xml.name() == u"IAcceptEventAction")
         state->stateType = RhapsodyState::AcceptEvent;
     const bool ofOwnKind = state->stateType != RhapsodyState::Normal;
     const ElementFields fields{&state->guid, &state->name, &state->description};

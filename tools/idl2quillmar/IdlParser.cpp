@@ -819,6 +819,9 @@ QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
 
     ParserState state;
     state.lines = splitLogicalLines(text);
+    // The lines hold the text from here on; a second copy would double the parse's peak.
+    const bool blank = QStringView(text).trimmed().isEmpty();
+    text = QString();
     while (state.currentLine < state.lines.size())
         parseLine(state);
 
@@ -845,11 +848,15 @@ QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
         }
         modules[target].skippedTypes << m_globalSkipped;
     }
-    m_modules = modules;
+    // The caller owns the modules: the parser keeps no share of them, so they go as soon
+    // as the caller lets them go.
+    m_modules.clear();
+    m_moduleIndex.clear();
     m_structIndex.clear();
-    if (m_modules.isEmpty() && !text.trimmed().isEmpty())
+    m_tree.reset();
+    if (modules.isEmpty() && !blank)
         addWarning(QStringLiteral("no module or declaration found"));
-    return m_modules;
+    return modules;
 }
 
 ParsedModule IdlParser::parseFile(const QString &filePath)
@@ -889,7 +896,7 @@ bool IdlParser::readText(const QString &filePath, QString &text)
         addWarning(QStringLiteral("not valid UTF-8: bytes that are not were replaced"));
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    if (text.trimmed().isEmpty())
+    if (QStringView(text).trimmed().isEmpty())
         addWarning(QStringLiteral("file is empty"));
     return true;
 }

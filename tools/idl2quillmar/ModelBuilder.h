@@ -65,7 +65,8 @@ private:
                                           const QString &structName);
     bool claimPath(const QString &moduleName, const QString &name, const QString &kind,
                    const QString &filePath);
-    void registerType(const QString &moduleName, const QString &name, const QString &guid);
+    void registerType(const QString &moduleName, const QString &name, const QString &guid,
+                      const QString &path = QString());
     void checkIdentifier(const QString &name);
 
     void buildIncludeMap(const QList<ParsedModule> &modules);

@@ -1416,6 +1416,9 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
     QString pendingMemberComment;
     QStringList pendingAnnotations;
     bool pendingKey = false;
+    // Only a data struct is kept as text; a class would carry its texts for nothing, and
+    // a file of a million structs holds them all until the model is built.
+    const bool keepTexts = parsed.name.startsWith(QLatin1String("T_"));
     while (state.currentLine < state.lines.size()) {
         const QString line = state.lines.at(state.currentLine).trimmed();
         if (closeBody(state)) {
@@ -1452,7 +1455,7 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
                 decl.chop(1);
             pendingAnnotations << decl.trimmed();
             // One text per line: "long a, b" declares both members.
-            if (parsed.attributes.size() > before)
+            if (parsed.attributes.size() > before && keepTexts)
                 parsed.memberTexts << pendingAnnotations.join(QLatin1Char(' '));
             for (int i = before; i < parsed.attributes.size(); ++i)
                 parsed.attributes[i].isOptional = optional;

@@ -824,6 +824,7 @@ QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
     text = QString();
     while (state.currentLine < state.lines.size())
         parseLine(state);
+    state.lines = QStringList();
 
     // A module that only encloses other modules is no package of its own.
     QList<ParsedModule> modules;
@@ -854,6 +855,14 @@ QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
     m_moduleIndex.clear();
     m_structIndex.clear();
     m_tree.reset();
+    // Grown one declaration at a time, the lists hold up to twice the room they need until
+    // the whole run ends.
+    for (ParsedModule &module : modules) {
+        module.typedefs.squeeze();
+        module.enums.squeeze();
+        module.structs.squeeze();
+        module.unions.squeeze();
+    }
     if (modules.isEmpty() && !blank)
         addWarning(QStringLiteral("no module or declaration found"));
     return modules;

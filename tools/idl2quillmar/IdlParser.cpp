@@ -382,8 +382,11 @@ int LogicalLineSplitter::lineEnd(int from) const
 
 void LogicalLineSplitter::flush()
 {
-    const QString t = m_cur.trimmed();
+    // Trimmed in its own buffer, which then gives back the room it grew into: every line
+    // of the file is held at once, and a line of megabytes is not copied.
+    QString t = std::move(m_cur).trimmed();
     if (!t.isEmpty()) {
+        t.squeeze();
         m_out << (m_hasCurComment ? t + QLatin1String(" //") + m_curComment : t);
         m_lastOnLine = int(m_out.size()) - 1;
         m_lastCodeLine = m_lastOnLine;
@@ -526,8 +529,9 @@ int LogicalLineSplitter::takeAnnotation(int i)
 
 void LogicalLineSplitter::openBrace()
 {
-    const QString header = m_cur.trimmed().isEmpty() ? m_lastCode : m_cur.trimmed();
+    // The line just ended, or the last one before it when the brace stands alone.
     flush();
+    const QString header = m_lastCode;
     m_enumBody.push_back(startsWithKeyword(header, QLatin1String("enum")));
     m_out << QStringLiteral("{");
     m_lastOnLine = int(m_out.size()) - 1;

@@ -472,6 +472,10 @@ RhapsodyClass::Ptr ModelBuilder::buildClass(const ParsedStruct &structDecl,
         stereotypes << QStringLiteral("command");
     cls->stereotypes = stereotypes;
 
+    // Lists of their final size: grown one member at a time they keep spare room, once
+    // for each class.
+    cls->attributes.reserve(structDecl.attributes.size());
+    cls->children.reserve(structDecl.attributes.size());
     for (const ParsedAttribute &member : structDecl.attributes) {
         cls->addAttribute(buildAttribute(member, moduleName, structDecl.name));
         ++stats.attributes;

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QStringBuilder>
 
 #include <algorithm>
 #include <cerrno>
@@ -377,7 +376,11 @@ void JsonExporter::assignFileNames(const QList<RhapsodySubsystem::Ptr> &subsyste
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
         const QString base = safeFilename(subsystem->name);
         bases.append(base);
-        plains.append(QString(base % kJsonSuffix));
+        QString plain;
+        plain.reserve(base.size() + kJsonSuffix.size());
+        plain += base;
+        plain += kJsonSuffix;
+        plains.append(plain);
         plainNames.insert(plains.last());
     }
 

@@ -586,6 +586,40 @@ private slots:
                               QStringLiteral("project.json")}));
     }
 
+    // A module name of megabytes is held a few times, not once for every string the parser,
+    // the builder and the writer make from it: the peak grows by a small multiple of what
+    // the input grows by.
+    void megabyteModuleNameCostsFewCopies()
+    {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty())
+            QSKIP("python3 not found (it reads the peak memory of the run)");
+        // Runs the program as its only child and prints that child's peak resident set (kB).
+        const QString peakOf = QStringLiteral(
+            "import resource, subprocess, sys\n"
+            "subprocess.call(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
+            "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n");
+        QMap<int, qint64> peakKb;
+        for (const int megabytes : {2, 8}) {
+            const QString dir = newDir();
+            const QByteArray name = "P_" + QByteArray(megabytes * 1000 * 1000, 'N');
+            QVERIFY(writeFile(dir + QStringLiteral("/Long.idl"),
+                              "module " + name + " {\n  struct C_A {\n    long A_x;\n    long A_y;\n  };\n};\n"));
+            QProcess process;
+            process.start(python, {QStringLiteral("-c"), peakOf, QStringLiteral(IDL2QUILLMAR_PROGRAM),
+                                   QStringLiteral("-i"), dir, QStringLiteral("-o"), newDir()});
+            QVERIFY(process.waitForFinished(-1));
+            bool ok = false;
+            peakKb.insert(megabytes, process.readAllStandardOutput().trimmed().toLongLong(&ok));
+            QVERIFY(ok);
+        }
+        const qint64 grownKb = peakKb.value(8) - peakKb.value(2);
+        qInfo() << "peak memory, kB:" << peakKb.value(2) << "at 2 MB," << peakKb.value(8) << "at 8 MB";
+        // Each copy of the name in UTF-16 costs twice its bytes; ten times the 6 MB more
+        // input is a handful of copies.
+        QVERIFY2(grownKb < 10 * 6 * 1000, qPrintable(QStringLiteral("%1 kB more for 6 MB more input").arg(grownKb)));
+    }
+
     void unwritableOutputFails()
     {
         const QString dir = newDir();

@@ -222,6 +222,52 @@ private slots:
                  QStringLiteral("GUID 726230AB-87D9-50AA-AF58-095499E52147"));
     }
 
+    // A seed longer than the slices it is hashed in gives the GUID of its whole UTF-8, also
+    // where a slice ends inside a character or a surrogate pair.
+    void longSeedGuid_data()
+    {
+        QTest::addColumn<QString>("seed");
+        const QString pair = QString::fromUtf8("\xF0\x9D\x94\xB8");  // one character, two units
+        QTest::newRow("ascii") << QString(200000, QLatin1Char('N'));
+        QTest::newRow("pair across a slice end")
+            << QString(65535, QLatin1Char('a')) + pair + QString::fromUtf8("\xC3\xA9") + QString(70000, QLatin1Char('b'));
+        QTest::newRow("pairs only") << pair.repeated(40000);
+    }
+
+    void longSeedGuid()
+    {
+        QFETCH(QString, seed);
+        const ModelBuilder builder(defaultNamespace);
+        const QString expected = QStringLiteral("GUID ")
+            + QUuid::createUuidV5(defaultNamespace, seed.toUtf8()).toString(QUuid::WithoutBraces).toUpper();
+        QCOMPARE(builder.generateGuid(seed), expected);
+    }
+
+    // Attribute GUIDs of a module with a long name are made from the same seed as any other.
+    void longModuleAttributeGuid()
+    {
+        ParsedModule module;
+        module.name = QStringLiteral("P_") + QString(100000, QLatin1Char('L'));
+        module.filePath = QStringLiteral("Long.idl");
+        ParsedStruct record;
+        record.name = QStringLiteral("C_A");
+        ParsedAttribute member;
+        member.name = QStringLiteral("A_x");
+        member.typeName = QStringLiteral("T_Count");
+        record.attributes << member;
+        module.structs << record;
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build({module}, QStringLiteral("Demo"));
+        const RhapsodySubsystem::Ptr package = project->subsystems.value(0);
+        QVERIFY(package);
+        const RhapsodyClass::Ptr cls = classNamed(package, QStringLiteral("C_A"));
+        QVERIFY(cls);
+        QCOMPARE(cls->guid, builder.generateGuid(module.name + QStringLiteral("/C_A")));
+        const size_t hash = qHash(QStringView(u"A_xT_Count"), size_t(0));
+        QCOMPARE(attributeNamed(cls, QStringLiteral("A_x"))->guid,
+                 builder.generateGuid(module.name + QStringLiteral("/C_A/A_x_in_") + QString::number(hash)));
+    }
+
     void builtGuidsArePinned()
     {
         ModelBuilder builder(defaultNamespace);

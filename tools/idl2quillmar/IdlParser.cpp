@@ -382,8 +382,11 @@ int LogicalLineSplitter::lineEnd(int from) const
 
 void LogicalLineSplitter::flush()
 {
-    const QString t = m_cur.trimmed();
+    // Trimmed in its own buffer, which then gives back the room it grew into: every line
+    // of the file is held at once, and a line of megabytes is not copied.
+    QString t = std::move(m_cur).trimmed();
     if (!t.isEmpty()) {
+        t.squeeze();
         m_out << (m_hasCurComment ? t + QLatin1String(" //") + m_curComment : t);
         m_lastOnLine = int(m_out.size()) - 1;
         m_lastCodeLine = m_lastOnLine;
@@ -526,8 +529,9 @@ int LogicalLineSplitter::takeAnnotation(int i)
 
 void LogicalLineSplitter::openBrace()
 {
-    const QString header = m_cur.trimmed().isEmpty() ? m_lastCode : m_cur.trimmed();
+    // The line just ended, or the last one before it when the brace stands alone.
     flush();
+    const QString header = m_lastCode;
     m_enumBody.push_back(startsWithKeyword(header, QLatin1String("enum")));
     m_out << QStringLiteral("{");
     m_lastOnLine = int(m_out.size()) - 1;
@@ -819,8 +823,12 @@ QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
 
     ParserState state;
     state.lines = splitLogicalLines(text);
+    // The lines hold the text from here on; a second copy would double the parse's peak.
+    const bool blank = QStringView(text).trimmed().isEmpty();
+    text = QString();
     while (state.currentLine < state.lines.size())
         parseLine(state);
+    state.lines = QStringList();
 
     // A module that only encloses other modules is no package of its own.
     QList<ParsedModule> modules;
@@ -845,11 +853,23 @@ QList<ParsedModule> IdlParser::parseModules(const QString &filePath)
         }
         modules[target].skippedTypes << m_globalSkipped;
     }
-    m_modules = modules;
+    // The caller owns the modules: the parser keeps no share of them, so they go as soon
+    // as the caller lets them go.
+    m_modules.clear();
+    m_moduleIndex.clear();
     m_structIndex.clear();
-    if (m_modules.isEmpty() && !text.trimmed().isEmpty())
+    m_tree.reset();
+    // Grown one declaration at a time, the lists hold up to twice the room they need until
+    // the whole run ends.
+    for (ParsedModule &module : modules) {
+        module.typedefs.squeeze();
+        module.enums.squeeze();
+        module.structs.squeeze();
+        module.unions.squeeze();
+    }
+    if (modules.isEmpty() && !blank)
         addWarning(QStringLiteral("no module or declaration found"));
-    return m_modules;
+    return modules;
 }
 
 ParsedModule IdlParser::parseFile(const QString &filePath)
@@ -889,7 +909,7 @@ bool IdlParser::readText(const QString &filePath, QString &text)
         addWarning(QStringLiteral("not valid UTF-8: bytes that are not were replaced"));
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
-    if (text.trimmed().isEmpty())
+    if (QStringView(text).trimmed().isEmpty())
         addWarning(QStringLiteral("file is empty"));
     return true;
 }
@@ -1409,6 +1429,9 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
     QString pendingMemberComment;
     QStringList pendingAnnotations;
     bool pendingKey = false;
+    // Only a data struct is kept as text; a class would carry its texts for nothing, and
+    // a file of a million structs holds them all until the model is built.
+    const bool keepTexts = parsed.name.startsWith(QLatin1String("T_"));
     while (state.currentLine < state.lines.size()) {
         const QString line = state.lines.at(state.currentLine).trimmed();
         if (closeBody(state)) {
@@ -1445,7 +1468,7 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
                 decl.chop(1);
             pendingAnnotations << decl.trimmed();
             // One text per line: "long a, b" declares both members.
-            if (parsed.attributes.size() > before)
+            if (parsed.attributes.size() > before && keepTexts)
                 parsed.memberTexts << pendingAnnotations.join(QLatin1Char(' '));
             for (int i = before; i < parsed.attributes.size(); ++i)
                 parsed.attributes[i].isOptional = optional;

@@ -67,7 +67,8 @@ struct ParsedStruct
     QString name;
     QString comment;
     QList<ParsedAttribute> attributes;
-    // Each member line's declaration as written (annotations included, no ";").
+    // Each member line's declaration as written (annotations included, no ";"), for a data
+    // struct (named "T_...") only: the model keeps the text of no other struct.
     QStringList memberTexts;
     QStringList keyFields;
     bool hasKeylist = false;

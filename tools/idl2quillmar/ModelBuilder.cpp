@@ -6,8 +6,11 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringBuilder>
+#include <QStringEncoder>
 
 #include <climits>
 
@@ -16,9 +19,11 @@ namespace idl2quillmar {
 
 namespace {
 
+// Seeds and paths are built with '%' into one string of their final size: a name of
+// megabytes would otherwise be copied once for every '+'.
 QString pathOf(const QString &moduleName, const QString &name)
 {
-    return moduleName + QLatin1Char('/') + name;
+    return moduleName % QLatin1Char('/') % name;
 }
 
 // LDM names data types "T_": such a struct is a type of kind Structure, as the exporter
@@ -164,8 +169,41 @@ QStringList ModelBuilder::notes() const
 
 QString ModelBuilder::generateGuid(const QString &seed) const
 {
-    const QUuid uuid = QUuid::createUuidV5(uuidNamespace, seed.toUtf8());
-    return QStringLiteral("GUID ") + uuid.toString(QUuid::WithoutBraces).toUpper();
+    return guidOf({seed});
+}
+
+QString ModelBuilder::guidOf(std::initializer_list<QStringView> parts) const
+{
+    // The version 5 UUID of the parts one after the other, as QUuid::createUuidV5 makes it
+    // of their UTF-8. A long seed is hashed a slice at a time: a name of megabytes is
+    // neither joined into a seed nor encoded whole (UTF-8 takes room for three bytes a
+    // character). The encoder keeps a surrogate pair that a slice cuts in two.
+    constexpr qsizetype kSlice = 1 << 16;
+    qsizetype total = 0;
+    for (const QStringView part : parts)
+        total += part.size();
+    QUuid uuid;
+    if (total <= kSlice) {
+        QString seed;
+        seed.reserve(total);
+        for (const QStringView part : parts)
+            seed += part;
+        uuid = QUuid::createUuidV5(uuidNamespace, seed.toUtf8());
+    } else {
+        QCryptographicHash sha1(QCryptographicHash::Sha1);
+        sha1.addData(uuidNamespace.toRfc4122());
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        for (const QStringView part : parts) {
+            for (qsizetype at = 0; at < part.size(); at += kSlice) {
+                const QByteArray bytes = utf8.encode(part.mid(at, kSlice));
+                sha1.addData(bytes);
+            }
+        }
+        uuid = QUuid::fromRfc4122(sha1.result().left(16));
+        uuid.data3 = (uuid.data3 & 0x0FFF) | (5 << 12);
+        uuid.data4[0] = (uuid.data4[0] & 0x3F) | 0x80;
+    }
+    return QLatin1String("GUID ") % uuid.toString(QUuid::WithoutBraces).toUpper();
 }
 
 RhapsodyProject::Ptr ModelBuilder::build(const QList<ParsedModule> &modules,
@@ -353,7 +391,7 @@ RhapsodyType::Ptr ModelBuilder::buildUnion(const ParsedUnion &unionDecl, const Q
         checkIdentifier(name);
         auto attribute = std::make_shared<RhapsodyAttribute>();
         attribute->name = name;
-        attribute->guid = generateGuid(path + QLatin1Char('/') + name + QLatin1String("_case"));
+        attribute->guid = guidOf({path, u"/", name, u"_case"});
         attribute->description = member.comment;
         attribute->visibility = Visibility::Public;
         attribute->type.name = member.typeName;
@@ -383,10 +421,11 @@ void ModelBuilder::checkIdentifier(const QString &name)
 }
 
 void ModelBuilder::registerType(const QString &moduleName, const QString &name,
-                                const QString &guid)
+                                const QString &guid, const QString &path)
 {
     checkIdentifier(name);
-    guidByPath.insert(pathOf(moduleName, name), guid);
+    // The caller's path, when it has one, is kept instead of a copy of its own.
+    guidByPath.insert(path.isNull() ? pathOf(moduleName, name) : path, guid);
     moduleByGuid.insert(guid, moduleName);
     if (!guidByTypeName.contains(name))
         guidByTypeName.insert(name, guid);
@@ -429,8 +468,7 @@ RhapsodyType::Ptr ModelBuilder::buildEnum(const ParsedEnum &enumDecl, const QStr
         // The literal element carries what the name list cannot: comment and value.
         auto element = std::make_shared<RhapsodyEnumLiteral>();
         element->name = literal.name;
-        element->guid = generateGuid(pathOf(moduleName, enumDecl.name) + QLatin1Char('/')
-                                     + literal.name);
+        element->guid = guidOf({moduleName, u"/", enumDecl.name, u"/", literal.name});
         element->description = literal.comment;
         if (!literal.value.isEmpty()) {
             bool ok = false;
@@ -458,7 +496,9 @@ RhapsodyClass::Ptr ModelBuilder::buildClass(const ParsedStruct &structDecl,
     cls->guid = generateGuid(path);
     cls->description = structDecl.comment;
 
-    QStringList stereotypes{QStringLiteral("structure")};
+    // The plain case shares one list among all classes.
+    static const QStringList plain{QStringLiteral("structure")};
+    QStringList stereotypes = plain;
     if (structDecl.hasKeylist)
         stereotypes << QStringLiteral("topic");
     if (structDecl.name.startsWith(QLatin1String("C_"))
@@ -466,12 +506,16 @@ RhapsodyClass::Ptr ModelBuilder::buildClass(const ParsedStruct &structDecl,
         stereotypes << QStringLiteral("command");
     cls->stereotypes = stereotypes;
 
+    // Lists of their final size: grown one member at a time they keep spare room, once
+    // for each class.
+    cls->attributes.reserve(structDecl.attributes.size());
+    cls->children.reserve(structDecl.attributes.size());
     for (const ParsedAttribute &member : structDecl.attributes) {
         cls->addAttribute(buildAttribute(member, moduleName, structDecl.name));
         ++stats.attributes;
     }
 
-    registerType(moduleName, structDecl.name, cls->guid);
+    registerType(moduleName, structDecl.name, cls->guid, path);
     classByGuid.insert(cls->guid, cls);
     if (!structPathByName.contains(structDecl.name))
         structPathByName.insert(structDecl.name, path);
@@ -487,11 +531,10 @@ RhapsodyAttribute::Ptr ModelBuilder::buildAttribute(const ParsedAttribute &membe
     checkIdentifier(member.name);
     // The struct name keeps equal members of two structs apart; the hash of name and type
     // uses the fixed seed 0, so it is the same in every run.
-    const QString nameAndType = member.name + seedTypeName(member.typeName);
+    const QString nameAndType = member.name % seedTypeName(member.typeName);
     const size_t hash = qHash(QStringView(nameAndType), size_t(0));
-    attribute->guid = generateGuid(moduleName + QLatin1Char('/') + structName + QLatin1Char('/')
-                                   + member.name + QLatin1String("_in_")
-                                   + QString::number(hash));
+    attribute->guid = guidOf({moduleName, u"/", structName, u"/", member.name, u"_in_",
+                              QString::number(hash)});
     attribute->description = member.comment;
     attribute->visibility = Visibility::Public;
 
@@ -1008,7 +1051,7 @@ void ModelBuilder::resolveDependencies(const QList<ParsedModule> &modules)
             if (!targetSubsystem || targetSubsystem == source)
                 continue;
             RhapsodySubsystem::DependencyInfo dependency;
-            dependency.guid = generateGuid(module.name + QLatin1String("_depends_on_") + target);
+            dependency.guid = guidOf({module.name, u"_depends_on_", target});
             if (added.contains(dependency.guid))
                 continue;
             added.insert(dependency.guid);
@@ -1030,11 +1073,12 @@ void ModelBuilder::inferRelationships(const QList<ParsedModule> &modules)
         if (!subsystemByModule.contains(module.name))
             continue;
         for (const ParsedStruct &structDecl : module.structs) {
-            const QString path = pathOf(module.name, structDecl.name);
-            if (done.contains(path))
+            // Marked by its GUID, which the model already holds, not by a path of its own.
+            const QString guid = guidByPath.value(pathOf(module.name, structDecl.name));
+            if (guid.isEmpty() || done.contains(guid))
                 continue;
-            done.insert(path);
-            const RhapsodyClass::Ptr cls = classByGuid.value(guidByPath.value(path));
+            done.insert(guid);
+            const RhapsodyClass::Ptr cls = classByGuid.value(guid);
             if (!cls)
                 continue;
             inferCompositionsAndAggregations(structDecl, module.name, cls);
@@ -1066,9 +1110,8 @@ void ModelBuilder::inferCompositionsAndAggregations(const ParsedStruct &structDe
             continue;
 
         RhapsodyClass::AssociationInfo association;
-        association.guid = generateGuid(moduleName + QLatin1Char('/') + structDecl.name
-                                        + QLatin1Char('/') + member.name
-                                        + QLatin1String("_assoc"));
+        association.guid = guidOf({moduleName, u"/", structDecl.name, u"/", member.name,
+                                   u"_assoc"});
         association.targetGuid = targetGuid;
         association.role = member.name;
         association.sourceRole = structDecl.name;
@@ -1152,8 +1195,7 @@ void ModelBuilder::inferReferentialAssociations(const ParsedStruct &structDecl,
             continue;
 
         RhapsodyClass::AssociationInfo association;
-        association.guid = generateGuid(moduleName + QLatin1Char('/') + structDecl.name
-                                        + QLatin1Char('/') + member.name + QLatin1String("_ref"));
+        association.guid = guidOf({moduleName, u"/", structDecl.name, u"/", member.name, u"_ref"});
         association.targetGuid = targetGuid;
         association.role = member.name;
         association.multiplicity = QStringLiteral("0..1");
@@ -1185,8 +1227,7 @@ void ModelBuilder::inferCommandDependencies(const ParsedStruct &structDecl,
         if (!subsystem)
             return;
         RhapsodySubsystem::DependencyInfo dependency;
-        dependency.guid = generateGuid(moduleName + QLatin1Char('/') + structDecl.name
-                                       + QLatin1String("_cmd_") + candidate);
+        dependency.guid = guidOf({moduleName, u"/", structDecl.name, u"_cmd_", candidate});
         dependency.sourceGuid = cls->guid;
         dependency.targetGuid = targetGuid;
         dependency.targetName = candidate;

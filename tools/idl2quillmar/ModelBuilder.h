@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <initializer_list>
+
 namespace quillmar {
 namespace idl2quillmar {
 
@@ -52,6 +54,8 @@ public:
     QString generateGuid(const QString &seed) const;
 
 private:
+    // generateGuid of the parts joined, without joining them.
+    QString guidOf(std::initializer_list<QStringView> parts) const;
     RhapsodySubsystem::Ptr buildSubsystem(const ParsedModule &module);
     void addModuleContent(const RhapsodySubsystem::Ptr &subsystem, const ParsedModule &module);
     RhapsodyType::Ptr newType(const QString &name, const QString &comment, const QString &moduleName,
@@ -65,7 +69,8 @@ private:
                                           const QString &structName);
     bool claimPath(const QString &moduleName, const QString &name, const QString &kind,
                    const QString &filePath);
-    void registerType(const QString &moduleName, const QString &name, const QString &guid);
+    void registerType(const QString &moduleName, const QString &name, const QString &guid,
+                      const QString &path = QString());
     void checkIdentifier(const QString &name);
 
     void buildIncludeMap(const QList<ParsedModule> &modules);

@@ -316,6 +316,26 @@ void JsonExporter::collectSubsystems(const RhapsodySubsystem::Ptr &subsystem,
 
 QString JsonExporter::safeFilename(const QString &name) const
 {
+    // A name that needs no change is shared, not copied: it may be megabytes long.
+    const auto needsChange = [](QChar ch) {
+        switch (ch.unicode()) {
+        case '<':
+        case '>':
+        case ':':
+        case '"':
+        case '/':
+        case '\\':
+        case '|':
+        case '?':
+        case '*':
+        case ' ':
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (std::none_of(name.cbegin(), name.cend(), needsChange))
+        return name;
     QString result = name;
     for (QChar &ch : result) {
         switch (ch.unicode()) {
@@ -346,13 +366,22 @@ void JsonExporter::assignFileNames(const QList<RhapsodySubsystem::Ptr> &subsyste
 {
     m_fileNames.clear();
 
+    // Each plain file name is made once, in a string of its size, and shared by the sets
+    // below: a package name of megabytes is not copied once per look-up.
     QList<QString> bases;
     bases.reserve(subsystems.size());
+    QList<QString> plains;
+    plains.reserve(subsystems.size());
     QSet<QString> plainNames;
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
         const QString base = safeFilename(subsystem->name);
         bases.append(base);
-        plainNames.insert(base + kJsonSuffix);
+        QString plain;
+        plain.reserve(base.size() + kJsonSuffix.size());
+        plain += base;
+        plain += kJsonSuffix;
+        plains.append(plain);
+        plainNames.insert(plains.last());
     }
 
     const auto isManifest = [](const QString &fileName) {
@@ -364,7 +393,7 @@ void JsonExporter::assignFileNames(const QList<RhapsodySubsystem::Ptr> &subsyste
     // thousands of packages of one name cost no more than thousands of names.
     QHash<QString, int> nextNumber;
     for (int i = 0; i < subsystems.size(); ++i) {
-        QString fileName = bases.at(i) + kJsonSuffix;
+        QString fileName = plains.at(i);
         if (used.contains(fileName) || isManifest(fileName)) {
             for (int n = nextNumber.value(bases.at(i), 2);; ++n) {
                 fileName = bases.at(i) + QLatin1Char('_') + QString::number(n) + kJsonSuffix;

@@ -24,7 +24,7 @@ public:
     // The same for data made piece by piece: `produce` writes it to the device and returns
     // false when a write failed.
     static Result write(const QString &path, const std::function<bool(QIODevice &)> &produce,
-                        QString *reason = nullptr);
+                        QString *reason = nullptr, QFileDevice::Permissions permissions = {});
 
     // The longest file name (in bytes) that the folder's file system takes.
     static long longestFileName(const QString &folder);

@@ -21,6 +21,22 @@ namespace quillmar {
 
 namespace {
 
+// The error text of a file write that did not complete; true when it did.
+bool writeSucceeded(FileReplacer::Result result, const QString &filePath, QString &lastError)
+{
+    switch (result) {
+    case FileReplacer::Result::Written:
+        return true;
+    case FileReplacer::Result::OpenFailed:
+        lastError = QStringLiteral("Failed to open file for writing: %1").arg(logName(filePath));
+        return false;
+    case FileReplacer::Result::WriteFailed:
+        break;
+    }
+    lastError = QStringLiteral("Failed to write data to file: %1").arg(logName(filePath));
+    return false;
+}
+
 const QString kManifestName = QStringLiteral("project.json");
 const QString kJsonSuffix = QStringLiteral(".json");
 
@@ -444,34 +460,14 @@ bool JsonExporter::writeDomainFile(const RhapsodySubsystem::Ptr &subsystem, cons
         }
         return out.write(skeleton.mid(at)) == skeleton.size() - at;
     };
-    switch (FileReplacer::write(filePath, produce, &m_lastReason)) {
-    case FileReplacer::Result::Written:
-        return true;
-    case FileReplacer::Result::OpenFailed:
-        m_lastError = QStringLiteral("Failed to open file for writing: %1").arg(logName(filePath));
-        return false;
-    case FileReplacer::Result::WriteFailed:
-        break;
-    }
-    m_lastError = QStringLiteral("Failed to write data to file: %1").arg(logName(filePath));
-    return false;
+    return writeSucceeded(FileReplacer::write(filePath, produce, &m_lastReason), filePath, m_lastError);
 }
 
 bool JsonExporter::writeJsonFile(const QJsonObject &object, const QString &filePath)
 {
     const QByteArray data = QJsonDocument(object).toJson(
         m_options.indented ? QJsonDocument::Indented : QJsonDocument::Compact);
-    switch (FileReplacer::write(filePath, data, &m_lastReason)) {
-    case FileReplacer::Result::Written:
-        return true;
-    case FileReplacer::Result::OpenFailed:
-        m_lastError = QStringLiteral("Failed to open file for writing: %1").arg(logName(filePath));
-        return false;
-    case FileReplacer::Result::WriteFailed:
-        break;
-    }
-    m_lastError = QStringLiteral("Failed to write data to file: %1").arg(logName(filePath));
-    return false;
+    return writeSucceeded(FileReplacer::write(filePath, data, &m_lastReason), filePath, m_lastError);
 }
 
 void JsonExporter::addGuid(QJsonObject &object, const QString &guid) const

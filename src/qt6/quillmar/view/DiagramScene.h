@@ -170,6 +170,9 @@ public:
                                         QGraphicsItem *source, const QRectF &targetRect, QGraphicsItem *target);
     // The part of a shown item that stands for the file's rectangle (no label, no margin).
     static QRectF drawnBody(QGraphicsItem *item);
+    // Where the line from the item's centre towards a point leaves the drawn body: on the
+    // ellipse of a use case, on the rectangle of anything else.
+    static QPointF borderPoint(QGraphicsItem *item, const QPointF &towards);
     // Whether the views draw lines of this record kind (ports' links, flows and note anchors
     // are not drawn).
     static bool drawsLineKind(const DiagramConnection &connection);

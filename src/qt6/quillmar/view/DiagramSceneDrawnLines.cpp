@@ -345,12 +345,7 @@ QList<QPointF> DiagramScene::followedRoute(const DiagramConnection &connection, 
     return route;
 }
 
-namespace {
-
-
-// Where the line from the item's centre towards a point leaves the item: on the ellipse of
-// a use case, on the bounding rectangle of anything else.
-QPointF borderPoint(QGraphicsItem *item, const QPointF &towards)
+QPointF DiagramScene::borderPoint(QGraphicsItem *item, const QPointF &towards)
 {
     // The outline as drawn, without the bounding margin or a name standing out.
     const QRectF r = DiagramScene::drawnBody(item);
@@ -368,8 +363,6 @@ QPointF borderPoint(QGraphicsItem *item, const QPointF &towards)
         k = std::min(d.x() != 0 ? a / std::abs(d.x()) : 1e300, d.y() != 0 ? b / std::abs(d.y()) : 1e300);
     return c + d * std::min(k, 1.0);
 }
-
-} // namespace
 
 const DiagramScene::DrawnModel &DiagramScene::drawnModel()
 {

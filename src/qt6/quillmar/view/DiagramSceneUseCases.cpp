@@ -82,20 +82,6 @@ QPointF actorSide(QGraphicsItem *actor, const QPointF &towards)
     return QPointF(towards.x() >= r.center().x() ? r.right() : r.left(), r.center().y());
 }
 
-// Where the line from the ellipse's centre towards a point crosses the ellipse.
-QPointF ellipseBorder(QGraphicsItem *useCase, const QPointF &towards)
-{
-    const QRectF r = DiagramScene::drawnBody(useCase);
-    const QPointF c = r.center();
-    const QPointF d = towards - c;
-    const double a = r.width() / 2;
-    const double b = r.height() / 2;
-    if ((d.x() == 0 && d.y() == 0) || a <= 0 || b <= 0)
-        return c;
-    const double k = 1.0 / std::sqrt((d.x() / a) * (d.x() / a) + (d.y() / b) * (d.y() / b));
-    return c + d * std::min(k, 1.0);
-}
-
 QString associationKey(const QString &actor, const QString &useCase)
 {
     return actor + QLatin1Char('-') + useCase;
@@ -459,8 +445,8 @@ void DiagramScene::drawUseCaseDependencies(const RhapsodySubsystem::Ptr &subsyst
         drawnKeys.insert(key);
 
         // From edge to edge: the head sits at the line's end on the target's ellipse.
-        const QPointF a = ellipseBorder(source, target->sceneBoundingRect().center());
-        const QPointF b = ellipseBorder(target, source->sceneBoundingRect().center());
+        const QPointF a = DiagramScene::borderPoint(source, target->sceneBoundingRect().center());
+        const QPointF b = DiagramScene::borderPoint(target, source->sceneBoundingRect().center());
         addLowLine(this, a, b, linePen(Qt::black, st == QLatin1String("flow") ? Qt::DotLine : Qt::DashLine));
         const double theta = std::atan2(-(b.y() - a.y()), b.x() - a.x());
         for (const double side : {theta - M_PI / 6, theta + M_PI / 6})

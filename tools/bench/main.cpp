@@ -1047,8 +1047,12 @@ ManyPackagesFigures runManyPackagesSize(int n, int repeat)
         reopened.reset();
         reopened = reader.importProject(jsonDir + QStringLiteral("/project.json"));
     });
+    // The reopened model stays until the export and the converter are done, freed together with
+    // the loaded one: glibc's malloc files a freed model's blocks in its free lists, and every
+    // allocation of the steps after it sifts through them, more per call the larger the model
+    // was (at 10,000 packages it bent the export's and the converter's ratios to 13-14). A real
+    // export or conversion runs in a process that has freed no model before it.
     const Counts reCounts = countModel(reopened);
-    reopened.reset();
 
     const QString idlDir = tmp.filePath(QStringLiteral("idl"));
     QList<RhapsodySubsystem::Ptr> packages;
@@ -1077,6 +1081,7 @@ ManyPackagesFigures runManyPackagesSize(int n, int repeat)
         std::fclose(sink);
     const int converted = int(QDir(convertedDir).entryList({QStringLiteral("*.json")}, QDir::Files).size());
 
+    reopened.reset();
     project.reset();
     GuidIndex::instance().clear();
     const RhapsodyProject::Ptr domains = JsonImporter().importProject(convertedDir + QStringLiteral("/project.json"));

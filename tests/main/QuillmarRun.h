@@ -3,7 +3,10 @@
 // Runs the quillmar program (QUILLMAR_PROGRAM) for the tests of its headless road, with no
 // display server in reach.
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -63,6 +66,25 @@ inline QByteArray readText(const QString& file)
 {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Copies a folder's files, subfolders included, below `to`.
+inline bool copyTree(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString target = to + file.mid(from.size());
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
+// The IDL files a run wrote into the folder, by name.
+inline QStringList idlFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
 }
 
 } // namespace quillmar::test

@@ -30,23 +30,6 @@ const QString kFleet = QStringLiteral(QUILLMAR_FIXTURES "/rhapsody/named");
 // Größe_Einheiten.
 const QString kJson = QStringLiteral(QUILLMAR_FIXTURES "/json/golden/default");
 
-bool copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
-
-QStringList idlFiles(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
-}
-
 QStringList linesTagged(const QString& text, const QString& tag)
 {
     QStringList lines;
@@ -97,7 +80,7 @@ class TestBadInput : public QObject {
     {
         const QString copy =
             path(prefix + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")), QStringLiteral("-")));
-        return copyTree(fixture, copy) ? copy : QString();
+        return test::copyTree(fixture, copy) ? copy : QString();
     }
 
     // The one error line a failed run ends with, and its text after the prefix.
@@ -115,17 +98,17 @@ private slots:
     {
         test::failOnUnexpectedWarnings();
         QVERIFY(test::isolateEnvironment(m_tmp));
-        QVERIFY(copyTree(kFleet, path(QStringLiteral("fleet"))));
+        QVERIFY(test::copyTree(kFleet, path(QStringLiteral("fleet"))));
         test::Run r = run({QStringLiteral("-e"), path(QStringLiteral("fleet-out")), path(QStringLiteral("fleet/Fleet.rpyx"))});
         QCOMPARE(r.exitCode, 0);
-        m_intactFleet = idlFiles(path(QStringLiteral("fleet-out")));
+        m_intactFleet = test::idlFiles(path(QStringLiteral("fleet-out")));
         // Two packages named Sensors: the second is written as Sensors_2.
         QCOMPARE(m_intactFleet, (QStringList{QStringLiteral("Calibration_PSM.idl"), QStringLiteral("Sensors_2_PSM.idl"),
                                              QStringLiteral("Sensors_PSM.idl"), QStringLiteral("Vehicle_PSM.idl")}));
-        QVERIFY(copyTree(kJson, path(QStringLiteral("json"))));
+        QVERIFY(test::copyTree(kJson, path(QStringLiteral("json"))));
         r = run({QStringLiteral("-e"), path(QStringLiteral("json-out")), path(QStringLiteral("json/project.json"))});
         QCOMPARE(r.exitCode, 0);
-        m_intactJson = idlFiles(path(QStringLiteral("json-out")));
+        m_intactJson = test::idlFiles(path(QStringLiteral("json-out")));
         QVERIFY(m_intactJson.contains(QStringLiteral("Sensors_PSM.idl")));
     }
 
@@ -159,7 +142,7 @@ private slots:
         const QStringList errors = errorLines(r.err);
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.first().endsWith(QString(error).replace(QStringLiteral("<path>"), project)), qPrintable(r.err));
-        QVERIFY(idlFiles(folder + QStringLiteral("/out")).isEmpty());
+        QVERIFY(test::idlFiles(folder + QStringLiteral("/out")).isEmpty());
     }
 
     // A link in a package file's place that leads nowhere is an error, as a folder there is;
@@ -211,7 +194,7 @@ private slots:
         const QString error = onlyError(r, QStringLiteral("Error importing Rhapsody project: "));
         QVERIFY2(expected.match(error).hasMatch(), qPrintable(r.err));
         QVERIFY2(!r.err.contains(QStringLiteral("Package file not found")), qPrintable(r.err));
-        QCOMPARE(idlFiles(out), written);
+        QCOMPARE(test::idlFiles(out), written);
     }
 
     // A stub whose file name names no file: an error at the stub, and no other package file
@@ -274,7 +257,7 @@ private slots:
                                      .arg(line);
         const QString error = onlyError(r, QStringLiteral("Error importing Rhapsody project: "));
         QVERIFY2(error.startsWith(expected), qPrintable(error + QLatin1Char('\n') + expected + QLatin1Char('\n') + r.err));
-        QCOMPARE(idlFiles(out), written);
+        QCOMPARE(test::idlFiles(out), written);
     }
 
     // An entity whose text lies in another file is never opened, and its reference is not
@@ -322,7 +305,7 @@ private slots:
         // of it.
         const QStringList written{QStringLiteral("Calibration_PSM.idl"), QStringLiteral("Sensors_PSM.idl"),
                                   QStringLiteral("Vehicle_PSM.idl")};
-        QCOMPARE(idlFiles(out), written);
+        QCOMPARE(test::idlFiles(out), written);
         for (const QString& file : written) {
             const QByteArray idl = test::readText(QDir(out).filePath(file));
             static const QRegularExpression nameless(QStringLiteral("struct C_\\s"));
@@ -416,14 +399,14 @@ private slots:
         QVERIFY2(warnings.first().endsWith(QStringLiteral("JsonImporter: %1: Domain file \"%2\" is listed again; read once")
                                                .arg(place, QString::fromUtf8(entry.mid(1, entry.size() - 2)))),
                  qPrintable(r.err));
-        QCOMPARE(idlFiles(out), m_intactJson);
+        QCOMPARE(test::idlFiles(out), m_intactJson);
     }
 
     // An empty domain entry names the manifest and the entry's place.
     void emptyDomainEntry()
     {
         const QString copy = path(QStringLiteral("empty-entry"));
-        QVERIFY(copyTree(kJson, copy));
+        QVERIFY(test::copyTree(kJson, copy));
         const QString manifest = copy + QStringLiteral("/project.json");
         QVERIFY(replaceIn(manifest, "        \"Sensors.json\",\n", "        \"Sensors.json\",   \"\",\n"));
         const QByteArray text = test::readText(manifest);
@@ -435,7 +418,7 @@ private slots:
         QCOMPARE(onlyError(r, QStringLiteral("Error loading JSON project: ")),
                  QStringLiteral("\"%1: Empty domain entry in the manifest\"").arg(place));
         QVERIFY2(r.err.contains(QStringLiteral("JsonImporter: Skipping an empty domain entry at %1").arg(place)), qPrintable(r.err));
-        QCOMPARE(idlFiles(out), m_intactJson);
+        QCOMPARE(test::idlFiles(out), m_intactJson);
     }
 
     // A domain that is no regular file is named with why, and a pipe is never opened (a
@@ -473,7 +456,7 @@ private slots:
                  QStringLiteral("\"Failed to open file: %1: %2\"").arg(domain, reason));
         QStringList expectedFiles = m_intactJson;
         expectedFiles.removeAll(QStringLiteral("Common_Types_PSM.idl"));
-        QCOMPARE(idlFiles(out), expectedFiles);
+        QCOMPARE(test::idlFiles(out), expectedFiles);
     }
 
     // A NUL in a name read from a JSON file does not cut the warning line that shows it.

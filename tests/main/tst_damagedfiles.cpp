@@ -27,23 +27,6 @@ const QString kJson = QStringLiteral(QUILLMAR_FIXTURES "/json/golden/default");
 const QStringList kBaseFiles{QStringLiteral("GVA_Common_PSM.idl"), QStringLiteral("LDM_Common_PSM.idl"),
                              QStringLiteral("LDM_Primitive_PSM.idl")};
 
-bool copyTree(const QString& from, const QString& to)
-{
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + file.mid(from.size());
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
-
-QStringList idlFiles(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
-}
-
 // The line of a file (from 1) on which `text` first stands.
 int lineOf(const QByteArray& data, const QByteArray& text)
 {
@@ -67,7 +50,7 @@ class TestDamagedFiles : public QObject {
     QString fleetCopy(const QString& name) const
     {
         const QString copy = path(name);
-        return copyTree(kFleet, copy) ? copy : QString();
+        return test::copyTree(kFleet, copy) ? copy : QString();
     }
 
     // The lines the run logs as errors.
@@ -90,7 +73,7 @@ private slots:
         QVERIFY(!copy.isEmpty());
         const test::Run r = run({QStringLiteral("-e"), path(QStringLiteral("intact-out")), copy + QStringLiteral("/Fleet.rpyx")});
         QCOMPARE(r.exitCode, 0);
-        m_intactFiles = idlFiles(path(QStringLiteral("intact-out")));
+        m_intactFiles = test::idlFiles(path(QStringLiteral("intact-out")));
         QVERIFY(m_intactFiles.size() >= 4);
     }
 
@@ -118,14 +101,14 @@ private slots:
         QFETCH(int, column);
         const QString intact = path(QStringLiteral("json-intact"));
         if (!QFileInfo::exists(intact)) {
-            QVERIFY(copyTree(kJson, intact));
+            QVERIFY(test::copyTree(kJson, intact));
             QCOMPARE(run({QStringLiteral("-e"), intact + QStringLiteral("-out"), intact + QStringLiteral("/project.json")}).exitCode, 0);
         }
-        const QStringList all = idlFiles(intact + QStringLiteral("-out"));
+        const QStringList all = test::idlFiles(intact + QStringLiteral("-out"));
         QVERIFY(all.contains(QStringLiteral("Common_Types_PSM.idl")));
 
         const QString copy = path(QStringLiteral("json-") + damage);
-        QVERIFY(copyTree(kJson, copy));
+        QVERIFY(test::copyTree(kJson, copy));
         const QString damaged = copy + QStringLiteral("/Common_Types.json");
         QByteArray text = test::readText(damaged);
         QVERIFY(QFile::remove(damaged));
@@ -174,7 +157,7 @@ private slots:
         // The other domains are written, and no written file includes one that was not.
         QStringList expectedFiles = all;
         expectedFiles.removeAll(QStringLiteral("Common_Types_PSM.idl"));
-        const QStringList written = idlFiles(out);
+        const QStringList written = test::idlFiles(out);
         QCOMPARE(written, expectedFiles);
         static const QRegularExpression include(QStringLiteral("#include \"([^\"]+)\""));
         for (const QString& file : written) {
@@ -209,7 +192,7 @@ private slots:
         QVERIFY(test::writeText(folder + QStringLiteral("/Units.json"), units.left(40)));
         r = run({QStringLiteral("-e"), folder + QStringLiteral("-out"), folder + QStringLiteral("/project.json")});
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(idlFiles(folder + QStringLiteral("-out")), QStringList{QStringLiteral("Motion_PSM.idl")});
+        QCOMPARE(test::idlFiles(folder + QStringLiteral("-out")), QStringList{QStringLiteral("Motion_PSM.idl")});
         const QByteArray motion = test::readText(folder + QStringLiteral("-out/Motion_PSM.idl"));
         QVERIFY2(!motion.contains("Units_PSM.idl"), motion.constData());
         QVERIFY2(motion.contains("#include \"LDM_Common_PSM.idl\""), motion.constData());
@@ -337,7 +320,7 @@ private slots:
         QStringList expectedFiles = m_intactFiles;
         for (const QString& name : std::as_const(missing))
             expectedFiles.removeAll(name);
-        QCOMPARE(idlFiles(out), expectedFiles);
+        QCOMPARE(test::idlFiles(out), expectedFiles);
         QVERIFY2(r.out.contains(QStringLiteral("Exported %1 IDL files").arg(expectedFiles.size())), qPrintable(r.out));
     }
 

@@ -354,22 +354,8 @@ QString JsonExporter::safeFilename(const QString &name) const
         return name;
     QString result = name;
     for (QChar &ch : result) {
-        switch (ch.unicode()) {
-        case '<':
-        case '>':
-        case ':':
-        case '"':
-        case '/':
-        case '\\':
-        case '|':
-        case '?':
-        case '*':
-        case ' ':
+        if (needsChange(ch))
             ch = QLatin1Char('_');
-            break;
-        default:
-            break;
-        }
     }
     return result;
 }

@@ -176,6 +176,7 @@ private slots:
     void eachCopyHasItsOwnLine();
     void associationsSpreadAlongTheTallBlock();
     void linesPassNoOtherBlock();
+    void endLabelsStandApart();
     void arrowheadsStayAtTheLineEnd();
     void copiesKeepTheirOwnPlaces();
     void textWrapsAndIsCutInsideTheBox();
@@ -347,6 +348,28 @@ void TestBoxDiagrams::linesPassNoOtherBlock()
             triangle = triangle || polygon->polygon().contains(end);
     }
     QVERIFY(triangle);
+}
+
+// The six short lines to the tall block carry a multiplicity and a role at each end: none of
+// those labels may cover another.
+void TestBoxDiagrams::endLabelsStandApart()
+{
+    DiagramScene scene;
+    scene.setProject(m_project);
+    scene.displayPackage(m_blocks, m_diagram, true);
+    QList<QPair<QString, QRectF>> labels;
+    for (QGraphicsItem *item : scene.items(Qt::AscendingOrder)) {
+        if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+            labels.append({text->text(), text->sceneBoundingRect()});
+    }
+    QVERIFY(labels.size() >= 6 * 4);
+    for (int i = 0; i < labels.size(); ++i) {
+        for (int j = i + 1; j < labels.size(); ++j) {
+            const QRectF overlap = labels.at(i).second.intersected(labels.at(j).second);
+            QVERIFY2(overlap.width() < 0.5 || overlap.height() < 0.5,
+                     qPrintable(labels.at(i).first + QStringLiteral(" covers ") + labels.at(j).first));
+        }
+    }
 }
 
 void TestBoxDiagrams::arrowheadsStayAtTheLineEnd()

@@ -189,6 +189,22 @@ void addEndLabel(DiagramScene &scene, LabelKind kind, const QPointF &end, const 
         pos = multiplicity ? QPointF(anchor.x(), anchor.y() - b.height() - 8) : QPointF(anchor.x(), anchor.y() + 8);
     if (!vertical && end.x() > next.x())
         pos.setX(anchor.x() - b.width());
+    // On a short line the labels of its two ends meet: a later label steps away from the
+    // line (multiplicities up or right, roles down or left) until it stands clear.
+    const QPointF step = vertical ? QPointF(multiplicity ? b.width() + 4 : -(b.width() + 4), 0)
+                                  : QPointF(0, multiplicity ? -(b.height() + 2) : b.height() + 2);
+    for (int tries = 0; tries < 4; ++tries) {
+        bool clear = true;
+        for (QGraphicsItem *other : scene.items(b.translated(pos).adjusted(-1, -1, 1, 1))) {
+            if (other != label && other->zValue() == kLabelZ) {
+                clear = false;
+                break;
+            }
+        }
+        if (clear)
+            break;
+        pos += step;
+    }
     label->setPos(pos);
     label->setZValue(kLabelZ);
 

@@ -242,6 +242,24 @@ QList<QLineF> separatorsOf(const DiagramItem &node, const QPointF &itemPos)
 
 // The model elements of one kind that a drawing shows: through the GUID index, else (a project
 // read from JSON) through an index of the project's packages, made once on the first miss.
+// Each package of the project once, breadth first in model order.
+template <typename Visit>
+void forEachPackage(const RhapsodyProject::Ptr &project, Visit visit)
+{
+    if (!project)
+        return;
+    QList<RhapsodySubsystem::Ptr> pending = project->subsystems;
+    QSet<const RhapsodySubsystem *> seen;
+    while (!pending.isEmpty()) {
+        const RhapsodySubsystem::Ptr package = pending.takeFirst();
+        if (!package || seen.contains(package.get()))
+            continue;
+        seen.insert(package.get());
+        visit(*package);
+        pending += package->subsystems;
+    }
+}
+
 template <typename T>
 class ModelElements
 {
@@ -266,24 +284,15 @@ private:
     void index()
     {
         m_indexed = true;
-        if (!m_project)
-            return;
-        QList<RhapsodySubsystem::Ptr> pending = m_project->subsystems;
-        QSet<const RhapsodySubsystem *> seen;
-        while (!pending.isEmpty()) {
-            const RhapsodySubsystem::Ptr package = pending.takeFirst();
-            if (!package || seen.contains(package.get()))
-                continue;
-            seen.insert(package.get());
-            for (const auto &element : (*package).*m_list) {
+        forEachPackage(m_project, [this](const RhapsodySubsystem &package) {
+            for (const auto &element : package.*m_list) {
                 if (!element)
                     continue;
                 const QString key = normalizeGuid(element->guid);
                 if (!m_byGuid.contains(key))
                     m_byGuid.insert(key, element);
             }
-            pending += package->subsystems;
-        }
+        });
     }
 
     RhapsodyProject::Ptr m_project;
@@ -370,21 +379,16 @@ void addStaticReactions(const RhapsodyProject::Ptr &project, const RhapsodyDiagr
     if (!project || !diagram)
         return;
     QHash<QString, QStringList> reactions;
-    QList<RhapsodySubsystem::Ptr> pending = project->subsystems;
-    QSet<const RhapsodySubsystem *> seen;
-    while (!pending.isEmpty()) {
-        const RhapsodySubsystem::Ptr package = pending.takeFirst();
-        if (!package || seen.contains(package.get()))
-            continue;
-        seen.insert(package.get());
-        for (const RhapsodyStatechart::Ptr &chart : package->statecharts) {
-            for (const RhapsodyTransition::Ptr &transition : chart ? chart->transitions : QList<RhapsodyTransition::Ptr>()) {
+    forEachPackage(project, [&reactions](const RhapsodySubsystem &package) {
+        for (const RhapsodyStatechart::Ptr &chart : package.statecharts) {
+            if (!chart)
+                continue;
+            for (const RhapsodyTransition::Ptr &transition : chart->transitions) {
                 if (transition && transition->staticReaction)
                     reactions[normalizeGuid(transition->sourceState)].append(transition->label());
             }
         }
-        pending += package->subsystems;
-    }
+    });
     if (reactions.isEmpty())
         return;
     for (const DiagramItem &node : diagram->items) {

@@ -145,9 +145,6 @@ int Converter::run(const Options &options)
         project = builder.build(modules, options.projectName);
         stats = builder.statistics();
         report(QString(), builder.warnings(), builder.notes(), options.verbose);
-        // The parsed text and the builder's look-up tables are not needed to write the
-        // project; on a large input they weigh as much as the model.
-        modules = QList<ParsedModule>();
     }
     if (options.verbose) {
         out(statLine("  Subsystems:     ", stats.subsystems)
@@ -180,6 +177,11 @@ int Converter::run(const Options &options)
     exporter.setOptions(jsonOptions);
 
     const bool written = exporter.exportProject(project, outputDir);
+    // The parsed records go only now, though the writer needs none of them: freed before it,
+    // they leave holes all over the heap, the writer's many small blocks are carved from them,
+    // and each allocation then touches memory out of the caches, the more so the larger the
+    // input. The peak stays the build's, where the records and the model live together.
+    modules = QList<ParsedModule>();
     int unwritten = 0;
     for (const JsonExporter::FileFailure &failure : exporter.fileFailures()) {
         if (failure.file == QLatin1String("project.json"))

@@ -35,6 +35,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -614,8 +615,8 @@ struct LoadFigures
     int scanEntries[2] = {0, 0};
     int filesByBytes = 0;
     QStringList fallbacks; // files the byte pre-scan left to the tokens, with the reason
-    // Peak resident memory of each kind of load, measured in a load of its own that starts
-    // with the previous model's memory given back, and the resident size it started from.
+    // Peak resident memory of each kind of load, measured in a process of its own, and the
+    // resident size that process had before the load.
     qint64 loadPeak[2] = {-1, -1};
     qint64 loadBase[2] = {-1, -1};
     bool peakReset = true;
@@ -624,7 +625,6 @@ struct LoadFigures
     // How the next loadOnce loads.
     int loadThreads = 1;
     bool tokenPrescan = false;
-    bool measureMemory = false;
 };
 
 // One load; returns its time. The previous model is freed before the clock starts (the
@@ -634,14 +634,6 @@ Figure LoadFigures::loadOnce()
     project.reset();
     GuidIndex::instance().clear();
     const int kind = loadThreads > 1 ? 1 : 0;
-    qint64 base = -1;
-    if (measureMemory) {
-#ifdef __GLIBC__
-        malloc_trim(0);
-#endif
-        peakReset = resetPeakRss() && peakReset;
-        base = procStatusBytes("VmRSS");
-    }
     reportTimes.clear();
     QElapsedTimer clock;
     clock.start();
@@ -658,10 +650,6 @@ Figure LoadFigures::loadOnce()
     if (kind == 1)
         filesReadAgain = std::max(filesReadAgain, loader.filesReadAgain());
     project = loader.project();
-    if (measureMemory) {
-        loadPeak[kind] = procStatusBytes("VmHWM");
-        loadBase[kind] = base;
-    }
     if (!loaded)
         std::fprintf(stderr, "load failed: %s\n", qPrintable(loader.lastError()));
     // Reports come in a fixed order: structure, index, one scan per package file,
@@ -706,17 +694,55 @@ void LoadFigures::runParallel(int repeat)
     loadThreads = 1;
 }
 
+// Each kind of load measured in a process of its own that does nothing before it, as a user's
+// session starts: in this one the earlier loads leave their freed memory in the heap and the
+// figures' own data beside it, and the peak would count them.
 void LoadFigures::runMemory(bool loads)
 {
-    measureMemory = true;
-    // The parallel one first, so the model kept for the figures below is the serial one.
-    if (parallelThreads > 1 && loads) {
-        loadThreads = parallelThreads;
+    const auto measure = [&](int threads) {
+        const int kind = threads > 1 ? 1 : 0;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--quiet"), QStringLiteral("--only"), QStringLiteral("memory"),
+                     QStringLiteral("--threads"), QString::number(threads), projectPath});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            std::printf("%-12s the %s load's process failed\n", "memory", kind ? "parallel" : "serial");
+            return;
+        }
+        const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+        if (words.size() == 4 && words.at(0) == "memory") {
+            loadBase[kind] = words.at(1).toLongLong();
+            loadPeak[kind] = words.at(2).toLongLong();
+            peakReset = words.at(3) == "reset" && peakReset;
+        }
+    };
+    if (parallelThreads > 1 && loads)
+        measure(parallelThreads);
+    measure(1);
+    // The model kept for the figures below is the serial load's.
+    if (loadThreads != 1 || !project)
         loadOnce();
+}
+
+// The child of runMemory: one load, then its resident size before and its peak, in bytes.
+int runMemoryChild(const QString &projectPath, int threads)
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    const bool reset = resetPeakRss();
+    const qint64 base = procStatusBytes("VmRSS");
+    ProjectLoader loader;
+    loader.setLoadThreads(threads);
+    const bool loaded = loader.loadProject(projectPath);
+    const qint64 peak = procStatusBytes("VmHWM");
+    if (!loaded) {
+        std::fprintf(stderr, "load failed: %s\n", qPrintable(loader.lastError()));
+        return 2;
     }
-    loadThreads = 1;
-    loadOnce();
-    measureMemory = false;
+    std::printf("memory %lld %lld %s\n", qlonglong(base), qlonglong(peak), reset ? "reset" : "whole");
+    return 0;
 }
 
 // The load as it was before the byte pre-scan, for comparison; run last so that the
@@ -1291,7 +1317,9 @@ struct BenchOptions
                                    QStringLiteral("Drop the library's debug and info log lines.")};
     const QCommandLineOption only{QStringLiteral("only"),
                                   QStringLiteral("Run just one figure (floor or load) or group (loads: floor, serial and "
-                                                 "parallel loads, pre-scans and memory; scene; pdf; or, without "
+                                                 "parallel loads, pre-scans and memory; memory: one load's memory, "
+                                                 "as the loads group measures it in a process of its own; "
+                                                 "scene; pdf; or, without "
                                                  "a project, chat, or packages: how load, JSON, IDL export and "
                                                  "converter grow from 1,000 to 10,000 small packages)."),
                                   QStringLiteral("figure")};
@@ -1358,6 +1386,11 @@ int main(int argc, char *argv[])
     if (!QFileInfo(projectPath).isFile()) {
         std::fprintf(stderr, "Error: no such file: %s\n", qPrintable(projectPath));
         return 1;
+    }
+
+    if (cli.value(opt.only) == QLatin1String("memory")) {
+        const int threads = cli.isSet(opt.threads) ? std::max(1, cli.value(opt.threads).toInt()) : 1;
+        return runMemoryChild(projectPath, threads);
     }
 
     // The floor and every figure per file read exactly the files the load reads.

@@ -219,6 +219,8 @@ private slots:
     void folderAssignment();
     void projectShape();
     void packageChildrenSorted();
+    void packagesInAnyOrder_data();
+    void packagesInAnyOrder();
     void folderContents();
     void equalNamesKeepModelOrder();
     void statechartDiagramsGoByTheirStatecharts();
@@ -371,6 +373,34 @@ void TestRhapsodyTreeModel::packageChildrenSorted()
     QCOMPARE(rowNames(model, find(model, {pimName, "Alpha"})),
              (QStringList{"Alpha", "beta", "Charlie", "Delta", "Echo", "epsilon", "gamma",
                           "Interaction Models", "Pictures", "State Charts", "Use Cases"}));
+}
+
+// A folder that comes in name order stays as it is; one row out of place anywhere, or
+// every row, still sorts the whole folder.
+void TestRhapsodyTreeModel::packagesInAnyOrder_data()
+{
+    QTest::addColumn<QStringList>("packages");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList sorted{"alpha", "Beta", "beta2", "Gamma", "omega"};
+    QTest::newRow("in order") << sorted << sorted;
+    QTest::newRow("last out of place") << QStringList{"alpha", "Beta", "Gamma", "omega", "beta2"} << sorted;
+    QTest::newRow("first out of place") << QStringList{"omega", "alpha", "Beta", "beta2", "Gamma"} << sorted;
+    QTest::newRow("neighbours swapped") << QStringList{"alpha", "beta2", "Beta", "Gamma", "omega"} << sorted;
+    QTest::newRow("reversed") << QStringList{"omega", "Gamma", "beta2", "Beta", "alpha"} << sorted;
+    QTest::newRow("by case") << QStringList{"Beta", "Gamma", "alpha", "beta2", "omega"} << sorted;
+    QTest::newRow("one") << QStringList{"Beta"} << QStringList{"Beta"};
+}
+
+void TestRhapsodyTreeModel::packagesInAnyOrder()
+{
+    QFETCH(QStringList, packages);
+    QFETCH(QStringList, expected);
+    QList<RhapsodySubsystem::Ptr> list;
+    for (const QString &name : std::as_const(packages))
+        list.append(makePackage(name, {name + QStringLiteral("_Block")}));
+    RhapsodyTreeModel model;
+    setProjectChecked(model, makeProject(list));
+    QCOMPARE(rowNames(model, find(model, {pimName})), expected);
 }
 
 void TestRhapsodyTreeModel::folderContents()

@@ -65,11 +65,19 @@ bool TreeItem::canFetchMore() const
 
 void TreeItem::sortChildren()
 {
-    // Stable, so that equal names keep the order in which the model lists them.
-    std::stable_sort(children.begin(), children.end(), [](const TreeItem *a, const TreeItem *b) {
+    const auto byName = [](const TreeItem *a, const TreeItem *b) {
         return a->element && b->element
                && QString::compare(a->element->name, b->element->name, Qt::CaseInsensitive) < 0;
-    });
+    };
+    // Packages mostly come in name order already (a converted project lists its thousands of
+    // modules so): one pass tells, and the sort is left for lists that need it. A row without
+    // an element does not order against the others, so such a list is always sorted.
+    const bool inOrder = std::all_of(children.cbegin(), children.cend(), [](const TreeItem *c) { return c->element; })
+                         && std::is_sorted(children.cbegin(), children.cend(), byName);
+    if (inOrder)
+        return;
+    // Stable, so that equal names keep the order in which the model lists them.
+    std::stable_sort(children.begin(), children.end(), byName);
 }
 
 void TreeItem::clearChildren()

@@ -66,10 +66,8 @@ QString asciiFormOf(QChar c)
 }
 
 // IDL identifiers are plain ASCII words; anything else would not compile.
-QString sanitizeIdentifier(const QString &name)
+void appendSanitized(QString &out, QStringView name)
 {
-    QString out;
-    out.reserve(name.size());
     for (const QChar c : name) {
         if (isIdentifierChar(c))
             out += c;
@@ -78,6 +76,36 @@ QString sanitizeIdentifier(const QString &name)
         else
             out += QLatin1Char('_');
     }
+}
+
+bool isPlainIdentifierText(QStringView name)
+{
+    for (const QChar c : name) {
+        if (!isIdentifierChar(c))
+            return false;
+    }
+    return true;
+}
+
+QString sanitizeIdentifier(const QString &name)
+{
+    // Most names are identifiers already: shared, not copied.
+    if (isPlainIdentifierText(name))
+        return name;
+    QString out;
+    out.reserve(name.size());
+    appendSanitized(out, name);
+    return out;
+}
+
+// sanitizeIdentifier(prefix + name) made in one allocation.
+QString sanitizedJoin(QStringView prefix, QStringView name, QStringView suffix = {})
+{
+    QString out;
+    out.reserve(prefix.size() + name.size() + suffix.size());
+    appendSanitized(out, prefix);
+    appendSanitized(out, name);
+    appendSanitized(out, suffix);
     return out;
 }
 
@@ -357,34 +385,41 @@ struct Token
     int len = 0;
 };
 
-QList<Token> identifierTokens(const QString &masked)
+// Calls f(token) for each identifier of the masked text, in order; identifiers start with
+// a letter or an underscore.
+template<typename F>
+void forEachIdentifier(QStringView masked, F &&f)
 {
-    QList<Token> tokens;
-    const int n = masked.size();
+    const int n = int(masked.size());
     int i = 0;
     while (i < n) {
-        const QChar c = masked.at(i);
-        if (isIdentifierChar(c)) {
+        if (isIdentifierChar(masked.at(i))) {
             const int start = i;
             while (i < n && isIdentifierChar(masked.at(i)))
                 ++i;
             if (!masked.at(start).isDigit())
-                tokens.append({start, i - start});
+                f(Token{start, i - start});
         } else {
             ++i;
         }
     }
+}
+
+QList<Token> identifierTokens(const QString &masked)
+{
+    QList<Token> tokens;
+    forEachIdentifier(masked, [&tokens](const Token &t) { tokens.append(t); });
     return tokens;
 }
 
-bool followedByScope(const QString &masked, const Token &t)
+bool followedByScope(QStringView masked, const Token &t)
 {
     const int end = t.pos + t.len;
     return end + 1 < masked.size() && masked.at(end) == QLatin1Char(':')
         && masked.at(end + 1) == QLatin1Char(':');
 }
 
-bool precededByScope(const QString &masked, const Token &t)
+bool precededByScope(QStringView masked, const Token &t)
 {
     return t.pos >= 2 && masked.at(t.pos - 1) == QLatin1Char(':')
         && masked.at(t.pos - 2) == QLatin1Char(':');
@@ -394,48 +429,158 @@ bool precededByScope(const QString &masked, const Token &t)
 // keyword that can declare it ahead ("struct", "union"; empty for any other).
 struct DeclaredName
 {
-    QString name;
-    QString forwardKeyword;
+    QStringView name;
+    QLatin1String forwardKeyword;
 };
+
+// The line scanners below read what the patterns "\s" and "\w" of the block's declarations
+// read: ASCII white space and identifier characters.
+bool isPatternSpace(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == ' ' || u == '\t' || u == '\n' || u == '\v' || u == '\f' || u == '\r';
+}
+
+qsizetype skipSpaces(QStringView t, qsizetype i)
+{
+    while (i < t.size() && isPatternSpace(t.at(i)))
+        ++i;
+    return i;
+}
+
+qsizetype wordEnd(QStringView t, qsizetype i)
+{
+    while (i < t.size() && isIdentifierChar(t.at(i)))
+        ++i;
+    return i;
+}
+
+// The word of "<keyword> <word>" that is the whole line, else an empty view.
+QStringView keywordAndName(QStringView t, QLatin1String keyword)
+{
+    if (!t.startsWith(keyword))
+        return {};
+    const qsizetype start = skipSpaces(t, keyword.size());
+    if (start == keyword.size())
+        return {};
+    const qsizetype end = wordEnd(t, start);
+    return end > start && end == t.size() ? t.mid(start, end - start) : QStringView();
+}
+
+// "union <word> switch..." -> the word.
+QStringView unionName(QStringView t)
+{
+    const QLatin1String keyword("union");
+    if (!t.startsWith(keyword))
+        return {};
+    const qsizetype start = skipSpaces(t, keyword.size());
+    if (start == keyword.size())
+        return {};
+    const qsizetype end = wordEnd(t, start);
+    const qsizetype next = skipSpaces(t, end);
+    if (end == start || next == end || !t.mid(next).startsWith(QLatin1String("switch")))
+        return {};
+    const qsizetype after = next + 6;
+    if (after < t.size() && isIdentifierChar(t.at(after)))
+        return {};
+    return t.mid(start, end - start);
+}
+
+// "typedef ... <word>[dims];" -> the last word before the array dimensions and the semicolon.
+QStringView typedefName(QStringView t)
+{
+    const QLatin1String keyword("typedef");
+    if (!t.startsWith(keyword) || (t.size() > keyword.size() && isIdentifierChar(t.at(keyword.size())))
+        || !t.endsWith(QLatin1Char(';')))
+        return {};
+    const auto spacesBack = [&t](qsizetype e) {
+        while (e > 0 && isPatternSpace(t.at(e - 1)))
+            --e;
+        return e;
+    };
+    qsizetype e = spacesBack(t.size() - 1);
+    while (e > 0 && t.at(e - 1) == QLatin1Char(']')) {
+        qsizetype p = spacesBack(e - 1);
+        const qsizetype digitsEnd = p;
+        while (p > 0 && t.at(p - 1).unicode() >= '0' && t.at(p - 1).unicode() <= '9')
+            --p;
+        if (p == digitsEnd)
+            return {};
+        p = spacesBack(p);
+        if (p == 0 || t.at(p - 1) != QLatin1Char('['))
+            return {};
+        e = spacesBack(p - 1);
+    }
+    qsizetype start = e;
+    while (start > 0 && isIdentifierChar(t.at(start - 1)))
+        --start;
+    if (start == e || start <= keyword.size())
+        return {};
+    return t.mid(start, e - start);
+}
+
+// "const <type> <word> =..." -> the word.
+QStringView constName(QStringView t)
+{
+    const QLatin1String keyword("const");
+    if (!t.startsWith(keyword))
+        return {};
+    const qsizetype typeStart = skipSpaces(t, keyword.size());
+    const qsizetype typeEnd = wordEnd(t, typeStart);
+    const qsizetype start = skipSpaces(t, typeEnd);
+    const qsizetype end = wordEnd(t, start);
+    if (typeStart == keyword.size() || typeEnd == typeStart || start == typeEnd || end == start)
+        return {};
+    const qsizetype next = skipSpaces(t, end);
+    return next < t.size() && t.at(next) == QLatin1Char('=') ? t.mid(start, end - start) : QStringView();
+}
+
+// "<word>" or "<word>," as the whole line -> the word.
+QStringView enumeratorName(QStringView t)
+{
+    const qsizetype end = wordEnd(t, 0);
+    if (end == 0)
+        return {};
+    qsizetype next = skipSpaces(t, end);
+    if (next < t.size() && t.at(next) == QLatin1Char(','))
+        ++next;
+    return next == t.size() ? t.left(end) : QStringView();
+}
 
 // Module-scope names one generated declaration block introduces: its type names, the
 // enumerators of its enumerations and its constants. Struct and union members are not.
-QList<DeclaredName> declaredNames(const QString &masked)
+// Calls f(DeclaredName) for each, with views into masked.
+template<typename F>
+void forEachDeclaredName(QStringView masked, F &&f)
 {
-    static const QRegularExpression enumRe(QStringLiteral("^enum\\s+(\\w+)$"));
-    static const QRegularExpression structRe(QStringLiteral("^struct\\s+(\\w+)$"));
-    static const QRegularExpression unionRe(QStringLiteral("^union\\s+(\\w+)\\s+switch\\b"));
-    // An array typedef's dimensions follow its name ("typedef T_A3 T_A4[6];").
-    static const QRegularExpression typedefRe(
-        QStringLiteral("^typedef\\b.*\\b(\\w+)\\s*(?:\\[\\s*\\d+\\s*\\]\\s*)*;$"));
-    static const QRegularExpression constRe(QStringLiteral("^const\\s+\\w+\\s+(\\w+)\\s*="));
-    static const QRegularExpression enumeratorRe(QStringLiteral("^(\\w+)\\s*,?$"));
-
-    QList<DeclaredName> names;
     int depth = 0;
     bool enumPending = false;
     bool inEnum = false;
-    const QStringList lines = masked.split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        const QString t = line.trimmed();
+    qsizetype lineStart = 0;
+    while (lineStart <= masked.size()) {
+        qsizetype lineEnd = masked.indexOf(QLatin1Char('\n'), lineStart);
+        if (lineEnd < 0)
+            lineEnd = masked.size();
+        const QStringView t = masked.mid(lineStart, lineEnd - lineStart).trimmed();
+        lineStart = lineEnd + 1;
         if (t.isEmpty())
             continue;
         if (depth == 0) {
-            QRegularExpressionMatch m;
-            if ((m = enumRe.match(t)).hasMatch()) {
-                names.append({m.captured(1), QString()});
+            QStringView name;
+            if (!(name = keywordAndName(t, QLatin1String("enum"))).isEmpty()) {
+                f(DeclaredName{name, QLatin1String()});
                 enumPending = true;
-            } else if ((m = structRe.match(t)).hasMatch()) {
-                names.append({m.captured(1), QStringLiteral("struct")});
-            } else if ((m = unionRe.match(t)).hasMatch()) {
-                names.append({m.captured(1), QStringLiteral("union")});
-            } else if ((m = typedefRe.match(t)).hasMatch() || (m = constRe.match(t)).hasMatch()) {
-                names.append({m.captured(1), QString()});
+            } else if (!(name = keywordAndName(t, QLatin1String("struct"))).isEmpty()) {
+                f(DeclaredName{name, QLatin1String("struct")});
+            } else if (!(name = unionName(t)).isEmpty()) {
+                f(DeclaredName{name, QLatin1String("union")});
+            } else if (!(name = typedefName(t)).isEmpty() || !(name = constName(t)).isEmpty()) {
+                f(DeclaredName{name, QLatin1String()});
             }
         } else if (depth == 1 && inEnum) {
-            const QRegularExpressionMatch m = enumeratorRe.match(t);
-            if (m.hasMatch())
-                names.append({m.captured(1), QString()});
+            const QStringView name = enumeratorName(t);
+            if (!name.isEmpty())
+                f(DeclaredName{name, QLatin1String()});
         }
         const int opens = int(t.count(QLatin1Char('{')));
         const int closes = int(t.count(QLatin1Char('}')));
@@ -447,7 +592,6 @@ QList<DeclaredName> declaredNames(const QString &masked)
         if (depth == 0)
             inEnum = false;
     }
-    return names;
 }
 
 // Replaces every code occurrence of the identifier `from` by `to` (comments and strings
@@ -464,13 +608,31 @@ QString renameIdentifier(const QString &text, const QString &from, const QString
     return out;
 }
 
+// A key for looking a view up in a hash of strings, made without copying the characters;
+// valid while the viewed text is.
+QString lookupKey(QStringView view)
+{
+    return QString::fromRawData(view.data(), view.size());
+}
+
 struct Block
 {
     QString text;
     QStringList declared;
-    QHash<QString, QString> forwardKeyword;  // declared struct or union name -> its keyword
+    // The declared struct and union names with their keywords, for declarations ahead.
+    QList<QPair<QString, QLatin1String>> forwardKeyword;
+    // The names of the module this block uses that some block of the module declares.
     QSet<QString> used;
     bool followsPrevious = false;  // a command struct stays right after its topic struct
+
+    QLatin1String forwardKeywordOf(const QString &name) const
+    {
+        for (const auto &entry : forwardKeyword) {
+            if (entry.first == name)
+                return entry.second;
+        }
+        return QLatin1String();
+    }
 };
 
 // Names that collide in the module scope get a suffix in the later block; each block notes
@@ -478,56 +640,78 @@ struct Block
 bool resolveBlockNames(QList<Block> &blocks, const QString &module)
 {
     QSet<QString> taken;
+    QSet<QString> declaredInModule;
+    QStringList masks;
+    masks.reserve(blocks.size());
     bool hasDeclarations = false;
+    QList<QPair<QString, QLatin1String>> declared;
     for (Block &block : blocks) {
         QString masked = codeMask(block.text);
-        const QList<DeclaredName> declared = declaredNames(masked);
-        for (const DeclaredName &d : declared) {
-            QString name = d.name;
-            if (taken.contains(name.toLower())) {
-                name = uniqueName(d.name, taken);
-                block.text = renameIdentifier(block.text, d.name, name);
+        declared.clear();
+        forEachDeclaredName(masked, [&declared](const DeclaredName &d) {
+            declared.append({d.name.toString(), d.forwardKeyword});
+        });
+        bool renamed = false;
+        for (const auto &d : std::as_const(declared)) {
+            QString name = d.first;
+            QString lower = name.toLower();
+            if (taken.contains(lower)) {
+                name = uniqueName(d.first, taken);
+                block.text = renameIdentifier(block.text, d.first, name);
+                renamed = true;
             } else {
-                taken.insert(name.toLower());
+                taken.insert(lower);
             }
             block.declared.append(name);
-            if (!d.forwardKeyword.isEmpty())
-                block.forwardKeyword.insert(name, d.forwardKeyword);
+            declaredInModule.insert(name);
+            if (d.second.size() > 0)
+                block.forwardKeyword.append({name, d.second});
         }
         if (!block.declared.isEmpty())
             hasDeclarations = true;
+        masks.append(renamed ? codeMask(block.text) : masked);
+    }
 
-        masked = codeMask(block.text);
-        const QList<Token> tokens = identifierTokens(masked);
-        for (int i = 0; i < tokens.size(); ++i) {
-            const Token &t = tokens.at(i);
+    // Only names some block declares order the blocks, so only those are noted.
+    for (qsizetype b = 0; b < blocks.size(); ++b) {
+        Block &block = blocks[b];
+        const QStringView masked = masks.at(b);
+        Token previous;
+        bool first = true;
+        forEachIdentifier(masked, [&](const Token &t) {
+            const bool isFirst = first;
+            const Token before = previous;
+            first = false;
+            previous = t;
             if (followedByScope(masked, t))
-                continue;
+                return;
             if (precededByScope(masked, t)) {
                 // Only a name qualified with this very module refers into it.
-                if (i == 0 || QStringView(masked).mid(tokens.at(i - 1).pos, tokens.at(i - 1).len)
-                                  != module)
-                    continue;
+                if (isFirst || masked.mid(before.pos, before.len) != module)
+                    return;
             }
-            block.used.insert(masked.mid(t.pos, t.len));
-        }
+            const auto found = declaredInModule.constFind(lookupKey(masked.mid(t.pos, t.len)));
+            if (found != declaredInModule.constEnd())
+                block.used.insert(*found);
+        });
     }
     return hasDeclarations;
 }
 
 // Blocks that must follow the one before them joined to it, so ordering keeps them together.
-QList<Block> joinFollowers(const QList<Block> &blocks)
+QList<Block> joinFollowers(QList<Block> &&blocks)
 {
     QList<Block> units;
-    for (const Block &block : blocks) {
+    units.reserve(blocks.size());
+    for (Block &block : blocks) {
         if (block.followsPrevious && !units.isEmpty()) {
             Block &unit = units.last();
             unit.text += block.text;
             unit.declared += block.declared;
-            unit.forwardKeyword.insert(block.forwardKeyword);
+            unit.forwardKeyword += block.forwardKeyword;
             unit.used.unite(block.used);
         } else {
-            units.append(block);
+            units.append(std::move(block));
         }
     }
     return units;
@@ -594,7 +778,7 @@ QList<int> dependencyComponents(const QList<QList<int>> &deps)
 struct OrderedBlock
 {
     int index = 0;
-    QList<QPair<QString, QString>> forwards;  // keyword, name
+    QList<QPair<QLatin1String, QString>> forwards;  // keyword, name
 };
 
 // Orders blocks so that each comes after the blocks declaring what it uses; among the
@@ -668,7 +852,7 @@ QList<OrderedBlock> dependencyOrder(const QList<Block> &blocks)
                 bool declarable = true;
                 for (const auto &use : unwrittenUses(i)) {
                     withinCycle = withinCycle && component.at(use.first) == component.at(i);
-                    declarable = declarable && blocks.at(use.first).forwardKeyword.contains(use.second);
+                    declarable = declarable && blocks.at(use.first).forwardKeywordOf(use.second).size() > 0;
                 }
                 if (!withinCycle)
                     continue;
@@ -681,8 +865,8 @@ QList<OrderedBlock> dependencyOrder(const QList<Block> &blocks)
             }
             next.index = chosen >= 0 ? chosen : fallback >= 0 ? fallback : *remaining.begin();
             for (const auto &use : unwrittenUses(next.index)) {
-                const QString keyword = blocks.at(use.first).forwardKeyword.value(use.second);
-                if (!keyword.isEmpty())
+                const QLatin1String keyword = blocks.at(use.first).forwardKeywordOf(use.second);
+                if (keyword.size() > 0)
                     next.forwards.append({keyword, use.second});
             }
         }
@@ -1550,7 +1734,7 @@ QString IdlExporter::generateModuleBody(const RhapsodySubsystem::Ptr &subsystem,
 
     m_writingModule.clear();
     hasDeclarations = resolveBlockNames(blocks, module);
-    const QList<Block> units = joinFollowers(blocks);
+    const QList<Block> units = joinFollowers(std::move(blocks));
 
     QString body;
     QSet<QString> declaredAhead;
@@ -1589,33 +1773,48 @@ QString IdlExporter::guardMacroName(const QString &name) const
 
 QString IdlExporter::attributeName(const QString &name) const
 {
-    return sanitizeIdentifier(name.startsWith(attributePrefix) ? name : attributePrefix + name);
+    return name.startsWith(attributePrefix) ? sanitizeIdentifier(name) : sanitizedJoin(attributePrefix, name);
 }
 
 QString IdlExporter::typeName(const QString &name) const
 {
-    return sanitizeIdentifier(name.startsWith(typePrefix) ? name : typePrefix + name);
+    return name.startsWith(typePrefix) ? sanitizeIdentifier(name) : sanitizedJoin(typePrefix, name);
 }
 
 QString IdlExporter::className(const QString &name) const
 {
-    return sanitizeIdentifier(name.startsWith(classPrefix) ? name : classPrefix + name);
+    return name.startsWith(classPrefix) ? sanitizeIdentifier(name) : sanitizedJoin(classPrefix, name);
 }
 
 QString IdlExporter::packageName(const QString &name) const
 {
-    const QString n = ensurePsmSuffix(name);
-    return sanitizeIdentifier(n.startsWith(packagePrefix) ? n : packagePrefix + n);
+    const bool suffixed = name.endsWith(QLatin1String("_PSM"));
+    const QStringView suffix = suffixed ? QStringView() : QStringView(u"_PSM");
+    // Whether name + suffix starts with the prefix, without making that text.
+    const bool prefixed = packagePrefix.size() <= name.size()
+        ? name.startsWith(packagePrefix)
+        : !suffixed && packagePrefix.size() <= name.size() + suffix.size()
+            && QStringView(packagePrefix).startsWith(name)
+            && QStringView(packagePrefix).mid(name.size()) == suffix.left(packagePrefix.size() - name.size());
+    if (prefixed)
+        return suffixed ? sanitizeIdentifier(name) : sanitizedJoin({}, name, suffix);
+    return sanitizedJoin(packagePrefix, name, suffix);
 }
 
 QString IdlExporter::literalName(const QString &enumName, const QString &literal) const
 {
     if (literal.startsWith(literalPrefix))
         return sanitizeIdentifier(literal);
-    QString base = enumName;
+    QStringView base = enumName;
     if (base.startsWith(QLatin1String("T_")))
         base = base.mid(2);
-    return sanitizeIdentifier(literalPrefix + base + QStringLiteral("__") + literal);
+    QString out;
+    out.reserve(literalPrefix.size() + base.size() + 2 + literal.size());
+    appendSanitized(out, literalPrefix);
+    appendSanitized(out, base);
+    out += QLatin1String("__");
+    appendSanitized(out, literal);
+    return out;
 }
 
 QString IdlExporter::cleanDescription(const QString &description) const
@@ -2044,20 +2243,21 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
     QSet<QString> covered;
     for (const QString &module : std::as_const(modules))
         covered.insert(packageName(module));
-    const QString masked = codeMask(moduleBody);
-    const QList<Token> tokens = identifierTokens(masked);
-    for (const Token &t : tokens) {
+    const QString maskedText = codeMask(moduleBody);
+    const QStringView masked = maskedText;
+    forEachIdentifier(masked, [&](const Token &t) {
         if (!followedByScope(masked, t) || precededByScope(masked, t))
-            continue;
-        const QString qualifier = masked.mid(t.pos, t.len);
-        if (!qualifier.startsWith(packagePrefix) || qualifier == own || covered.contains(qualifier))
-            continue;
-        covered.insert(qualifier);
+            return;
+        const QStringView qualifier = masked.mid(t.pos, t.len);
+        if (!qualifier.startsWith(packagePrefix) || qualifier == own
+            || covered.contains(lookupKey(qualifier)))
+            return;
+        const QString name = qualifier.toString();
+        covered.insert(name);
         // A module of the loaded model is included by the file it is written to.
-        const auto file = m_moduleFiles.constFind(qualifier);
-        modules.insert(file != m_moduleFiles.constEnd() ? file.value()
-                                                        : stripPrefix(qualifier, packagePrefix));
-    }
+        const auto file = m_moduleFiles.constFind(name);
+        modules.insert(file != m_moduleFiles.constEnd() ? file.value() : stripPrefix(name, packagePrefix));
+    });
     return modules;
 }
 

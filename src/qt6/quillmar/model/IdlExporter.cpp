@@ -130,8 +130,9 @@ QString withoutQualifiers(const QString &text)
 {
     static const QRegularExpression qualifier(QStringLiteral("\\b(?:const|volatile)\\b"));
     QString base = text;
-    base.remove(qualifier);
-    base = base.simplified();
+    if (base.contains(QLatin1String("const")) || base.contains(QLatin1String("volatile")))
+        base.remove(qualifier);
+    base = std::move(base).simplified();
     while (base.endsWith(QLatin1Char('*')) || base.endsWith(QLatin1Char('&'))) {
         base.chop(1);
         base = base.trimmed();
@@ -208,6 +209,9 @@ QString sequenceOf(const QString &element)
 QString takeArrayDimensions(QString &type)
 {
     static const QRegularExpression dimsRe(QStringLiteral("\\s*((?:\\[\\s*\\d+\\s*\\])+)$"));
+    // The pattern ends in "]" at the end of the text or before a final line break.
+    if (!type.endsWith(QLatin1Char(']')) && !type.endsWith(QLatin1String("]\n")))
+        return QString();
     const QRegularExpressionMatch m = dimsRe.match(type);
     if (!m.hasMatch() || m.capturedStart() == 0)
         return QString();
@@ -255,6 +259,11 @@ QString templateTypeText(const QString &text,
 {
     static const QRegularExpression templateRe(
         QStringLiteral("^(sequence|string|wstring|map)\\s*<(.*)>$"));
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (!trimmed.contains(QLatin1Char('<'))
+        || !(trimmed.startsWith(QLatin1String("sequence")) || trimmed.startsWith(QLatin1String("string"))
+             || trimmed.startsWith(QLatin1String("wstring")) || trimmed.startsWith(QLatin1String("map"))))
+        return {};
     const QRegularExpressionMatch m = templateRe.match(text.trimmed());
     if (!m.hasMatch())
         return {};
@@ -320,6 +329,13 @@ QString withoutTrailingBackslash(QString text)
 QString stripPrefix(const QString &text, const QString &prefix)
 {
     return !prefix.isEmpty() && text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+}
+
+// Appends each piece to out in turn, with no text made in between.
+template<typename... Pieces>
+void appendAll(QString &out, const Pieces &...pieces)
+{
+    (out.append(pieces), ...);
 }
 
 // The text with comments and string literals blanked out (line breaks kept), so that
@@ -943,7 +959,11 @@ bool IdlExporter::shouldExportPackage(const QString &name) const
 
 QString IdlExporter::generateGuardBegin(const QString &name) const
 {
-    return QStringLiteral("#ifndef %1\n#define %1\n\n").arg(guardMacroName(name));
+    const QString macro = guardMacroName(name);
+    QString out;
+    out.reserve(2 * macro.size() + 20);
+    appendAll(out, QLatin1String("#ifndef "), macro, QLatin1String("\n#define "), macro, QLatin1String("\n\n"));
+    return out;
 }
 
 QString IdlExporter::generateGuardEnd() const
@@ -1032,7 +1052,12 @@ bool IdlExporter::tooLongForFile(const QString &name, long longestName) const
 {
     if (name.size() > longestName)
         return true;
-    return FileReplacer::nameTooLong(namesFor(name).stem + QStringLiteral(".idl"), longestName);
+    // The file name is the sanitised name with "_PSM" and ".idl": ASCII, as many bytes as
+    // characters.
+    qsizetype length = name.endsWith(QLatin1String("_PSM")) ? 4 : 8;
+    for (const QChar c : name)
+        length += isIdentifierChar(c) || !(c.unicode() > 127 && c.isLetterOrNumber()) ? 1 : asciiFormOf(c).size();
+    return length > longestName;
 }
 
 // A class, type or operation whose name is longer than a file name allows makes identifiers
@@ -1253,45 +1278,48 @@ bool IdlExporter::writeFile(const RhapsodySubsystem::Ptr &subsystem, const QStri
 // form; the log names each element whose name is not an identifier as it stands.
 void IdlExporter::warnInvalidIdentifiers(const RhapsodySubsystem::Ptr &subsystem) const
 {
-    auto check = [&subsystem](const QString &kind, const QString &name, const QString &written) {
-        bool plain = !name.isEmpty();
-        for (const QChar c : name)
-            plain = plain && isIdentifierChar(c);
-        if (plain || name.isEmpty())
+    // The texts of a warning are made only for a name that needs one.
+    auto check = [&subsystem](auto &&kind, const QString &name, auto &&written) {
+        if (name.isEmpty() || isPlainIdentifierText(name))
             return;
-        const QString where = kind == u"Package"
+        const QString kindText = kind();
+        const QString where = kindText == u"Package"
             ? QString()
             : QStringLiteral(" in package \"%1\"").arg(logName(subsystem->name));
         qWarning().noquote() << QStringLiteral("IdlExporter: %1 \"%2\"%3 is not an IDL identifier; "
                                                "written as %4")
-                                    .arg(logName(kind), logName(name), where, logName(written));
+                                    .arg(logName(kindText), logName(name), where, logName(written()));
     };
-    check(QStringLiteral("Package"), subsystem->name, packageName(subsystem->name));
+    check([] { return QStringLiteral("Package"); }, subsystem->name,
+          [&] { return packageName(subsystem->name); });
     for (const RhapsodyType::Ptr &type : subsystem->types) {
         if (!type)
             continue;
-        check(QStringLiteral("Type"), type->name, typeName(type->name));
+        check([] { return QStringLiteral("Type"); }, type->name, [&] { return typeName(type->name); });
         for (const QString &literal : type->literals)
-            check(QStringLiteral("Literal of %1").arg(type->name), literal, literalName(typeName(type->name), literal));
+            check([&] { return QStringLiteral("Literal of %1").arg(type->name); }, literal,
+                  [&] { return literalName(typeName(type->name), literal); });
         for (const RhapsodyElement::Ptr &child : type->children) {
             if (std::dynamic_pointer_cast<RhapsodyAttribute>(child))
-                check(QStringLiteral("Member of %1").arg(type->name), child->name, attributeName(child->name));
+                check([&] { return QStringLiteral("Member of %1").arg(type->name); }, child->name,
+                      [&] { return attributeName(child->name); });
         }
     }
     for (const RhapsodyClass::Ptr &cls : subsystem->classes) {
         if (!cls)
             continue;
-        check(QStringLiteral("Class"), cls->name, className(cls->name));
+        check([] { return QStringLiteral("Class"); }, cls->name, [&] { return className(cls->name); });
         for (const RhapsodyAttribute::Ptr &attribute : cls->attributes) {
             if (attribute)
-                check(QStringLiteral("Attribute of %1").arg(cls->name), attribute->name, attributeName(attribute->name));
+                check([&] { return QStringLiteral("Attribute of %1").arg(cls->name); }, attribute->name,
+                      [&] { return attributeName(attribute->name); });
         }
         for (const RhapsodyClass::OperationInfo &operation : cls->operations) {
-            check(QStringLiteral("Operation of %1").arg(cls->name), operation.name,
-                  className(cls->name + QLatin1Char('_') + operation.name));
+            check([&] { return QStringLiteral("Operation of %1").arg(cls->name); }, operation.name,
+                  [&] { return className(cls->name + QLatin1Char('_') + operation.name); });
             for (const RhapsodyClass::OperationInfo::Argument &argument : operation.arguments)
-                check(QStringLiteral("Argument of %1::%2").arg(cls->name, operation.name), argument.name,
-                      attributeName(argument.name));
+                check([&] { return QStringLiteral("Argument of %1::%2").arg(cls->name, operation.name); },
+                      argument.name, [&] { return attributeName(argument.name); });
         }
     }
 }
@@ -1608,6 +1636,8 @@ void IdlExporter::warnVoidTypes(const RhapsodySubsystem::Ptr &subsystem) const
 void IdlExporter::warnMissingTypes(const QString &path, const QString &text) const
 {
     static const QRegularExpression memberName(QStringLiteral("(\\w+)\\s*;"));
+    if (!text.contains(kMissingType))
+        return;
     int count = 0;
     QStringList names;
     for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
@@ -1634,17 +1664,18 @@ QString IdlExporter::composeFile(const RhapsodySubsystem::Ptr &subsystem, Counts
     const QString body = generateModuleBody(subsystem, counts, hasDeclarations);
     const PackageNames names = namesOf(subsystem.get());
 
+    const QString includes = formatIncludes(subsystem, collectIncludes(subsystem, body));
+    const QString comment = formatComment(subsystem->description, 0, true);
     QString out;
+    out.reserve(body.size() + includes.size() + comment.size() + 2 * names.guardName.size()
+                + names.module.size() + 160);
     if (includeGuards)
         out += generateGuardBegin(names.guardName);
-    out += formatIncludes(subsystem, collectIncludes(subsystem, body));
-    out += QStringLiteral("/**\n * IDL, Version 4.2\n * DDS-XTypes, Version 1.3\n */\n\n");
-    out += formatComment(subsystem->description, 0, true);
-    out += QStringLiteral("module ") + names.module + QStringLiteral("\n{\n");
-    out += body;
-    out += QStringLiteral("};\n");
+    appendAll(out, includes, QLatin1String("/**\n * IDL, Version 4.2\n * DDS-XTypes, Version 1.3\n */\n\n"),
+              comment, QLatin1String("module "), names.module, QLatin1String("\n{\n"), body,
+              QLatin1String("};\n"));
     if (includeGuards)
-        out += generateGuardEnd();
+        out += QLatin1String("\n#endif\n");
     return out;
 }
 
@@ -1736,14 +1767,20 @@ QString IdlExporter::generateModuleBody(const RhapsodySubsystem::Ptr &subsystem,
     hasDeclarations = resolveBlockNames(blocks, module);
     const QList<Block> units = joinFollowers(std::move(blocks));
 
+    if (units.size() == 1)
+        return units.first().text;
     QString body;
+    qsizetype size = 0;
+    for (const Block &unit : units)
+        size += unit.text.size();
+    body.reserve(size);
     QSet<QString> declaredAhead;
     for (const OrderedBlock &block : dependencyOrder(units)) {
         for (const auto &forward : block.forwards) {
             if (!declaredAhead.contains(forward.second)) {
                 declaredAhead.insert(forward.second);
-                body += indent(1) + forward.first + QLatin1Char(' ') + forward.second
-                    + QStringLiteral(";\n\n");
+                appendAll(body, indent(1), forward.first, QLatin1Char(' '), forward.second,
+                          QLatin1String(";\n\n"));
             }
         }
         body += units.at(block.index).text;
@@ -2292,8 +2329,12 @@ QString IdlExporter::formatIncludes(const RhapsodySubsystem::Ptr &subsystem,
     std::sort(sorted.begin(), sorted.end());
     m_lastIncludedFiles = sorted;
     QString out;
+    qsizetype size = 1;
     for (const QString &file : std::as_const(sorted))
-        out += QStringLiteral("#include \"%1.idl\"\n").arg(file);
+        size += file.size() + 16;
+    out.reserve(size);
+    for (const QString &file : std::as_const(sorted))
+        appendAll(out, QLatin1String("#include \""), file, QLatin1String(".idl\"\n"));
     if (!sorted.isEmpty())
         out += QLatin1Char('\n');
     return out;
@@ -2319,26 +2360,28 @@ QString IdlExporter::generateEnum(const RhapsodyType::Ptr &type, int level) cons
 
     const QString sentinel = literalName(name, QStringLiteral("Invalid"));
     QSet<QString> taken{sentinel.toLower()};
-    QStringList entries{in3 + sentinel};
+    QString entries;
+    entries.reserve((sentinel.size() + in3.size() + 2) * (type->literals.size() + 1) + 16);
+    entries += in3;
+    entries += sentinel;
     for (const QString &literal : type->literals) {
         const QString idlName = literalName(name, literal);
         if (idlName == sentinel)
             continue;  // the model's own invalid literal is the sentinel
-        QString entry;
+        entries += QLatin1String(",\n");
         const RhapsodyEnumLiteral::Ptr element = literalElements.value(literal);
         if (element && !element->description.isEmpty())
-            entry += formatComment(element->description, level + 1, true);
-        entry += in3 + uniqueName(idlName, taken);
-        entries.append(entry);
+            entries += formatComment(element->description, level + 1, true);
+        appendAll(entries, in3, uniqueName(idlName, taken));
     }
 
     QString out = formatComment(type->description, level, true);
+    const QString idlName = typeName(name);
+    out.reserve(out.size() + entries.size() + idlName.size() + 4 * in.size() + 40);
     if (useXTypesAnnotations)
-        out += in + QStringLiteral("@appendable\n");
-    out += in + QStringLiteral("enum ") + typeName(name) + QLatin1Char('\n');
-    out += in + QStringLiteral("{\n");
-    out += entries.join(QStringLiteral(",\n")) + QLatin1Char('\n');
-    out += in + QStringLiteral("};\n\n");
+        appendAll(out, in, QLatin1String("@appendable\n"));
+    appendAll(out, in, QLatin1String("enum "), idlName, QLatin1Char('\n'), in, QLatin1String("{\n"), entries,
+              QLatin1Char('\n'), in, QLatin1String("};\n\n"));
     return out;
 }
 
@@ -2548,7 +2591,11 @@ QString IdlExporter::generateTopicNameConstant(const QString &moduleName,
 {
     const QString pm = sanitizeIdentifier(stripPrefix(moduleName, packagePrefix));
     const QString cn = sanitizeIdentifier(stripPrefix(className, classPrefix));
-    return QStringLiteral("   const string KC_%1_TopicName = \"%2__%1\";\n").arg(cn, pm);
+    QString out;
+    out.reserve(2 * cn.size() + pm.size() + 40);
+    appendAll(out, QLatin1String("   const string KC_"), cn, QLatin1String("_TopicName = \""), pm,
+              QLatin1String("__"), cn, QLatin1String("\";\n"));
+    return out;
 }
 
 QString IdlExporter::generateOperationTopicNameConstant(const QString &moduleName,
@@ -2572,21 +2619,20 @@ QString IdlExporter::generateClassStruct(const RhapsodyClass::Ptr &cls, const QS
     const QString structName = className(cls->name);
 
     QString out;
+    out.reserve(400 + 3 * structName.size() + 120 * (cls->attributes.size() + cls->associations.size()));
     if (generateTopicNames)
         out += generateTopicNameConstant(moduleName, structName);
     out += formatComment(cls->description, level, true);
     if (useXTypesAnnotations)
-        out += in + QStringLiteral("@autoid @mutable\n");
-    out += in + QStringLiteral("struct ") + structName + QLatin1Char('\n');
-    out += in + QStringLiteral("{\n");
+        appendAll(out, in, QLatin1String("@autoid @mutable\n"));
+    appendAll(out, in, QLatin1String("struct "), structName, QLatin1Char('\n'), in, QLatin1String("{\n"));
 
     QSet<QString> taken;
     const QString sourceId = uniqueName(attributeName(QStringLiteral("sourceID")), taken);
     const QString metadata = uniqueName(attributeName(QStringLiteral("metadata")), taken);
-    out += in + (keys ? QStringLiteral("   @key ") : QStringLiteral("   "))
-        + QStringLiteral("P_GVA_Common_PSM::T_IdentifierType ") + sourceId + QStringLiteral(";\n");
-    out += in + QStringLiteral("   P_GVA_Common_PSM::T_MetadataType ") + metadata
-        + QStringLiteral(";\n");
+    appendAll(out, in, keys ? QLatin1String("   @key ") : QLatin1String("   "),
+              QLatin1String("P_GVA_Common_PSM::T_IdentifierType "), sourceId, QLatin1String(";\n"));
+    appendAll(out, in, QLatin1String("   P_GVA_Common_PSM::T_MetadataType "), metadata, QLatin1String(";\n"));
 
     static const QSet<QString> headerNames{QStringLiteral("sourceid"), QStringLiteral("metadata"),
                                            QStringLiteral("timeofdatageneration")};
@@ -2599,13 +2645,13 @@ QString IdlExporter::generateClassStruct(const RhapsodyClass::Ptr &cls, const QS
         if (isCollectionMultiplicity(attr->multiplicity)
             && !attr->type.name.startsWith(QLatin1String("sequence<")))
             memberType = sequenceOf(memberType);
-        QString prefix = QStringLiteral("   ");
+        QLatin1String prefix("   ");
         if (useXTypesAnnotations && attr->multiplicity == QLatin1String("0..1"))
-            prefix = QStringLiteral("   @optional ");
+            prefix = QLatin1String("   @optional ");
         else if (attr->hasStereotype(QStringLiteral("key")) && keys)
-            prefix = QStringLiteral("   @key ");
+            prefix = QLatin1String("   @key ");
         const QString dims = takeArrayDimensions(memberType);
-        QString line = in + prefix + memberType + QLatin1Char(' ') + memberName + dims + QLatin1Char(';');
+        appendAll(out, in, prefix, memberType, QLatin1Char(' '), memberName, dims, QLatin1Char(';'));
         if (includeComments && !attr->description.isEmpty()) {
             QString comment = cleanDescription(attr->description);
             if (comment.size() > 100)
@@ -2613,21 +2659,21 @@ QString IdlExporter::generateClassStruct(const RhapsodyClass::Ptr &cls, const QS
             comment.replace(QLatin1Char('\n'), QLatin1Char(' '));
             comment = withoutTrailingBackslash(comment);
             if (!comment.isEmpty())
-                line += QStringLiteral(" // ") + comment;
+                appendAll(out, QLatin1String(" // "), comment);
         }
-        out += line + QLatin1Char('\n');
+        out += QLatin1Char('\n');
     }
 
     for (const RhapsodyClass::AssociationInfo &assoc : cls->associations) {
         const QString memberName =
             uniqueName(attributeName(assoc.role + QStringLiteral("_sourceID")), taken);
         if (isCollectionMultiplicity(assoc.multiplicity))
-            out += in + QStringLiteral("   sequence<P_GVA_Common_PSM::T_IdentifierType> ");
+            appendAll(out, in, QLatin1String("   sequence<P_GVA_Common_PSM::T_IdentifierType> "));
         else
-            out += in + QStringLiteral("   P_GVA_Common_PSM::T_IdentifierType ");
-        out += memberName + QStringLiteral(";\n");
+            appendAll(out, in, QLatin1String("   P_GVA_Common_PSM::T_IdentifierType "));
+        appendAll(out, memberName, QLatin1String(";\n"));
     }
-    out += in + QStringLiteral("};\n\n");
+    appendAll(out, in, QLatin1String("};\n\n"));
     return out;
 }
 

@@ -637,7 +637,7 @@ struct Block
     QStringList declared;
     // The declared struct and union names with their keywords, for declarations ahead.
     QList<QPair<QString, QLatin1String>> forwardKeyword;
-    // The names of the module this block uses that some block of the module declares.
+    // The names of the module this block uses that another block of the module declares.
     QSet<QString> used;
     bool followsPrevious = false;  // a command struct stays right after its topic struct
 
@@ -656,12 +656,13 @@ struct Block
 bool resolveBlockNames(QList<Block> &blocks, const QString &module)
 {
     QSet<QString> taken;
-    QSet<QString> declaredInModule;
+    QHash<QString, qsizetype> declaredInModule;  // name -> the block that declares it
     QStringList masks;
     masks.reserve(blocks.size());
     bool hasDeclarations = false;
     QList<QPair<QString, QLatin1String>> declared;
-    for (Block &block : blocks) {
+    for (qsizetype b = 0; b < blocks.size(); ++b) {
+        Block &block = blocks[b];
         QString masked = codeMask(block.text);
         declared.clear();
         forEachDeclaredName(masked, [&declared](const DeclaredName &d) {
@@ -679,7 +680,7 @@ bool resolveBlockNames(QList<Block> &blocks, const QString &module)
                 taken.insert(lower);
             }
             block.declared.append(name);
-            declaredInModule.insert(name);
+            declaredInModule.insert(name, b);
             if (d.second.size() > 0)
                 block.forwardKeyword.append({name, d.second});
         }
@@ -688,7 +689,7 @@ bool resolveBlockNames(QList<Block> &blocks, const QString &module)
         masks.append(renamed ? codeMask(block.text) : masked);
     }
 
-    // Only names some block declares order the blocks, so only those are noted.
+    // Only names another block declares order the blocks, so only those are noted.
     for (qsizetype b = 0; b < blocks.size(); ++b) {
         Block &block = blocks[b];
         const QStringView masked = masks.at(b);
@@ -707,8 +708,8 @@ bool resolveBlockNames(QList<Block> &blocks, const QString &module)
                     return;
             }
             const auto found = declaredInModule.constFind(lookupKey(masked.mid(t.pos, t.len)));
-            if (found != declaredInModule.constEnd())
-                block.used.insert(*found);
+            if (found != declaredInModule.constEnd() && found.value() != b)
+                block.used.insert(found.key());
         });
     }
     return hasDeclarations;
@@ -1767,8 +1768,19 @@ QString IdlExporter::generateModuleBody(const RhapsodySubsystem::Ptr &subsystem,
     hasDeclarations = resolveBlockNames(blocks, module);
     const QList<Block> units = joinFollowers(std::move(blocks));
 
-    if (units.size() == 1)
-        return units.first().text;
+    // Blocks that use no other's names keep their order: no need to work one out.
+    if (std::all_of(units.cbegin(), units.cend(), [](const Block &unit) { return unit.used.isEmpty(); })) {
+        if (units.size() == 1)
+            return units.first().text;
+        QString body;
+        qsizetype size = 0;
+        for (const Block &unit : units)
+            size += unit.text.size();
+        body.reserve(size);
+        for (const Block &unit : units)
+            body += unit.text;
+        return body;
+    }
     QString body;
     qsizetype size = 0;
     for (const Block &unit : units)

@@ -1129,6 +1129,8 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
 
     const long longestName = longestFileName(outputDir);
     m_longestName = longestName;
+    m_runPackageNames.clear();
+    m_inRun = true;
     planNames(subsystems, longestName);
     m_packagesByName.clear();
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
@@ -1204,6 +1206,8 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
         if (includedFiles.contains(base) && !writtenFiles.contains(base))
             unwrittenBaseIncludes.append(base + QStringLiteral(".idl"));
     }
+    m_inRun = false;
+    m_runPackageNames.clear();
     m_planned.clear();
     m_plannedStems.clear();
     m_plannedModules.clear();
@@ -1850,6 +1854,16 @@ QString IdlExporter::packageName(const QString &name) const
     return sanitizedJoin(packagePrefix, name, suffix);
 }
 
+QString IdlExporter::runPackageName(const QString &name) const
+{
+    if (!m_inRun)
+        return packageName(name);
+    auto found = m_runPackageNames.constFind(name);
+    if (found == m_runPackageNames.constEnd())
+        found = m_runPackageNames.insert(name, packageName(name));
+    return found.value();
+}
+
 QString IdlExporter::literalName(const QString &enumName, const QString &literal) const
 {
     if (literal.startsWith(literalPrefix))
@@ -2178,7 +2192,7 @@ QString IdlExporter::resolveTypeReference(const TypeReference &ref,
             return t;
         // The module the package is really exported as (a package already named P_X keeps
         // its single prefix).
-        q = packageName(m);
+        q = runPackageName(m);
     }
     // A type of a package refused for an over-long name is not written, and its name is
     // not copied into every file that uses it.
@@ -2236,7 +2250,7 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
     // export writes it: a file never includes one that was not written.
     auto keywordModule = [&](const QString &module) {
         if (m_planned.isEmpty() || m_plannedStems.contains(module)
-            || m_plannedModules.contains(packageName(module)))
+            || m_plannedModules.contains(runPackageName(module)))
             modules.insert(module);
     };
     for (const RhapsodyClass::Ptr &cls : subsystem->classes) {
@@ -2291,7 +2305,7 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
     const QString own = namesOf(subsystem.get()).module;
     QSet<QString> covered;
     for (const QString &module : std::as_const(modules))
-        covered.insert(packageName(module));
+        covered.insert(runPackageName(module));
     const QString maskedText = codeMask(moduleBody);
     const QStringView masked = maskedText;
     forEachIdentifier(masked, [&](const Token &t) {
@@ -2329,7 +2343,7 @@ QString IdlExporter::formatIncludes(const RhapsodySubsystem::Ptr &subsystem,
     QSet<QString> files;
     for (const QString &module : modules) {
         // A package of this run is included by the file it is written to.
-        const auto planned = m_moduleFiles.constFind(packageName(module));
+        const auto planned = m_moduleFiles.constFind(runPackageName(module));
         const QString file = planned != m_moduleFiles.constEnd()
             ? planned.value() : sanitizeIdentifier(ensurePsmSuffix(module));
         if (!m_planned.isEmpty() && !m_plannedStems.contains(file) && !baseFiles.contains(file))
@@ -2363,8 +2377,14 @@ QString IdlExporter::generateEnum(const RhapsodyType::Ptr &type, int level) cons
     const QString in = indent(level);
     const QString in3 = in + QStringLiteral("   ");
 
+    // Only literals with a description add to the text: without any, no table is needed.
     QHash<QString, RhapsodyEnumLiteral::Ptr> literalElements;
-    for (const RhapsodyElement::Ptr &child : type->children) {
+    const bool described = std::any_of(type->children.cbegin(), type->children.cend(),
+                                       [](const RhapsodyElement::Ptr &child) {
+                                           return child && !child->description.isEmpty()
+                                               && std::dynamic_pointer_cast<RhapsodyEnumLiteral>(child);
+                                       });
+    for (const RhapsodyElement::Ptr &child : described ? type->children : QList<RhapsodyElement::Ptr>()) {
         auto literal = std::dynamic_pointer_cast<RhapsodyEnumLiteral>(child);
         if (literal && !literalElements.contains(literal->name))
             literalElements.insert(literal->name, literal);

@@ -312,9 +312,12 @@ int wholeInt(const QString &text)
 QString uniqueName(const QString &base, QSet<QString> &taken)
 {
     QString candidate = base;
-    for (int n = 2; taken.contains(candidate.toLower()); ++n)
+    QString lower = candidate.toLower();
+    for (int n = 2; taken.contains(lower); ++n) {
         candidate = base + QLatin1Char('_') + QString::number(n);
-    taken.insert(candidate.toLower());
+        lower = candidate.toLower();
+    }
+    taken.insert(lower);
     return candidate;
 }
 
@@ -2180,12 +2183,11 @@ QString IdlExporter::resolveTypeReference(const TypeReference &ref,
     QString t;
     if (n.startsWith(QLatin1String("T_")) || n.startsWith(QLatin1String("E_"))
         || n.startsWith(QLatin1String("C_")))
-        t = n;
+        t = sanitizeIdentifier(n);
     else if (k == QLatin1String("IClass"))
-        t = QStringLiteral("C_") + n;
+        t = sanitizedJoin(u"C_", n);
     else
-        t = QStringLiteral("T_") + n;
-    t = sanitizeIdentifier(t);
+        t = sanitizedJoin(u"T_", n);
 
     if (q.isEmpty()) {
         if (m.isEmpty())
@@ -2621,12 +2623,21 @@ QString IdlExporter::generateUnion(const RhapsodyType::Ptr &type, const QString 
 QString IdlExporter::generateTopicNameConstant(const QString &moduleName,
                                                const QString &className) const
 {
-    const QString pm = sanitizeIdentifier(stripPrefix(moduleName, packagePrefix));
-    const QString cn = sanitizeIdentifier(stripPrefix(className, classPrefix));
+    const auto stripped = [](const QString &text, const QString &prefix) {
+        return !prefix.isEmpty() && text.startsWith(prefix) ? QStringView(text).mid(prefix.size())
+                                                            : QStringView(text);
+    };
+    const QStringView pm = stripped(moduleName, packagePrefix);
+    const QStringView cn = stripped(className, classPrefix);
     QString out;
     out.reserve(2 * cn.size() + pm.size() + 40);
-    appendAll(out, QLatin1String("   const string KC_"), cn, QLatin1String("_TopicName = \""), pm,
-              QLatin1String("__"), cn, QLatin1String("\";\n"));
+    out += QLatin1String("   const string KC_");
+    appendSanitized(out, cn);
+    out += QLatin1String("_TopicName = \"");
+    appendSanitized(out, pm);
+    out += QLatin1String("__");
+    appendSanitized(out, cn);
+    out += QLatin1String("\";\n");
     return out;
 }
 

@@ -209,8 +209,8 @@ QString sequenceOf(const QString &element)
 QString takeArrayDimensions(QString &type)
 {
     static const QRegularExpression dimsRe(QStringLiteral("\\s*((?:\\[\\s*\\d+\\s*\\])+)$"));
-    // The pattern ends in "]" at the end of the text or before a final line break.
-    if (!type.endsWith(QLatin1Char(']')) && !type.endsWith(QLatin1String("]\n")))
+    // Most type texts have no dimensions at all: no match is made for them.
+    if (!type.contains(QLatin1Char(']')))
         return QString();
     const QRegularExpressionMatch m = dimsRe.match(type);
     if (!m.hasMatch() || m.capturedStart() == 0)
@@ -1013,9 +1013,20 @@ void IdlExporter::planNames(const QList<RhapsodySubsystem::Ptr> &subsystems, lon
             base.chop(4);
         PackageNames names = namesFor(subsystem->name);
         const auto keysOf = [this](const PackageNames &n) {
-            return QStringList{QStringLiteral("file:") + n.stem.toLower(),
-                               QStringLiteral("module:") + n.module.toLower(),
-                               QStringLiteral("guard:") + guardMacroName(n.guardName)};
+            const auto key = [](QLatin1String kind, const QString &name, bool lower) {
+                QString out;
+                out.reserve(kind.size() + name.size());
+                out += kind;
+                out += name;
+                if (lower) {
+                    for (qsizetype i = kind.size(); i < out.size(); ++i)
+                        out[i] = out.at(i).toLower();
+                }
+                return out;
+            };
+            return QStringList{key(QLatin1String("file:"), n.stem, true),
+                               key(QLatin1String("module:"), n.module, true),
+                               key(QLatin1String("guard:"), guardMacroName(n.guardName), false)};
         };
         const auto clash = [&takenBy](const QStringList &keys) {
             for (const QString &key : keys) {
@@ -1070,7 +1081,8 @@ bool IdlExporter::tooLongForFile(const QString &name, long longestName) const
 QString IdlExporter::overlongName(const RhapsodySubsystem::Ptr &subsystem, long longestName) const
 {
     const auto tooLong = [longestName](const QString &name) {
-        return FileReplacer::nameTooLong(name, longestName);
+        // A UTF-16 unit takes at most three bytes in UTF-8: a name that short is not encoded.
+        return name.size() * 3 > longestName && FileReplacer::nameTooLong(name, longestName);
     };
     const auto reason = [](const char *kind, const QString &name) {
         return QStringLiteral("%1 %2: name longer than a file name allows")

@@ -174,6 +174,8 @@ private slots:
     void usesBeforeDeclarations_data();
     void usesBeforeDeclarations();
     void moduleScopeCollisions();
+    void oddTextInBlocks_data();
+    void oddTextInBlocks();
     void identifiersSanitised();
     void keywordIncludesOnlyWrittenFiles_data();
     void keywordIncludesOnlyWrittenFiles();
@@ -1587,6 +1589,176 @@ void TestIdlExporter::moduleScopeCollisions()
     QVERIFY(text.contains(QStringLiteral("   struct C_Pump_set\n")));
     QVERIFY(text.contains(QStringLiteral("   struct C_Pump_set_2\n")));
     QCOMPARE(e.exportedOperationCount, 2);
+}
+
+void TestIdlExporter::oddTextInBlocks_data()
+{
+    QTest::addColumn<RhapsodySubsystem::Ptr>("package");
+    QTest::addColumn<QString>("expected");  // the whole file, without guards
+
+    // Declarations, braces and names inside comments and strings declare nothing and are
+    // not renamed; the second L_Shared is renamed in code only.
+    auto comments = makePackage(QStringLiteral("Odd"));
+    auto mode = makeEnum(QStringLiteral("Mode"), {QStringLiteral("L_Shared"), QStringLiteral("On")},
+                         QStringLiteral("enum T_Fake\n{\n   L_Fake,\n}\ntypedef long T_Hidden;\n*/ struct C_Shadow"));
+    auto on = std::make_shared<RhapsodyEnumLiteral>();
+    on->name = QStringLiteral("On");
+    on->description = QStringLiteral("closes } and says \"L_Shared\" { const long K = 1;");
+    mode->addChild(on);
+    comments->addType(mode);
+    comments->addType(makeEnum(QStringLiteral("Other"), {QStringLiteral("L_Shared")},
+                               QStringLiteral("L_Shared here stays // as it is")));
+    auto holder = makeClass(QStringLiteral("Holder"));
+    holder->description = QStringLiteral("struct C_Fake\n{\n\"quoted /* not a comment");
+    holder->addAttribute(makeAttribute(QStringLiteral("mode"), QStringLiteral("Mode"), QStringLiteral("Odd"),
+                                       QStringLiteral("1"),
+                                       QStringLiteral("typedef long T_Mode; \"L_Shared /* {\\")));
+    comments->addClass(holder);
+    QTest::newRow("comments and strings") << comments << QStringLiteral(R"idl(#include "GVA_Common_PSM.idl"
+#include "LDM_Common_PSM.idl"
+#include "LDM_Primitive_PSM.idl"
+
+/**
+ * IDL, Version 4.2
+ * DDS-XTypes, Version 1.3
+ */
+
+module P_Odd_PSM
+{
+   /**
+    * enum T_Fake
+    * {
+    * L_Fake,
+    * }
+    * typedef long T_Hidden;
+    * * / struct C_Shadow
+    */
+   @appendable
+   enum T_Mode
+   {
+      L_Mode__Invalid,
+      L_Shared,
+      /**
+       * closes } and says "L_Shared" { const long K = 1;
+       */
+      L_Mode__On
+   };
+
+   /**
+    * L_Shared here stays // as it is
+    */
+   @appendable
+   enum T_Other
+   {
+      L_Other__Invalid,
+      L_Shared_2
+   };
+
+   const string KC_Holder_TopicName = "Odd_PSM__Holder";
+   /**
+    * struct C_Fake
+    * {
+    * "quoted /* not a comment
+    */
+   @autoid @mutable
+   struct C_Holder
+   {
+      @key P_GVA_Common_PSM::T_IdentifierType A_sourceID;
+      P_GVA_Common_PSM::T_MetadataType A_metadata;
+      T_Mode A_mode; // typedef long T_Mode; "L_Shared /* {
+   };
+
+};
+)idl");
+
+    // A structure's declaration is written as the model holds it: its braces, preprocessor
+    // lines and strings decide what the module scope sees.
+    auto raw = makePackage(QStringLiteral("Raw"));
+    raw->addType(makeType(TypeKind::Structure, QStringLiteral("Raw"), QString(),
+                          QStringLiteral("long a; #define N 3; enum Q { QA, QB }; } typedef long T_Leak; "
+                                         "const long K = 2; struct S2 { long y; }; \"str { \"; union W switch")));
+    raw->addType(makeType(TypeKind::Typedef, QStringLiteral("Leak"), QStringLiteral("long")));
+    raw->addType(makeType(TypeKind::Typedef, QStringLiteral("K"), QStringLiteral("T_Leak")));
+    raw->addType(makeType(TypeKind::Language, QStringLiteral("Macro"), QString(), QStringLiteral("#define MAX 3")));
+    raw->addType(makeType(TypeKind::Language, QStringLiteral("Wide"), QString(),
+                          QStringLiteral("unsigned long long")));
+    raw->addType(makeType(TypeKind::Typedef, QStringLiteral("Arr"), QStringLiteral("long"),
+                          QStringLiteral("long [ 4 ] [2]")));
+    auto user = makeClass(QStringLiteral("User"));
+    user->addAttribute(makeAttribute(QStringLiteral("leak"), QStringLiteral("Leak"), QStringLiteral("Raw")));
+    user->addAttribute(makeAttribute(QStringLiteral("s2"), QStringLiteral("S2"), QStringLiteral("Raw")));
+    user->addOperation(makeOperation(QStringLiteral("Raw"), {{QStringLiteral("q"), QStringLiteral("T_Raw")}}));
+    raw->addClass(user);
+    QTest::newRow("text inside a structure") << raw << QStringLiteral(R"idl(#include "GVA_Common_PSM.idl"
+#include "LDM_Common_PSM.idl"
+#include "LDM_Primitive_PSM.idl"
+
+/**
+ * IDL, Version 4.2
+ * DDS-XTypes, Version 1.3
+ */
+
+module P_Raw_PSM
+{
+   // WARNING: Skipped typedef T_Macro - no base type specified in model
+   typedef uint64 T_Wide;
+
+   typedef int32 T_Leak;
+
+   @autoid @mutable
+   struct T_Raw
+   {
+      long a;
+      #define N 3;
+      enum Q { QA, QB };
+      } typedef long T_Leak;
+      const long K = 2;
+      struct S2 { long y;
+      };
+      "str { ";
+      union W switch;
+   };
+
+   typedef T_Leak T_K;
+
+   typedef int32 T_Arr;
+
+   const string KC_User_TopicName = "Raw_PSM__User";
+   @autoid @mutable
+   struct C_User
+   {
+      @key P_GVA_Common_PSM::T_IdentifierType A_sourceID;
+      P_GVA_Common_PSM::T_MetadataType A_metadata;
+      T_Leak A_leak;
+      T_S2 A_s2;
+   };
+
+   const string KC_User_Raw_TopicName = "Raw_PSM__User__Raw";
+   @autoid @mutable
+   struct C_User_Raw
+   {
+      @key P_GVA_Common_PSM::T_IdentifierType A_recipientID;
+      @key P_GVA_Common_PSM::T_IdentifierType A_sourceID;
+      P_LDM_Primitive_PSM::T_Int64 A_referenceNum;
+      P_GVA_Common_PSM::T_MetadataType A_metadata;
+      P_LDM_Primitive_PSM::T_Boolean A_responseRequired;
+      T_Raw A_q;
+   };
+
+};
+)idl");
+}
+
+void TestIdlExporter::oddTextInBlocks()
+{
+    QFETCH(RhapsodySubsystem::Ptr, package);
+    QFETCH(QString, expected);
+    IdlExporter e;
+    e.includeGuards = false;
+    QTemporaryDir dir;
+    QVERIFY(e.exportSubsystem(package, QDir(dir.path())));
+    const QString text = readFile(dir.filePath(package->name + QStringLiteral("_PSM.idl")));
+    QCOMPARE(text, expected);
 }
 
 void TestIdlExporter::identifiersSanitised()

@@ -66,10 +66,8 @@ QString asciiFormOf(QChar c)
 }
 
 // IDL identifiers are plain ASCII words; anything else would not compile.
-QString sanitizeIdentifier(const QString &name)
+void appendSanitized(QString &out, QStringView name)
 {
-    QString out;
-    out.reserve(name.size());
     for (const QChar c : name) {
         if (isIdentifierChar(c))
             out += c;
@@ -78,6 +76,36 @@ QString sanitizeIdentifier(const QString &name)
         else
             out += QLatin1Char('_');
     }
+}
+
+bool isPlainIdentifierText(QStringView name)
+{
+    for (const QChar c : name) {
+        if (!isIdentifierChar(c))
+            return false;
+    }
+    return true;
+}
+
+QString sanitizeIdentifier(const QString &name)
+{
+    // Most names are identifiers already: shared, not copied.
+    if (isPlainIdentifierText(name))
+        return name;
+    QString out;
+    out.reserve(name.size());
+    appendSanitized(out, name);
+    return out;
+}
+
+// sanitizeIdentifier(prefix + name) made in one allocation.
+QString sanitizedJoin(QStringView prefix, QStringView name, QStringView suffix = {})
+{
+    QString out;
+    out.reserve(prefix.size() + name.size() + suffix.size());
+    appendSanitized(out, prefix);
+    appendSanitized(out, name);
+    appendSanitized(out, suffix);
     return out;
 }
 
@@ -102,8 +130,9 @@ QString withoutQualifiers(const QString &text)
 {
     static const QRegularExpression qualifier(QStringLiteral("\\b(?:const|volatile)\\b"));
     QString base = text;
-    base.remove(qualifier);
-    base = base.simplified();
+    if (base.contains(QLatin1String("const")) || base.contains(QLatin1String("volatile")))
+        base.remove(qualifier);
+    base = std::move(base).simplified();
     while (base.endsWith(QLatin1Char('*')) || base.endsWith(QLatin1Char('&'))) {
         base.chop(1);
         base = base.trimmed();
@@ -180,6 +209,9 @@ QString sequenceOf(const QString &element)
 QString takeArrayDimensions(QString &type)
 {
     static const QRegularExpression dimsRe(QStringLiteral("\\s*((?:\\[\\s*\\d+\\s*\\])+)$"));
+    // Most type texts have no dimensions at all: no match is made for them.
+    if (!type.contains(QLatin1Char(']')))
+        return QString();
     const QRegularExpressionMatch m = dimsRe.match(type);
     if (!m.hasMatch() || m.capturedStart() == 0)
         return QString();
@@ -227,6 +259,11 @@ QString templateTypeText(const QString &text,
 {
     static const QRegularExpression templateRe(
         QStringLiteral("^(sequence|string|wstring|map)\\s*<(.*)>$"));
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (!trimmed.contains(QLatin1Char('<'))
+        || !(trimmed.startsWith(QLatin1String("sequence")) || trimmed.startsWith(QLatin1String("string"))
+             || trimmed.startsWith(QLatin1String("wstring")) || trimmed.startsWith(QLatin1String("map"))))
+        return {};
     const QRegularExpressionMatch m = templateRe.match(text.trimmed());
     if (!m.hasMatch())
         return {};
@@ -275,9 +312,12 @@ int wholeInt(const QString &text)
 QString uniqueName(const QString &base, QSet<QString> &taken)
 {
     QString candidate = base;
-    for (int n = 2; taken.contains(candidate.toLower()); ++n)
+    QString lower = candidate.toLower();
+    for (int n = 2; taken.contains(lower); ++n) {
         candidate = base + QLatin1Char('_') + QString::number(n);
-    taken.insert(candidate.toLower());
+        lower = candidate.toLower();
+    }
+    taken.insert(lower);
     return candidate;
 }
 
@@ -292,6 +332,13 @@ QString withoutTrailingBackslash(QString text)
 QString stripPrefix(const QString &text, const QString &prefix)
 {
     return !prefix.isEmpty() && text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+}
+
+// Appends each piece to out in turn, with no text made in between.
+template<typename... Pieces>
+void appendAll(QString &out, const Pieces &...pieces)
+{
+    (out.append(pieces), ...);
 }
 
 // The text with comments and string literals blanked out (line breaks kept), so that
@@ -357,34 +404,41 @@ struct Token
     int len = 0;
 };
 
-QList<Token> identifierTokens(const QString &masked)
+// Calls f(token) for each identifier of the masked text, in order; identifiers start with
+// a letter or an underscore.
+template<typename F>
+void forEachIdentifier(QStringView masked, F &&f)
 {
-    QList<Token> tokens;
-    const int n = masked.size();
+    const int n = int(masked.size());
     int i = 0;
     while (i < n) {
-        const QChar c = masked.at(i);
-        if (isIdentifierChar(c)) {
+        if (isIdentifierChar(masked.at(i))) {
             const int start = i;
             while (i < n && isIdentifierChar(masked.at(i)))
                 ++i;
             if (!masked.at(start).isDigit())
-                tokens.append({start, i - start});
+                f(Token{start, i - start});
         } else {
             ++i;
         }
     }
+}
+
+QList<Token> identifierTokens(const QString &masked)
+{
+    QList<Token> tokens;
+    forEachIdentifier(masked, [&tokens](const Token &t) { tokens.append(t); });
     return tokens;
 }
 
-bool followedByScope(const QString &masked, const Token &t)
+bool followedByScope(QStringView masked, const Token &t)
 {
     const int end = t.pos + t.len;
     return end + 1 < masked.size() && masked.at(end) == QLatin1Char(':')
         && masked.at(end + 1) == QLatin1Char(':');
 }
 
-bool precededByScope(const QString &masked, const Token &t)
+bool precededByScope(QStringView masked, const Token &t)
 {
     return t.pos >= 2 && masked.at(t.pos - 1) == QLatin1Char(':')
         && masked.at(t.pos - 2) == QLatin1Char(':');
@@ -394,48 +448,158 @@ bool precededByScope(const QString &masked, const Token &t)
 // keyword that can declare it ahead ("struct", "union"; empty for any other).
 struct DeclaredName
 {
-    QString name;
-    QString forwardKeyword;
+    QStringView name;
+    QLatin1String forwardKeyword;
 };
+
+// The line scanners below read what the patterns "\s" and "\w" of the block's declarations
+// read: ASCII white space and identifier characters.
+bool isPatternSpace(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == ' ' || u == '\t' || u == '\n' || u == '\v' || u == '\f' || u == '\r';
+}
+
+qsizetype skipSpaces(QStringView t, qsizetype i)
+{
+    while (i < t.size() && isPatternSpace(t.at(i)))
+        ++i;
+    return i;
+}
+
+qsizetype wordEnd(QStringView t, qsizetype i)
+{
+    while (i < t.size() && isIdentifierChar(t.at(i)))
+        ++i;
+    return i;
+}
+
+// The word of "<keyword> <word>" that is the whole line, else an empty view.
+QStringView keywordAndName(QStringView t, QLatin1String keyword)
+{
+    if (!t.startsWith(keyword))
+        return {};
+    const qsizetype start = skipSpaces(t, keyword.size());
+    if (start == keyword.size())
+        return {};
+    const qsizetype end = wordEnd(t, start);
+    return end > start && end == t.size() ? t.mid(start, end - start) : QStringView();
+}
+
+// "union <word> switch..." -> the word.
+QStringView unionName(QStringView t)
+{
+    const QLatin1String keyword("union");
+    if (!t.startsWith(keyword))
+        return {};
+    const qsizetype start = skipSpaces(t, keyword.size());
+    if (start == keyword.size())
+        return {};
+    const qsizetype end = wordEnd(t, start);
+    const qsizetype next = skipSpaces(t, end);
+    if (end == start || next == end || !t.mid(next).startsWith(QLatin1String("switch")))
+        return {};
+    const qsizetype after = next + 6;
+    if (after < t.size() && isIdentifierChar(t.at(after)))
+        return {};
+    return t.mid(start, end - start);
+}
+
+// "typedef ... <word>[dims];" -> the last word before the array dimensions and the semicolon.
+QStringView typedefName(QStringView t)
+{
+    const QLatin1String keyword("typedef");
+    if (!t.startsWith(keyword) || (t.size() > keyword.size() && isIdentifierChar(t.at(keyword.size())))
+        || !t.endsWith(QLatin1Char(';')))
+        return {};
+    const auto spacesBack = [&t](qsizetype e) {
+        while (e > 0 && isPatternSpace(t.at(e - 1)))
+            --e;
+        return e;
+    };
+    qsizetype e = spacesBack(t.size() - 1);
+    while (e > 0 && t.at(e - 1) == QLatin1Char(']')) {
+        qsizetype p = spacesBack(e - 1);
+        const qsizetype digitsEnd = p;
+        while (p > 0 && t.at(p - 1).unicode() >= '0' && t.at(p - 1).unicode() <= '9')
+            --p;
+        if (p == digitsEnd)
+            return {};
+        p = spacesBack(p);
+        if (p == 0 || t.at(p - 1) != QLatin1Char('['))
+            return {};
+        e = spacesBack(p - 1);
+    }
+    qsizetype start = e;
+    while (start > 0 && isIdentifierChar(t.at(start - 1)))
+        --start;
+    if (start == e || start <= keyword.size())
+        return {};
+    return t.mid(start, e - start);
+}
+
+// "const <type> <word> =..." -> the word.
+QStringView constName(QStringView t)
+{
+    const QLatin1String keyword("const");
+    if (!t.startsWith(keyword))
+        return {};
+    const qsizetype typeStart = skipSpaces(t, keyword.size());
+    const qsizetype typeEnd = wordEnd(t, typeStart);
+    const qsizetype start = skipSpaces(t, typeEnd);
+    const qsizetype end = wordEnd(t, start);
+    if (typeStart == keyword.size() || typeEnd == typeStart || start == typeEnd || end == start)
+        return {};
+    const qsizetype next = skipSpaces(t, end);
+    return next < t.size() && t.at(next) == QLatin1Char('=') ? t.mid(start, end - start) : QStringView();
+}
+
+// "<word>" or "<word>," as the whole line -> the word.
+QStringView enumeratorName(QStringView t)
+{
+    const qsizetype end = wordEnd(t, 0);
+    if (end == 0)
+        return {};
+    qsizetype next = skipSpaces(t, end);
+    if (next < t.size() && t.at(next) == QLatin1Char(','))
+        ++next;
+    return next == t.size() ? t.left(end) : QStringView();
+}
 
 // Module-scope names one generated declaration block introduces: its type names, the
 // enumerators of its enumerations and its constants. Struct and union members are not.
-QList<DeclaredName> declaredNames(const QString &masked)
+// Calls f(DeclaredName) for each, with views into masked.
+template<typename F>
+void forEachDeclaredName(QStringView masked, F &&f)
 {
-    static const QRegularExpression enumRe(QStringLiteral("^enum\\s+(\\w+)$"));
-    static const QRegularExpression structRe(QStringLiteral("^struct\\s+(\\w+)$"));
-    static const QRegularExpression unionRe(QStringLiteral("^union\\s+(\\w+)\\s+switch\\b"));
-    // An array typedef's dimensions follow its name ("typedef T_A3 T_A4[6];").
-    static const QRegularExpression typedefRe(
-        QStringLiteral("^typedef\\b.*\\b(\\w+)\\s*(?:\\[\\s*\\d+\\s*\\]\\s*)*;$"));
-    static const QRegularExpression constRe(QStringLiteral("^const\\s+\\w+\\s+(\\w+)\\s*="));
-    static const QRegularExpression enumeratorRe(QStringLiteral("^(\\w+)\\s*,?$"));
-
-    QList<DeclaredName> names;
     int depth = 0;
     bool enumPending = false;
     bool inEnum = false;
-    const QStringList lines = masked.split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        const QString t = line.trimmed();
+    qsizetype lineStart = 0;
+    while (lineStart <= masked.size()) {
+        qsizetype lineEnd = masked.indexOf(QLatin1Char('\n'), lineStart);
+        if (lineEnd < 0)
+            lineEnd = masked.size();
+        const QStringView t = masked.mid(lineStart, lineEnd - lineStart).trimmed();
+        lineStart = lineEnd + 1;
         if (t.isEmpty())
             continue;
         if (depth == 0) {
-            QRegularExpressionMatch m;
-            if ((m = enumRe.match(t)).hasMatch()) {
-                names.append({m.captured(1), QString()});
+            QStringView name;
+            if (!(name = keywordAndName(t, QLatin1String("enum"))).isEmpty()) {
+                f(DeclaredName{name, QLatin1String()});
                 enumPending = true;
-            } else if ((m = structRe.match(t)).hasMatch()) {
-                names.append({m.captured(1), QStringLiteral("struct")});
-            } else if ((m = unionRe.match(t)).hasMatch()) {
-                names.append({m.captured(1), QStringLiteral("union")});
-            } else if ((m = typedefRe.match(t)).hasMatch() || (m = constRe.match(t)).hasMatch()) {
-                names.append({m.captured(1), QString()});
+            } else if (!(name = keywordAndName(t, QLatin1String("struct"))).isEmpty()) {
+                f(DeclaredName{name, QLatin1String("struct")});
+            } else if (!(name = unionName(t)).isEmpty()) {
+                f(DeclaredName{name, QLatin1String("union")});
+            } else if (!(name = typedefName(t)).isEmpty() || !(name = constName(t)).isEmpty()) {
+                f(DeclaredName{name, QLatin1String()});
             }
         } else if (depth == 1 && inEnum) {
-            const QRegularExpressionMatch m = enumeratorRe.match(t);
-            if (m.hasMatch())
-                names.append({m.captured(1), QString()});
+            const QStringView name = enumeratorName(t);
+            if (!name.isEmpty())
+                f(DeclaredName{name, QLatin1String()});
         }
         const int opens = int(t.count(QLatin1Char('{')));
         const int closes = int(t.count(QLatin1Char('}')));
@@ -447,7 +611,6 @@ QList<DeclaredName> declaredNames(const QString &masked)
         if (depth == 0)
             inEnum = false;
     }
-    return names;
 }
 
 // Replaces every code occurrence of the identifier `from` by `to` (comments and strings
@@ -464,13 +627,31 @@ QString renameIdentifier(const QString &text, const QString &from, const QString
     return out;
 }
 
+// A key for looking a view up in a hash of strings, made without copying the characters;
+// valid while the viewed text is.
+QString lookupKey(QStringView view)
+{
+    return QString::fromRawData(view.data(), view.size());
+}
+
 struct Block
 {
     QString text;
     QStringList declared;
-    QHash<QString, QString> forwardKeyword;  // declared struct or union name -> its keyword
+    // The declared struct and union names with their keywords, for declarations ahead.
+    QList<QPair<QString, QLatin1String>> forwardKeyword;
+    // The names of the module this block uses that another block of the module declares.
     QSet<QString> used;
     bool followsPrevious = false;  // a command struct stays right after its topic struct
+
+    QLatin1String forwardKeywordOf(const QString &name) const
+    {
+        for (const auto &entry : forwardKeyword) {
+            if (entry.first == name)
+                return entry.second;
+        }
+        return QLatin1String();
+    }
 };
 
 // Names that collide in the module scope get a suffix in the later block; each block notes
@@ -478,56 +659,79 @@ struct Block
 bool resolveBlockNames(QList<Block> &blocks, const QString &module)
 {
     QSet<QString> taken;
+    QHash<QString, qsizetype> declaredInModule;  // name -> the block that declares it
+    QStringList masks;
+    masks.reserve(blocks.size());
     bool hasDeclarations = false;
-    for (Block &block : blocks) {
+    QList<QPair<QString, QLatin1String>> declared;
+    for (qsizetype b = 0; b < blocks.size(); ++b) {
+        Block &block = blocks[b];
         QString masked = codeMask(block.text);
-        const QList<DeclaredName> declared = declaredNames(masked);
-        for (const DeclaredName &d : declared) {
-            QString name = d.name;
-            if (taken.contains(name.toLower())) {
-                name = uniqueName(d.name, taken);
-                block.text = renameIdentifier(block.text, d.name, name);
+        declared.clear();
+        forEachDeclaredName(masked, [&declared](const DeclaredName &d) {
+            declared.append({d.name.toString(), d.forwardKeyword});
+        });
+        bool renamed = false;
+        for (const auto &d : std::as_const(declared)) {
+            QString name = d.first;
+            QString lower = name.toLower();
+            if (taken.contains(lower)) {
+                name = uniqueName(d.first, taken);
+                block.text = renameIdentifier(block.text, d.first, name);
+                renamed = true;
             } else {
-                taken.insert(name.toLower());
+                taken.insert(lower);
             }
             block.declared.append(name);
-            if (!d.forwardKeyword.isEmpty())
-                block.forwardKeyword.insert(name, d.forwardKeyword);
+            declaredInModule.insert(name, b);
+            if (d.second.size() > 0)
+                block.forwardKeyword.append({name, d.second});
         }
         if (!block.declared.isEmpty())
             hasDeclarations = true;
+        masks.append(renamed ? codeMask(block.text) : masked);
+    }
 
-        masked = codeMask(block.text);
-        const QList<Token> tokens = identifierTokens(masked);
-        for (int i = 0; i < tokens.size(); ++i) {
-            const Token &t = tokens.at(i);
+    // Only names another block declares order the blocks, so only those are noted.
+    for (qsizetype b = 0; b < blocks.size(); ++b) {
+        Block &block = blocks[b];
+        const QStringView masked = masks.at(b);
+        Token previous;
+        bool first = true;
+        forEachIdentifier(masked, [&](const Token &t) {
+            const bool isFirst = first;
+            const Token before = previous;
+            first = false;
+            previous = t;
             if (followedByScope(masked, t))
-                continue;
+                return;
             if (precededByScope(masked, t)) {
                 // Only a name qualified with this very module refers into it.
-                if (i == 0 || QStringView(masked).mid(tokens.at(i - 1).pos, tokens.at(i - 1).len)
-                                  != module)
-                    continue;
+                if (isFirst || masked.mid(before.pos, before.len) != module)
+                    return;
             }
-            block.used.insert(masked.mid(t.pos, t.len));
-        }
+            const auto found = declaredInModule.constFind(lookupKey(masked.mid(t.pos, t.len)));
+            if (found != declaredInModule.constEnd() && found.value() != b)
+                block.used.insert(found.key());
+        });
     }
     return hasDeclarations;
 }
 
 // Blocks that must follow the one before them joined to it, so ordering keeps them together.
-QList<Block> joinFollowers(const QList<Block> &blocks)
+QList<Block> joinFollowers(QList<Block> &&blocks)
 {
     QList<Block> units;
-    for (const Block &block : blocks) {
+    units.reserve(blocks.size());
+    for (Block &block : blocks) {
         if (block.followsPrevious && !units.isEmpty()) {
             Block &unit = units.last();
             unit.text += block.text;
             unit.declared += block.declared;
-            unit.forwardKeyword.insert(block.forwardKeyword);
+            unit.forwardKeyword += block.forwardKeyword;
             unit.used.unite(block.used);
         } else {
-            units.append(block);
+            units.append(std::move(block));
         }
     }
     return units;
@@ -594,7 +798,7 @@ QList<int> dependencyComponents(const QList<QList<int>> &deps)
 struct OrderedBlock
 {
     int index = 0;
-    QList<QPair<QString, QString>> forwards;  // keyword, name
+    QList<QPair<QLatin1String, QString>> forwards;  // keyword, name
 };
 
 // Orders blocks so that each comes after the blocks declaring what it uses; among the
@@ -668,7 +872,7 @@ QList<OrderedBlock> dependencyOrder(const QList<Block> &blocks)
                 bool declarable = true;
                 for (const auto &use : unwrittenUses(i)) {
                     withinCycle = withinCycle && component.at(use.first) == component.at(i);
-                    declarable = declarable && blocks.at(use.first).forwardKeyword.contains(use.second);
+                    declarable = declarable && blocks.at(use.first).forwardKeywordOf(use.second).size() > 0;
                 }
                 if (!withinCycle)
                     continue;
@@ -681,8 +885,8 @@ QList<OrderedBlock> dependencyOrder(const QList<Block> &blocks)
             }
             next.index = chosen >= 0 ? chosen : fallback >= 0 ? fallback : *remaining.begin();
             for (const auto &use : unwrittenUses(next.index)) {
-                const QString keyword = blocks.at(use.first).forwardKeyword.value(use.second);
-                if (!keyword.isEmpty())
+                const QLatin1String keyword = blocks.at(use.first).forwardKeywordOf(use.second);
+                if (keyword.size() > 0)
                     next.forwards.append({keyword, use.second});
             }
         }
@@ -759,7 +963,11 @@ bool IdlExporter::shouldExportPackage(const QString &name) const
 
 QString IdlExporter::generateGuardBegin(const QString &name) const
 {
-    return QStringLiteral("#ifndef %1\n#define %1\n\n").arg(guardMacroName(name));
+    const QString macro = guardMacroName(name);
+    QString out;
+    out.reserve(2 * macro.size() + 20);
+    appendAll(out, QLatin1String("#ifndef "), macro, QLatin1String("\n#define "), macro, QLatin1String("\n\n"));
+    return out;
 }
 
 QString IdlExporter::generateGuardEnd() const
@@ -805,9 +1013,20 @@ void IdlExporter::planNames(const QList<RhapsodySubsystem::Ptr> &subsystems, lon
             base.chop(4);
         PackageNames names = namesFor(subsystem->name);
         const auto keysOf = [this](const PackageNames &n) {
-            return QStringList{QStringLiteral("file:") + n.stem.toLower(),
-                               QStringLiteral("module:") + n.module.toLower(),
-                               QStringLiteral("guard:") + guardMacroName(n.guardName)};
+            const auto key = [](QLatin1String kind, const QString &name, bool lower) {
+                QString out;
+                out.reserve(kind.size() + name.size());
+                out += kind;
+                out += name;
+                if (lower) {
+                    for (qsizetype i = kind.size(); i < out.size(); ++i)
+                        out[i] = out.at(i).toLower();
+                }
+                return out;
+            };
+            return QStringList{key(QLatin1String("file:"), n.stem, true),
+                               key(QLatin1String("module:"), n.module, true),
+                               key(QLatin1String("guard:"), guardMacroName(n.guardName), false)};
         };
         const auto clash = [&takenBy](const QStringList &keys) {
             for (const QString &key : keys) {
@@ -848,7 +1067,12 @@ bool IdlExporter::tooLongForFile(const QString &name, long longestName) const
 {
     if (name.size() > longestName)
         return true;
-    return FileReplacer::nameTooLong(namesFor(name).stem + QStringLiteral(".idl"), longestName);
+    // The file name is the sanitised name with "_PSM" and ".idl": ASCII, as many bytes as
+    // characters.
+    qsizetype length = name.endsWith(QLatin1String("_PSM")) ? 4 : 8;
+    for (const QChar c : name)
+        length += isIdentifierChar(c) || !(c.unicode() > 127 && c.isLetterOrNumber()) ? 1 : asciiFormOf(c).size();
+    return length > longestName;
 }
 
 // A class, type or operation whose name is longer than a file name allows makes identifiers
@@ -857,7 +1081,8 @@ bool IdlExporter::tooLongForFile(const QString &name, long longestName) const
 QString IdlExporter::overlongName(const RhapsodySubsystem::Ptr &subsystem, long longestName) const
 {
     const auto tooLong = [longestName](const QString &name) {
-        return FileReplacer::nameTooLong(name, longestName);
+        // A UTF-16 unit takes at most three bytes in UTF-8: a name that short is not encoded.
+        return name.size() * 3 > longestName && FileReplacer::nameTooLong(name, longestName);
     };
     const auto reason = [](const char *kind, const QString &name) {
         return QStringLiteral("%1 %2: name longer than a file name allows")
@@ -919,6 +1144,8 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
 
     const long longestName = longestFileName(outputDir);
     m_longestName = longestName;
+    m_runPackageNames.clear();
+    m_inRun = true;
     planNames(subsystems, longestName);
     m_packagesByName.clear();
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
@@ -994,6 +1221,8 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
         if (includedFiles.contains(base) && !writtenFiles.contains(base))
             unwrittenBaseIncludes.append(base + QStringLiteral(".idl"));
     }
+    m_inRun = false;
+    m_runPackageNames.clear();
     m_planned.clear();
     m_plannedStems.clear();
     m_plannedModules.clear();
@@ -1069,45 +1298,48 @@ bool IdlExporter::writeFile(const RhapsodySubsystem::Ptr &subsystem, const QStri
 // form; the log names each element whose name is not an identifier as it stands.
 void IdlExporter::warnInvalidIdentifiers(const RhapsodySubsystem::Ptr &subsystem) const
 {
-    auto check = [&subsystem](const QString &kind, const QString &name, const QString &written) {
-        bool plain = !name.isEmpty();
-        for (const QChar c : name)
-            plain = plain && isIdentifierChar(c);
-        if (plain || name.isEmpty())
+    // The texts of a warning are made only for a name that needs one.
+    auto check = [&subsystem](auto &&kind, const QString &name, auto &&written) {
+        if (name.isEmpty() || isPlainIdentifierText(name))
             return;
-        const QString where = kind == u"Package"
+        const QString kindText = kind();
+        const QString where = kindText == u"Package"
             ? QString()
             : QStringLiteral(" in package \"%1\"").arg(logName(subsystem->name));
         qWarning().noquote() << QStringLiteral("IdlExporter: %1 \"%2\"%3 is not an IDL identifier; "
                                                "written as %4")
-                                    .arg(logName(kind), logName(name), where, logName(written));
+                                    .arg(logName(kindText), logName(name), where, logName(written()));
     };
-    check(QStringLiteral("Package"), subsystem->name, packageName(subsystem->name));
+    check([] { return QStringLiteral("Package"); }, subsystem->name,
+          [&] { return packageName(subsystem->name); });
     for (const RhapsodyType::Ptr &type : subsystem->types) {
         if (!type)
             continue;
-        check(QStringLiteral("Type"), type->name, typeName(type->name));
+        check([] { return QStringLiteral("Type"); }, type->name, [&] { return typeName(type->name); });
         for (const QString &literal : type->literals)
-            check(QStringLiteral("Literal of %1").arg(type->name), literal, literalName(typeName(type->name), literal));
+            check([&] { return QStringLiteral("Literal of %1").arg(type->name); }, literal,
+                  [&] { return literalName(typeName(type->name), literal); });
         for (const RhapsodyElement::Ptr &child : type->children) {
             if (std::dynamic_pointer_cast<RhapsodyAttribute>(child))
-                check(QStringLiteral("Member of %1").arg(type->name), child->name, attributeName(child->name));
+                check([&] { return QStringLiteral("Member of %1").arg(type->name); }, child->name,
+                      [&] { return attributeName(child->name); });
         }
     }
     for (const RhapsodyClass::Ptr &cls : subsystem->classes) {
         if (!cls)
             continue;
-        check(QStringLiteral("Class"), cls->name, className(cls->name));
+        check([] { return QStringLiteral("Class"); }, cls->name, [&] { return className(cls->name); });
         for (const RhapsodyAttribute::Ptr &attribute : cls->attributes) {
             if (attribute)
-                check(QStringLiteral("Attribute of %1").arg(cls->name), attribute->name, attributeName(attribute->name));
+                check([&] { return QStringLiteral("Attribute of %1").arg(cls->name); }, attribute->name,
+                      [&] { return attributeName(attribute->name); });
         }
         for (const RhapsodyClass::OperationInfo &operation : cls->operations) {
-            check(QStringLiteral("Operation of %1").arg(cls->name), operation.name,
-                  className(cls->name + QLatin1Char('_') + operation.name));
+            check([&] { return QStringLiteral("Operation of %1").arg(cls->name); }, operation.name,
+                  [&] { return className(cls->name + QLatin1Char('_') + operation.name); });
             for (const RhapsodyClass::OperationInfo::Argument &argument : operation.arguments)
-                check(QStringLiteral("Argument of %1::%2").arg(cls->name, operation.name), argument.name,
-                      attributeName(argument.name));
+                check([&] { return QStringLiteral("Argument of %1::%2").arg(cls->name, operation.name); },
+                      argument.name, [&] { return attributeName(argument.name); });
         }
     }
 }
@@ -1424,6 +1656,8 @@ void IdlExporter::warnVoidTypes(const RhapsodySubsystem::Ptr &subsystem) const
 void IdlExporter::warnMissingTypes(const QString &path, const QString &text) const
 {
     static const QRegularExpression memberName(QStringLiteral("(\\w+)\\s*;"));
+    if (!text.contains(kMissingType))
+        return;
     int count = 0;
     QStringList names;
     for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
@@ -1450,17 +1684,18 @@ QString IdlExporter::composeFile(const RhapsodySubsystem::Ptr &subsystem, Counts
     const QString body = generateModuleBody(subsystem, counts, hasDeclarations);
     const PackageNames names = namesOf(subsystem.get());
 
+    const QString includes = formatIncludes(subsystem, collectIncludes(subsystem, body));
+    const QString comment = formatComment(subsystem->description, 0, true);
     QString out;
+    out.reserve(body.size() + includes.size() + comment.size() + 2 * names.guardName.size()
+                + names.module.size() + 160);
     if (includeGuards)
         out += generateGuardBegin(names.guardName);
-    out += formatIncludes(subsystem, collectIncludes(subsystem, body));
-    out += QStringLiteral("/**\n * IDL, Version 4.2\n * DDS-XTypes, Version 1.3\n */\n\n");
-    out += formatComment(subsystem->description, 0, true);
-    out += QStringLiteral("module ") + names.module + QStringLiteral("\n{\n");
-    out += body;
-    out += QStringLiteral("};\n");
+    appendAll(out, includes, QLatin1String("/**\n * IDL, Version 4.2\n * DDS-XTypes, Version 1.3\n */\n\n"),
+              comment, QLatin1String("module "), names.module, QLatin1String("\n{\n"), body,
+              QLatin1String("};\n"));
     if (includeGuards)
-        out += generateGuardEnd();
+        out += QLatin1String("\n#endif\n");
     return out;
 }
 
@@ -1550,16 +1785,33 @@ QString IdlExporter::generateModuleBody(const RhapsodySubsystem::Ptr &subsystem,
 
     m_writingModule.clear();
     hasDeclarations = resolveBlockNames(blocks, module);
-    const QList<Block> units = joinFollowers(blocks);
+    const QList<Block> units = joinFollowers(std::move(blocks));
 
+    // Blocks that use no other's names keep their order: no need to work one out.
+    if (std::all_of(units.cbegin(), units.cend(), [](const Block &unit) { return unit.used.isEmpty(); })) {
+        if (units.size() == 1)
+            return units.first().text;
+        QString body;
+        qsizetype size = 0;
+        for (const Block &unit : units)
+            size += unit.text.size();
+        body.reserve(size);
+        for (const Block &unit : units)
+            body += unit.text;
+        return body;
+    }
     QString body;
+    qsizetype size = 0;
+    for (const Block &unit : units)
+        size += unit.text.size();
+    body.reserve(size);
     QSet<QString> declaredAhead;
     for (const OrderedBlock &block : dependencyOrder(units)) {
         for (const auto &forward : block.forwards) {
             if (!declaredAhead.contains(forward.second)) {
                 declaredAhead.insert(forward.second);
-                body += indent(1) + forward.first + QLatin1Char(' ') + forward.second
-                    + QStringLiteral(";\n\n");
+                appendAll(body, indent(1), forward.first, QLatin1Char(' '), forward.second,
+                          QLatin1String(";\n\n"));
             }
         }
         body += units.at(block.index).text;
@@ -1589,33 +1841,58 @@ QString IdlExporter::guardMacroName(const QString &name) const
 
 QString IdlExporter::attributeName(const QString &name) const
 {
-    return sanitizeIdentifier(name.startsWith(attributePrefix) ? name : attributePrefix + name);
+    return name.startsWith(attributePrefix) ? sanitizeIdentifier(name) : sanitizedJoin(attributePrefix, name);
 }
 
 QString IdlExporter::typeName(const QString &name) const
 {
-    return sanitizeIdentifier(name.startsWith(typePrefix) ? name : typePrefix + name);
+    return name.startsWith(typePrefix) ? sanitizeIdentifier(name) : sanitizedJoin(typePrefix, name);
 }
 
 QString IdlExporter::className(const QString &name) const
 {
-    return sanitizeIdentifier(name.startsWith(classPrefix) ? name : classPrefix + name);
+    return name.startsWith(classPrefix) ? sanitizeIdentifier(name) : sanitizedJoin(classPrefix, name);
 }
 
 QString IdlExporter::packageName(const QString &name) const
 {
-    const QString n = ensurePsmSuffix(name);
-    return sanitizeIdentifier(n.startsWith(packagePrefix) ? n : packagePrefix + n);
+    const bool suffixed = name.endsWith(QLatin1String("_PSM"));
+    const QStringView suffix = suffixed ? QStringView() : QStringView(u"_PSM");
+    // Whether name + suffix starts with the prefix, without making that text.
+    const bool prefixed = packagePrefix.size() <= name.size()
+        ? name.startsWith(packagePrefix)
+        : !suffixed && packagePrefix.size() <= name.size() + suffix.size()
+            && QStringView(packagePrefix).startsWith(name)
+            && QStringView(packagePrefix).mid(name.size()) == suffix.left(packagePrefix.size() - name.size());
+    if (prefixed)
+        return suffixed ? sanitizeIdentifier(name) : sanitizedJoin({}, name, suffix);
+    return sanitizedJoin(packagePrefix, name, suffix);
+}
+
+QString IdlExporter::runPackageName(const QString &name) const
+{
+    if (!m_inRun)
+        return packageName(name);
+    auto found = m_runPackageNames.constFind(name);
+    if (found == m_runPackageNames.constEnd())
+        found = m_runPackageNames.insert(name, packageName(name));
+    return found.value();
 }
 
 QString IdlExporter::literalName(const QString &enumName, const QString &literal) const
 {
     if (literal.startsWith(literalPrefix))
         return sanitizeIdentifier(literal);
-    QString base = enumName;
+    QStringView base = enumName;
     if (base.startsWith(QLatin1String("T_")))
         base = base.mid(2);
-    return sanitizeIdentifier(literalPrefix + base + QStringLiteral("__") + literal);
+    QString out;
+    out.reserve(literalPrefix.size() + base.size() + 2 + literal.size());
+    appendSanitized(out, literalPrefix);
+    appendSanitized(out, base);
+    out += QLatin1String("__");
+    appendSanitized(out, literal);
+    return out;
 }
 
 QString IdlExporter::cleanDescription(const QString &description) const
@@ -1918,19 +2195,18 @@ QString IdlExporter::resolveTypeReference(const TypeReference &ref,
     QString t;
     if (n.startsWith(QLatin1String("T_")) || n.startsWith(QLatin1String("E_"))
         || n.startsWith(QLatin1String("C_")))
-        t = n;
+        t = sanitizeIdentifier(n);
     else if (k == QLatin1String("IClass"))
-        t = QStringLiteral("C_") + n;
+        t = sanitizedJoin(u"C_", n);
     else
-        t = QStringLiteral("T_") + n;
-    t = sanitizeIdentifier(t);
+        t = sanitizedJoin(u"T_", n);
 
     if (q.isEmpty()) {
         if (m.isEmpty())
             return t;
         // The module the package is really exported as (a package already named P_X keeps
         // its single prefix).
-        q = packageName(m);
+        q = runPackageName(m);
     }
     // A type of a package refused for an over-long name is not written, and its name is
     // not copied into every file that uses it.
@@ -1988,7 +2264,7 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
     // export writes it: a file never includes one that was not written.
     auto keywordModule = [&](const QString &module) {
         if (m_planned.isEmpty() || m_plannedStems.contains(module)
-            || m_plannedModules.contains(packageName(module)))
+            || m_plannedModules.contains(runPackageName(module)))
             modules.insert(module);
     };
     for (const RhapsodyClass::Ptr &cls : subsystem->classes) {
@@ -2043,21 +2319,22 @@ QSet<QString> IdlExporter::collectIncludes(const RhapsodySubsystem::Ptr &subsyst
     const QString own = namesOf(subsystem.get()).module;
     QSet<QString> covered;
     for (const QString &module : std::as_const(modules))
-        covered.insert(packageName(module));
-    const QString masked = codeMask(moduleBody);
-    const QList<Token> tokens = identifierTokens(masked);
-    for (const Token &t : tokens) {
+        covered.insert(runPackageName(module));
+    const QString maskedText = codeMask(moduleBody);
+    const QStringView masked = maskedText;
+    forEachIdentifier(masked, [&](const Token &t) {
         if (!followedByScope(masked, t) || precededByScope(masked, t))
-            continue;
-        const QString qualifier = masked.mid(t.pos, t.len);
-        if (!qualifier.startsWith(packagePrefix) || qualifier == own || covered.contains(qualifier))
-            continue;
-        covered.insert(qualifier);
+            return;
+        const QStringView qualifier = masked.mid(t.pos, t.len);
+        if (!qualifier.startsWith(packagePrefix) || qualifier == own
+            || covered.contains(lookupKey(qualifier)))
+            return;
+        const QString name = qualifier.toString();
+        covered.insert(name);
         // A module of the loaded model is included by the file it is written to.
-        const auto file = m_moduleFiles.constFind(qualifier);
-        modules.insert(file != m_moduleFiles.constEnd() ? file.value()
-                                                        : stripPrefix(qualifier, packagePrefix));
-    }
+        const auto file = m_moduleFiles.constFind(name);
+        modules.insert(file != m_moduleFiles.constEnd() ? file.value() : stripPrefix(name, packagePrefix));
+    });
     return modules;
 }
 
@@ -2080,7 +2357,7 @@ QString IdlExporter::formatIncludes(const RhapsodySubsystem::Ptr &subsystem,
     QSet<QString> files;
     for (const QString &module : modules) {
         // A package of this run is included by the file it is written to.
-        const auto planned = m_moduleFiles.constFind(packageName(module));
+        const auto planned = m_moduleFiles.constFind(runPackageName(module));
         const QString file = planned != m_moduleFiles.constEnd()
             ? planned.value() : sanitizeIdentifier(ensurePsmSuffix(module));
         if (!m_planned.isEmpty() && !m_plannedStems.contains(file) && !baseFiles.contains(file))
@@ -2092,8 +2369,12 @@ QString IdlExporter::formatIncludes(const RhapsodySubsystem::Ptr &subsystem,
     std::sort(sorted.begin(), sorted.end());
     m_lastIncludedFiles = sorted;
     QString out;
+    qsizetype size = 1;
     for (const QString &file : std::as_const(sorted))
-        out += QStringLiteral("#include \"%1.idl\"\n").arg(file);
+        size += file.size() + 16;
+    out.reserve(size);
+    for (const QString &file : std::as_const(sorted))
+        appendAll(out, QLatin1String("#include \""), file, QLatin1String(".idl\"\n"));
     if (!sorted.isEmpty())
         out += QLatin1Char('\n');
     return out;
@@ -2110,8 +2391,14 @@ QString IdlExporter::generateEnum(const RhapsodyType::Ptr &type, int level) cons
     const QString in = indent(level);
     const QString in3 = in + QStringLiteral("   ");
 
+    // Only literals with a description add to the text: without any, no table is needed.
     QHash<QString, RhapsodyEnumLiteral::Ptr> literalElements;
-    for (const RhapsodyElement::Ptr &child : type->children) {
+    const bool described = std::any_of(type->children.cbegin(), type->children.cend(),
+                                       [](const RhapsodyElement::Ptr &child) {
+                                           return child && !child->description.isEmpty()
+                                               && std::dynamic_pointer_cast<RhapsodyEnumLiteral>(child);
+                                       });
+    for (const RhapsodyElement::Ptr &child : described ? type->children : QList<RhapsodyElement::Ptr>()) {
         auto literal = std::dynamic_pointer_cast<RhapsodyEnumLiteral>(child);
         if (literal && !literalElements.contains(literal->name))
             literalElements.insert(literal->name, literal);
@@ -2119,26 +2406,28 @@ QString IdlExporter::generateEnum(const RhapsodyType::Ptr &type, int level) cons
 
     const QString sentinel = literalName(name, QStringLiteral("Invalid"));
     QSet<QString> taken{sentinel.toLower()};
-    QStringList entries{in3 + sentinel};
+    QString entries;
+    entries.reserve((sentinel.size() + in3.size() + 2) * (type->literals.size() + 1) + 16);
+    entries += in3;
+    entries += sentinel;
     for (const QString &literal : type->literals) {
         const QString idlName = literalName(name, literal);
         if (idlName == sentinel)
             continue;  // the model's own invalid literal is the sentinel
-        QString entry;
+        entries += QLatin1String(",\n");
         const RhapsodyEnumLiteral::Ptr element = literalElements.value(literal);
         if (element && !element->description.isEmpty())
-            entry += formatComment(element->description, level + 1, true);
-        entry += in3 + uniqueName(idlName, taken);
-        entries.append(entry);
+            entries += formatComment(element->description, level + 1, true);
+        appendAll(entries, in3, uniqueName(idlName, taken));
     }
 
     QString out = formatComment(type->description, level, true);
+    const QString idlName = typeName(name);
+    out.reserve(out.size() + entries.size() + idlName.size() + 4 * in.size() + 40);
     if (useXTypesAnnotations)
-        out += in + QStringLiteral("@appendable\n");
-    out += in + QStringLiteral("enum ") + typeName(name) + QLatin1Char('\n');
-    out += in + QStringLiteral("{\n");
-    out += entries.join(QStringLiteral(",\n")) + QLatin1Char('\n');
-    out += in + QStringLiteral("};\n\n");
+        appendAll(out, in, QLatin1String("@appendable\n"));
+    appendAll(out, in, QLatin1String("enum "), idlName, QLatin1Char('\n'), in, QLatin1String("{\n"), entries,
+              QLatin1Char('\n'), in, QLatin1String("};\n\n"));
     return out;
 }
 
@@ -2346,9 +2635,22 @@ QString IdlExporter::generateUnion(const RhapsodyType::Ptr &type, const QString 
 QString IdlExporter::generateTopicNameConstant(const QString &moduleName,
                                                const QString &className) const
 {
-    const QString pm = sanitizeIdentifier(stripPrefix(moduleName, packagePrefix));
-    const QString cn = sanitizeIdentifier(stripPrefix(className, classPrefix));
-    return QStringLiteral("   const string KC_%1_TopicName = \"%2__%1\";\n").arg(cn, pm);
+    const auto stripped = [](const QString &text, const QString &prefix) {
+        return !prefix.isEmpty() && text.startsWith(prefix) ? QStringView(text).mid(prefix.size())
+                                                            : QStringView(text);
+    };
+    const QStringView pm = stripped(moduleName, packagePrefix);
+    const QStringView cn = stripped(className, classPrefix);
+    QString out;
+    out.reserve(2 * cn.size() + pm.size() + 40);
+    out += QLatin1String("   const string KC_");
+    appendSanitized(out, cn);
+    out += QLatin1String("_TopicName = \"");
+    appendSanitized(out, pm);
+    out += QLatin1String("__");
+    appendSanitized(out, cn);
+    out += QLatin1String("\";\n");
+    return out;
 }
 
 QString IdlExporter::generateOperationTopicNameConstant(const QString &moduleName,
@@ -2372,21 +2674,20 @@ QString IdlExporter::generateClassStruct(const RhapsodyClass::Ptr &cls, const QS
     const QString structName = className(cls->name);
 
     QString out;
+    out.reserve(400 + 3 * structName.size() + 120 * (cls->attributes.size() + cls->associations.size()));
     if (generateTopicNames)
         out += generateTopicNameConstant(moduleName, structName);
     out += formatComment(cls->description, level, true);
     if (useXTypesAnnotations)
-        out += in + QStringLiteral("@autoid @mutable\n");
-    out += in + QStringLiteral("struct ") + structName + QLatin1Char('\n');
-    out += in + QStringLiteral("{\n");
+        appendAll(out, in, QLatin1String("@autoid @mutable\n"));
+    appendAll(out, in, QLatin1String("struct "), structName, QLatin1Char('\n'), in, QLatin1String("{\n"));
 
     QSet<QString> taken;
     const QString sourceId = uniqueName(attributeName(QStringLiteral("sourceID")), taken);
     const QString metadata = uniqueName(attributeName(QStringLiteral("metadata")), taken);
-    out += in + (keys ? QStringLiteral("   @key ") : QStringLiteral("   "))
-        + QStringLiteral("P_GVA_Common_PSM::T_IdentifierType ") + sourceId + QStringLiteral(";\n");
-    out += in + QStringLiteral("   P_GVA_Common_PSM::T_MetadataType ") + metadata
-        + QStringLiteral(";\n");
+    appendAll(out, in, keys ? QLatin1String("   @key ") : QLatin1String("   "),
+              QLatin1String("P_GVA_Common_PSM::T_IdentifierType "), sourceId, QLatin1String(";\n"));
+    appendAll(out, in, QLatin1String("   P_GVA_Common_PSM::T_MetadataType "), metadata, QLatin1String(";\n"));
 
     static const QSet<QString> headerNames{QStringLiteral("sourceid"), QStringLiteral("metadata"),
                                            QStringLiteral("timeofdatageneration")};
@@ -2399,13 +2700,13 @@ QString IdlExporter::generateClassStruct(const RhapsodyClass::Ptr &cls, const QS
         if (isCollectionMultiplicity(attr->multiplicity)
             && !attr->type.name.startsWith(QLatin1String("sequence<")))
             memberType = sequenceOf(memberType);
-        QString prefix = QStringLiteral("   ");
+        QLatin1String prefix("   ");
         if (useXTypesAnnotations && attr->multiplicity == QLatin1String("0..1"))
-            prefix = QStringLiteral("   @optional ");
+            prefix = QLatin1String("   @optional ");
         else if (attr->hasStereotype(QStringLiteral("key")) && keys)
-            prefix = QStringLiteral("   @key ");
+            prefix = QLatin1String("   @key ");
         const QString dims = takeArrayDimensions(memberType);
-        QString line = in + prefix + memberType + QLatin1Char(' ') + memberName + dims + QLatin1Char(';');
+        appendAll(out, in, prefix, memberType, QLatin1Char(' '), memberName, dims, QLatin1Char(';'));
         if (includeComments && !attr->description.isEmpty()) {
             QString comment = cleanDescription(attr->description);
             if (comment.size() > 100)
@@ -2413,21 +2714,21 @@ QString IdlExporter::generateClassStruct(const RhapsodyClass::Ptr &cls, const QS
             comment.replace(QLatin1Char('\n'), QLatin1Char(' '));
             comment = withoutTrailingBackslash(comment);
             if (!comment.isEmpty())
-                line += QStringLiteral(" // ") + comment;
+                appendAll(out, QLatin1String(" // "), comment);
         }
-        out += line + QLatin1Char('\n');
+        out += QLatin1Char('\n');
     }
 
     for (const RhapsodyClass::AssociationInfo &assoc : cls->associations) {
         const QString memberName =
             uniqueName(attributeName(assoc.role + QStringLiteral("_sourceID")), taken);
         if (isCollectionMultiplicity(assoc.multiplicity))
-            out += in + QStringLiteral("   sequence<P_GVA_Common_PSM::T_IdentifierType> ");
+            appendAll(out, in, QLatin1String("   sequence<P_GVA_Common_PSM::T_IdentifierType> "));
         else
-            out += in + QStringLiteral("   P_GVA_Common_PSM::T_IdentifierType ");
-        out += memberName + QStringLiteral(";\n");
+            appendAll(out, in, QLatin1String("   P_GVA_Common_PSM::T_IdentifierType "));
+        appendAll(out, memberName, QLatin1String(";\n"));
     }
-    out += in + QStringLiteral("};\n\n");
+    appendAll(out, in, QLatin1String("};\n\n"));
     return out;
 }
 

@@ -156,6 +156,10 @@ private:
     // The packages of the running exportAll by name, for argument types named as text.
     QHash<QString, const RhapsodySubsystem *> m_packagesByName;
     QString argumentType(const QString &text, const QString &moduleName) const;
+    // packageName, made once per name while exportAll runs (its prefix cannot change then).
+    QString runPackageName(const QString &name) const;
+    bool m_inRun = false;
+    mutable QHash<QString, QString> m_runPackageNames;
 
     // The classes and types of each package the running exportAll writes, by name (classes
     // first), with the packages in list order: for types named only by text.

@@ -335,7 +335,6 @@ private slots:
     void goldenFiles_data();
     void goldenFiles();
     void exportedAtIsLocalTime();
-    void oneTimestampPerExport();
     void largePackageWrittenInPieces_data();
     void largePackageWrittenInPieces();
     void countersAndOrder();
@@ -448,25 +447,6 @@ void TestJsonExporter::exportedAtIsLocalTime()
         QVERIFY(parsed.isValid());
         QVERIFY(parsed >= before.addMSecs(-before.time().msec()));
         QVERIFY(parsed <= after);
-    }
-}
-
-// One export is one moment: the manifest and every domain file carry the same time, also
-// when the export crosses a second.
-void TestJsonExporter::oneTimestampPerExport()
-{
-    auto project = std::make_shared<RhapsodyProject>();
-    project->name = QStringLiteral("Many");
-    for (int i = 0; i < 300; ++i)
-        project->subsystems.append(makePackage(QStringLiteral("P%1").arg(i)));
-    QTemporaryDir out;
-    JsonExporter exporter;
-    QVERIFY(exporter.exportProject(project, QDir(out.path())));
-    const QString stamp = readObject(out.filePath(QStringLiteral("project.json"))).value(QStringLiteral("exportedAt")).toString();
-    QVERIFY(!stamp.isEmpty());
-    for (int i = 0; i < 300; ++i) {
-        const QString file = out.filePath(QStringLiteral("P%1.json").arg(i));
-        QCOMPARE(readObject(file).value(QStringLiteral("exportedAt")).toString(), stamp);
     }
 }
 

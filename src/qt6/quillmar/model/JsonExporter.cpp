@@ -50,10 +50,6 @@ constexpr QLatin1StringView operator""_k(const char *text, size_t size)
     return QLatin1StringView(text, qsizetype(size));
 }
 
-QString currentTimestamp()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
-}
 
 QJsonArray toJsonArray(const QStringList &list)
 {
@@ -159,7 +155,6 @@ int JsonExporter::exportedDiagramCount() const { return m_diagramCount; }
 
 void JsonExporter::resetCounters()
 {
-    m_timestamp = currentTimestamp();
     m_positions.reset();
     m_fileCount = 0;
     m_domainCount = 0;
@@ -440,6 +435,18 @@ void JsonExporter::addStereotypes(QJsonObject &object, const RhapsodyElement::Pt
         object.insert(QStringLiteral("stereotypes"), stereotypes);
 }
 
+// The local time now, to the second. Each file takes the time its text is made; the text of a
+// second is made once, not once per file.
+const QString &JsonExporter::timestamp()
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (m_timestamp.isNull() || now != m_timestampSecond) {
+        m_timestamp = QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+        m_timestampSecond = now;
+    }
+    return m_timestamp;
+}
+
 void JsonExporter::writeGuid(JsonTextWriter &writer, const QString &guid) const
 {
     if (m_options.includeGuids)
@@ -488,7 +495,7 @@ void JsonExporter::writeProject(JsonTextWriter &writer, const RhapsodyProject::P
     for (const QString &file : domainFiles)
         writer.value(file);
     writer.endArray();
-    writer.field("exportedAt"_k, m_timestamp);
+    writer.field("exportedAt"_k, timestamp());
     writeGuid(writer, project->guid);
     writer.field("name"_k, project->name);
     writer.field("sourceFile"_k, project->sourceFile);
@@ -562,7 +569,7 @@ bool JsonExporter::writeSubsystem(JsonTextWriter &writer, const RhapsodySubsyste
         }
         writer.endArray();
     }
-    writer.field("exportedAt"_k, m_timestamp);
+    writer.field("exportedAt"_k, timestamp());
     writeGuid(writer, subsystem->guid);
     array("interactions"_k, subsystem->interactions,
           [&](const RhapsodyInteraction::Ptr &interaction) { writer.value(serializeInteraction(interaction)); });

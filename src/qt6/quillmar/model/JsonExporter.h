@@ -104,7 +104,6 @@ private:
     // A domain file, written as it is made, a large package a piece at a time.
     bool writeDomainFile(const RhapsodySubsystem::Ptr &subsystem, const QString &filePath);
 
-    // Counters reset, the export's one time stamp taken.
     void resetCounters();
     void countElements(const RhapsodySubsystem::Ptr &subsystem);
     // Gives every collected package a file name of its own; see the .cpp for the rule.
@@ -133,8 +132,9 @@ private:
     QList<FileFailure> m_fileFailures;
     QString m_lastReason;  // the system's words for the last failed write
 
-    // One time for every file of an export: the files of one save belong together.
-    QString m_timestamp;
+    const QString &timestamp();
+    QString m_timestamp;  // the text of the second below
+    qint64 m_timestampSecond = 0;
     // The text being made, kept from file to file so its memory is reused.
     QByteArray m_text;
     // The stored positions that go with every file of the current export, made once.

@@ -105,6 +105,8 @@ private:
     bool writeDomainFile(const RhapsodySubsystem::Ptr &subsystem, const QString &filePath);
 
     void resetCounters();
+    // The local time now, as "exportedAt" holds it.
+    const QString &timestamp();
     void countElements(const RhapsodySubsystem::Ptr &subsystem);
     // Gives every collected package a file name of its own; see the .cpp for the rule.
     void assignFileNames(const QList<RhapsodySubsystem::Ptr> &subsystems);
@@ -132,7 +134,6 @@ private:
     QList<FileFailure> m_fileFailures;
     QString m_lastReason;  // the system's words for the last failed write
 
-    const QString &timestamp();
     QString m_timestamp;  // the text of the second below
     qint64 m_timestampSecond = 0;
     // The text being made, kept from file to file so its memory is reused.

@@ -51,6 +51,13 @@ QByteArray maskTimestamp(const QByteArray &data)
     return text.toUtf8();
 }
 
+// The file is exactly what QJsonDocument writes for the JSON it holds: keys in its order,
+// its spacing, escapes and numbers.
+QByteArray asDocumentWritesIt(const QByteArray &data, bool indented)
+{
+    return QJsonDocument::fromJson(data).toJson(indented ? QJsonDocument::Indented : QJsonDocument::Compact);
+}
+
 QStringList topLevelNames(const RhapsodyProject::Ptr &project)
 {
     QStringList names;
@@ -328,6 +335,8 @@ private slots:
     void goldenFiles_data();
     void goldenFiles();
     void exportedAtIsLocalTime();
+    void largePackageWrittenInPieces_data();
+    void largePackageWrittenInPieces();
     void countersAndOrder();
     void debugLine();
     void emptyProject();
@@ -408,7 +417,9 @@ void TestJsonExporter::goldenFiles()
 
     const QString actualDir = QStringLiteral(QUILLMAR_BINARY_DIR "/json-golden-actual/") + variant;
     for (const QString &file : expectedFiles) {
-        const QByteArray actual = maskTimestamp(readFile(out.filePath(file)));
+        const QByteArray written = readFile(out.filePath(file));
+        QCOMPARE(written, asDocumentWritesIt(written, indented));
+        const QByteArray actual = maskTimestamp(written);
         const QByteArray expected = readFile(QDir(expectedDir).filePath(file));
         if (actual != expected) {
             // Leave the output where it can be diffed against the checked-in file.
@@ -437,6 +448,50 @@ void TestJsonExporter::exportedAtIsLocalTime()
         QVERIFY(parsed >= before.addMSecs(-before.time().msec()));
         QVERIFY(parsed <= after);
     }
+}
+
+void TestJsonExporter::largePackageWrittenInPieces_data()
+{
+    QTest::addColumn<bool>("indented");
+    QTest::newRow("indented") << true;
+    QTest::newRow("compact") << false;
+}
+
+// A package whose text is several megabytes goes to the file in pieces; the pieces join to
+// the same text, which reads back to the same package.
+void TestJsonExporter::largePackageWrittenInPieces()
+{
+    QFETCH(bool, indented);
+    auto project = makeSampleProject(false);
+    const RhapsodySubsystem::Ptr package = project->subsystems.first();
+    const QString filler = QStringLiteral("A long description, with \"quotes\" and ünïcödé \U0001F697, ").repeated(40);
+    for (int i = 0; i < 2000; ++i) {
+        auto cls = std::make_shared<RhapsodyClass>();
+        cls->name = QStringLiteral("Filler%1").arg(i);
+        cls->guid = QStringLiteral("GUID filler-%1").arg(i);
+        cls->description = filler;
+        package->classes.append(cls);
+    }
+    QTemporaryDir out;
+    JsonExporter exporter;
+    JsonExporter::Options options;
+    options.indented = indented;
+    exporter.setOptions(options);
+    QVERIFY(exporter.exportProject(project, QDir(out.path())));
+
+    const QString domain = readObject(out.filePath(QStringLiteral("project.json")))
+                               .value(QStringLiteral("domains")).toArray().first().toString();
+    const QByteArray written = readFile(out.filePath(domain));
+    QVERIFY2(written.size() > 4 * 1024 * 1024, qPrintable(QString::number(written.size())));
+    QCOMPARE(written, asDocumentWritesIt(written, indented));
+
+    JsonImporter importer;
+    const RhapsodyProject::Ptr reread = importer.importProject(out.filePath(QStringLiteral("project.json")));
+    QVERIFY2(reread, qPrintable(importer.lastError()));
+    const RhapsodySubsystem::Ptr again = reread->subsystems.first();
+    QCOMPARE(again->classes.size(), package->classes.size());
+    QCOMPARE(again->classes.last()->name, QStringLiteral("Filler1999"));
+    QCOMPARE(again->classes.last()->description, filler);
 }
 
 void TestJsonExporter::countersAndOrder()

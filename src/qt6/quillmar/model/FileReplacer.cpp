@@ -1,9 +1,9 @@
 #include "model/FileReplacer.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillmar {
@@ -22,14 +22,18 @@ FileReplacer::Result FileReplacer::write(const QString &path,
 {
     // QSaveFile writes through a link to wherever it points, which may be outside the
     // folder the caller chose; drop the link so the new file takes its place.
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISLNK(status.st_mode)
+        && !QFile::remove(path)) {
         if (reason)
             *reason = QStringLiteral("cannot replace the symbolic link");
         return Result::OpenFailed;
     }
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Every caller hands over its text in one or a few large pieces: a buffer would only copy
+    // them, and cost an allocation per file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (reason)
             *reason = file.errorString();
         return Result::OpenFailed;
@@ -59,7 +63,10 @@ long FileReplacer::longestFileName(const QString &folder)
 
 bool FileReplacer::nameTooLong(const QString &fileName, long longestName)
 {
-    return fileName.size() > longestName || QFile::encodeName(fileName).size() > longestName;
+    // Three bytes at most per UTF-16 unit: a name short enough for that needs no encoding.
+    if (fileName.size() > longestName)
+        return true;
+    return fileName.size() * 3 > longestName && QFile::encodeName(fileName).size() > longestName;
 }
 
 } // namespace quillmar

@@ -3,6 +3,7 @@
 #include "model/DiagramPositionCache.h"
 #include "model/FileReplacer.h"
 #include "model/JsonDiagrams.h"
+#include "model/JsonTextWriter.h"
 #include "model/LogName.h"
 #include "model/RhapsodyAttribute.h"
 #include "model/RhapsodyEnumLiteral.h"
@@ -40,47 +41,15 @@ bool writeSucceeded(FileReplacer::Result result, const QString &filePath, QStrin
 const QString kManifestName = QStringLiteral("project.json");
 const QString kJsonSuffix = QStringLiteral(".json");
 
-// Stand-ins for the arrays a domain file writes element by element; no model text holds them.
-const QString kStreamedTypes = QStringLiteral("\x01quillmar:types\x01");
-const QString kStreamedClasses = QStringLiteral("\x01quillmar:classes\x01");
+// A domain file's text goes to the file in pieces of about this size, so a large package
+// needs no buffer of its whole text.
+constexpr qsizetype kFlushSize = 1 << 20;
 
-// The text a string value is written as, to find a stand-in in the written text.
-QByteArray jsonText(const QString &value)
+constexpr QLatin1StringView operator""_k(const char *text, size_t size)
 {
-    QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return text.mid(1, text.size() - 2);
+    return QLatin1StringView(text, qsizetype(size));
 }
 
-// The elements written as QJsonDocument writes an array that is the value of a key of the
-// top-level object: one element's text at a time.
-template <typename List, typename Write>
-bool writeArray(QIODevice &out, const List &list, Write write, bool indented)
-{
-    if (out.write(indented ? "[\n" : "[") <= 0)
-        return false;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        QByteArray text;
-        if (indented) {
-            text = QJsonDocument(write(list.at(i))).toJson(QJsonDocument::Indented);
-            text.chop(1);  // its final line end
-            text.replace("\n", "\n        ");
-            text.prepend("        ");
-            text.append(i + 1 < list.size() ? ",\n" : "\n");
-        } else {
-            text = QJsonDocument(write(list.at(i))).toJson(QJsonDocument::Compact);
-            if (i + 1 < list.size())
-                text.append(',');
-        }
-        if (out.write(text) != text.size())
-            return false;
-    }
-    return out.write(indented ? "    ]" : "]") > 0;
-}
-
-QString currentTimestamp()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
-}
 
 QJsonArray toJsonArray(const QStringList &list)
 {
@@ -100,12 +69,6 @@ void addNonEmpty(QJsonObject &object, const QString &key, const QStringList &lis
 {
     if (!list.isEmpty())
         object.insert(key, toJsonArray(list));
-}
-
-void addTrue(QJsonObject &object, const QString &key, bool value)
-{
-    if (value)
-        object.insert(key, true);
 }
 
 QString stateTypeToString(int stateType)
@@ -152,18 +115,6 @@ QJsonObject pointObject(const QPointF &point)
     return object;
 }
 
-// Each element of the list written into an array under `key`; an empty list leaves the key out.
-template <typename List, typename Write>
-void insertArray(QJsonObject &object, const QString &key, const List &list, Write write)
-{
-    if (list.isEmpty())
-        return;
-    QJsonArray array;
-    for (const auto &element : list)
-        array.append(write(element));
-    object.insert(key, array);
-}
-
 } // namespace
 
 JsonExporter::JsonExporter() = default;
@@ -204,6 +155,7 @@ int JsonExporter::exportedDiagramCount() const { return m_diagramCount; }
 
 void JsonExporter::resetCounters()
 {
+    m_positions.reset();
     m_fileCount = 0;
     m_domainCount = 0;
     m_classCount = 0;
@@ -257,6 +209,8 @@ bool JsonExporter::exportProject(const RhapsodyProject::Ptr &project, const QDir
         failures.append(m_lastError);
     }
     m_fileNames.clear();
+    m_text = QByteArray();
+    m_positions.reset();
 
     // A manifest without some of its packages would replace a good project with a partial
     // one: the previous manifest stays until every domain file is written.
@@ -265,8 +219,7 @@ bool JsonExporter::exportProject(const RhapsodyProject::Ptr &project, const QDir
         return false;
     }
 
-    const QJsonObject manifest = serializeProject(project, written);
-    if (!writeJsonFile(manifest, dir.absoluteFilePath(kManifestName))) {
+    if (!writeManifest(project, written, dir.absoluteFilePath(kManifestName))) {
         m_failedFiles.append(kManifestName);
         m_fileFailures.append(FileFailure{kManifestName, QString(), m_lastReason});
         return false;
@@ -308,6 +261,8 @@ bool JsonExporter::exportSubsystem(const RhapsodySubsystem::Ptr &subsystem, cons
     m_fileFailures.clear();
     const bool written = writeDomainFile(subsystem, dir.absoluteFilePath(fileName));
     m_fileNames.clear();
+    m_text = QByteArray();
+    m_positions.reset();
     if (!written) {
         m_failedFiles.append(fileName);
         m_fileFailures.append(FileFailure{fileName, subsystem->name, m_lastReason});
@@ -418,42 +373,39 @@ QString JsonExporter::fileNameFor(const RhapsodySubsystem::Ptr &subsystem) const
     return safeFilename(subsystem->name) + kJsonSuffix;
 }
 
+void JsonExporter::countElements(const RhapsodySubsystem::Ptr &subsystem)
+{
+    m_typeCount += int(subsystem->types.size());
+    m_classCount += int(subsystem->classes.size());
+    m_useCaseCount += int(subsystem->useCases.size());
+    m_actorCount += int(subsystem->actors.size());
+    m_interactionCount += int(subsystem->interactions.size());
+    m_diagramCount += int(std::count_if(subsystem->diagrams.cbegin(), subsystem->diagrams.cend(),
+                                        [](const RhapsodyDiagram::Ptr &diagram) { return bool(diagram); }));
+}
+
 bool JsonExporter::writeDomainFile(const RhapsodySubsystem::Ptr &subsystem, const QString &filePath)
 {
-    const bool indented = m_options.indented;
-    const QByteArray skeleton = QJsonDocument(serializeSubsystem(subsystem, true))
-                                    .toJson(indented ? QJsonDocument::Indented : QJsonDocument::Compact);
+    countElements(subsystem);
     const auto produce = [&](QIODevice &out) {
-        qsizetype at = 0;
-        // "classes" sorts before "types", as the writer orders keys.
-        const qsizetype classes = skeleton.indexOf(jsonText(kStreamedClasses));
-        if (classes >= 0) {
-            if (out.write(skeleton.mid(at, classes - at)) != classes - at)
-                return false;
-            if (!writeArray(out, subsystem->classes,
-                            [this](const RhapsodyClass::Ptr &cls) { return serializeClass(cls); }, indented))
-                return false;
-            at = classes + jsonText(kStreamedClasses).size();
-        }
-        const qsizetype types = skeleton.indexOf(jsonText(kStreamedTypes), at);
-        if (types >= 0) {
-            if (out.write(skeleton.mid(at, types - at)) != types - at)
-                return false;
-            if (!writeArray(out, subsystem->types,
-                            [this](const RhapsodyType::Ptr &type) { return serializeType(type); }, indented))
-                return false;
-            at = types + jsonText(kStreamedTypes).size();
-        }
-        return out.write(skeleton.mid(at)) == skeleton.size() - at;
+        m_text.resize(0);
+        JsonTextWriter writer(m_text, m_options.indented);
+        if (!writeSubsystem(writer, subsystem, out))
+            return false;
+        writer.endDocument();
+        return out.write(m_text) == m_text.size();
     };
     return writeSucceeded(FileReplacer::write(filePath, produce, &m_lastReason), filePath, m_lastError);
 }
 
-bool JsonExporter::writeJsonFile(const QJsonObject &object, const QString &filePath)
+bool JsonExporter::writeManifest(const RhapsodyProject::Ptr &project, const QList<QString> &domainFiles,
+                                 const QString &filePath)
 {
-    const QByteArray data = QJsonDocument(object).toJson(
-        m_options.indented ? QJsonDocument::Indented : QJsonDocument::Compact);
-    return writeSucceeded(FileReplacer::write(filePath, data, &m_lastReason), filePath, m_lastError);
+    QByteArray text;
+    JsonTextWriter writer(text, m_options.indented);
+    writeProject(writer, project, domainFiles);
+    writer.endDocument();
+    return writeSucceeded(FileReplacer::write(filePath, text, &m_lastReason), filePath, m_lastError);
 }
 
 void JsonExporter::addGuid(QJsonObject &object, const QString &guid) const
@@ -478,150 +430,195 @@ void JsonExporter::addStereotypes(QJsonObject &object, const RhapsodyElement::Pt
 {
     if (!m_options.includeStereotypes)
         return;
-    const QJsonArray stereotypes = serializeStereotypes(element);
+    const QJsonArray stereotypes = toJsonArray(element->stereotypes);
     if (!stereotypes.isEmpty())
         object.insert(QStringLiteral("stereotypes"), stereotypes);
 }
 
-QJsonArray JsonExporter::serializeStereotypes(const RhapsodyElement::Ptr &element)
+// The local time now, to the second. Each file takes the time its text is made; the text of a
+// second is made once, not once per file.
+const QString &JsonExporter::timestamp()
 {
-    return toJsonArray(element->stereotypes);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (m_timestamp.isNull() || now != m_timestampSecond) {
+        m_timestamp = QDateTime::fromSecsSinceEpoch(now).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+        m_timestampSecond = now;
+    }
+    return m_timestamp;
 }
 
-QJsonObject JsonExporter::serializeProject(const RhapsodyProject::Ptr &project,
-                                           const QList<QString> &domainFiles)
+void JsonExporter::writeGuid(JsonTextWriter &writer, const QString &guid) const
 {
-    QJsonObject object;
-    object.insert(QStringLiteral("$schema"), QStringLiteral("quillmar-project-v1"));
-    addDescription(object, project->description);
-    object.insert(QStringLiteral("domains"), toJsonArray(domainFiles));
-    object.insert(QStringLiteral("exportedAt"), currentTimestamp());
-    addGuid(object, project->guid);
-    object.insert(QStringLiteral("name"), project->name);
-    object.insert(QStringLiteral("sourceFile"), project->sourceFile);
+    if (m_options.includeGuids)
+        writer.field("guid"_k, guid);
+}
+
+void JsonExporter::writeGuidIfNotEmpty(JsonTextWriter &writer, const QString &guid) const
+{
+    if (m_options.includeGuids && !guid.isEmpty())
+        writer.field("guid"_k, guid);
+}
+
+void JsonExporter::writeDescription(JsonTextWriter &writer, const QString &description) const
+{
+    if (m_options.includeDescriptions && !description.isEmpty())
+        writer.field("description"_k, description);
+}
+
+void JsonExporter::writeStereotypes(JsonTextWriter &writer, const QStringList &stereotypes)
+{
+    if (m_options.includeStereotypes && !stereotypes.isEmpty())
+        writer.field("stereotypes"_k, stereotypes);
+}
+
+// Keys in the order QJsonObject keeps them (sorted), as every writer of these files did.
+void JsonExporter::writeProject(JsonTextWriter &writer, const RhapsodyProject::Ptr &project,
+                                const QList<QString> &domainFiles)
+{
+    writer.beginObject();
+    writer.field("$schema"_k, "quillmar-project-v1"_k);
+    writeDescription(writer, project->description);
     // Diagrams the project keeps beside its packages, written as a package's are.
     if (!project->diagrams.isEmpty()) {
-        QJsonArray diagrams;
+        writer.key("diagrams"_k);
+        writer.beginArray();
         for (const RhapsodyDiagram::Ptr &diagram : project->diagrams) {
-            if (diagram)
-                diagrams.append(serializeDiagram(diagram));
+            if (diagram) {
+                ++m_diagramCount;
+                writer.value(serializeDiagram(diagram));
+            }
         }
-        object.insert(QStringLiteral("diagrams"), diagrams);
+        writer.endArray();
     }
-
+    writer.key("domains"_k);
+    writer.beginArray();
+    for (const QString &file : domainFiles)
+        writer.value(file);
+    writer.endArray();
+    writer.field("exportedAt"_k, timestamp());
+    writeGuid(writer, project->guid);
+    writer.field("name"_k, project->name);
+    writer.field("sourceFile"_k, project->sourceFile);
     if (m_options.includeStatistics) {
-        QJsonObject statistics;
-        statistics.insert(QStringLiteral("totalClasses"), project->totalClassCount());
-        statistics.insert(QStringLiteral("totalSubsystems"), project->totalSubsystemCount());
-        statistics.insert(QStringLiteral("totalTypes"), project->totalTypeCount());
-        object.insert(QStringLiteral("statistics"), statistics);
+        writer.key("statistics"_k);
+        writer.beginObject();
+        writer.field("totalClasses"_k, project->totalClassCount());
+        writer.field("totalSubsystems"_k, project->totalSubsystemCount());
+        writer.field("totalTypes"_k, project->totalTypeCount());
+        writer.endObject();
     }
-
-    QJsonObject version;
-    version.insert(QStringLiteral("buildNumber"), project->buildNumber);
-    version.insert(QStringLiteral("language"), project->language);
-    version.insert(QStringLiteral("rhapsodyVersion"), project->rhapsodyVersion);
-    object.insert(QStringLiteral("version"), version);
-    return object;
+    writer.key("version"_k);
+    writer.beginObject();
+    writer.field("buildNumber"_k, project->buildNumber);
+    writer.field("language"_k, project->language);
+    writer.field("rhapsodyVersion"_k, project->rhapsodyVersion);
+    writer.endObject();
+    writer.endObject();
 }
 
-QJsonObject JsonExporter::serializeSubsystem(const RhapsodySubsystem::Ptr &subsystem, bool streamed)
+bool JsonExporter::writeSubsystem(JsonTextWriter &writer, const RhapsodySubsystem::Ptr &subsystem,
+                                  QIODevice &out)
 {
-    QJsonObject object;
-    object.insert(QStringLiteral("$schema"), QStringLiteral("quillmar-domain-v1"));
-    object.insert(QStringLiteral("exportedAt"), currentTimestamp());
-    object.insert(QStringLiteral("name"), subsystem->name);
-    addGuid(object, subsystem->guid);
-    addDescription(object, subsystem->description);
-    addStereotypes(object, subsystem);
-
-    object.insert(QStringLiteral("isCommon"), subsystem->hasStereotype(QStringLiteral("common")));
-    object.insert(QStringLiteral("isDomain"), subsystem->hasStereotype(QStringLiteral("domain")));
-    object.insert(QStringLiteral("isPim"), subsystem->hasStereotype(QStringLiteral("pim")));
-    object.insert(QStringLiteral("isPrimitive"), subsystem->hasStereotype(QStringLiteral("primitive")));
-    object.insert(QStringLiteral("isPsm"), subsystem->hasStereotype(QStringLiteral("psm")));
-
-    // The package's own elements, one array per kind.
-    if (streamed) {
-        if (!subsystem->types.isEmpty())
-            object.insert(QStringLiteral("types"), kStreamedTypes);
-        if (!subsystem->classes.isEmpty())
-            object.insert(QStringLiteral("classes"), kStreamedClasses);
-    } else {
-        insertArray(object, QStringLiteral("types"), subsystem->types,
-                    [this](const RhapsodyType::Ptr &type) { return serializeType(type); });
-        insertArray(object, QStringLiteral("classes"), subsystem->classes,
-                    [this](const RhapsodyClass::Ptr &cls) { return serializeClass(cls); });
-    }
-    insertArray(object, QStringLiteral("useCases"), subsystem->useCases,
-                [this](const RhapsodyUseCase::Ptr &useCase) { return serializeUseCase(useCase); });
-    insertArray(object, QStringLiteral("actors"), subsystem->actors,
-                [this](const RhapsodyActor::Ptr &actor) { return serializeActor(actor); });
-    insertArray(object, QStringLiteral("interactions"), subsystem->interactions,
-                [this](const RhapsodyInteraction::Ptr &interaction) { return serializeInteraction(interaction); });
-    insertArray(object, QStringLiteral("dependencies"), subsystem->dependencies,
-                [this](const RhapsodySubsystem::DependencyInfo &dependency) { return serializeDependency(dependency); });
-    insertArray(object, QStringLiteral("statecharts"), subsystem->statecharts,
-                [this](const RhapsodyStatechart::Ptr &statechart) { return serializeStatechart(statechart); });
-    insertArray(object, QStringLiteral("states"), subsystem->states,
-                [this](const RhapsodyState::Ptr &state) { return serializeState(state); });
-    insertArray(object, QStringLiteral("transitions"), subsystem->transitions,
-                [this](const RhapsodyTransition::Ptr &transition) { return serializeTransition(transition); });
-    m_typeCount += int(subsystem->types.size());
-    m_classCount += int(subsystem->classes.size());
-    m_useCaseCount += int(subsystem->useCases.size());
-    m_actorCount += int(subsystem->actors.size());
-    m_interactionCount += int(subsystem->interactions.size());
-
-    const QJsonArray positions = serializeDiagramPositions(subsystem);
-    if (!positions.isEmpty())
-        object.insert(QStringLiteral("diagramPositions"), positions);
-
-    if (!subsystem->subsystems.isEmpty()) {
-        QJsonArray array;
-        for (const RhapsodySubsystem::Ptr &nested : subsystem->subsystems) {
-            QJsonObject reference;
-            reference.insert(QStringLiteral("file"), fileNameFor(nested));
-            addGuid(reference, nested->guid);
-            reference.insert(QStringLiteral("name"), nested->name);
-            array.append(reference);
+    bool ok = true;
+    const auto flush = [&] {
+        if (ok && m_text.size() >= kFlushSize) {
+            ok = out.write(m_text) == m_text.size();
+            m_text.resize(0);
         }
-        object.insert(QStringLiteral("nestedSubsystems"), array);
-    }
-
-    // The pictures as the import drew them, and the comment texts their notes show.
-    if (!subsystem->diagrams.isEmpty()) {
-        QJsonArray array;
-        for (const RhapsodyDiagram::Ptr &diagram : subsystem->diagrams) {
-            if (diagram)
-                array.append(serializeDiagram(diagram));
+        return ok;
+    };
+    // Each element of the list written into an array under `name`; an empty list leaves it out.
+    const auto array = [&](QLatin1StringView name, const auto &list, auto write) {
+        if (list.isEmpty())
+            return;
+        writer.key(name);
+        writer.beginArray();
+        for (const auto &element : list) {
+            write(element);
+            flush();
         }
-        object.insert(QStringLiteral("diagrams"), array);
-    }
+        writer.endArray();
+    };
+
+    writer.beginObject();
+    writer.field("$schema"_k, "quillmar-domain-v1"_k);
+    array("actors"_k, subsystem->actors,
+          [&](const RhapsodyActor::Ptr &actor) { writer.value(serializeActor(actor)); });
+    array("classes"_k, subsystem->classes, [&](const RhapsodyClass::Ptr &cls) { writeClass(writer, cls); });
     if (!subsystem->comments.isEmpty()) {
         QJsonObject comments;  // keys come out sorted, whatever the hash's order
         for (auto it = subsystem->comments.constBegin(); it != subsystem->comments.constEnd(); ++it)
             comments.insert(it.key(), it.value());
-        object.insert(QStringLiteral("comments"), comments);
+        writer.field("comments"_k, comments);
     }
-
+    array("dependencies"_k, subsystem->dependencies,
+          [&](const RhapsodySubsystem::DependencyInfo &dependency) { writeDependency(writer, dependency); });
+    writeDescription(writer, subsystem->description);
+    const QJsonArray positions = serializeDiagramPositions(subsystem);
+    if (!positions.isEmpty())
+        writer.field("diagramPositions"_k, positions);
+    // The pictures as the import drew them, and the comment texts their notes show.
+    if (!subsystem->diagrams.isEmpty()) {
+        writer.key("diagrams"_k);
+        writer.beginArray();
+        for (const RhapsodyDiagram::Ptr &diagram : subsystem->diagrams) {
+            if (diagram) {
+                writer.value(serializeDiagram(diagram));
+                flush();
+            }
+        }
+        writer.endArray();
+    }
+    writer.field("exportedAt"_k, timestamp());
+    writeGuid(writer, subsystem->guid);
+    array("interactions"_k, subsystem->interactions,
+          [&](const RhapsodyInteraction::Ptr &interaction) { writer.value(serializeInteraction(interaction)); });
+    writer.field("isCommon"_k, subsystem->hasStereotype(QStringLiteral("common")));
+    writer.field("isDomain"_k, subsystem->hasStereotype(QStringLiteral("domain")));
+    writer.field("isPim"_k, subsystem->hasStereotype(QStringLiteral("pim")));
+    writer.field("isPrimitive"_k, subsystem->hasStereotype(QStringLiteral("primitive")));
+    writer.field("isPsm"_k, subsystem->hasStereotype(QStringLiteral("psm")));
+    writer.field("name"_k, subsystem->name);
+    array("nestedSubsystems"_k, subsystem->subsystems, [&](const RhapsodySubsystem::Ptr &nested) {
+        writer.beginObject();
+        writer.field("file"_k, fileNameFor(nested));
+        writeGuid(writer, nested->guid);
+        writer.field("name"_k, nested->name);
+        writer.endObject();
+    });
+    array("statecharts"_k, subsystem->statecharts,
+          [&](const RhapsodyStatechart::Ptr &statechart) { writer.value(serializeStatechart(statechart)); });
+    array("states"_k, subsystem->states,
+          [&](const RhapsodyState::Ptr &state) { writer.value(serializeState(state)); });
     if (m_options.includeStatistics) {
-        QJsonObject statistics;
-        statistics.insert(QStringLiteral("actorCount"), int(subsystem->actors.size()));
-        statistics.insert(QStringLiteral("classCount"), int(subsystem->classes.size()));
-        statistics.insert(QStringLiteral("typeCount"), int(subsystem->types.size()));
-        statistics.insert(QStringLiteral("useCaseCount"), int(subsystem->useCases.size()));
-        object.insert(QStringLiteral("statistics"), statistics);
+        writer.key("statistics"_k);
+        writer.beginObject();
+        writer.field("actorCount"_k, int(subsystem->actors.size()));
+        writer.field("classCount"_k, int(subsystem->classes.size()));
+        writer.field("typeCount"_k, int(subsystem->types.size()));
+        writer.field("useCaseCount"_k, int(subsystem->useCases.size()));
+        writer.endObject();
     }
-    return object;
+    writeStereotypes(writer, subsystem->stereotypes);
+    array("transitions"_k, subsystem->transitions,
+          [&](const RhapsodyTransition::Ptr &transition) { writer.value(serializeTransition(transition)); });
+    array("types"_k, subsystem->types, [&](const RhapsodyType::Ptr &type) { writeType(writer, type); });
+    array("useCases"_k, subsystem->useCases,
+          [&](const RhapsodyUseCase::Ptr &useCase) { writer.value(serializeUseCase(useCase)); });
+    writer.endObject();
+    return ok;
 }
 
 // The stored diagram positions that belong with the package's file, sorted by key.
-QJsonArray JsonExporter::serializeDiagramPositions(const RhapsodySubsystem::Ptr &subsystem) const
+// Every file of an export takes the same positions: those of all its packages. They are
+// gathered once per export, not once per file over every package.
+QJsonArray JsonExporter::serializeDiagramPositions(const RhapsodySubsystem::Ptr &subsystem)
 {
+    if (m_positions)
+        return *m_positions;
     // The cache is a hash; sort by key so the same positions always give the same file.
     const QHash<QString, QPointF> positions = DiagramPositionCache::instance().positions();
-    QJsonArray array;
+    QJsonArray &array = m_positions.emplace();
     if (positions.isEmpty())
         return array;
     // The cache holds every project the user has worked on: a file takes only the positions
@@ -664,175 +661,207 @@ QJsonArray JsonExporter::serializeDiagramPositions(const RhapsodySubsystem::Ptr 
 
 QJsonObject JsonExporter::serializeDiagram(const RhapsodyDiagram::Ptr &diagram)
 {
-    ++m_diagramCount;
     return JsonDiagrams::toJson(*diagram, m_options.includeGuids, m_options.includeDescriptions);
 }
 
-QJsonObject JsonExporter::serializeClass(const RhapsodyClass::Ptr &cls)
+void JsonExporter::writeClass(JsonTextWriter &writer, const RhapsodyClass::Ptr &cls)
 {
-    QJsonObject object;
-    object.insert(QStringLiteral("name"), cls->name);
-    addGuid(object, cls->guid);
-    addDescription(object, cls->description);
-    addStereotypes(object, cls);
-    object.insert(QStringLiteral("isAbstract"), cls->modifier == ClassModifier::Abstract);
-    addNonEmpty(object, QStringLiteral("baseClasses"), cls->baseClassGuids);
-    addNonEmpty(object, QStringLiteral("interfaces"), cls->interfaceGuids);
-
-    if (!cls->attributes.isEmpty()) {
-        QJsonArray array;
-        for (const RhapsodyAttribute::Ptr &attribute : cls->attributes)
-            array.append(serializeAttribute(attribute));
-        object.insert(QStringLiteral("attributes"), array);
-    }
-    if (!cls->operations.isEmpty()) {
-        QJsonArray array;
-        for (const RhapsodyClass::OperationInfo &operation : cls->operations)
-            array.append(serializeOperation(operation));
-        object.insert(QStringLiteral("operations"), array);
-    }
+    writer.beginObject();
     if (!cls->associations.isEmpty()) {
-        QJsonArray array;
+        writer.key("associations"_k);
+        writer.beginArray();
         for (const RhapsodyClass::AssociationInfo &association : cls->associations)
-            array.append(serializeAssociation(association));
-        object.insert(QStringLiteral("associations"), array);
+            writeAssociation(writer, association);
+        writer.endArray();
     }
-    return object;
+    if (!cls->attributes.isEmpty()) {
+        writer.key("attributes"_k);
+        writer.beginArray();
+        for (const RhapsodyAttribute::Ptr &attribute : cls->attributes)
+            writeAttribute(writer, attribute);
+        writer.endArray();
+    }
+    if (!cls->baseClassGuids.isEmpty())
+        writer.field("baseClasses"_k, cls->baseClassGuids);
+    writeDescription(writer, cls->description);
+    writeGuid(writer, cls->guid);
+    if (!cls->interfaceGuids.isEmpty())
+        writer.field("interfaces"_k, cls->interfaceGuids);
+    writer.field("isAbstract"_k, cls->modifier == ClassModifier::Abstract);
+    writer.field("name"_k, cls->name);
+    if (!cls->operations.isEmpty()) {
+        writer.key("operations"_k);
+        writer.beginArray();
+        for (const RhapsodyClass::OperationInfo &operation : cls->operations)
+            writeOperation(writer, operation);
+        writer.endArray();
+    }
+    writeStereotypes(writer, cls->stereotypes);
+    writer.endObject();
 }
 
-QJsonObject JsonExporter::serializeAttribute(const RhapsodyAttribute::Ptr &attribute)
+void JsonExporter::writeAttribute(JsonTextWriter &writer, const RhapsodyAttribute::Ptr &attribute)
 {
-    QJsonObject object;
-    object.insert(QStringLiteral("name"), attribute->name);
-    addGuid(object, attribute->guid);
-    addDescription(object, attribute->description);
-    addStereotypes(object, attribute);
+    writer.beginObject();
+    if (!attribute->defaultValue.isEmpty())
+        writer.field("defaultValue"_k, attribute->defaultValue);
+    writeDescription(writer, attribute->description);
+    writeGuid(writer, attribute->guid);
+    if (attribute->isDerived)
+        writer.field("isDerived"_k, true);
+    if (attribute->hasStereotype(QStringLiteral("key")))
+        writer.field("isKey"_k, true);
+    if (attribute->isReadOnly)
+        writer.field("isReadOnly"_k, true);
+    if (attribute->isStatic)
+        writer.field("isStatic"_k, true);
+    if (!attribute->multiplicity.isEmpty())
+        writer.field("multiplicity"_k, attribute->multiplicity);
+    writer.field("name"_k, attribute->name);
+    writeStereotypes(writer, attribute->stereotypes);
 
-    QJsonObject type;
-    type.insert(QStringLiteral("name"), attribute->type.name);
-    addGuidIfNotEmpty(type, attribute->type.guid);
-    addNonEmpty(type, QStringLiteral("subsystem"), attribute->type.subsystem);
+    writer.key("type"_k);
+    writer.beginObject();
+    writeGuidIfNotEmpty(writer, attribute->type.guid);
     // Tells a class from a data type where the type is not in the model (IDL "C_" names).
-    addNonEmpty(type, QStringLiteral("metaclass"), attribute->type.metaclass);
-    object.insert(QStringLiteral("type"), type);
+    if (!attribute->type.metaclass.isEmpty())
+        writer.field("metaclass"_k, attribute->type.metaclass);
+    writer.field("name"_k, attribute->type.name);
+    if (!attribute->type.subsystem.isEmpty())
+        writer.field("subsystem"_k, attribute->type.subsystem);
+    writer.endObject();
 
-    object.insert(QStringLiteral("visibility"), visibilityToString(attribute->visibility));
-    addNonEmpty(object, QStringLiteral("multiplicity"), attribute->multiplicity);
-    addNonEmpty(object, QStringLiteral("defaultValue"), attribute->defaultValue);
-    addTrue(object, QStringLiteral("isKey"), attribute->hasStereotype(QStringLiteral("key")));
-    addTrue(object, QStringLiteral("isStatic"), attribute->isStatic);
-    addTrue(object, QStringLiteral("isReadOnly"), attribute->isReadOnly);
-    addTrue(object, QStringLiteral("isDerived"), attribute->isDerived);
-    return object;
+    writer.field("visibility"_k, visibilityToString(attribute->visibility));
+    writer.endObject();
 }
 
-QJsonObject JsonExporter::serializeOperation(const RhapsodyClass::OperationInfo &operation)
+void JsonExporter::writeOperation(JsonTextWriter &writer, const RhapsodyClass::OperationInfo &operation)
 {
-    QJsonObject object;
-    object.insert(QStringLiteral("name"), operation.name);
-    addGuidIfNotEmpty(object, operation.guid);
-    addNonEmpty(object, QStringLiteral("returnType"), operation.returnType);
-    addDescription(object, operation.description);
-    if (m_options.includeStereotypes)
-        addNonEmpty(object, QStringLiteral("stereotypes"), operation.stereotypes);
-
+    writer.beginObject();
     if (!operation.arguments.isEmpty()) {
-        QJsonArray array;
+        writer.key("arguments"_k);
+        writer.beginArray();
         for (const RhapsodyClass::OperationInfo::Argument &argument : operation.arguments) {
-            QJsonObject entry;
-            entry.insert(QStringLiteral("direction"), argument.direction);
-            entry.insert(QStringLiteral("name"), argument.name);
-            entry.insert(QStringLiteral("type"), argument.type);
-            array.append(entry);
+            writer.beginObject();
+            writer.field("direction"_k, argument.direction);
+            writer.field("name"_k, argument.name);
+            writer.field("type"_k, argument.type);
+            writer.endObject();
         }
-        object.insert(QStringLiteral("arguments"), array);
+        writer.endArray();
     }
-    return object;
+    writeDescription(writer, operation.description);
+    writeGuidIfNotEmpty(writer, operation.guid);
+    writer.field("name"_k, operation.name);
+    if (!operation.returnType.isEmpty())
+        writer.field("returnType"_k, operation.returnType);
+    writeStereotypes(writer, operation.stereotypes);
+    writer.endObject();
 }
 
-QJsonObject JsonExporter::serializeAssociation(const RhapsodyClass::AssociationInfo &association)
+void JsonExporter::writeAssociation(JsonTextWriter &writer, const RhapsodyClass::AssociationInfo &association)
 {
-    QJsonObject object;
-    addGuidIfNotEmpty(object, association.guid);
-    object.insert(QStringLiteral("role"), association.role);
-    object.insert(QStringLiteral("targetGuid"), association.targetGuid);
-    object.insert(QStringLiteral("multiplicity"), association.multiplicity);
-    addNonEmpty(object, QStringLiteral("sourceRole"), association.sourceRole);
-    addNonEmpty(object, QStringLiteral("sourceMultiplicity"), association.sourceMultiplicity);
-    addTrue(object, QStringLiteral("isComposition"), association.isComposition);
-    addTrue(object, QStringLiteral("isAggregation"), association.isAggregation);
-    addTrue(object, QStringLiteral("isNavigable"), association.isNavigable);
-    return object;
+    writer.beginObject();
+    writeGuidIfNotEmpty(writer, association.guid);
+    if (association.isAggregation)
+        writer.field("isAggregation"_k, true);
+    if (association.isComposition)
+        writer.field("isComposition"_k, true);
+    if (association.isNavigable)
+        writer.field("isNavigable"_k, true);
+    writer.field("multiplicity"_k, association.multiplicity);
+    writer.field("role"_k, association.role);
+    if (!association.sourceMultiplicity.isEmpty())
+        writer.field("sourceMultiplicity"_k, association.sourceMultiplicity);
+    if (!association.sourceRole.isEmpty())
+        writer.field("sourceRole"_k, association.sourceRole);
+    writer.field("targetGuid"_k, association.targetGuid);
+    writer.endObject();
 }
 
-QJsonObject JsonExporter::serializeDependency(const RhapsodySubsystem::DependencyInfo &dependency)
+void JsonExporter::writeDependency(JsonTextWriter &writer, const RhapsodySubsystem::DependencyInfo &dependency)
 {
-    QJsonObject object;
-    addGuidIfNotEmpty(object, dependency.guid);
-    object.insert(QStringLiteral("targetGuid"), dependency.targetGuid);
-    object.insert(QStringLiteral("targetName"), dependency.targetName);
-    addNonEmpty(object, QStringLiteral("stereotype"), dependency.stereotype);
-    return object;
+    writer.beginObject();
+    writeGuidIfNotEmpty(writer, dependency.guid);
+    if (!dependency.stereotype.isEmpty())
+        writer.field("stereotype"_k, dependency.stereotype);
+    writer.field("targetGuid"_k, dependency.targetGuid);
+    writer.field("targetName"_k, dependency.targetName);
+    writer.endObject();
 }
 
-QJsonObject JsonExporter::serializeType(const RhapsodyType::Ptr &type)
+void JsonExporter::writeType(JsonTextWriter &writer, const RhapsodyType::Ptr &type)
 {
-    QJsonObject object;
-    object.insert(QStringLiteral("name"), type->name);
-    addGuid(object, type->guid);
-    addDescription(object, type->description);
-    addStereotypes(object, type);
-    object.insert(QStringLiteral("kind"), typeKindToString(type->kind));
-    addNonEmpty(object, QStringLiteral("baseType"), type->baseType);
-    addNonEmpty(object, QStringLiteral("declaration"), type->declaration);
-    addNonEmpty(object, QStringLiteral("multiplicity"), type->multiplicity);
-    if (!type->literals.isEmpty())
-        object.insert(QStringLiteral("literals"), serializeLiterals(type));
-
     // A union's cases are attributes that the type owns, listed in its aggregates; the IDL
     // export needs both to write the cases in order.
-    if (type->kind == TypeKind::Union) {
-        addNonEmpty(object, QStringLiteral("aggregates"), type->aggregates);
-        QJsonArray cases;
+    const bool isUnion = type->kind == TypeKind::Union;
+    writer.beginObject();
+    if (isUnion && !type->aggregates.isEmpty())
+        writer.field("aggregates"_k, type->aggregates);
+    if (!type->baseType.isEmpty())
+        writer.field("baseType"_k, type->baseType);
+    if (isUnion) {
+        bool any = false;
         for (const RhapsodyElement::Ptr &child : type->children) {
-            if (auto attribute = std::dynamic_pointer_cast<RhapsodyAttribute>(child))
-                cases.append(serializeAttribute(attribute));
+            if (auto attribute = std::dynamic_pointer_cast<RhapsodyAttribute>(child)) {
+                if (!any) {
+                    writer.key("cases"_k);
+                    writer.beginArray();
+                    any = true;
+                }
+                writeAttribute(writer, attribute);
+            }
         }
-        if (!cases.isEmpty())
-            object.insert(QStringLiteral("cases"), cases);
+        if (any)
+            writer.endArray();
     }
-    return object;
+    if (!type->declaration.isEmpty())
+        writer.field("declaration"_k, type->declaration);
+    writeDescription(writer, type->description);
+    writeGuid(writer, type->guid);
+    writer.field("kind"_k, typeKindToString(type->kind));
+    if (!type->literals.isEmpty())
+        writeLiterals(writer, type);
+    if (!type->multiplicity.isEmpty())
+        writer.field("multiplicity"_k, type->multiplicity);
+    writer.field("name"_k, type->name);
+    writeStereotypes(writer, type->stereotypes);
+    writer.endObject();
 }
 
 // A literal is its name, or an object when its element carries more than the name (a GUID,
 // a description, a value), so that the IDL comments and values survive a save.
-QJsonArray JsonExporter::serializeLiterals(const RhapsodyType::Ptr &type)
+void JsonExporter::writeLiterals(JsonTextWriter &writer, const RhapsodyType::Ptr &type)
 {
-    QJsonArray array;
+    writer.key("literals"_k);
+    writer.beginArray();
     for (const QString &name : type->literals) {
-        RhapsodyEnumLiteral::Ptr element;
+        const RhapsodyEnumLiteral *element = nullptr;
         for (const RhapsodyElement::Ptr &child : type->children) {
-            auto literal = std::dynamic_pointer_cast<RhapsodyEnumLiteral>(child);
+            auto literal = dynamic_cast<const RhapsodyEnumLiteral *>(child.get());
             if (literal && literal->name == name) {
                 element = literal;
                 break;
             }
         }
-        QJsonObject object;
-        if (element) {
-            addGuidIfNotEmpty(object, element->guid);
-            addDescription(object, element->description);
-            if (element->hasValue)
-                object.insert(QStringLiteral("value"), element->value);
+        const bool guid = element && m_options.includeGuids && !element->guid.isEmpty();
+        const bool description = element && m_options.includeDescriptions && !element->description.isEmpty();
+        const bool value = element && element->hasValue;
+        if (!guid && !description && !value) {
+            writer.value(name);
+            continue;
         }
-        if (object.isEmpty()) {
-            array.append(name);
-        } else {
-            object.insert(QStringLiteral("name"), name);
-            array.append(object);
-        }
+        writer.beginObject();
+        if (description)
+            writer.field("description"_k, element->description);
+        if (guid)
+            writer.field("guid"_k, element->guid);
+        writer.field("name"_k, name);
+        if (value)
+            writer.field("value"_k, element->value);
+        writer.endObject();
     }
-    return array;
+    writer.endArray();
 }
 
 QJsonObject JsonExporter::serializeUseCase(const RhapsodyUseCase::Ptr &useCase)

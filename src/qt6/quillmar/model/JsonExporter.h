@@ -12,9 +12,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QDir;
+class QIODevice;
 
 namespace quillmar {
+
+class JsonTextWriter;
 
 // Writes a project as the native JSON files: "project.json" plus one domain file per package.
 class JsonExporter
@@ -66,18 +71,21 @@ public:
     int exportedDiagramCount() const;
 
 private:
-    QJsonObject serializeProject(const RhapsodyProject::Ptr &project,
-                                 const QList<QString> &domainFiles);
-    // `streamed`: the "types" and "classes" arrays are left as markers for writeDomainFile.
-    QJsonObject serializeSubsystem(const RhapsodySubsystem::Ptr &subsystem, bool streamed = false);
-    QJsonArray serializeDiagramPositions(const RhapsodySubsystem::Ptr &subsystem) const;
-    QJsonObject serializeClass(const RhapsodyClass::Ptr &cls);
-    QJsonObject serializeAttribute(const RhapsodyAttribute::Ptr &attribute);
-    QJsonObject serializeOperation(const RhapsodyClass::OperationInfo &operation);
-    QJsonObject serializeAssociation(const RhapsodyClass::AssociationInfo &association);
-    QJsonObject serializeDependency(const RhapsodySubsystem::DependencyInfo &dependency);
-    QJsonObject serializeType(const RhapsodyType::Ptr &type);
-    QJsonArray serializeLiterals(const RhapsodyType::Ptr &type);
+    // The manifest and the domain files are written as text straight from the model, into one
+    // reused buffer: a QJsonObject tree per element cost hundreds of allocations per package.
+    void writeProject(JsonTextWriter &writer, const RhapsodyProject::Ptr &project,
+                      const QList<QString> &domainFiles);
+    // Hands the text made so far to `out` once it is large; false when that write failed.
+    bool writeSubsystem(JsonTextWriter &writer, const RhapsodySubsystem::Ptr &subsystem, QIODevice &out);
+    void writeClass(JsonTextWriter &writer, const RhapsodyClass::Ptr &cls);
+    void writeAttribute(JsonTextWriter &writer, const RhapsodyAttribute::Ptr &attribute);
+    void writeOperation(JsonTextWriter &writer, const RhapsodyClass::OperationInfo &operation);
+    void writeAssociation(JsonTextWriter &writer, const RhapsodyClass::AssociationInfo &association);
+    void writeDependency(JsonTextWriter &writer, const RhapsodySubsystem::DependencyInfo &dependency);
+    void writeType(JsonTextWriter &writer, const RhapsodyType::Ptr &type);
+    void writeLiterals(JsonTextWriter &writer, const RhapsodyType::Ptr &type);
+    void writeStereotypes(JsonTextWriter &writer, const QStringList &stereotypes);
+    QJsonArray serializeDiagramPositions(const RhapsodySubsystem::Ptr &subsystem);
     QJsonObject serializeUseCase(const RhapsodyUseCase::Ptr &useCase);
     QJsonObject serializeActor(const RhapsodyActor::Ptr &actor);
     QJsonObject serializeInteraction(const RhapsodyInteraction::Ptr &interaction);
@@ -87,17 +95,19 @@ private:
     QJsonObject serializeState(const RhapsodyState::Ptr &state);
     QJsonObject serializeTransition(const RhapsodyTransition::Ptr &transition);
     QJsonObject serializeDiagram(const RhapsodyDiagram::Ptr &diagram);
-    QJsonArray serializeStereotypes(const RhapsodyElement::Ptr &element);
 
     QString safeFilename(const QString &name) const;
     void collectSubsystems(const RhapsodySubsystem::Ptr &subsystem,
                            QList<RhapsodySubsystem::Ptr> &list);
-    bool writeJsonFile(const QJsonObject &object, const QString &filePath);
-    // A domain file, its types and classes made and written one by one: on a large package
-    // the whole JSON tree and its text would weigh many times the model.
+    bool writeManifest(const RhapsodyProject::Ptr &project, const QList<QString> &domainFiles,
+                       const QString &filePath);
+    // A domain file, written as it is made, a large package a piece at a time.
     bool writeDomainFile(const RhapsodySubsystem::Ptr &subsystem, const QString &filePath);
 
     void resetCounters();
+    // The local time now, as "exportedAt" holds it.
+    const QString &timestamp();
+    void countElements(const RhapsodySubsystem::Ptr &subsystem);
     // Gives every collected package a file name of its own; see the .cpp for the rule.
     void assignFileNames(const QList<RhapsodySubsystem::Ptr> &subsystems);
     QString fileNameFor(const RhapsodySubsystem::Ptr &subsystem) const;
@@ -105,6 +115,10 @@ private:
     void addGuidIfNotEmpty(QJsonObject &object, const QString &guid) const;
     void addDescription(QJsonObject &object, const QString &description) const;
     void addStereotypes(QJsonObject &object, const RhapsodyElement::Ptr &element);
+    // The same for text written straight: nothing when left out or empty.
+    void writeGuid(JsonTextWriter &writer, const QString &guid) const;
+    void writeGuidIfNotEmpty(JsonTextWriter &writer, const QString &guid) const;
+    void writeDescription(JsonTextWriter &writer, const QString &description) const;
 
     Options m_options;
     QString m_lastError;
@@ -119,6 +133,13 @@ private:
     QStringList m_failedFiles;
     QList<FileFailure> m_fileFailures;
     QString m_lastReason;  // the system's words for the last failed write
+
+    QString m_timestamp;  // the text of the second below
+    qint64 m_timestampSecond = 0;
+    // The text being made, kept from file to file so its memory is reused.
+    QByteArray m_text;
+    // The stored positions that go with every file of the current export, made once.
+    std::optional<QJsonArray> m_positions;
 
     // File names chosen for the packages of the current export, by package.
     QHash<const RhapsodySubsystem *, QString> m_fileNames;

@@ -221,6 +221,10 @@ private slots:
             << model("<IClass><_id>GUID 1</_id><_name>sixteen bytes of text]]></_name></IClass>") << false;
         QTest::newRow("CR only in the declaration")
             << QByteArray("<?xml version=\"1.0\"\r\n encoding=\"UTF-8\"\r?>\n<M><IClass><_id>1</_id></IClass></M>\n") << true;
+        QTest::newRow("form feed in the declaration")
+            << QByteArray("<?xml version=\"1.0\"\f encoding=\"UTF-8\"?>\n<M><IClass><_id>1</_id></IClass></M>\n") << false;
+        QTest::newRow("vertical tab in the declaration")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"\v?>\n<M><IClass><_id>1</_id></IClass></M>\n") << false;
         QTest::newRow("CR inside a name joins it")
             << model("<IClass><_id>GUID 1</_id><_na\rme>n</_name></IClass><I\rType><_id>GUID 2</_id></IType>") << true;
         QTest::newRow("empty file") << QByteArray() << false;

@@ -308,6 +308,11 @@ private:
         // The token reader never sees a CR; a file that holds one is read again without them.
         if (std::memchr(m_p, '\r', size_t(close - m_p)))
             return fail("a carriage return");
+        // XML separates the pseudo-attributes by space, tab and line feed only; the split
+        // below would take form feeds and vertical tabs for white space too.
+        const size_t declarationSize = size_t(close - m_p);
+        if (std::memchr(m_p, '\f', declarationSize) || std::memchr(m_p, '\v', declarationSize))
+            return fail("an XML declaration of another form");
         // Pseudo-attributes in their fixed order: version, encoding, standalone.
         const QByteArray body = QByteArray(m_p + 5, int(close - m_p - 5)).simplified();
         const QList<QByteArray> parts = body.split(' ');

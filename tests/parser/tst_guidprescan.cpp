@@ -198,6 +198,35 @@ private slots:
         QTest::newRow("control character") << model("<IClass><_id>GUID 1</_id><_name>a\x01</_name></IClass>") << false;
         QTest::newRow("invalid UTF-8") << model("<IClass><_id>GUID 1</_id><_name>a\xc3(</_name></IClass>") << false;
         QTest::newRow("lone '<' in text") << model("<IClass><_id>GUID 1</_id><_name>a < b</_name></IClass>") << false;
+        // Names, text and values longer than the 16 bytes the scan takes at a time.
+        QTest::newRow("long names, values and white space")
+            << model("<IClassWith.Long-Name_0123456789 attribute.with-a_long_name0123=\"a value of more than 16 bytes &amp; more\">"
+                     "\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t<_id>GUID 01234567-89ab-cdef-0123-456789abcdef</_id>"
+                     "<_name>a name of well over sixteen bytes with &lt;marks&gt; and ]] and \xc3\xa9 in it</_name>"
+                     "</IClassWith.Long-Name_0123456789>")
+            << true;
+        QTest::newRow("end tag longer than the open one")
+            << model("<IClass><_id>GUID 1</_id></IClassX>") << false;
+        QTest::newRow("end tag shorter than the open one")
+            << model("<IClassX><_id>GUID 1</_id></IClass>") << false;
+        QTest::newRow("end tag with a prefix after the name")
+            << model("<IClass><_id>GUID 1</_id></IClass:x>") << false;
+        QTest::newRow("end tag with a non-ASCII byte after the name")
+            << model("<IClass><_id>GUID 1</_id></IClass\xc3\xa9>") << false;
+        QTest::newRow("non-ASCII byte after 16 bytes of a name")
+            << model("<IClassWithALongName\xc3\xa9><_id>GUID 1</_id></IClassWithALongName\xc3\xa9>") << false;
+        QTest::newRow("control character after 16 bytes of text")
+            << model("<IClass><_id>GUID 1</_id><_name>sixteen bytes of text\x01</_name></IClass>") << false;
+        QTest::newRow("]]> after 16 bytes of text")
+            << model("<IClass><_id>GUID 1</_id><_name>sixteen bytes of text]]></_name></IClass>") << false;
+        QTest::newRow("CR only in the declaration")
+            << QByteArray("<?xml version=\"1.0\"\r\n encoding=\"UTF-8\"\r?>\n<M><IClass><_id>1</_id></IClass></M>\n") << true;
+        QTest::newRow("form feed in the declaration")
+            << QByteArray("<?xml version=\"1.0\"\f encoding=\"UTF-8\"?>\n<M><IClass><_id>1</_id></IClass></M>\n") << false;
+        QTest::newRow("vertical tab in the declaration")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"\v?>\n<M><IClass><_id>1</_id></IClass></M>\n") << false;
+        QTest::newRow("CR inside a name joins it")
+            << model("<IClass><_id>GUID 1</_id><_na\rme>n</_name></IClass><I\rType><_id>GUID 2</_id></IType>") << true;
         QTest::newRow("empty file") << QByteArray() << false;
         QTest::newRow("not XML") << QByteArray("I-Logix-RPY-Archive version 8.0.1\n") << false;
     }
@@ -238,6 +267,8 @@ private slots:
         QTest::newRow("unknown entity") << model("<IClass><_name>&nbsp;</_name></IClass>")
                                         << "an entity other than the five standard ones (line 4)";
         QTest::newRow("mismatched tag") << model("<IClass></IType>") << "a mismatched end tag (line 4)";
+        QTest::newRow("lone CRs dropped before the line is counted")
+            << model("<IClass>\r\r\n<_id>a\rb</_id>\r\n<IClassWithALongName\xc3\xa9/></IClass>") << "a non-ASCII name (line 6)";
     }
 
     void fallbackReason()

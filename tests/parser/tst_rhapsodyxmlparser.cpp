@@ -8,6 +8,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <functional>
+
 using namespace quillmar;
 
 namespace {
@@ -214,6 +216,8 @@ private slots:
     void valueHoldingElementIsXmlError_data();
     void valueHoldingElementIsXmlError();
     void siblingPackagesOfAPackageFile();
+    void packageAggregatedInsideItself_data();
+    void packageAggregatedInsideItself();
     void projectFileListAndPackages();
     void attributesTypedInPlace();
     void actionsWrittenAsElements_data();
@@ -1518,6 +1522,56 @@ void TestRhapsodyXmlParser::siblingPackagesOfAPackageFile()
     QCOMPARE(result.references.first().location, path + ":7:21");
     // Q and R nested, classes A, B and C, the statechart, its state, the attribute.
     QCOMPARE(m_parser.elementCount, 2 + 3 + 1 + 1 + 1);
+}
+
+void TestRhapsodyXmlParser::packageAggregatedInsideItself_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("tree");
+    // A package written inside P that aggregates P, directly or through a package beside P:
+    // P must not become a child of its own descendant.
+    QTest::newRow("by its nested package")
+        << QByteArray("<ISubsystem><_id>GUID p</_id><_name>P</_name>"
+                      "<ISubsystem><_id>GUID n</_id><_name>N</_name><AggregatesList>"
+                      "<value>GUID p</value></AggregatesList></ISubsystem></ISubsystem>\n")
+        << QStringList{"P", " N"};
+    QTest::newRow("through a package beside it")
+        << QByteArray("<ISubsystem><_id>GUID p</_id><_name>P</_name>"
+                      "<ISubsystem><_id>GUID n</_id><_name>N</_name><AggregatesList>"
+                      "<value>GUID x</value></AggregatesList></ISubsystem></ISubsystem>\n"
+                      "<ISubsystem><_id>GUID x</_id><_name>X</_name><AggregatesList>"
+                      "<value>GUID p</value></AggregatesList></ISubsystem>\n")
+        << QStringList{"P", " N", "  X"};
+}
+
+void TestRhapsodyXmlParser::packageAggregatedInsideItself()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, tree);
+    const QString path = writeFile("Loop.sbsx", archive(body));
+    std::weak_ptr<RhapsodySubsystem> kept;
+    {
+        RhapsodyXmlParser parser;
+        RhapsodySubsystem::Ptr package;
+        const ParseResult result = parser.parsePackageFile(path, package);
+        QVERIFY2(result.success, qPrintable(result.errorMessage));
+        QVERIFY(package);
+        // Each package once, below the file's package; a loop would repeat them.
+        QStringList lines;
+        std::function<void(const RhapsodySubsystem::Ptr &, int)> walk =
+            [&](const RhapsodySubsystem::Ptr &p, int depth) {
+                lines << QString(depth, u' ') + p->name;
+                if (lines.size() <= tree.size())
+                    for (const auto &nested : p->subsystems)
+                        walk(nested, depth + 1);
+            };
+        walk(package, 0);
+        QCOMPARE(lines, tree);
+        kept = package;
+    }
+    // No package holds itself through its children: the whole tree is freed with the last
+    // reference to it.
+    QVERIFY(kept.expired());
 }
 
 void TestRhapsodyXmlParser::projectFileListAndPackages()

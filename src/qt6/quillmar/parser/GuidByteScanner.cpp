@@ -3,7 +3,14 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace quillmar {
 
@@ -20,6 +27,8 @@ enum class Role {
 
 enum class Field { None, Id, Name, FileName };
 
+// One open element. Plain data, so that the many elements read over cost no heap work; what
+// a model element or stub collects lives in a Record of its own.
 struct Frame
 {
     const char *tag = nullptr;
@@ -28,32 +37,164 @@ struct Frame
     Field field = Field::None;
     bool package = false;
     int level = 0;
+};
+
+// The texts of an open model element or stub. Elements and stubs nest, so the records form a
+// stack of their own: the innermost open one is the last.
+struct Record
+{
     QString id;
     QString name;
     QString fileName;
     QString location;
-    QByteArray text;
 };
+
+// Byte classes, looked up instead of compared one by one in the loops every byte goes through.
+enum : unsigned char {
+    SpaceClass = 1,     // white space between markup: space, tab, line feed
+    NameStartClass = 2, // may start a name
+    NameClass = 4,      // may continue a name
+    TextClass = 8,      // passes as is in character data
+    ValueClass = 16     // passes as is in an attribute value of either quote
+};
+
+struct ByteClasses
+{
+    unsigned char of[256] = {};
+
+    constexpr ByteClasses()
+    {
+        for (int c = 0x20; c < 0x80; ++c) {
+            if (c != '<' && c != '&' && c != ']')
+                of[c] |= TextClass;
+            if (c != '<' && c != '&' && c != '"' && c != '\'')
+                of[c] |= ValueClass;
+        }
+        for (unsigned char c : {'\t', '\n'})
+            of[c] |= TextClass | ValueClass | SpaceClass;
+        of[int(' ')] |= SpaceClass;
+        for (int c = 'a'; c <= 'z'; ++c)
+            of[c] |= NameStartClass | NameClass;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            of[c] |= NameStartClass | NameClass;
+        for (int c = '0'; c <= '9'; ++c)
+            of[c] |= NameClass;
+        of[int('_')] |= NameStartClass | NameClass;
+        of[int('.')] |= NameClass;
+        of[int('-')] |= NameClass;
+    }
+};
+
+constexpr ByteClasses classes;
+
+inline bool is(char c, unsigned char byteClass)
+{
+    return classes.of[static_cast<unsigned char>(c)] & byteClass;
+}
 
 inline bool isSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n';
+    return is(c, SpaceClass);
 }
 
 inline bool isNameStart(unsigned char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return classes.of[c] & NameStartClass;
 }
 
 inline bool isNameChar(unsigned char c)
 {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    return classes.of[c] & NameClass;
 }
 
-bool tagIs(const Frame &frame, const char *name)
+// The first byte from p on that character data cannot pass over as is: markup, a reference,
+// ']', a control character other than tab and line feed, or a byte of a multi-byte character.
+// Most of a file is text and white space between tags, so this goes 16 bytes at a time.
+inline const char *textStop(const char *p, const char *end)
 {
-    const int size = int(std::strlen(name));
-    return frame.tagSize == size && std::memcmp(frame.tag, name, size) == 0;
+#ifdef __SSE2__
+    const __m128i open = _mm_set1_epi8('<');
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i bracket = _mm_set1_epi8(']');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, amp)),
+                                           _mm_cmpeq_epi8(v, bracket));
+        // Signed: below 0x20, or 0x80 and up.
+        const __m128i low = _mm_cmplt_epi8(v, space);
+        const __m128i allowed = _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lineFeed));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(marks, _mm_andnot_si128(allowed, low)));
+        if (mask)
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && is(*p, TextClass))
+        ++p;
+    return p;
+}
+
+// The first byte from p on that cannot continue a name.
+inline const char *nameEnd(const char *p, const char *end)
+{
+#ifdef __SSE2__
+    // Signed compares: bytes from 0x80 up are below every range.
+    const auto within = [](__m128i v, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(char(low - 1))),
+                             _mm_cmplt_epi8(v, _mm_set1_epi8(char(high + 1))));
+    };
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i letters = _mm_or_si128(within(v, 'a', 'z'), within(v, 'A', 'Z'));
+        const __m128i others = _mm_or_si128(within(v, '-', '.'), _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+        const __m128i ok = _mm_or_si128(_mm_or_si128(letters, others), within(v, '0', '9'));
+        const int mask = ~_mm_movemask_epi8(ok) & 0xffff;
+        if (mask)
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && isNameChar(static_cast<unsigned char>(*p)))
+        ++p;
+    return p;
+}
+
+// Tags are short: words compared inline beat a call into the library.
+inline bool sameBytes(const char *a, const char *b, int size)
+{
+    for (; size >= 8; size -= 8, a += 8, b += 8) {
+        quint64 x;
+        quint64 y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+    }
+    if (size >= 4) {
+        quint32 x;
+        quint32 y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        if (x != y)
+            return false;
+        size -= 4;
+        a += 4;
+        b += 4;
+    }
+    for (int i = 0; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+template <int N>
+bool tagIs(const Frame &frame, const char (&name)[N])
+{
+    return frame.tagSize == N - 1 && sameBytes(frame.tag, name, N - 1);
 }
 
 class Scanner
@@ -63,6 +204,7 @@ public:
         : m_begin(data.constData()), m_p(m_begin), m_end(m_begin + data.size()),
           m_lineStart(m_begin), m_counted(m_begin), m_path(path), m_out(out)
     {
+        m_stack.reserve(64);
     }
 
     bool run()
@@ -111,7 +253,7 @@ public:
             else
                 return m_reason.isEmpty() ? fail("text after the root element") : false;
         }
-        m_out.result.references = m_references;
+        m_out.result.references = std::move(m_references);
         return true;
     }
 
@@ -163,6 +305,14 @@ private:
             ++close;
         if (close + 1 >= m_end)
             return fail("an unterminated XML declaration");
+        // The token reader never sees a CR; a file that holds one is read again without them.
+        if (std::memchr(m_p, '\r', size_t(close - m_p)))
+            return fail("a carriage return");
+        // XML separates the pseudo-attributes by space, tab and line feed only; the split
+        // below would take form feeds and vertical tabs for white space too.
+        const size_t declarationSize = size_t(close - m_p);
+        if (std::memchr(m_p, '\f', declarationSize) || std::memchr(m_p, '\v', declarationSize))
+            return fail("an XML declaration of another form");
         // Pseudo-attributes in their fixed order: version, encoding, standalone.
         const QByteArray body = QByteArray(m_p + 5, int(close - m_p - 5)).simplified();
         const QList<QByteArray> parts = body.split(' ');
@@ -249,18 +399,14 @@ private:
     bool text()
     {
         const char *start = m_p;
-        Frame *value = (!m_stack.empty() && m_stack.back().role == Role::Value) ? &m_stack.back()
-                                                                                  : nullptr;
+        const bool value = !m_stack.empty() && m_stack.back().role == Role::Value;
         const char *run = m_p;
-        while (m_p < m_end && *m_p != '<') {
+        for (;;) {
+            m_p = textStop(m_p, m_end);
+            if (m_p >= m_end || *m_p == '<')
+                break;
             const unsigned char c = static_cast<unsigned char>(*m_p);
-            if (c >= 0x20 && c < 0x80 && c != '&' && c != ']') {
-                ++m_p;
-                continue;
-            }
-            if (c == '\t' || c == '\n') {
-                ++m_p;
-            } else if (c == ']') {
+            if (c == ']') {
                 if (m_end - m_p >= 3 && m_p[1] == ']' && m_p[2] == '>')
                     return fail("']]>' in text");
                 ++m_p;
@@ -270,8 +416,8 @@ private:
                 if (!after)
                     return false;
                 if (value) {
-                    value->text.append(run, int(m_p - run));
-                    value->text.append(decoded);
+                    m_text.append(run, size_t(m_p - run));
+                    m_text.append(decoded.constData(), size_t(decoded.size()));
                 }
                 m_p = after;
                 run = m_p;
@@ -283,7 +429,7 @@ private:
             }
         }
         if (value) {
-            value->text.append(run, int(m_p - run));
+            m_text.append(run, size_t(m_p - run));
         } else if (m_stack.empty()) {
             for (const char *q = start; q < m_p; ++q) {
                 if (!isSpace(*q)) {
@@ -422,9 +568,7 @@ private:
     {
         if (at >= m_end || !isNameStart(static_cast<unsigned char>(*at)))
             return false;
-        ++at;
-        while (at < m_end && isNameChar(static_cast<unsigned char>(*at)))
-            ++at;
+        at = nameEnd(at + 1, m_end);
         // A prefixed or non-ASCII name is left to the token reader.
         return at < m_end && static_cast<unsigned char>(*at) < 0x80 && *at != ':';
     }
@@ -455,7 +599,7 @@ private:
         frame.tagSize = tagSize;
         if (!assignRole(frame))
             return false;
-        m_stack.push_back(std::move(frame));
+        m_stack.push_back(frame);
         if (selfClosing)
             close();
         return true;
@@ -519,11 +663,17 @@ private:
         if (q >= m_end || (*q != '"' && *q != '\''))
             return fail("malformed markup");
         const char quote = *q++;
-        while (q < m_end && *q != quote) {
+        for (;;) {
+            while (q < m_end && is(*q, ValueClass))
+                ++q;
+            if (q >= m_end || *q == quote)
+                break;
             const unsigned char c = static_cast<unsigned char>(*q);
-            if (c == '<')
+            if (c == '"' || c == '\'') {
+                ++q; // the other quote
+            } else if (c == '<') {
                 return fail("'<' in an attribute value");
-            if (c == '&') {
+            } else if (c == '&') {
                 QByteArray decoded;
                 q = reference(q, decoded);
                 if (!q)
@@ -548,8 +698,9 @@ private:
             if (frame.tagSize >= 2 && frame.tag[0] == 'I') {
                 frame.role = Role::Element;
                 frame.package = tagIs(frame, "ISubsystem");
+                m_records.emplace_back();
                 if (frame.package)
-                    frame.location = location();
+                    m_records.back().location = location();
             } else {
                 frame.role = Role::Container;
             }
@@ -575,17 +726,21 @@ private:
         if (tagIs(frame, "_id")) {
             frame.role = Role::Value;
             frame.field = Field::Id;
+            m_text.clear();
         } else if (tagIs(frame, "_name")) {
             frame.role = Role::Value;
             frame.field = Field::Name;
+            m_text.clear();
         } else if (stubFields && tagIs(frame, "fileName")) {
             frame.role = Role::Value;
             frame.field = Field::FileName;
+            m_text.clear();
         } else if (stubFields && tagIs(frame, "ISubsystem")
                    && (parent == Role::Element || owner.level < RhapsodyXmlParser::MaxPackageDepth)) {
             frame.role = Role::Stub;
             frame.level = parent == Role::Element ? 1 : owner.level + 1;
-            frame.location = location();
+            m_records.emplace_back();
+            m_records.back().location = location();
         } else {
             frame.role = Role::Skip;
         }
@@ -595,13 +750,25 @@ private:
     {
         const char *tag = m_p + 2;
         const char *q = tag;
-        if (!name(q))
-            return badName(q);
-        if (m_stack.empty())
-            return fail("an end tag without start tag");
-        const Frame &open = m_stack.back();
-        if (open.tagSize != int(q - tag) || std::memcmp(open.tag, tag, open.tagSize) != 0)
-            return fail("a mismatched end tag");
+        // Nearly always the end tag names the open element: compared as it stands, the name
+        // need not be walked first. Whatever the fast way does not take, the full one judges.
+        if (!m_stack.empty()) {
+            const Frame &open = m_stack.back();
+            if (m_end - tag > open.tagSize && sameBytes(open.tag, tag, open.tagSize)) {
+                const unsigned char after = static_cast<unsigned char>(tag[open.tagSize]);
+                if (!isNameChar(after) && after != ':' && after < 0x80)
+                    q = tag + open.tagSize;
+            }
+        }
+        if (q == tag) {
+            if (!name(q))
+                return badName(q);
+            if (m_stack.empty())
+                return fail("an end tag without start tag");
+            const Frame &open = m_stack.back();
+            if (open.tagSize != int(q - tag) || !sameBytes(open.tag, tag, open.tagSize))
+                return fail("a mismatched end tag");
+        }
         while (q < m_end && isSpace(*q))
             ++q;
         if (q >= m_end || *q != '>')
@@ -614,39 +781,52 @@ private:
     // The current element ends: what it held goes to its owner, or into the result.
     void close()
     {
-        Frame frame = std::move(m_stack.back());
+        const Frame frame = m_stack.back();
         m_stack.pop_back();
         switch (frame.role) {
         case Role::Value: {
-            Frame &owner = m_stack.back();
-            const QString text = QString::fromUtf8(frame.text);
+            Record &owner = m_records.back();
+            QString text = m_text.empty() ? QString()
+                                          : QString::fromUtf8(m_text.data(), qsizetype(m_text.size()));
             if (frame.field == Field::Id)
-                owner.id = text;
+                owner.id = std::move(text);
             else if (frame.field == Field::Name)
-                owner.name = text;
+                owner.name = std::move(text);
             else
-                owner.fileName = text;
+                owner.fileName = std::move(text);
             break;
         }
         case Role::Stub:
-        case Role::Element:
+        case Role::Element: {
+            Record record = std::move(m_records.back());
+            m_records.pop_back();
             // A stub names its package's file; its `_name` is there when the file is named
             // otherwise ("Sensors" in Sensors_1.sbsx).
-            if ((frame.role == Role::Stub || frame.package) && !frame.fileName.isEmpty()) {
+            if ((frame.role == Role::Stub || frame.package) && !record.fileName.isEmpty()) {
                 PackageReference stub;
-                stub.fileName = frame.fileName;
-                stub.id = frame.id;
-                stub.location = frame.location;
+                stub.fileName = record.fileName;
+                stub.id = record.id;
+                stub.location = std::move(record.location);
                 m_references.append(stub);
             }
-            if (frame.role == Role::Element && !frame.id.isEmpty())
+            if (frame.role == Role::Element && !record.id.isEmpty())
                 m_out.entries.append(
-                    {frame.id, QString::fromLatin1(frame.tag, frame.tagSize), frame.name});
+                    {std::move(record.id), tagText(frame), std::move(record.name)});
             break;
+        }
         case Role::Container:
         case Role::Skip:
             break;
         }
+    }
+
+    // The tag as text, made once per distinct tag and shared by every element that has it.
+    QString tagText(const Frame &frame)
+    {
+        QString &text = m_tagTexts[std::string_view(frame.tag, size_t(frame.tagSize))];
+        if (text.isNull())
+            text = QString::fromLatin1(frame.tag, frame.tagSize);
+        return text;
     }
 
     // "file:line:column" just after the tag read last, counted as the token reader counts:
@@ -679,16 +859,20 @@ private:
     const QString &m_path;
     GuidScan &m_out;
     std::vector<Frame> m_stack;
+    std::vector<Record> m_records;
+    std::string m_text; // the value being read
+    std::unordered_map<std::string_view, QString> m_tagTexts;
     QList<PackageReference> m_references;
     QString m_reason;
 };
 
-// Removes every CR in place, moving the runs between them with memmove.
-void dropCarriageReturns(QByteArray &data)
+// Removes every CR in place, moving the runs between them with memmove; false when there is
+// none.
+bool dropCarriageReturns(QByteArray &data)
 {
     const qsizetype first = data.indexOf('\r');
     if (first < 0)
-        return;
+        return false;
     char *base = data.data(); // detaches only if shared
     char *out = base + first;
     const char *end = base + data.size();
@@ -701,21 +885,29 @@ void dropCarriageReturns(QByteArray &data)
         run = stop + 1;
     }
     data.truncate(out - base);
+    return true;
 }
 
 } // namespace
 
 bool GuidByteScanner::scan(QByteArray data, const QString &path, GuidScan &scan)
 {
-    scan = GuidScan();
     // The token reader sees the file in text mode, which drops every CR (Windows line ends,
-    // and a CR anywhere else); so does this scan, in place.
-    dropCarriageReturns(data);
-    Scanner scanner(data, path, scan);
-    if (scanner.run())
-        return true;
+    // and a CR anywhere else). The scan accepts no CR, so a file it reads in full has none;
+    // only a file it stopped in and that holds one is read again, with its CRs dropped in
+    // place.
+    QString reason;
+    for (int pass = 0; pass < 2; ++pass) {
+        scan = GuidScan();
+        Scanner scanner(data, path, scan);
+        if (scanner.run())
+            return true;
+        reason = scanner.reason();
+        if (pass > 0 || !dropCarriageReturns(data))
+            break;
+    }
     scan = GuidScan();
-    scan.byteScanFallback = scanner.reason();
+    scan.byteScanFallback = reason;
     return false;
 }
 

@@ -695,14 +695,32 @@ ParentHash parentsOfPackages(const Content &content, PackageOwners &owners)
         if (parent && parent != package)
             parentOf.insert(package.get(), parent);
     }
+    // A package written inside another one already has that one as its parent: a package
+    // beside them that one of its nested packages aggregates closes a loop through it too.
+    QHash<const RhapsodySubsystem *, const RhapsodySubsystem *> holderOf;
+    QList<const RhapsodySubsystem *> open;
+    for (const auto &package : content.packages)
+        open.append(package.get());
+    while (!open.isEmpty()) {
+        const RhapsodySubsystem *holder = open.takeLast();
+        for (const auto &nested : holder->subsystems) {
+            if (nested && !holderOf.contains(nested.get())) {
+                holderOf.insert(nested.get(), holder);
+                open.append(nested.get());
+            }
+        }
+    }
     for (const auto &package : content.packages) {
         // A loop of packages aggregating each other: the first of them stays a root.
         const RhapsodySubsystem *walk = package.get();
-        for (int step = 0; step <= content.packages.size(); ++step) {
+        for (qsizetype step = 0; step <= content.packages.size() + holderOf.size(); ++step) {
             const auto up = parentOf.constFind(walk);
-            if (up == parentOf.constEnd())
+            if (up != parentOf.constEnd())
+                walk = up->get();
+            else
+                walk = holderOf.value(walk);
+            if (!walk)
                 break;
-            walk = up->get();
             if (walk == package.get()) {
                 parentOf.remove(package.get());
                 break;

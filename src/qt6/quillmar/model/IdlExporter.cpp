@@ -474,35 +474,40 @@ qsizetype wordEnd(QStringView t, qsizetype i)
     return i;
 }
 
-// The word of "<keyword> <word>" that is the whole line, else an empty view.
-QStringView keywordAndName(QStringView t, QLatin1String keyword)
+// "<keyword> <word>...": the word, and in *end where it ends; else an empty view.
+QStringView wordAfterKeyword(QStringView t, QLatin1String keyword, qsizetype *end)
 {
     if (!t.startsWith(keyword))
         return {};
     const qsizetype start = skipSpaces(t, keyword.size());
     if (start == keyword.size())
         return {};
-    const qsizetype end = wordEnd(t, start);
-    return end > start && end == t.size() ? t.mid(start, end - start) : QStringView();
+    *end = wordEnd(t, start);
+    return t.mid(start, *end - start);
+}
+
+// The word of "<keyword> <word>" that is the whole line, else an empty view.
+QStringView keywordAndName(QStringView t, QLatin1String keyword)
+{
+    qsizetype end = 0;
+    const QStringView word = wordAfterKeyword(t, keyword, &end);
+    return !word.isEmpty() && end == t.size() ? word : QStringView();
 }
 
 // "union <word> switch..." -> the word.
 QStringView unionName(QStringView t)
 {
-    const QLatin1String keyword("union");
-    if (!t.startsWith(keyword))
+    qsizetype end = 0;
+    const QStringView word = wordAfterKeyword(t, QLatin1String("union"), &end);
+    if (word.isEmpty())
         return {};
-    const qsizetype start = skipSpaces(t, keyword.size());
-    if (start == keyword.size())
-        return {};
-    const qsizetype end = wordEnd(t, start);
     const qsizetype next = skipSpaces(t, end);
-    if (end == start || next == end || !t.mid(next).startsWith(QLatin1String("switch")))
+    if (next == end || !t.mid(next).startsWith(QLatin1String("switch")))
         return {};
     const qsizetype after = next + 6;
     if (after < t.size() && isIdentifierChar(t.at(after)))
         return {};
-    return t.mid(start, end - start);
+    return word;
 }
 
 // "typedef ... <word>[dims];" -> the last word before the array dimensions and the semicolon.

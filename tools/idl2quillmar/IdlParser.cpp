@@ -31,9 +31,35 @@ bool startsWithKeyword(const QString &line, QLatin1String keyword)
     return line.size() == keyword.size() || !isWordChar(line.at(keyword.size()));
 }
 
+// True for the characters the regular expressions here take as \\w (ASCII only).
+bool isAsciiWord(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+}
+
+// A non-empty run of ASCII word characters.
+bool isAsciiWordRun(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (!isAsciiWord(c))
+            return false;
+    }
+    return true;
+}
+
 // "A::B::C" names C in the innermost module B; a leading "::" (global scope) is dropped.
 QString innermostQualified(const QString &text)
 {
+    // Most names hold at most one "::" and no blank at either end: they stay as they are.
+    if (!text.isEmpty() && !text.front().isSpace() && !text.back().isSpace()
+        && !text.startsWith(QLatin1String("::"))) {
+        const qsizetype first = text.indexOf(QLatin1String("::"));
+        if (first < 0 || text.indexOf(QLatin1String("::"), first + 2) < 0)
+            return text;
+    }
     QString t = text.trimmed();
     if (t.startsWith(QLatin1String("::")))
         t = t.mid(2);
@@ -46,10 +72,35 @@ QString innermostQualified(const QString &text)
 // Type text with single blanks between words and none around "<", ">", "," and "::".
 QString normalizeTypeText(const QString &text)
 {
-    static const QRegularExpression aroundPunct(QStringLiteral("\\s*(<|>|,|::)\\s*"));
-    QString t = text.simplified();
-    t.replace(aroundPunct, QStringLiteral("\\1"));
-    return t;
+    // Without white space there is nothing to change and the text is shared, not copied.
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); }))
+        return text;
+    // Only single blanks are left: each one next to "<", ">", "," or "::" goes.
+    const QString t = text.simplified();
+    const qsizetype n = t.size();
+    auto isPunct = [&](qsizetype i) {
+        if (i >= n)
+            return false;
+        const QChar c = t.at(i);
+        return c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char(',')
+            || (c == QLatin1Char(':') && i + 1 < n && t.at(i + 1) == QLatin1Char(':'));
+    };
+    QString out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (t.at(i) == QLatin1Char(' ') && isPunct(i + 1))
+            continue;
+        if (isPunct(i)) {
+            const qsizetype len = t.at(i) == QLatin1Char(':') ? 2 : 1;
+            out += QStringView(t).mid(i, len);
+            i += len - 1;
+            if (i + 1 < n && t.at(i + 1) == QLatin1Char(' '))
+                ++i;
+            continue;
+        }
+        out += t.at(i);
+    }
+    return out;
 }
 
 // A member or typedef type this parser understands: a (qualified) name, a primitive of
@@ -62,6 +113,17 @@ bool isReadableType(const QString &normalized)
                        "|\\w+<[\\w,]*>"
                        "|map<%1,%1(?:,\\d+)?>)$")
             .arg(QStringLiteral("(?:(?:\\w+::)*\\w+|unsigned (?:short|long|long long)|long long)")));
+    // A name, qualified or not, needs no regular expression.
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype sep = normalized.indexOf(QLatin1String("::"), start);
+        const QStringView part = QStringView(normalized).mid(start, sep < 0 ? -1 : sep - start);
+        if (!isAsciiWordRun(part))
+            break;
+        if (sep < 0)
+            return true;
+        start = sep + 2;
+    }
     return typeRe.match(normalized).hasMatch();
 }
 
@@ -95,6 +157,8 @@ bool isNumber(const QString &text)
 QString withoutNamedStringBound(const QString &type, QString &bound)
 {
     static const QRegularExpression namedRe(QStringLiteral("^(w?string)<(\\w+)>$"));
+    if (!type.startsWith(QLatin1String("string<")) && !type.startsWith(QLatin1String("wstring<")))
+        return type;
     const QRegularExpressionMatch m = namedRe.match(type);
     if (!m.hasMatch() || isNumber(m.captured(2)))
         return type;
@@ -106,8 +170,22 @@ QString withoutNamedStringBound(const QString &type, QString &bound)
 // value in the model.
 bool isFixedDimensions(const QString &dims)
 {
-    static const QRegularExpression fixedRe(QStringLiteral("^(?:\\[\\d+\\])+$"));
-    return fixedRe.match(dims).hasMatch();
+    // "(?:\[\d+\])+", ASCII digits, read without a regular expression.
+    const qsizetype n = dims.size();
+    if (n == 0)
+        return false;
+    qsizetype i = 0;
+    while (i < n) {
+        if (dims.at(i) != QLatin1Char('['))
+            return false;
+        qsizetype j = i + 1;
+        while (j < n && dims.at(j) >= QLatin1Char('0') && dims.at(j) <= QLatin1Char('9'))
+            ++j;
+        if (j == i + 1 || j >= n || dims.at(j) != QLatin1Char(']'))
+            return false;
+        i = j + 1;
+    }
+    return true;
 }
 
 // Element and bound text of a normalized "sequence<...>" whose element may itself be a
@@ -277,7 +355,37 @@ void splitDeclaration(const QString &decl, QString &typeText, QString &declarato
         }
         return;
     }
-    const QString first = splitTopLevel(decl).first();
+    // The first declarator's part, as splitTopLevel would cut it.
+    qsizetype end = decl.size();
+    int depth = 0;
+    for (qsizetype i = 0; i < decl.size(); ++i) {
+        const QChar c = decl.at(i);
+        if (c == QLatin1Char('<') || c == QLatin1Char('['))
+            ++depth;
+        else if (c == QLatin1Char('>') || c == QLatin1Char(']'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0) {
+            end = i;
+            break;
+        }
+    }
+    const QStringView firstView = QStringView(decl).left(end).trimmed();
+    // "Type name": the name after the last blank, found without a regular expression.
+    if (!firstView.contains(QLatin1Char('[')) && !firstView.contains(QLatin1Char('>'))) {
+        qsizetype start = firstView.size();
+        while (start > 0 && isAsciiWord(firstView.at(start - 1)))
+            --start;
+        if (start > 0 && start < firstView.size()
+            && (firstView.at(start - 1) == QLatin1Char(' ')
+                || firstView.at(start - 1) == QLatin1Char('\t'))) {
+            // Cut where the regular expression below would: at the name's place in the
+            // trimmed text.
+            typeText = decl.left(start);
+            declarators = decl.mid(start);
+            return;
+        }
+    }
+    const QString first = firstView.toString();
     const QRegularExpressionMatch lm = lastDeclaratorRe.match(first);
     if (lm.hasMatch() && lm.capturedStart(1) > 0) {
         typeText = decl.left(lm.capturedStart(1));
@@ -1714,10 +1822,12 @@ bool IdlParser::readDeclaration(const QString &decl, const QString &structName,
     QString declarators;
     splitDeclaration(decl, typeText, declarators);
     typeText = normalizeTypeText(typeText);
-    const QStringList names = splitTopLevel(declarators);
+    // A plain name (the common declarator) needs no regular expression.
+    const QStringList names = declarators.contains(QLatin1Char(','))
+        ? splitTopLevel(declarators) : QStringList{declarators.trimmed()};
     bool namesOk = !names.isEmpty();
     for (const QString &name : names)
-        namesOk = namesOk && declaratorRe.match(name).hasMatch();
+        namesOk = namesOk && (isAsciiWordRun(name) || declaratorRe.match(name).hasMatch());
     if (!namesOk || typeText.isEmpty())
         return false;
 
@@ -1726,10 +1836,15 @@ bool IdlParser::readDeclaration(const QString &decl, const QString &structName,
     if (!readMemberType(typeText, proto, namedBound))
         return false;
     for (const QString &declarator : names) {
-        const QRegularExpressionMatch dm = declaratorRe.match(declarator);
         ParsedAttribute attr = proto;
-        attr.name = dm.captured(1);
-        const QString dims = dm.captured(2).remove(QLatin1Char(' '));
+        QString dims;
+        if (isAsciiWordRun(declarator)) {
+            attr.name = declarator;
+        } else {
+            const QRegularExpressionMatch dm = declaratorRe.match(declarator);
+            attr.name = dm.captured(1);
+            dims = dm.captured(2).remove(QLatin1Char(' '));
+        }
         if (isFixedDimensions(dims)) {
             attr.arrayDims = dims;
         } else if (!dims.isEmpty()) {

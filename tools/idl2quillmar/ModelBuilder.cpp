@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QStringBuilder>
 #include <QStringEncoder>
+#include <QVarLengthArray>
 
 #include <climits>
 
@@ -182,6 +183,62 @@ QString ModelBuilder::guidOf(std::initializer_list<QStringView> parts) const
     qsizetype total = 0;
     for (const QStringView part : parts)
         total += part.size();
+    bool surrogates = false;
+    for (const QStringView part : parts) {
+        for (const QChar c : part)
+            surrogates = surrogates || c.isSurrogate();
+    }
+    if (total <= kSlice && !surrogates) {
+        // The common short seed: encoded on the stack and the text written in place, so a
+        // GUID costs the hash and its one string.
+        QVarLengthArray<char, 512> bytes;
+        bytes.reserve(total * 3 + 16);
+        const auto put = [&bytes](quint64 value, int count) {
+            for (int i = count - 1; i >= 0; --i)
+                bytes.append(char((value >> (8 * i)) & 0xFF));
+        };
+        put(uuidNamespace.data1, 4);
+        put(uuidNamespace.data2, 2);
+        put(uuidNamespace.data3, 2);
+        for (const uchar b : uuidNamespace.data4)
+            bytes.append(char(b));
+        for (const QStringView part : parts) {
+            for (const QChar c : part) {
+                const char16_t u = c.unicode();
+                if (u < 0x80) {
+                    bytes.append(char(u));
+                } else if (u < 0x800) {
+                    bytes.append(char(0xC0 | (u >> 6)));
+                    bytes.append(char(0x80 | (u & 0x3F)));
+                } else {
+                    bytes.append(char(0xE0 | (u >> 12)));
+                    bytes.append(char(0x80 | ((u >> 6) & 0x3F)));
+                    bytes.append(char(0x80 | (u & 0x3F)));
+                }
+            }
+        }
+        QCryptographicHash sha1(QCryptographicHash::Sha1);
+        sha1.addData(QByteArrayView(bytes.constData(), bytes.size()));
+        const QByteArrayView digest = sha1.resultView();
+        uchar uuidBytes[16];
+        for (int i = 0; i < 16; ++i)
+            uuidBytes[i] = uchar(digest.at(i));
+        // Version 5, RFC 4122 variant.
+        uuidBytes[6] = uchar((uuidBytes[6] & 0x0F) | 0x50);
+        uuidBytes[8] = uchar((uuidBytes[8] & 0x3F) | 0x80);
+        static const char hex[] = "0123456789ABCDEF";
+        QString text(5 + 36, Qt::Uninitialized);
+        QChar *out = text.data();
+        for (const char c : {'G', 'U', 'I', 'D', ' '})
+            *out++ = QLatin1Char(c);
+        for (int i = 0; i < 16; ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10)
+                *out++ = QLatin1Char('-');
+            *out++ = QLatin1Char(hex[uuidBytes[i] >> 4]);
+            *out++ = QLatin1Char(hex[uuidBytes[i] & 0x0F]);
+        }
+        return text;
+    }
     QUuid uuid;
     if (total <= kSlice) {
         QString seed;

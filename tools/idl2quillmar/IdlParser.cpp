@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringBuilder>
 #include <QStringConverter>
 #include <QVector>
 
@@ -24,7 +25,7 @@ bool isWordChar(QChar c)
 }
 
 // True when line starts with the keyword followed by a non-word character or the end.
-bool startsWithKeyword(const QString &line, QLatin1String keyword)
+bool startsWithKeyword(QStringView line, QLatin1String keyword)
 {
     if (!line.startsWith(keyword))
         return false;
@@ -428,7 +429,7 @@ private:
     QString m_cur;
     QString m_curComment;      // trailing "//" text that belongs to m_cur
     bool m_hasCurComment = false;
-    QString m_lastCode;        // last code line written, to tell an enum body at its "{"
+    bool m_lastCodeIsEnum = false;  // last code line written opens an enum, told at its "{"
     QVector<bool> m_enumBody;  // brace stack: true for the body of an enum
     int m_lastOnLine = -1;     // index in m_out of the last line taken from this physical line
     int m_lastCodeLine = -1;   // index in m_out of the last member or literal line
@@ -490,15 +491,30 @@ int LogicalLineSplitter::lineEnd(int from) const
 
 void LogicalLineSplitter::flush()
 {
-    // Trimmed in its own buffer, which then gives back the room it grew into: every line
-    // of the file is held at once, and a line of megabytes is not copied.
+    // A short line is copied out in one piece and the buffer kept for the next one. A long
+    // one is trimmed in its own buffer, which then gives back the room it grew into: every
+    // line of the file is held at once, and a line of megabytes is not copied.
+    constexpr qsizetype kReused = 4096;
+    if (m_cur.capacity() <= kReused) {
+        const QStringView t = QStringView(m_cur).trimmed();
+        if (!t.isEmpty()) {
+            m_out << (m_hasCurComment ? t % QLatin1String(" //") % m_curComment : t.toString());
+            m_lastOnLine = int(m_out.size()) - 1;
+            m_lastCodeLine = m_lastOnLine;
+            m_lastCodeIsEnum = startsWithKeyword(t, QLatin1String("enum"));
+        }
+        m_cur.truncate(0);
+        m_curComment.clear();
+        m_hasCurComment = false;
+        return;
+    }
     QString t = std::move(m_cur).trimmed();
     if (!t.isEmpty()) {
         t.squeeze();
         m_out << (m_hasCurComment ? t + QLatin1String(" //") + m_curComment : t);
         m_lastOnLine = int(m_out.size()) - 1;
         m_lastCodeLine = m_lastOnLine;
-        m_lastCode = t;
+        m_lastCodeIsEnum = startsWithKeyword(t, QLatin1String("enum"));
     }
     m_cur.clear();
     m_curComment.clear();
@@ -511,7 +527,7 @@ int LogicalLineSplitter::takeDirective(int i)
 {
     flush();
     const int end = lineEnd(i);
-    m_out << m_text.mid(i, end - i).trimmed();
+    m_out << QStringView(m_text).mid(i, end - i).trimmed().toString();
     m_lastOnLine = -1;
     return end - 1;
 }
@@ -549,15 +565,18 @@ int LogicalLineSplitter::takeBlockComment(int i)
         attachTrailingComment(m_text.mid(i + 4, (close < 0 ? m_n : close) - i - 4).simplified());
         return end - 1;
     }
-    const QString block = m_text.mid(i, end - i);
+    const QStringView block = QStringView(m_text).mid(i, end - i);
     if (doc) {
         // A documentation block keeps its lines for the declaration after it.
         flush();
-        const QStringList blockLines = block.split(QLatin1Char('\n'));
-        for (const QString &line : blockLines) {
-            const QString t = line.trimmed();
+        for (qsizetype from = 0; from <= block.size();) {
+            qsizetype to = block.indexOf(QLatin1Char('\n'), from);
+            if (to < 0)
+                to = block.size();
+            const QStringView t = block.mid(from, to - from).trimmed();
             if (!t.isEmpty())
-                m_out << t;
+                m_out << t.toString();
+            from = to + 1;
         }
     } else if (!m_cur.isEmpty()) {
         m_cur += QLatin1Char(' ');
@@ -639,8 +658,7 @@ void LogicalLineSplitter::openBrace()
 {
     // The line just ended, or the last one before it when the brace stands alone.
     flush();
-    const QString header = m_lastCode;
-    m_enumBody.push_back(startsWithKeyword(header, QLatin1String("enum")));
+    m_enumBody.push_back(m_lastCodeIsEnum);
     m_out << QStringLiteral("{");
     m_lastOnLine = int(m_out.size()) - 1;
     m_lastCodeLine = -1;

@@ -383,6 +383,10 @@ void splitDeclaration(const QString &decl, QString &typeText, QString &declarato
             // trimmed text.
             typeText = decl.left(start);
             declarators = decl.mid(start);
+            // Normalized, the type loses its blank at the end anyway; cut without it, a
+            // type without inner blanks is not copied again.
+            while (!typeText.isEmpty() && typeText.back().isSpace())
+                typeText.chop(1);
             return;
         }
     }
@@ -1571,11 +1575,16 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
             continue;
         }
         if (line.startsWith(QLatin1Char('@'))) {
-            const QRegularExpressionMatch km = keyRe.match(line);
-            if (km.hasMatch()) {
-                const QString value = km.captured(1).toLower();
-                pendingKey = value.isEmpty() || value == QLatin1String("true")
-                    || value == QLatin1String("1");
+            // A bare "@key", the usual form, needs no regular expression.
+            if (line == QLatin1String("@key")) {
+                pendingKey = true;
+            } else if (line.startsWith(QLatin1String("@key"))) {
+                const QRegularExpressionMatch km = keyRe.match(line);
+                if (km.hasMatch()) {
+                    const QString value = km.captured(1).toLower();
+                    pendingKey = value.isEmpty() || value == QLatin1String("true")
+                        || value == QLatin1String("1");
+                }
             }
             pendingAnnotations << line;
             ++state.currentLine;
@@ -1585,17 +1594,18 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
         const bool optional = pendingAnnotations.contains(QStringLiteral("@optional"));
         if (parseMemberLine(line, pendingMemberComment, pendingKey, parsed)) {
             pendingMemberComment.clear();
-            QString decl = line;
-            const int slashes = decl.indexOf(QLatin1String("//"));
-            if (slashes >= 0)
-                decl.truncate(slashes);
-            decl = decl.trimmed();
-            if (decl.endsWith(QLatin1Char(';')))
-                decl.chop(1);
-            pendingAnnotations << decl.trimmed();
             // One text per line: "long a, b" declares both members.
-            if (parsed.attributes.size() > before && keepTexts)
+            if (parsed.attributes.size() > before && keepTexts) {
+                QString decl = line;
+                const int slashes = decl.indexOf(QLatin1String("//"));
+                if (slashes >= 0)
+                    decl.truncate(slashes);
+                decl = decl.trimmed();
+                if (decl.endsWith(QLatin1Char(';')))
+                    decl.chop(1);
+                pendingAnnotations << decl.trimmed();
                 parsed.memberTexts << pendingAnnotations.join(QLatin1Char(' '));
+            }
             for (int i = before; i < parsed.attributes.size(); ++i)
                 parsed.attributes[i].isOptional = optional;
         } else {

@@ -51,6 +51,32 @@ bool isAsciiWordRun(QStringView text)
     return true;
 }
 
+// Where "keyword name" at the start of the line has its name, as the search
+// "keyword\\s+(\\w+)" finds it there (ASCII blanks and word characters); false when it
+// does not match at the start, where the search itself has to look.
+bool headerName(const QString &line, QLatin1String keyword, qsizetype &start, qsizetype &end)
+{
+    if (!line.startsWith(keyword))
+        return false;
+    const auto isAsciiSpace = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == ' ' || (u >= '\t' && u <= '\r');
+    };
+    qsizetype i = keyword.size();
+    while (i < line.size() && isAsciiSpace(line.at(i)))
+        ++i;
+    if (i == keyword.size())
+        return false;
+    qsizetype j = i;
+    while (j < line.size() && isAsciiWord(line.at(j)))
+        ++j;
+    if (j == i)
+        return false;
+    start = i;
+    end = j;
+    return true;
+}
+
 // "A::B::C" names C in the innermost module B; a leading "::" (global scope) is dropped.
 QString innermostQualified(const QString &text)
 {
@@ -1182,9 +1208,17 @@ void IdlParser::parseModule(ParserState &state)
 {
     static const QRegularExpression moduleRe(QStringLiteral("^module\\s+(\\w+)"));
     const QString line = state.lines.at(state.currentLine).trimmed();
-    const QRegularExpressionMatch m = moduleRe.match(line);
-    if (m.hasMatch()) {
-        state.pendingModule = m.captured(1);
+    qsizetype nameStart = 0;
+    qsizetype nameEnd = 0;
+    bool found = headerName(line, QLatin1String("module"), nameStart, nameEnd);
+    if (!found) {
+        const QRegularExpressionMatch m = moduleRe.match(line);
+        found = m.hasMatch();
+        nameStart = m.capturedStart(1);
+        nameEnd = m.capturedEnd(1);
+    }
+    if (found) {
+        state.pendingModule = line.mid(nameStart, nameEnd - nameStart);
         state.pendingModuleComment = state.pendingComment;
         state.pendingComment.clear();
     }
@@ -1286,6 +1320,22 @@ int IdlParser::moduleIndexOf(const ParsedModule &module) const
 void IdlParser::parseInclude(const QString &line, QStringList &includes)
 {
     static const QRegularExpression includeRe(QStringLiteral("#include\\s+\"([^\"]+)\""));
+    // The usual '#include "File.idl"' is read by hand, the file name cut out once.
+    const QLatin1String directive("#include");
+    if (line.startsWith(directive)) {
+        qsizetype i = directive.size();
+        while (i < line.size() && (line.at(i) == QLatin1Char(' ') || line.at(i) == QLatin1Char('\t')))
+            ++i;
+        if (i > directive.size() && i < line.size() && line.at(i) == QLatin1Char('"')) {
+            const qsizetype close = line.indexOf(QLatin1Char('"'), i + 1);
+            if (close > i + 1) {
+                const QStringView name = QStringView(line).mid(i + 1, close - i - 1);
+                const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+                includes << name.mid(slash + 1).toString();
+                return;
+            }
+        }
+    }
     const QRegularExpressionMatch m = includeRe.match(line);
     if (!m.hasMatch())
         return;
@@ -1443,18 +1493,24 @@ void IdlParser::parseEnum(ParserState &state, const QString &comment, ParsedModu
     static const QRegularExpression valueRe(QStringLiteral("^@value\\s*\\((.*)\\)$"));
 
     const QString header = state.lines.at(state.currentLine).trimmed();
-    const QRegularExpressionMatch hm = enumRe.match(header);
-    if (!hm.hasMatch()) {
-        ++state.currentLine;
-        return;
+    qsizetype nameStart = 0;
+    qsizetype nameEnd = 0;
+    if (!headerName(header, QLatin1String("enum"), nameStart, nameEnd)) {
+        const QRegularExpressionMatch hm = enumRe.match(header);
+        if (!hm.hasMatch()) {
+            ++state.currentLine;
+            return;
+        }
+        nameStart = hm.capturedStart(1);
+        nameEnd = hm.capturedEnd(1);
     }
     ++state.currentLine;
     // "enum E;" declares without a body.
-    if (header.mid(hm.capturedEnd()).trimmed().startsWith(QLatin1Char(';')))
+    if (QStringView(header).mid(nameEnd).trimmed().startsWith(QLatin1Char(';')))
         return;
 
     ParsedEnum parsed;
-    parsed.name = hm.captured(1);
+    parsed.name = header.mid(nameStart, nameEnd - nameStart);
     parsed.comment = comment;
     state.inEnum = true;
 
@@ -1528,25 +1584,34 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
     static const QRegularExpression baseRe(QStringLiteral("^\\s*:\\s*((?:\\w|::)+)"));
 
     const QString header = state.lines.at(state.currentLine).trimmed();
-    const QRegularExpressionMatch hm = structRe.match(header);
-    if (!hm.hasMatch()) {
-        ++state.currentLine;
-        return;
+    qsizetype nameStart = 0;
+    qsizetype nameEnd = 0;
+    if (!headerName(header, QLatin1String("struct"), nameStart, nameEnd)) {
+        const QRegularExpressionMatch hm = structRe.match(header);
+        if (!hm.hasMatch()) {
+            ++state.currentLine;
+            return;
+        }
+        nameStart = hm.capturedStart(1);
+        nameEnd = hm.capturedEnd(1);
     }
     ++state.currentLine;
-    const QString rest = header.mid(hm.capturedEnd());
+    const QString rest = header.mid(nameEnd);
     // A forward declaration "struct S;" has no body.
     if (rest.trimmed().startsWith(QLatin1Char(';')))
         return;
 
     ParsedStruct parsed;
-    parsed.name = hm.captured(1);
+    parsed.name = header.mid(nameStart, nameEnd - nameStart);
     parsed.comment = comment;
     state.inStruct = true;
-    const QRegularExpressionMatch bm = baseRe.match(rest);
-    if (bm.hasMatch()) {
-        addWarning(QStringLiteral("struct %1: base struct %2 not kept (its members are not inherited)")
-                       .arg(parsed.name, bm.captured(1)));
+    // A base struct follows a ":".
+    if (rest.contains(QLatin1Char(':'))) {
+        const QRegularExpressionMatch bm = baseRe.match(rest);
+        if (bm.hasMatch()) {
+            addWarning(QStringLiteral("struct %1: base struct %2 not kept (its members are not inherited)")
+                           .arg(parsed.name, bm.captured(1)));
+        }
     }
 
     skipToBrace(state);

@@ -14,6 +14,7 @@
 #include <QVarLengthArray>
 
 #include <climits>
+#include <iterator>
 
 namespace quillmar {
 namespace idl2quillmar {
@@ -588,10 +589,22 @@ RhapsodyAttribute::Ptr ModelBuilder::buildAttribute(const ParsedAttribute &membe
     checkIdentifier(member.name);
     // The struct name keeps equal members of two structs apart; the hash of name and type
     // uses the fixed seed 0, so it is the same in every run.
-    const QString nameAndType = member.name % seedTypeName(member.typeName);
-    const size_t hash = qHash(QStringView(nameAndType), size_t(0));
+    // Joined and numbered on the stack: a member costs no text of its own for its GUID.
+    const QString typeSeed = seedTypeName(member.typeName);
+    QVarLengthArray<char16_t, 256> nameAndType;
+    nameAndType.append(reinterpret_cast<const char16_t *>(member.name.constData()), member.name.size());
+    nameAndType.append(reinterpret_cast<const char16_t *>(typeSeed.constData()), typeSeed.size());
+    const size_t hash = qHash(QStringView(nameAndType.constData(), nameAndType.size()), size_t(0));
+    // The decimal digits of the hash, as QString::number writes them.
+    char16_t digits[24];
+    qsizetype digitStart = std::size(digits);
+    size_t rest = hash;
+    do {
+        digits[--digitStart] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
     attribute->guid = guidOf({moduleName, u"/", structName, u"/", member.name, u"_in_",
-                              QString::number(hash)});
+                              QStringView(digits + digitStart, std::size(digits) - digitStart)});
     attribute->description = member.comment;
     attribute->visibility = Visibility::Public;
 

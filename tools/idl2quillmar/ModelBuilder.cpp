@@ -410,7 +410,7 @@ RhapsodyType::Ptr ModelBuilder::newType(const QString &name, const QString &comm
 {
     auto type = std::make_shared<RhapsodyType>();
     type->name = name;
-    type->guid = generateGuid(pathOf(moduleName, name));
+    type->guid = guidOf({moduleName, u"/", name});
     type->description = comment;
     type->setKind(kind);
     return type;
@@ -825,7 +825,7 @@ void ModelBuilder::resolveTypedefBases(const ParsedModule &module,
             typedefByGuid.insert(type->guid, type);
     }
     for (const ParsedTypedef &td : module.typedefs) {
-        const RhapsodyType::Ptr type = typedefByGuid.value(generateGuid(pathOf(module.name, td.name)));
+        const RhapsodyType::Ptr type = typedefByGuid.value(guidOf({module.name, u"/", td.name}));
         // A typedef left out as a second declaration of its name does not change the first.
         if (!type || type->baseType != (td.isSequence ? td.elementType : td.baseType))
             continue;

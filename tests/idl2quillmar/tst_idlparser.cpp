@@ -286,6 +286,13 @@ private slots:
                                               << "int32" << "" << "" << "" << "" << "";
         QTest::newRow("array") << "double A_arr[3];" << "A_arr" << "double" << "" << "" << ""
                                << "" << "";
+        // Blanks around "::" and in array dimensions, and no blank before the name.
+        QTest::newRow("qualified with blanks") << "P_M :: T_X A_v;" << "A_v" << "T_X" << "P_M"
+                                               << "" << "" << "" << "";
+        QTest::newRow("array with blanks") << "long A_v [ 2 ] [ 3 ];" << "A_v" << "int32" << ""
+                                           << "" << "" << "" << "";
+        QTest::newRow("sequence before name") << "sequence<P_M::T_X,5>A_v;" << "A_v" << "sequence"
+                                              << "" << "T_X" << "P_M" << "5" << "";
         QTest::newRow("member over two lines") << "unsigned long\n   A_v;" << "A_v" << "uint32"
                                                << "" << "" << "" << "" << "";
     }

@@ -232,6 +232,13 @@ private slots:
         QTest::newRow("pair across a slice end")
             << QString(65535, QLatin1Char('a')) + pair + QString::fromUtf8("\xC3\xA9") + QString(70000, QLatin1Char('b'));
         QTest::newRow("pairs only") << pair.repeated(40000);
+        // Short seeds are encoded in place: every width of UTF-8 and a lone surrogate.
+        QTest::newRow("short empty") << QString();
+        QTest::newRow("short ascii") << QStringLiteral("P_A_PSM/C_B/A_x_in_12345");
+        QTest::newRow("short two and three bytes")
+            << QString::fromUtf8("P_\xC3\xA9t\xC3\xA9/\xE2\x82\xAC_\xE4\xB8\xAD\xDF\xBF\xEF\xBF\xBF");
+        QTest::newRow("short pair") << QStringLiteral("M/") + pair + QStringLiteral("/x");
+        QTest::newRow("short lone surrogate") << QStringLiteral("M/") + QChar(0xD835) + QStringLiteral("x");
     }
 
     void longSeedGuid()

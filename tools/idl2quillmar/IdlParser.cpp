@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringBuilder>
 #include <QStringConverter>
 #include <QVector>
 
@@ -24,16 +25,68 @@ bool isWordChar(QChar c)
 }
 
 // True when line starts with the keyword followed by a non-word character or the end.
-bool startsWithKeyword(const QString &line, QLatin1String keyword)
+bool startsWithKeyword(QStringView line, QLatin1String keyword)
 {
     if (!line.startsWith(keyword))
         return false;
     return line.size() == keyword.size() || !isWordChar(line.at(keyword.size()));
 }
 
+// True for the characters the regular expressions here take as \\w (ASCII only).
+bool isAsciiWord(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_';
+}
+
+// A non-empty run of ASCII word characters.
+bool isAsciiWordRun(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (!isAsciiWord(c))
+            return false;
+    }
+    return true;
+}
+
+// Where "keyword name" at the start of the line has its name, as the search
+// "keyword\\s+(\\w+)" finds it there (ASCII blanks and word characters); false when it
+// does not match at the start, where the search itself has to look.
+bool headerName(const QString &line, QLatin1String keyword, qsizetype &start, qsizetype &end)
+{
+    if (!line.startsWith(keyword))
+        return false;
+    const auto isAsciiSpace = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == ' ' || (u >= '\t' && u <= '\r');
+    };
+    qsizetype i = keyword.size();
+    while (i < line.size() && isAsciiSpace(line.at(i)))
+        ++i;
+    if (i == keyword.size())
+        return false;
+    qsizetype j = i;
+    while (j < line.size() && isAsciiWord(line.at(j)))
+        ++j;
+    if (j == i)
+        return false;
+    start = i;
+    end = j;
+    return true;
+}
+
 // "A::B::C" names C in the innermost module B; a leading "::" (global scope) is dropped.
 QString innermostQualified(const QString &text)
 {
+    // Most names hold at most one "::" and no blank at either end: they stay as they are.
+    if (!text.isEmpty() && !text.front().isSpace() && !text.back().isSpace()
+        && !text.startsWith(QLatin1String("::"))) {
+        const qsizetype first = text.indexOf(QLatin1String("::"));
+        if (first < 0 || text.indexOf(QLatin1String("::"), first + 2) < 0)
+            return text;
+    }
     QString t = text.trimmed();
     if (t.startsWith(QLatin1String("::")))
         t = t.mid(2);
@@ -46,10 +99,35 @@ QString innermostQualified(const QString &text)
 // Type text with single blanks between words and none around "<", ">", "," and "::".
 QString normalizeTypeText(const QString &text)
 {
-    static const QRegularExpression aroundPunct(QStringLiteral("\\s*(<|>|,|::)\\s*"));
-    QString t = text.simplified();
-    t.replace(aroundPunct, QStringLiteral("\\1"));
-    return t;
+    // Without white space there is nothing to change and the text is shared, not copied.
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); }))
+        return text;
+    // Only single blanks are left: each one next to "<", ">", "," or "::" goes.
+    const QString t = text.simplified();
+    const qsizetype n = t.size();
+    auto isPunct = [&](qsizetype i) {
+        if (i >= n)
+            return false;
+        const QChar c = t.at(i);
+        return c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char(',')
+            || (c == QLatin1Char(':') && i + 1 < n && t.at(i + 1) == QLatin1Char(':'));
+    };
+    QString out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (t.at(i) == QLatin1Char(' ') && isPunct(i + 1))
+            continue;
+        if (isPunct(i)) {
+            const qsizetype len = t.at(i) == QLatin1Char(':') ? 2 : 1;
+            out += QStringView(t).mid(i, len);
+            i += len - 1;
+            if (i + 1 < n && t.at(i + 1) == QLatin1Char(' '))
+                ++i;
+            continue;
+        }
+        out += t.at(i);
+    }
+    return out;
 }
 
 // A member or typedef type this parser understands: a (qualified) name, a primitive of
@@ -62,6 +140,17 @@ bool isReadableType(const QString &normalized)
                        "|\\w+<[\\w,]*>"
                        "|map<%1,%1(?:,\\d+)?>)$")
             .arg(QStringLiteral("(?:(?:\\w+::)*\\w+|unsigned (?:short|long|long long)|long long)")));
+    // A name, qualified or not, needs no regular expression.
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype sep = normalized.indexOf(QLatin1String("::"), start);
+        const QStringView part = QStringView(normalized).mid(start, sep < 0 ? -1 : sep - start);
+        if (!isAsciiWordRun(part))
+            break;
+        if (sep < 0)
+            return true;
+        start = sep + 2;
+    }
     return typeRe.match(normalized).hasMatch();
 }
 
@@ -95,6 +184,8 @@ bool isNumber(const QString &text)
 QString withoutNamedStringBound(const QString &type, QString &bound)
 {
     static const QRegularExpression namedRe(QStringLiteral("^(w?string)<(\\w+)>$"));
+    if (!type.startsWith(QLatin1String("string<")) && !type.startsWith(QLatin1String("wstring<")))
+        return type;
     const QRegularExpressionMatch m = namedRe.match(type);
     if (!m.hasMatch() || isNumber(m.captured(2)))
         return type;
@@ -106,8 +197,22 @@ QString withoutNamedStringBound(const QString &type, QString &bound)
 // value in the model.
 bool isFixedDimensions(const QString &dims)
 {
-    static const QRegularExpression fixedRe(QStringLiteral("^(?:\\[\\d+\\])+$"));
-    return fixedRe.match(dims).hasMatch();
+    // "(?:\[\d+\])+", ASCII digits, read without a regular expression.
+    const qsizetype n = dims.size();
+    if (n == 0)
+        return false;
+    qsizetype i = 0;
+    while (i < n) {
+        if (dims.at(i) != QLatin1Char('['))
+            return false;
+        qsizetype j = i + 1;
+        while (j < n && dims.at(j) >= QLatin1Char('0') && dims.at(j) <= QLatin1Char('9'))
+            ++j;
+        if (j == i + 1 || j >= n || dims.at(j) != QLatin1Char(']'))
+            return false;
+        i = j + 1;
+    }
+    return true;
 }
 
 // Element and bound text of a normalized "sequence<...>" whose element may itself be a
@@ -277,7 +382,41 @@ void splitDeclaration(const QString &decl, QString &typeText, QString &declarato
         }
         return;
     }
-    const QString first = splitTopLevel(decl).first();
+    // The first declarator's part, as splitTopLevel would cut it.
+    qsizetype end = decl.size();
+    int depth = 0;
+    for (qsizetype i = 0; i < decl.size(); ++i) {
+        const QChar c = decl.at(i);
+        if (c == QLatin1Char('<') || c == QLatin1Char('['))
+            ++depth;
+        else if (c == QLatin1Char('>') || c == QLatin1Char(']'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0) {
+            end = i;
+            break;
+        }
+    }
+    const QStringView firstView = QStringView(decl).left(end).trimmed();
+    // "Type name": the name after the last blank, found without a regular expression.
+    if (!firstView.contains(QLatin1Char('[')) && !firstView.contains(QLatin1Char('>'))) {
+        qsizetype start = firstView.size();
+        while (start > 0 && isAsciiWord(firstView.at(start - 1)))
+            --start;
+        if (start > 0 && start < firstView.size()
+            && (firstView.at(start - 1) == QLatin1Char(' ')
+                || firstView.at(start - 1) == QLatin1Char('\t'))) {
+            // Cut where the regular expression below would: at the name's place in the
+            // trimmed text.
+            typeText = decl.left(start);
+            declarators = decl.mid(start);
+            // Normalized, the type loses its blank at the end anyway; cut without it, a
+            // type without inner blanks is not copied again.
+            while (!typeText.isEmpty() && typeText.back().isSpace())
+                typeText.chop(1);
+            return;
+        }
+    }
+    const QString first = firstView.toString();
     const QRegularExpressionMatch lm = lastDeclaratorRe.match(first);
     if (lm.hasMatch() && lm.capturedStart(1) > 0) {
         typeText = decl.left(lm.capturedStart(1));
@@ -320,7 +459,7 @@ private:
     QString m_cur;
     QString m_curComment;      // trailing "//" text that belongs to m_cur
     bool m_hasCurComment = false;
-    QString m_lastCode;        // last code line written, to tell an enum body at its "{"
+    bool m_lastCodeIsEnum = false;  // last code line written opens an enum, told at its "{"
     QVector<bool> m_enumBody;  // brace stack: true for the body of an enum
     int m_lastOnLine = -1;     // index in m_out of the last line taken from this physical line
     int m_lastCodeLine = -1;   // index in m_out of the last member or literal line
@@ -382,15 +521,30 @@ int LogicalLineSplitter::lineEnd(int from) const
 
 void LogicalLineSplitter::flush()
 {
-    // Trimmed in its own buffer, which then gives back the room it grew into: every line
-    // of the file is held at once, and a line of megabytes is not copied.
+    // A short line is copied out in one piece and the buffer kept for the next one. A long
+    // one is trimmed in its own buffer, which then gives back the room it grew into: every
+    // line of the file is held at once, and a line of megabytes is not copied.
+    constexpr qsizetype kReused = 4096;
+    if (m_cur.capacity() <= kReused) {
+        const QStringView t = QStringView(m_cur).trimmed();
+        if (!t.isEmpty()) {
+            m_out << (m_hasCurComment ? t % QLatin1String(" //") % m_curComment : t.toString());
+            m_lastOnLine = int(m_out.size()) - 1;
+            m_lastCodeLine = m_lastOnLine;
+            m_lastCodeIsEnum = startsWithKeyword(t, QLatin1String("enum"));
+        }
+        m_cur.truncate(0);
+        m_curComment.clear();
+        m_hasCurComment = false;
+        return;
+    }
     QString t = std::move(m_cur).trimmed();
     if (!t.isEmpty()) {
         t.squeeze();
         m_out << (m_hasCurComment ? t + QLatin1String(" //") + m_curComment : t);
         m_lastOnLine = int(m_out.size()) - 1;
         m_lastCodeLine = m_lastOnLine;
-        m_lastCode = t;
+        m_lastCodeIsEnum = startsWithKeyword(t, QLatin1String("enum"));
     }
     m_cur.clear();
     m_curComment.clear();
@@ -403,7 +557,7 @@ int LogicalLineSplitter::takeDirective(int i)
 {
     flush();
     const int end = lineEnd(i);
-    m_out << m_text.mid(i, end - i).trimmed();
+    m_out << QStringView(m_text).mid(i, end - i).trimmed().toString();
     m_lastOnLine = -1;
     return end - 1;
 }
@@ -441,15 +595,18 @@ int LogicalLineSplitter::takeBlockComment(int i)
         attachTrailingComment(m_text.mid(i + 4, (close < 0 ? m_n : close) - i - 4).simplified());
         return end - 1;
     }
-    const QString block = m_text.mid(i, end - i);
+    const QStringView block = QStringView(m_text).mid(i, end - i);
     if (doc) {
         // A documentation block keeps its lines for the declaration after it.
         flush();
-        const QStringList blockLines = block.split(QLatin1Char('\n'));
-        for (const QString &line : blockLines) {
-            const QString t = line.trimmed();
+        for (qsizetype from = 0; from <= block.size();) {
+            qsizetype to = block.indexOf(QLatin1Char('\n'), from);
+            if (to < 0)
+                to = block.size();
+            const QStringView t = block.mid(from, to - from).trimmed();
             if (!t.isEmpty())
-                m_out << t;
+                m_out << t.toString();
+            from = to + 1;
         }
     } else if (!m_cur.isEmpty()) {
         m_cur += QLatin1Char(' ');
@@ -531,8 +688,7 @@ void LogicalLineSplitter::openBrace()
 {
     // The line just ended, or the last one before it when the brace stands alone.
     flush();
-    const QString header = m_lastCode;
-    m_enumBody.push_back(startsWithKeyword(header, QLatin1String("enum")));
+    m_enumBody.push_back(m_lastCodeIsEnum);
     m_out << QStringLiteral("{");
     m_lastOnLine = int(m_out.size()) - 1;
     m_lastCodeLine = -1;
@@ -1052,9 +1208,17 @@ void IdlParser::parseModule(ParserState &state)
 {
     static const QRegularExpression moduleRe(QStringLiteral("^module\\s+(\\w+)"));
     const QString line = state.lines.at(state.currentLine).trimmed();
-    const QRegularExpressionMatch m = moduleRe.match(line);
-    if (m.hasMatch()) {
-        state.pendingModule = m.captured(1);
+    qsizetype nameStart = 0;
+    qsizetype nameEnd = 0;
+    bool found = headerName(line, QLatin1String("module"), nameStart, nameEnd);
+    if (!found) {
+        const QRegularExpressionMatch m = moduleRe.match(line);
+        found = m.hasMatch();
+        nameStart = m.capturedStart(1);
+        nameEnd = m.capturedEnd(1);
+    }
+    if (found) {
+        state.pendingModule = line.mid(nameStart, nameEnd - nameStart);
         state.pendingModuleComment = state.pendingComment;
         state.pendingComment.clear();
     }
@@ -1156,6 +1320,22 @@ int IdlParser::moduleIndexOf(const ParsedModule &module) const
 void IdlParser::parseInclude(const QString &line, QStringList &includes)
 {
     static const QRegularExpression includeRe(QStringLiteral("#include\\s+\"([^\"]+)\""));
+    // The usual '#include "File.idl"' is read by hand, the file name cut out once.
+    const QLatin1String directive("#include");
+    if (line.startsWith(directive)) {
+        qsizetype i = directive.size();
+        while (i < line.size() && (line.at(i) == QLatin1Char(' ') || line.at(i) == QLatin1Char('\t')))
+            ++i;
+        if (i > directive.size() && i < line.size() && line.at(i) == QLatin1Char('"')) {
+            const qsizetype close = line.indexOf(QLatin1Char('"'), i + 1);
+            if (close > i + 1) {
+                const QStringView name = QStringView(line).mid(i + 1, close - i - 1);
+                const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+                includes << name.mid(slash + 1).toString();
+                return;
+            }
+        }
+    }
     const QRegularExpressionMatch m = includeRe.match(line);
     if (!m.hasMatch())
         return;
@@ -1313,18 +1493,24 @@ void IdlParser::parseEnum(ParserState &state, const QString &comment, ParsedModu
     static const QRegularExpression valueRe(QStringLiteral("^@value\\s*\\((.*)\\)$"));
 
     const QString header = state.lines.at(state.currentLine).trimmed();
-    const QRegularExpressionMatch hm = enumRe.match(header);
-    if (!hm.hasMatch()) {
-        ++state.currentLine;
-        return;
+    qsizetype nameStart = 0;
+    qsizetype nameEnd = 0;
+    if (!headerName(header, QLatin1String("enum"), nameStart, nameEnd)) {
+        const QRegularExpressionMatch hm = enumRe.match(header);
+        if (!hm.hasMatch()) {
+            ++state.currentLine;
+            return;
+        }
+        nameStart = hm.capturedStart(1);
+        nameEnd = hm.capturedEnd(1);
     }
     ++state.currentLine;
     // "enum E;" declares without a body.
-    if (header.mid(hm.capturedEnd()).trimmed().startsWith(QLatin1Char(';')))
+    if (QStringView(header).mid(nameEnd).trimmed().startsWith(QLatin1Char(';')))
         return;
 
     ParsedEnum parsed;
-    parsed.name = hm.captured(1);
+    parsed.name = header.mid(nameStart, nameEnd - nameStart);
     parsed.comment = comment;
     state.inEnum = true;
 
@@ -1398,25 +1584,34 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
     static const QRegularExpression baseRe(QStringLiteral("^\\s*:\\s*((?:\\w|::)+)"));
 
     const QString header = state.lines.at(state.currentLine).trimmed();
-    const QRegularExpressionMatch hm = structRe.match(header);
-    if (!hm.hasMatch()) {
-        ++state.currentLine;
-        return;
+    qsizetype nameStart = 0;
+    qsizetype nameEnd = 0;
+    if (!headerName(header, QLatin1String("struct"), nameStart, nameEnd)) {
+        const QRegularExpressionMatch hm = structRe.match(header);
+        if (!hm.hasMatch()) {
+            ++state.currentLine;
+            return;
+        }
+        nameStart = hm.capturedStart(1);
+        nameEnd = hm.capturedEnd(1);
     }
     ++state.currentLine;
-    const QString rest = header.mid(hm.capturedEnd());
+    const QString rest = header.mid(nameEnd);
     // A forward declaration "struct S;" has no body.
     if (rest.trimmed().startsWith(QLatin1Char(';')))
         return;
 
     ParsedStruct parsed;
-    parsed.name = hm.captured(1);
+    parsed.name = header.mid(nameStart, nameEnd - nameStart);
     parsed.comment = comment;
     state.inStruct = true;
-    const QRegularExpressionMatch bm = baseRe.match(rest);
-    if (bm.hasMatch()) {
-        addWarning(QStringLiteral("struct %1: base struct %2 not kept (its members are not inherited)")
-                       .arg(parsed.name, bm.captured(1)));
+    // A base struct follows a ":".
+    if (rest.contains(QLatin1Char(':'))) {
+        const QRegularExpressionMatch bm = baseRe.match(rest);
+        if (bm.hasMatch()) {
+            addWarning(QStringLiteral("struct %1: base struct %2 not kept (its members are not inherited)")
+                           .arg(parsed.name, bm.captured(1)));
+        }
     }
 
     skipToBrace(state);
@@ -1445,11 +1640,16 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
             continue;
         }
         if (line.startsWith(QLatin1Char('@'))) {
-            const QRegularExpressionMatch km = keyRe.match(line);
-            if (km.hasMatch()) {
-                const QString value = km.captured(1).toLower();
-                pendingKey = value.isEmpty() || value == QLatin1String("true")
-                    || value == QLatin1String("1");
+            // A bare "@key", the usual form, needs no regular expression.
+            if (line == QLatin1String("@key")) {
+                pendingKey = true;
+            } else if (line.startsWith(QLatin1String("@key"))) {
+                const QRegularExpressionMatch km = keyRe.match(line);
+                if (km.hasMatch()) {
+                    const QString value = km.captured(1).toLower();
+                    pendingKey = value.isEmpty() || value == QLatin1String("true")
+                        || value == QLatin1String("1");
+                }
             }
             pendingAnnotations << line;
             ++state.currentLine;
@@ -1459,17 +1659,18 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
         const bool optional = pendingAnnotations.contains(QStringLiteral("@optional"));
         if (parseMemberLine(line, pendingMemberComment, pendingKey, parsed)) {
             pendingMemberComment.clear();
-            QString decl = line;
-            const int slashes = decl.indexOf(QLatin1String("//"));
-            if (slashes >= 0)
-                decl.truncate(slashes);
-            decl = decl.trimmed();
-            if (decl.endsWith(QLatin1Char(';')))
-                decl.chop(1);
-            pendingAnnotations << decl.trimmed();
             // One text per line: "long a, b" declares both members.
-            if (parsed.attributes.size() > before && keepTexts)
+            if (parsed.attributes.size() > before && keepTexts) {
+                QString decl = line;
+                const int slashes = decl.indexOf(QLatin1String("//"));
+                if (slashes >= 0)
+                    decl.truncate(slashes);
+                decl = decl.trimmed();
+                if (decl.endsWith(QLatin1Char(';')))
+                    decl.chop(1);
+                pendingAnnotations << decl.trimmed();
                 parsed.memberTexts << pendingAnnotations.join(QLatin1Char(' '));
+            }
             for (int i = before; i < parsed.attributes.size(); ++i)
                 parsed.attributes[i].isOptional = optional;
         } else {
@@ -1714,10 +1915,12 @@ bool IdlParser::readDeclaration(const QString &decl, const QString &structName,
     QString declarators;
     splitDeclaration(decl, typeText, declarators);
     typeText = normalizeTypeText(typeText);
-    const QStringList names = splitTopLevel(declarators);
+    // A plain name (the common declarator) needs no regular expression.
+    const QStringList names = declarators.contains(QLatin1Char(','))
+        ? splitTopLevel(declarators) : QStringList{declarators.trimmed()};
     bool namesOk = !names.isEmpty();
     for (const QString &name : names)
-        namesOk = namesOk && declaratorRe.match(name).hasMatch();
+        namesOk = namesOk && (isAsciiWordRun(name) || declaratorRe.match(name).hasMatch());
     if (!namesOk || typeText.isEmpty())
         return false;
 
@@ -1726,10 +1929,15 @@ bool IdlParser::readDeclaration(const QString &decl, const QString &structName,
     if (!readMemberType(typeText, proto, namedBound))
         return false;
     for (const QString &declarator : names) {
-        const QRegularExpressionMatch dm = declaratorRe.match(declarator);
         ParsedAttribute attr = proto;
-        attr.name = dm.captured(1);
-        const QString dims = dm.captured(2).remove(QLatin1Char(' '));
+        QString dims;
+        if (isAsciiWordRun(declarator)) {
+            attr.name = declarator;
+        } else {
+            const QRegularExpressionMatch dm = declaratorRe.match(declarator);
+            attr.name = dm.captured(1);
+            dims = dm.captured(2).remove(QLatin1Char(' '));
+        }
         if (isFixedDimensions(dims)) {
             attr.arrayDims = dims;
         } else if (!dims.isEmpty()) {

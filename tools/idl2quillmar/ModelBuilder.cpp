@@ -11,8 +11,10 @@
 #include <QSet>
 #include <QStringBuilder>
 #include <QStringEncoder>
+#include <QVarLengthArray>
 
 #include <climits>
+#include <iterator>
 
 namespace quillmar {
 namespace idl2quillmar {
@@ -182,6 +184,62 @@ QString ModelBuilder::guidOf(std::initializer_list<QStringView> parts) const
     qsizetype total = 0;
     for (const QStringView part : parts)
         total += part.size();
+    bool surrogates = false;
+    for (const QStringView part : parts) {
+        for (const QChar c : part)
+            surrogates = surrogates || c.isSurrogate();
+    }
+    if (total <= kSlice && !surrogates) {
+        // The common short seed: encoded on the stack and the text written in place, so a
+        // GUID costs the hash and its one string.
+        QVarLengthArray<char, 512> bytes;
+        bytes.reserve(total * 3 + 16);
+        const auto put = [&bytes](quint64 value, int count) {
+            for (int i = count - 1; i >= 0; --i)
+                bytes.append(char((value >> (8 * i)) & 0xFF));
+        };
+        put(uuidNamespace.data1, 4);
+        put(uuidNamespace.data2, 2);
+        put(uuidNamespace.data3, 2);
+        for (const uchar b : uuidNamespace.data4)
+            bytes.append(char(b));
+        for (const QStringView part : parts) {
+            for (const QChar c : part) {
+                const char16_t u = c.unicode();
+                if (u < 0x80) {
+                    bytes.append(char(u));
+                } else if (u < 0x800) {
+                    bytes.append(char(0xC0 | (u >> 6)));
+                    bytes.append(char(0x80 | (u & 0x3F)));
+                } else {
+                    bytes.append(char(0xE0 | (u >> 12)));
+                    bytes.append(char(0x80 | ((u >> 6) & 0x3F)));
+                    bytes.append(char(0x80 | (u & 0x3F)));
+                }
+            }
+        }
+        QCryptographicHash sha1(QCryptographicHash::Sha1);
+        sha1.addData(QByteArrayView(bytes.constData(), bytes.size()));
+        const QByteArrayView digest = sha1.resultView();
+        uchar uuidBytes[16];
+        for (int i = 0; i < 16; ++i)
+            uuidBytes[i] = uchar(digest.at(i));
+        // Version 5, RFC 4122 variant.
+        uuidBytes[6] = uchar((uuidBytes[6] & 0x0F) | 0x50);
+        uuidBytes[8] = uchar((uuidBytes[8] & 0x3F) | 0x80);
+        static const char hex[] = "0123456789ABCDEF";
+        QString text(5 + 36, Qt::Uninitialized);
+        QChar *out = text.data();
+        for (const char c : {'G', 'U', 'I', 'D', ' '})
+            *out++ = QLatin1Char(c);
+        for (int i = 0; i < 16; ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10)
+                *out++ = QLatin1Char('-');
+            *out++ = QLatin1Char(hex[uuidBytes[i] >> 4]);
+            *out++ = QLatin1Char(hex[uuidBytes[i] & 0x0F]);
+        }
+        return text;
+    }
     QUuid uuid;
     if (total <= kSlice) {
         QString seed;
@@ -352,7 +410,7 @@ RhapsodyType::Ptr ModelBuilder::newType(const QString &name, const QString &comm
 {
     auto type = std::make_shared<RhapsodyType>();
     type->name = name;
-    type->guid = generateGuid(pathOf(moduleName, name));
+    type->guid = guidOf({moduleName, u"/", name});
     type->description = comment;
     type->setKind(kind);
     return type;
@@ -531,10 +589,22 @@ RhapsodyAttribute::Ptr ModelBuilder::buildAttribute(const ParsedAttribute &membe
     checkIdentifier(member.name);
     // The struct name keeps equal members of two structs apart; the hash of name and type
     // uses the fixed seed 0, so it is the same in every run.
-    const QString nameAndType = member.name % seedTypeName(member.typeName);
-    const size_t hash = qHash(QStringView(nameAndType), size_t(0));
+    // Joined and numbered on the stack: a member costs no text of its own for its GUID.
+    const QString typeSeed = seedTypeName(member.typeName);
+    QVarLengthArray<char16_t, 256> nameAndType;
+    nameAndType.append(reinterpret_cast<const char16_t *>(member.name.constData()), member.name.size());
+    nameAndType.append(reinterpret_cast<const char16_t *>(typeSeed.constData()), typeSeed.size());
+    const size_t hash = qHash(QStringView(nameAndType.constData(), nameAndType.size()), size_t(0));
+    // The decimal digits of the hash, as QString::number writes them.
+    char16_t digits[24];
+    qsizetype digitStart = std::size(digits);
+    size_t rest = hash;
+    do {
+        digits[--digitStart] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
     attribute->guid = guidOf({moduleName, u"/", structName, u"/", member.name, u"_in_",
-                              QString::number(hash)});
+                              QStringView(digits + digitStart, std::size(digits) - digitStart)});
     attribute->description = member.comment;
     attribute->visibility = Visibility::Public;
 
@@ -755,7 +825,7 @@ void ModelBuilder::resolveTypedefBases(const ParsedModule &module,
             typedefByGuid.insert(type->guid, type);
     }
     for (const ParsedTypedef &td : module.typedefs) {
-        const RhapsodyType::Ptr type = typedefByGuid.value(generateGuid(pathOf(module.name, td.name)));
+        const RhapsodyType::Ptr type = typedefByGuid.value(guidOf({module.name, u"/", td.name}));
         // A typedef left out as a second declaration of its name does not change the first.
         if (!type || type->baseType != (td.isSequence ? td.elementType : td.baseType))
             continue;

@@ -592,8 +592,11 @@ void PdfModelExporter::renderTableOfContents(QPainter& painter, QPdfWriter& writ
 
 DiagramScene* PdfModelExporter::diagramScene()
 {
-    if (!scene)
+    if (!scene) {
         scene = new DiagramScene(this);
+        // Nothing edits the model while a document is drawn.
+        scene->setModelHeldStill(true);
+    }
     return scene;
 }
 

@@ -95,6 +95,7 @@ void DiagramScene::setProject(const RhapsodyProject::Ptr &project)
 {
     m_project = project;
     m_drawnModel.reset();
+    m_projectDrawnModel.reset();
     buildGlobalClassIndex();
     buildGlobalTypeIndex();
     m_anyClassIndex.clear();
@@ -195,6 +196,8 @@ void DiagramScene::clearScene()
     m_noteBoxes.clear();
     m_graphicItems.clear();
     m_drawnModel.reset();
+    if (!m_modelHeldStill)
+        m_projectDrawnModel.reset();
     setSceneRect(QRectF());
 }
 

@@ -69,6 +69,10 @@ public:
 
     // Project and its global indexes.
     void setProject(const RhapsodyProject::Ptr &project);
+    // For a caller that leaves the model unchanged between displays (a document export): the
+    // project's part of the elements a drawn diagram can name is then indexed once per
+    // setProject instead of once per display.
+    void setModelHeldStill(bool still) { m_modelHeldStill = still; }
     void buildGlobalClassIndex();
     void buildGlobalTypeIndex();
     RhapsodyClass::Ptr findGlobalClass(const QString &guid) const;
@@ -278,6 +282,9 @@ public:
     // the lines without walking the whole project again.
     struct DrawnModel;
     std::shared_ptr<const DrawnModel> m_drawnModel;
+    // The same without a shown package; kept across displays while the model is held still.
+    std::shared_ptr<const DrawnModel> m_projectDrawnModel;
+    bool m_modelHeldStill = false;
     const DrawnModel &drawnModel();
 
 signals:

@@ -69,13 +69,21 @@ struct DiagramScene::DrawnModel
 
     const RhapsodySubsystem *shown = nullptr;
 
-    DrawnModel(const RhapsodyProject::Ptr &project, const RhapsodySubsystem::Ptr &shownPackage)
-        : shown(shownPackage.get())
+    // The project's packages alone.
+    explicit DrawnModel(const RhapsodyProject::Ptr &project)
     {
         if (project) {
             for (const RhapsodySubsystem::Ptr &package : project->subsystems)
                 visit(package, 0);
         }
+    }
+
+    // The project's index and then the shown package. The hashes are shared with the
+    // project's index, so a package of the project (already visited) costs no copy.
+    DrawnModel(const DrawnModel &projectModel, const RhapsodySubsystem::Ptr &shownPackage)
+        : DrawnModel(projectModel)
+    {
+        shown = shownPackage.get();
         visit(shownPackage, 0);
     }
 
@@ -366,8 +374,11 @@ QPointF DiagramScene::borderPoint(QGraphicsItem *item, const QPointF &towards)
 
 const DiagramScene::DrawnModel &DiagramScene::drawnModel()
 {
-    if (!m_drawnModel || m_drawnModel->shown != m_currentSubsystem.get())
-        m_drawnModel = std::make_shared<const DrawnModel>(m_project, m_currentSubsystem);
+    if (!m_drawnModel || m_drawnModel->shown != m_currentSubsystem.get()) {
+        if (!m_projectDrawnModel)
+            m_projectDrawnModel = std::make_shared<const DrawnModel>(m_project);
+        m_drawnModel = std::make_shared<const DrawnModel>(*m_projectDrawnModel, m_currentSubsystem);
+    }
     return *m_drawnModel;
 }
 

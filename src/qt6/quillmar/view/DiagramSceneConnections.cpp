@@ -194,19 +194,16 @@ void addEndLabel(DiagramScene &scene, LabelKind kind, const QPointF &end, const 
     const QPointF step = vertical ? QPointF(multiplicity ? b.width() + 4 : -(b.width() + 4), 0)
                                   : QPointF(0, multiplicity ? -(b.height() + 2) : b.height() + 2);
     for (int tries = 0; tries < 4; ++tries) {
-        bool clear = true;
-        for (QGraphicsItem *other : scene.items(b.translated(pos).adjusted(-1, -1, 1, 1))) {
-            if (other != label && other->zValue() == kLabelZ) {
-                clear = false;
-                break;
-            }
-        }
+        const QRectF wanted = b.translated(pos).adjusted(-1, -1, 1, 1);
+        const bool clear = std::none_of(scene.m_labelRects.cbegin(), scene.m_labelRects.cend(),
+                                        [&](const QRectF &other) { return wanted.intersects(other); });
         if (clear)
             break;
         pos += step;
     }
     label->setPos(pos);
     label->setZValue(kLabelZ);
+    scene.noteLabel(label);
 
     QGraphicsRectItem *plate = scene.addRect(pos.x() + b.x() - 2, pos.y() + b.y() - 1, b.width() + 4,
                                              b.height() + 2, Qt::NoPen,
@@ -429,8 +426,20 @@ void DiagramScene::drawGeneralizationLines(const RhapsodySubsystem::Ptr &pkg)
              << pkg->name;
 }
 
+void DiagramScene::noteLabel(const QGraphicsItem *label)
+{
+    // A text item's shape is its bounding rectangle; the scene widens an empty one the same way.
+    QRectF r = label->sceneBoundingRect();
+    if (r.width() == 0)
+        r.adjust(-0.00001, 0, 0.00001, 0);
+    if (r.height() == 0)
+        r.adjust(0, -0.00001, 0, 0.00001);
+    m_labelRects.append(r);
+}
+
 void DiagramScene::removeConnectionItems()
 {
+    m_labelRects.clear();
     QList<QGraphicsItem *> doomed;
     const QList<QGraphicsItem *> all = items();
     for (QGraphicsItem *item : all) {

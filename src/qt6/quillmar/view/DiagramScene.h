@@ -12,6 +12,7 @@
 #include <QGraphicsScene>
 #include <QHash>
 #include <QList>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QSet>
@@ -114,6 +115,7 @@ public:
     void removeConnectionItems();
     // Keeps a placed connection label's rectangle for the labels drawn after it.
     void noteLabel(const QGraphicsItem *label);
+    bool coversLabel(const QRectF &sceneRect) const;
     void handleBlockMoved(BlockItem *block, const QPointF &newPos);
     static QString prefixedGuid(const QString &guid);
     static QString pairKeyPrefix(const QString &guid);
@@ -267,9 +269,10 @@ public:
     // Pair keys of the links the model passes drew, so a diagram's line is not drawn twice.
     QSet<QString> m_drawnLinkKeys;
     // Scene rectangles of the connection labels drawn since the connections were last removed
-    // (all of them at the label layer): an end label looks here for a label it would cover
-    // instead of asking the scene, whose search takes the stroked outline of every line near by.
-    QList<QRectF> m_labelRects;
+    // (all of them at the label layer), by the grid cells they touch: an end label looks here
+    // for a label it would cover instead of asking the scene, whose search takes the stroked
+    // outline of every line near by.
+    QHash<QPoint, QList<QRectF>> m_labelCells;
     // The item drawn for each graphic of the shown diagram, by the graphic's id without its
     // prefix: an element the diagram draws several times has one item per copy, and each line
     // ends at the copy its record names.

@@ -195,9 +195,7 @@ void addEndLabel(DiagramScene &scene, LabelKind kind, const QPointF &end, const 
                                   : QPointF(0, multiplicity ? -(b.height() + 2) : b.height() + 2);
     for (int tries = 0; tries < 4; ++tries) {
         const QRectF wanted = b.translated(pos).adjusted(-1, -1, 1, 1);
-        const bool clear = std::none_of(scene.m_labelRects.cbegin(), scene.m_labelRects.cend(),
-                                        [&](const QRectF &other) { return wanted.intersects(other); });
-        if (clear)
+        if (!scene.coversLabel(wanted))
             break;
         pos += step;
     }
@@ -426,6 +424,24 @@ void DiagramScene::drawGeneralizationLines(const RhapsodySubsystem::Ptr &pkg)
              << pkg->name;
 }
 
+namespace {
+
+// Labels are a few dozen pixels wide; a cell of 128 px holds a handful of them.
+template <typename Visit>
+void forEachLabelCell(const QRectF &r, Visit visit)
+{
+    constexpr double kCell = 128;
+    const int left = int(std::floor(r.left() / kCell));
+    const int right = int(std::floor(r.right() / kCell));
+    const int top = int(std::floor(r.top() / kCell));
+    const int bottom = int(std::floor(r.bottom() / kCell));
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            visit(QPoint(x, y));
+}
+
+} // namespace
+
 void DiagramScene::noteLabel(const QGraphicsItem *label)
 {
     // A text item's shape is its bounding rectangle; the scene widens an empty one the same way.
@@ -434,12 +450,25 @@ void DiagramScene::noteLabel(const QGraphicsItem *label)
         r.adjust(-0.00001, 0, 0.00001, 0);
     if (r.height() == 0)
         r.adjust(0, -0.00001, 0, 0.00001);
-    m_labelRects.append(r);
+    forEachLabelCell(r, [&](const QPoint &cell) { m_labelCells[cell].append(r); });
+}
+
+bool DiagramScene::coversLabel(const QRectF &sceneRect) const
+{
+    bool covers = false;
+    forEachLabelCell(sceneRect, [&](const QPoint &cell) {
+        const auto found = m_labelCells.constFind(cell);
+        if (found == m_labelCells.cend())
+            return;
+        for (const QRectF &other : *found)
+            covers = covers || sceneRect.intersects(other);
+    });
+    return covers;
 }
 
 void DiagramScene::removeConnectionItems()
 {
-    m_labelRects.clear();
+    m_labelCells.clear();
     QList<QGraphicsItem *> doomed;
     const QList<QGraphicsItem *> all = items();
     for (QGraphicsItem *item : all) {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QPainter>
 #include <QSettings>
@@ -152,6 +153,8 @@ private slots:
     void toolAppliesToPackageBlocks();
     void layoutAllBlocks();
     void examplePackagePicture();
+    void endLabelsStepApart_data();
+    void endLabelsStepApart();
 
 private:
     QTemporaryDir m_home;
@@ -853,6 +856,61 @@ void TestDiagramScene::examplePackagePicture()
         QVERIFY(block->rhapsodyClass());
 
     QVERIFY(test::saveScenePicture(scene, QStringLiteral("package-diagram.png")));
+}
+
+namespace {
+
+QList<QGraphicsSimpleTextItem *> endLabels(const DiagramScene &scene)
+{
+    QList<QGraphicsSimpleTextItem *> labels;
+    for (QGraphicsItem *item : scene.items(Qt::AscendingOrder)) {
+        if (auto *label = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+            labels.append(label);
+    }
+    return labels;
+}
+
+} // namespace
+
+// Labels at one line end step apart wherever they stand, also where they reach over a tile
+// of the scene; labels of removed connections or of a cleared scene no longer push a new one.
+void TestDiagramScene::endLabelsStepApart_data()
+{
+    QTest::addColumn<QPointF>("end");
+    QTest::addColumn<QPointF>("next");
+    QTest::newRow("flat") << QPointF(10, 10) << QPointF(200, 10);
+    QTest::newRow("flat, leftwards") << QPointF(150, 130) << QPointF(-60, 130);
+    QTest::newRow("upright, across tiles") << QPointF(120, -20) << QPointF(120, 300);
+    QTest::newRow("far out, negative") << QPointF(-5000.5, -3000.25) << QPointF(-5000.5, -2000);
+}
+
+void TestDiagramScene::endLabelsStepApart()
+{
+    QFETCH(QPointF, end);
+    QFETCH(QPointF, next);
+    DiagramScene scene;
+    scene.addMultiplicityLabel(end, next, QStringLiteral("0..*"), nullptr);
+    const QRectF first = endLabels(scene).first()->sceneBoundingRect();
+    scene.addMultiplicityLabel(end, next, QStringLiteral("0..*"), nullptr);
+    scene.addRoleLabel(end, next, QStringLiteral("itsWheel"), nullptr);
+    scene.addRoleLabel(end, next, QStringLiteral("itsWheel"), nullptr);
+    const QList<QGraphicsSimpleTextItem *> labels = endLabels(scene);
+    QCOMPARE(labels.size(), 4);
+    QCOMPARE(labels.first()->sceneBoundingRect(), first);
+    for (int i = 0; i < labels.size(); ++i) {
+        for (int j = i + 1; j < labels.size(); ++j)
+            QVERIFY2(!labels.at(i)->sceneBoundingRect().intersects(labels.at(j)->sceneBoundingRect()),
+                     qPrintable(QStringLiteral("%1 covers %2").arg(i).arg(j)));
+    }
+
+    scene.removeConnectionItems();
+    QVERIFY(endLabels(scene).isEmpty());
+    scene.addMultiplicityLabel(end, next, QStringLiteral("0..*"), nullptr);
+    QCOMPARE(endLabels(scene).first()->sceneBoundingRect(), first);
+
+    scene.clearScene();
+    scene.addMultiplicityLabel(end, next, QStringLiteral("0..*"), nullptr);
+    QCOMPARE(endLabels(scene).first()->sceneBoundingRect(), first);
 }
 
 QTEST_MAIN(TestDiagramScene)

@@ -181,6 +181,7 @@ void DiagramScene::clearScene()
     m_packageItems.clear();
     m_domainViewActive = false;
     QGraphicsScene::clear();
+    m_labelCells.clear();
     m_blockItems.clear();
     m_useCaseItems.clear();
     m_actorItems.clear();

@@ -12,6 +12,7 @@
 #include <QGraphicsScene>
 #include <QHash>
 #include <QList>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QSet>
@@ -116,6 +117,9 @@ public:
     void addMultiplicityLabel(const QPointF &end, const QPointF &next, const QString &text, QGraphicsItem *endItem);
     void addRoleLabel(const QPointF &end, const QPointF &next, const QString &role, QGraphicsItem *endItem);
     void removeConnectionItems();
+    // Keeps a placed connection label's rectangle for the labels drawn after it.
+    void noteLabel(const QGraphicsItem *label);
+    bool coversLabel(const QRectF &sceneRect) const;
     void handleBlockMoved(BlockItem *block, const QPointF &newPos);
     static QString prefixedGuid(const QString &guid);
     static QString pairKeyPrefix(const QString &guid);
@@ -268,6 +272,11 @@ public:
     RhapsodyDiagram::Ptr m_shownClassDiagram;
     // Pair keys of the links the model passes drew, so a diagram's line is not drawn twice.
     QSet<QString> m_drawnLinkKeys;
+    // Scene rectangles of the connection labels drawn since the connections were last removed
+    // (all of them at the label layer), by the grid cells they touch: an end label looks here
+    // for a label it would cover instead of asking the scene, whose search takes the stroked
+    // outline of every line near by.
+    QHash<QPoint, QList<QRectF>> m_labelCells;
     // The item drawn for each graphic of the shown diagram, by the graphic's id without its
     // prefix: an element the diagram draws several times has one item per copy, and each line
     // ends at the copy its record names.

@@ -194,19 +194,14 @@ void addEndLabel(DiagramScene &scene, LabelKind kind, const QPointF &end, const 
     const QPointF step = vertical ? QPointF(multiplicity ? b.width() + 4 : -(b.width() + 4), 0)
                                   : QPointF(0, multiplicity ? -(b.height() + 2) : b.height() + 2);
     for (int tries = 0; tries < 4; ++tries) {
-        bool clear = true;
-        for (QGraphicsItem *other : scene.items(b.translated(pos).adjusted(-1, -1, 1, 1))) {
-            if (other != label && other->zValue() == kLabelZ) {
-                clear = false;
-                break;
-            }
-        }
-        if (clear)
+        const QRectF wanted = b.translated(pos).adjusted(-1, -1, 1, 1);
+        if (!scene.coversLabel(wanted))
             break;
         pos += step;
     }
     label->setPos(pos);
     label->setZValue(kLabelZ);
+    scene.noteLabel(label);
 
     QGraphicsRectItem *plate = scene.addRect(pos.x() + b.x() - 2, pos.y() + b.y() - 1, b.width() + 4,
                                              b.height() + 2, Qt::NoPen,
@@ -429,8 +424,51 @@ void DiagramScene::drawGeneralizationLines(const RhapsodySubsystem::Ptr &pkg)
              << pkg->name;
 }
 
+namespace {
+
+// Labels are a few dozen pixels wide; a cell of 128 px holds a handful of them.
+template <typename Visit>
+void forEachLabelCell(const QRectF &r, Visit visit)
+{
+    constexpr double kCell = 128;
+    const int left = int(std::floor(r.left() / kCell));
+    const int right = int(std::floor(r.right() / kCell));
+    const int top = int(std::floor(r.top() / kCell));
+    const int bottom = int(std::floor(r.bottom() / kCell));
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            visit(QPoint(x, y));
+}
+
+} // namespace
+
+void DiagramScene::noteLabel(const QGraphicsItem *label)
+{
+    // A text item's shape is its bounding rectangle; the scene widens an empty one the same way.
+    QRectF r = label->sceneBoundingRect();
+    if (r.width() == 0)
+        r.adjust(-0.00001, 0, 0.00001, 0);
+    if (r.height() == 0)
+        r.adjust(0, -0.00001, 0, 0.00001);
+    forEachLabelCell(r, [&](const QPoint &cell) { m_labelCells[cell].append(r); });
+}
+
+bool DiagramScene::coversLabel(const QRectF &sceneRect) const
+{
+    bool covers = false;
+    forEachLabelCell(sceneRect, [&](const QPoint &cell) {
+        const auto found = m_labelCells.constFind(cell);
+        if (found == m_labelCells.cend())
+            return;
+        for (const QRectF &other : *found)
+            covers = covers || sceneRect.intersects(other);
+    });
+    return covers;
+}
+
 void DiagramScene::removeConnectionItems()
 {
+    m_labelCells.clear();
     QList<QGraphicsItem *> doomed;
     const QList<QGraphicsItem *> all = items();
     for (QGraphicsItem *item : all) {

@@ -527,6 +527,7 @@ void DiagramScene::drawKindLine(const DiagramConnection &connection, QGraphicsIt
         else
             item->setPos(mid.x() + 6, mid.y() - b.height() / 2);
         item->setZValue(kLabelZ);
+        noteLabel(item);
     };
 
     if (connection.arrowHead == kInheritance) {

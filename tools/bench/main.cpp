@@ -624,6 +624,7 @@ struct LoadFigures
 
     // How the next loadOnce loads.
     int loadThreads = 1;
+    int projectThreads = 0; // threads of the load that made `project`
     bool tokenPrescan = false;
 };
 
@@ -650,6 +651,7 @@ Figure LoadFigures::loadOnce()
     if (kind == 1)
         filesReadAgain = std::max(filesReadAgain, loader.filesReadAgain());
     project = loader.project();
+    projectThreads = loadThreads;
     if (!loaded)
         std::fprintf(stderr, "load failed: %s\n", qPrintable(loader.lastError()));
     // Reports come in a fixed order: structure, index, one scan per package file,
@@ -721,7 +723,7 @@ void LoadFigures::runMemory(bool loads)
         measure(parallelThreads);
     measure(1);
     // The model kept for the figures below is the serial load's.
-    if (loadThreads != 1 || !project)
+    if (projectThreads != 1 || !project)
         loadOnce();
 }
 

@@ -1206,18 +1206,11 @@ void IdlParser::skipBlock(ParserState &state, const QString &what)
 
 void IdlParser::parseModule(ParserState &state)
 {
-    static const QRegularExpression moduleRe(QStringLiteral("^module\\s+(\\w+)"));
     const QString line = state.lines.at(state.currentLine).trimmed();
     qsizetype nameStart = 0;
     qsizetype nameEnd = 0;
-    bool found = headerName(line, QLatin1String("module"), nameStart, nameEnd);
-    if (!found) {
-        const QRegularExpressionMatch m = moduleRe.match(line);
-        found = m.hasMatch();
-        nameStart = m.capturedStart(1);
-        nameEnd = m.capturedEnd(1);
-    }
-    if (found) {
+    // Matched at the line's start only: no search further into it.
+    if (headerName(line, QLatin1String("module"), nameStart, nameEnd)) {
         state.pendingModule = line.mid(nameStart, nameEnd - nameStart);
         state.pendingModuleComment = state.pendingComment;
         state.pendingComment.clear();

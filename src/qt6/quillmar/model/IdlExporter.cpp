@@ -1072,12 +1072,7 @@ bool IdlExporter::tooLongForFile(const QString &name, long longestName) const
 {
     if (name.size() > longestName)
         return true;
-    // The file name is the sanitised name with "_PSM" and ".idl": ASCII, as many bytes as
-    // characters.
-    qsizetype length = name.endsWith(QLatin1String("_PSM")) ? 4 : 8;
-    for (const QChar c : name)
-        length += isIdentifierChar(c) || !(c.unicode() > 127 && c.isLetterOrNumber()) ? 1 : asciiFormOf(c).size();
-    return length > longestName;
+    return FileReplacer::nameTooLong(namesFor(name).stem + QStringLiteral(".idl"), longestName);
 }
 
 // A class, type or operation whose name is longer than a file name allows makes identifiers
@@ -1085,10 +1080,7 @@ bool IdlExporter::tooLongForFile(const QString &name, long longestName) const
 // refused before any text is made from it. The reason names the first such element.
 QString IdlExporter::overlongName(const RhapsodySubsystem::Ptr &subsystem, long longestName) const
 {
-    const auto tooLong = [longestName](const QString &name) {
-        // A UTF-16 unit takes at most three bytes in UTF-8: a name that short is not encoded.
-        return name.size() * 3 > longestName && FileReplacer::nameTooLong(name, longestName);
-    };
+    const auto tooLong = [longestName](const QString &name) { return FileReplacer::nameTooLong(name, longestName); };
     const auto reason = [](const char *kind, const QString &name) {
         return QStringLiteral("%1 %2: name longer than a file name allows")
             .arg(QLatin1String(kind), logName(name));
@@ -1700,7 +1692,7 @@ QString IdlExporter::composeFile(const RhapsodySubsystem::Ptr &subsystem, Counts
               comment, QLatin1String("module "), names.module, QLatin1String("\n{\n"), body,
               QLatin1String("};\n"));
     if (includeGuards)
-        out += QLatin1String("\n#endif\n");
+        out += generateGuardEnd();
     return out;
 }
 

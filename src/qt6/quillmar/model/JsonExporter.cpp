@@ -414,12 +414,6 @@ void JsonExporter::addGuid(QJsonObject &object, const QString &guid) const
         object.insert(QStringLiteral("guid"), guid);
 }
 
-void JsonExporter::addGuidIfNotEmpty(QJsonObject &object, const QString &guid) const
-{
-    if (m_options.includeGuids && !guid.isEmpty())
-        object.insert(QStringLiteral("guid"), guid);
-}
-
 void JsonExporter::addDescription(QJsonObject &object, const QString &description) const
 {
     if (m_options.includeDescriptions && !description.isEmpty())

@@ -112,7 +112,6 @@ private:
     void assignFileNames(const QList<RhapsodySubsystem::Ptr> &subsystems);
     QString fileNameFor(const RhapsodySubsystem::Ptr &subsystem) const;
     void addGuid(QJsonObject &object, const QString &guid) const;
-    void addGuidIfNotEmpty(QJsonObject &object, const QString &guid) const;
     void addDescription(QJsonObject &object, const QString &description) const;
     void addStereotypes(QJsonObject &object, const RhapsodyElement::Ptr &element);
     // The same for text written straight: nothing when left out or empty.

@@ -402,9 +402,9 @@ RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
         const QString key = domainKey(name);
         // A refused entry leaves its package out as an unreadable file does.
         if (name.isEmpty()) {
-            m_lastError = QStringLiteral("%1: Empty domain entry in the manifest").arg(domainEntryPlace(index));
-            qWarning().noquote() << QStringLiteral("JsonImporter: Skipping an empty domain entry at %1")
-                                        .arg(domainEntryPlace(index));
+            const QString place = domainEntryPlace(index);
+            m_lastError = QStringLiteral("%1: Empty domain entry in the manifest").arg(place);
+            qWarning().noquote() << QStringLiteral("JsonImporter: Skipping an empty domain entry at %1").arg(place);
             m_domainErrors.append(m_lastError);
             continue;
         }

@@ -26,18 +26,6 @@ char hexDigit(uint value)
     return char(value < 10 ? '0' + value : 'a' + value - 10);
 }
 
-// A double that QJsonValue keeps as an integer: it writes it as one.
-bool integral(double number, qint64 *result)
-{
-    if (!std::isfinite(number) || number < -9223372036854775808.0 || number >= 9223372036854775808.0)
-        return false;
-    const qint64 whole = qint64(number);
-    if (double(whole) != number)
-        return false;
-    *result = whole;
-    return true;
-}
-
 } // namespace
 
 JsonTextWriter::JsonTextWriter(QByteArray &out, bool indented)
@@ -187,20 +175,6 @@ void JsonTextWriter::value(qint64 number)
     m_out.append(at, end - at);
 }
 
-void JsonTextWriter::value(double number)
-{
-    qint64 whole = 0;
-    if (integral(number, &whole)) {
-        value(whole);
-        return;
-    }
-    beforeValue();
-    if (std::isfinite(number))
-        m_out.append(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
-    else
-        m_out.append("null", 4);  // JSON has no infinity nor NaN
-}
-
 void JsonTextWriter::value(const QJsonValue &json)
 {
     switch (json.type()) {
@@ -263,12 +237,6 @@ void JsonTextWriter::value(const QStringList &list)
     for (const QString &entry : list)
         value(QStringView(entry));
     endArray();
-}
-
-void JsonTextWriter::rawValue(const QByteArray &json)
-{
-    beforeValue();
-    m_out.append(json);
 }
 
 void JsonTextWriter::endDocument()

@@ -23,8 +23,6 @@ class JsonTextWriter
 public:
     JsonTextWriter(QByteArray &out, bool indented);
 
-    bool indented() const { return m_indented; }
-    QByteArray &buffer() { return m_out; }
     // Whether nothing is open: the document is complete.
     bool atTop() const { return m_first.isEmpty(); }
 
@@ -43,13 +41,11 @@ public:
     void value(bool flag);
     void value(int number) { value(qint64(number)); }
     void value(qint64 number);
-    void value(double number);
+    void value(double number) { value(QJsonValue(number)); }
     void value(const QJsonValue &json);
     void value(const QJsonObject &object);
     void value(const QJsonArray &array);
     void value(const QStringList &list);
-    // Text already written as JSON (a string with its quotes, a number), copied as it is.
-    void rawValue(const QByteArray &json);
 
     // The key followed by its value.
     template <typename T>

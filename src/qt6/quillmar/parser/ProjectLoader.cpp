@@ -549,7 +549,8 @@ QString ProjectLoader::resolvePackagePath(const QString &persistedName,
             return candidate;
         // Written on Windows: the stub "MyPkg" names mypkg.sbsx.
         const QFileInfo info(candidate);
-        const QString ignoringCase = findFileIgnoringCase(info.absolutePath(), info.fileName(), matches);
+        const QString ignoringCase = RhapsodyXmlParser::findFileIgnoringCase(info.absolutePath(), info.fileName(),
+                                                                             matches, &m_foldedEntries);
         if (!ignoringCase.isEmpty()
             && (QFileInfo(ignoringCase).isFile() || QFileInfo(ignoringCase).isSymLink()))
             return QDir::cleanPath(ignoringCase);
@@ -566,26 +567,6 @@ QString ProjectLoader::resolvePackagePath(const QString &persistedName,
             return QDir::cleanPath(dir.absoluteFilePath(names.constFirst()));
     }
     return QString();
-}
-
-QString ProjectLoader::findFileIgnoringCase(const QString &folder, const QString &name,
-                                           QStringList *matches) const
-{
-    const QString exact = folder + QLatin1Char('/') + name;
-    if (QFileInfo::exists(exact))
-        return exact;
-    auto listed = m_foldedEntries.constFind(folder);
-    if (listed == m_foldedEntries.constEnd()) {
-        QHash<QString, QStringList> byFolded;
-        for (const QString &entry : QDir(folder).entryList(
-                 QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name))
-            byFolded[entry.toCaseFolded()].append(entry);
-        listed = m_foldedEntries.insert(folder, byFolded);
-    }
-    const QStringList found = listed->value(name.toCaseFolded());
-    if (matches)
-        *matches = found;
-    return found.isEmpty() ? QString() : QDir(folder).filePath(found.constFirst());
 }
 
 bool ProjectLoader::buildGuidIndex()

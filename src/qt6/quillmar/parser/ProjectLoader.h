@@ -105,10 +105,6 @@ private:
     bool resolveReferences();
     QString resolvePackagePath(const QString &persistedName, const QString &baseFolder,
                                QStringList *matches = nullptr) const;
-    // RhapsodyXmlParser::findFileIgnoringCase with each folder listed once per load: a
-    // project of thousands of packages whose names differ from their files' in case would
-    // otherwise list the folder once per package.
-    QString findFileIgnoringCase(const QString &folder, const QString &name, QStringList *matches) const;
     void reportProgress(const QString &message);
     void addError(const QString &message);
     void addWarning(const QString &message);
@@ -143,7 +139,9 @@ private:
     // Folders where a stub's file is looked for, in order.
     QStringList m_searchFolders;
     // Folder -> its entries by case-folded name, each list in the order QDir::Name gives.
-    mutable QHash<QString, QHash<QString, QStringList>> m_foldedEntries;
+    // Each folder listed once per load: a project of thousands of packages whose names differ
+    // from their files' in case would otherwise list the folder once per package.
+    mutable RhapsodyXmlParser::FoldedListing m_foldedEntries;
     // The project file's folder, and the real one when the project file is reached by a link.
     QStringList m_projectFolders;
     // Packages the project lists with a file to read (profiles under $OMROOT left out);

@@ -335,8 +335,10 @@ public:
 
     // The file `name` in `folder`, or else the one entry whose name differs only by case (the
     // first by name of several, all of which go to `matches`); empty when there is none.
+    // With `listed`, each folder is listed once and kept there, by case-folded name.
+    using FoldedListing = QHash<QString, QHash<QString, QStringList>>;
     static QString findFileIgnoringCase(const QString &folder, const QString &name,
-                                        QStringList *matches = nullptr);
+                                        QStringList *matches = nullptr, FoldedListing *listed = nullptr);
 
     // Shared readers; each is called on a start element and returns on its end element.
     void skipElement(QXmlStreamReader &xml);

@@ -910,19 +910,24 @@ QStringList unitExtensions(const QString &tag)
 } // namespace
 
 QString RhapsodyXmlParser::findFileIgnoringCase(const QString &folder, const QString &name,
-                                                QStringList *matches)
+                                                QStringList *matches, FoldedListing *listed)
 {
     const QString exact = folder + QLatin1Char('/') + name;
     if (QFileInfo::exists(exact))
         return exact;
     // Projects come from Windows, where "MyPkg" names the file mypkg.sbsx.
     const QDir dir(folder);
-    QStringList found;
-    for (const QString &entry :
-         dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            found.append(entry);
+    FoldedListing own;
+    FoldedListing &listings = listed ? *listed : own;
+    auto listing = listings.constFind(folder);
+    if (listing == listings.constEnd()) {
+        QHash<QString, QStringList> byFolded;
+        for (const QString &entry :
+             dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name))
+            byFolded[entry.toCaseFolded()].append(entry);
+        listing = listings.insert(folder, byFolded);
     }
+    const QStringList found = listing->value(name.toCaseFolded());
     if (matches)
         *matches = found;
     return found.isEmpty() ? QString() : dir.filePath(found.constFirst());

@@ -96,7 +96,6 @@ struct Link
 
 struct AssociationPass
 {
-    QSet<QString> drawnKeys;
     QSet<QString> externalGuids;
     QList<BlockItem *> externalBlocks;
     QList<Link> postponed;
@@ -330,8 +329,6 @@ void DiagramScene::drawAssociationLines(const RhapsodySubsystem::Ptr &pkg)
         return;
     m_portSlots.clear();
     AssociationPass pass;
-    // Links the diagram draws itself are not drawn again.
-    pass.drawnKeys = m_drawnLinkKeys;
 
     for (const RhapsodyClass::Ptr &cls : pkg->classes) {
         if (!cls || cls->guid.isEmpty())
@@ -347,13 +344,13 @@ void DiagramScene::drawAssociationLines(const RhapsodySubsystem::Ptr &pkg)
                     continue;
                 }
                 const QString key = pairKey(cls->guid, a.targetGuid);
-                if (pass.drawnKeys.contains(key))
+                if (m_drawnLinkKeys.contains(key))
                     continue;
                 BlockItem *target = resolveTarget(*this, pass, a.targetGuid);
                 if (!target)
                     continue;
                 drawOrPostpone(*this, pass, Link{source, target, a, nullptr});
-                pass.drawnKeys.insert(key);
+                m_drawnLinkKeys.insert(key);
                 ++pass.lineCount;
             }
             continue;
@@ -366,13 +363,13 @@ void DiagramScene::drawAssociationLines(const RhapsodySubsystem::Ptr &pkg)
                 || r.subsystem == QLatin1String("LDM_Primitive_PSM") || r.subsystem == QLatin1String("PredefinedTypes"))
                 continue;
             const QString key = pairKey(cls->guid, r.guid);
-            if (pass.drawnKeys.contains(key))
+            if (m_drawnLinkKeys.contains(key))
                 continue;
             BlockItem *target = resolveTarget(*this, pass, r.guid);
             if (!target)
                 continue;
             drawOrPostpone(*this, pass, Link{source, target, std::nullopt, t});
-            pass.drawnKeys.insert(key);
+            m_drawnLinkKeys.insert(key);
             ++pass.lineCount;
         }
     }
@@ -383,7 +380,6 @@ void DiagramScene::drawAssociationLines(const RhapsodySubsystem::Ptr &pkg)
             drawLink(*this, link);
         setSceneRect(itemsBoundingRect().adjusted(-20, -20, 20, 20));
     }
-    m_drawnLinkKeys.unite(pass.drawnKeys);
     if (pass.lineCount > 0 || pass.externalCount > 0)
         qDebug() << "  Drew" << pass.lineCount << "association lines," << pass.externalCount
                  << "external classes in" << pkg->name;

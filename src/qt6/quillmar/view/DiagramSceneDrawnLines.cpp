@@ -45,7 +45,7 @@ const QString kContainment = QStringLiteral("containment");
 
 QString bare(const QString &guid)
 {
-    return guid.startsWith(QLatin1String("GUID ")) ? guid.mid(5) : guid;
+    return scenelookup::withoutGuidPrefix(guid);
 }
 
 QPen linePen(const QColor &color, double width, Qt::PenStyle style = Qt::SolidLine)

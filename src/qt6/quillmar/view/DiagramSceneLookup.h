@@ -12,6 +12,12 @@
 
 namespace quillmar::scenelookup {
 
+// A GUID without its "GUID " prefix, so both forms find the same entry.
+inline QString withoutGuidPrefix(const QString &guid)
+{
+    return guid.startsWith(QLatin1String("GUID ")) ? guid.mid(5) : guid;
+}
+
 // Maps the item under the GUID and, for a GUID with the "GUID " prefix, under the rest too.
 template <typename Item>
 void mapUnderBothKeys(QHash<QString, Item *> &map, const QString &guid, Item *item)

@@ -4,6 +4,7 @@
 
 #include "model/DiagramPositionCache.h"
 #include "view/BlockItem.h"
+#include "view/DiagramSceneLookup.h"
 
 #include <QDebug>
 #include <QLineF>
@@ -20,12 +21,6 @@ const QString kTopLevel = QStringLiteral("TopLevel");
 bool drawsBlock(const RhapsodyClass::Ptr &cls)
 {
     return cls && cls->name != kTopLevel;
-}
-
-// A GUID without its "GUID " prefix, so both forms find the same entry.
-QString normalGuid(const QString &guid)
-{
-    return guid.startsWith(QLatin1String("GUID ")) ? guid.mid(5) : guid;
 }
 
 double length(const QPointF &p)
@@ -71,7 +66,7 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg, const Rhaps
         for (const DiagramItem &item : classDiagram->items) {
             if (item.modelGuid.isEmpty() || item.rect.width() <= 0 || item.rect.height() <= 0)
                 continue;
-            graphics[normalGuid(item.modelGuid)].append(&item);
+            graphics[scenelookup::withoutGuidPrefix(item.modelGuid)].append(&item);
             qDebug() << "    Layout for" << item.label << ":" << item.rect;
         }
     }
@@ -89,7 +84,7 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg, const Rhaps
             auto *copy = new BlockItem(cls);
             if (!externalPackage.isEmpty())
                 copy->setExternal(true, externalPackage);
-            copy->m_graphicId = normalGuid(drawnAs.at(i)->id);
+            copy->m_graphicId = scenelookup::withoutGuidPrefix(drawnAs.at(i)->id);
             copy->m_laterCopy = true;
             copy->setSize(drawnAs.at(i)->rect.size());
             const QString key = positionKey(keyOwner, copy);
@@ -103,7 +98,7 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg, const Rhaps
     const auto drawnAsFirst = [&](BlockItem *block, const QList<const DiagramItem *> &drawnAs) {
         if (drawnAs.isEmpty())
             return;
-        block->m_graphicId = normalGuid(drawnAs.first()->id);
+        block->m_graphicId = scenelookup::withoutGuidPrefix(drawnAs.first()->id);
         block->setSize(drawnAs.first()->rect.size());
         m_graphicItems.insert(block->m_graphicId, block);
     };
@@ -115,7 +110,7 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg, const Rhaps
                  << "baseClasses:" << cls->baseClassGuids.size() << "associations:"
                  << cls->associations.size() << "aggregates:" << cls->aggregates.size();
         const QString key = keyOwner + QLatin1Char(':') + cls->guid;
-        const QList<const DiagramItem *> drawnAs = graphics.value(normalGuid(cls->guid));
+        const QList<const DiagramItem *> drawnAs = graphics.value(scenelookup::withoutGuidPrefix(cls->guid));
         QPointF position;
         bool placed = true;
         if (cache.hasPosition(key)) {
@@ -132,7 +127,7 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg, const Rhaps
         BlockItem *block = createBlockItem(cls, position);
         drawnAsFirst(block, drawnAs);
         blocks.append(block);
-        shownGuids.insert(normalGuid(cls->guid));
+        shownGuids.insert(scenelookup::withoutGuidPrefix(cls->guid));
         if (!placed)
             unplaced.append(block);
         addCopies(cls, drawnAs, QString());
@@ -141,7 +136,7 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg, const Rhaps
     // Blocks of other packages (nested ones or elsewhere) that the diagram places.
     if (classDiagram) {
         for (const DiagramItem &item : classDiagram->items) {
-            const QString element = normalGuid(item.modelGuid);
+            const QString element = scenelookup::withoutGuidPrefix(item.modelGuid);
             if (!graphics.contains(element) || shownGuids.contains(element))
                 continue;
             QString packageName;
@@ -149,7 +144,7 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg, const Rhaps
             if (!cls || !drawsBlock(cls))
                 continue;
             shownGuids.insert(element);
-            shownGuids.insert(normalGuid(cls->guid));
+            shownGuids.insert(scenelookup::withoutGuidPrefix(cls->guid));
             BlockItem *block = createExternalBlockItem(cls, packageName);
             const QString key = keyOwner + QLatin1Char(':') + cls->guid;
             const QList<const DiagramItem *> drawnAs = graphics.value(element);

@@ -722,6 +722,40 @@ private slots:
         QVERIFY(builder.notes().first().contains(QLatin1String("b.idl")));
     }
 
+    // A package reopened in a later file: the include dependencies of all its files come
+    // first, then the command dependencies, each in file order, and a module between the two
+    // files keeps its own.
+    void reopenedPackageDependencyOrder()
+    {
+        const QList<ParsedModule> modules = parseTexts({
+            {QStringLiteral("a1.idl"),
+             QStringLiteral("#include \"base.idl\"\nmodule A { struct C_Run { long x; };\n"
+                            "struct C_Run_start { long y; }; };\n")},
+            {QStringLiteral("a2.idl"),
+             QStringLiteral("#include \"other.idl\"\nmodule A { struct C_Walk { long x; };\n"
+                            "struct C_Walk_stop { long y; }; };\n")},
+            {QStringLiteral("b.idl"),
+             QStringLiteral("#include \"a1.idl\"\nmodule B { struct C_B { A::C_Run r; };\n"
+                            "struct C_B_go { long z; }; };\n")},
+            {QStringLiteral("base.idl"), QStringLiteral("module Base { struct C_Thing { long a; }; };\n")},
+            {QStringLiteral("other.idl"), QStringLiteral("module Other { struct C_O { long c; }; };\n")},
+        });
+        ModelBuilder builder(defaultNamespace);
+        const RhapsodyProject::Ptr project = builder.build(modules, QStringLiteral("X"));
+        const auto kinds = [](const RhapsodySubsystem::Ptr &p) {
+            QStringList out;
+            for (const RhapsodySubsystem::DependencyInfo &d : p->dependencies)
+                out << d.stereotype + QLatin1Char(':') + d.targetName;
+            return out;
+        };
+        QCOMPARE(kinds(package(project, QStringLiteral("A"))),
+                 QStringList({"include:Base", "include:Other", "command:C_Run", "command:C_Walk"}));
+        QCOMPARE(kinds(package(project, QStringLiteral("B"))), QStringList({"include:A", "command:C_B"}));
+        QCOMPARE(package(project, QStringLiteral("B"))->classes.first()->associations.size(), 1);
+        QCOMPARE(builder.statistics().dependencies, 3);
+        QCOMPARE(builder.statistics().commandDependencies, 3);
+    }
+
     void duplicateDeclarationIsLeftOut()
     {
         ParsedModule first = module(QStringLiteral("M"), {QStringLiteral("C_A")});

@@ -290,11 +290,15 @@ RhapsodyProject::Ptr ModelBuilder::build(const QList<ParsedModule> &modules,
     project->buildNumber = QDateTime::currentDateTime().toString(Qt::ISODate);
     project->language = QStringLiteral("IDL");
 
+    reserveTables(modules);
     buildIncludeMap(modules);
     findUncarriedTypes(modules);
 
-    // The first module of each package name, to name it in merge notes.
+    // The first module of each package name, to name it in merge notes, and the modules
+    // after it that join its package.
     QHash<QString, const ParsedModule *> firstByName;
+    firstByName.reserve(modules.size());
+    QHash<const ParsedModule *, QList<const ParsedModule *>> laterByFirst;
     for (const ParsedModule &module : modules) {
         const RhapsodySubsystem::Ptr existing = subsystemByModule.value(module.name);
         if (existing) {
@@ -303,6 +307,7 @@ RhapsodyProject::Ptr ModelBuilder::build(const QList<ParsedModule> &modules,
             if (existing->description.isEmpty())
                 existing->description = module.comment;
             const ParsedModule *first = firstByName.value(module.name);
+            laterByFirst[first] << &module;
             if (first->sameScopeAs(module)) {
                 m_notes << QStringLiteral("module %1 of %2 merged into the package of an earlier file")
                                .arg(logName(module.name), QFileInfo(module.filePath).fileName());
@@ -321,9 +326,26 @@ RhapsodyProject::Ptr ModelBuilder::build(const QList<ParsedModule> &modules,
         ++stats.subsystems;
     }
 
-    resolveTypeReferences(modules);
-    resolveDependencies(modules);
-    inferRelationships(modules);
+    // References, dependencies and relationships in one pass over the modules, each module's
+    // records and classes read once while they are in the caches. A package's include
+    // dependencies, from all its modules, come before its command dependencies.
+    QSet<QString> resolved;
+    resolved.reserve(subsystemByModule.size());
+    QSet<QString> addedDependencies;
+    QSet<QString> inferred;
+    inferred.reserve(classByGuid.size());
+    for (const ParsedModule &module : modules) {
+        const RhapsodySubsystem::Ptr subsystem = subsystemByModule.value(module.name);
+        if (!subsystem)
+            continue;
+        resolveTypeReferences(module, subsystem, resolved);
+        if (firstByName.value(module.name) == &module) {
+            addIncludeDependencies(module, subsystem, addedDependencies);
+            for (const ParsedModule *later : laterByFirst.value(&module))
+                addIncludeDependencies(*later, subsystem, addedDependencies);
+        }
+        inferRelationships(module, inferred);
+    }
     return project;
 }
 
@@ -635,6 +657,25 @@ RhapsodyAttribute::Ptr ModelBuilder::buildAttribute(const ParsedAttribute &membe
     return attribute;
 }
 
+void ModelBuilder::reserveTables(const QList<ParsedModule> &modules)
+{
+    qsizetype declarations = 0;
+    qsizetype structs = 0;
+    for (const ParsedModule &module : modules) {
+        declarations += module.typedefs.size() + module.enums.size() + module.structs.size()
+            + module.unions.size();
+        structs += module.structs.size();
+    }
+    guidByPath.reserve(modules.size() + declarations);
+    moduleByGuid.reserve(declarations);
+    guidByTypeName.reserve(declarations);
+    classByGuid.reserve(structs);
+    structPathByName.reserve(structs);
+    subsystemByModule.reserve(modules.size());
+    moduleByIncludeFile.reserve(modules.size());
+    modulesByIncludeFile.reserve(modules.size());
+}
+
 void ModelBuilder::buildIncludeMap(const QList<ParsedModule> &modules)
 {
     for (const ParsedModule &module : modules) {
@@ -943,9 +984,18 @@ void ModelBuilder::findUncarriedTypes(const QList<ParsedModule> &modules)
         QString baseModule;
         QString base;
     };
+    qsizetype typedefs = 0;
+    qsizetype others = 0;
+    for (const ParsedModule &module : modules) {
+        typedefs += module.typedefs.size();
+        others += module.enums.size() + module.structs.size() + module.unions.size();
+    }
     QHash<QString, Alias> aliasByPath;
+    aliasByPath.reserve(typedefs);
     QSet<QString> otherPaths;
+    otherPaths.reserve(others);
     QHash<QString, QStringList> pathsByName;
+    pathsByName.reserve(typedefs + others);
     for (const ParsedModule &module : modules) {
         for (const ParsedTypedef &td : module.typedefs) {
             const QString path = pathOf(module.name, td.name);
@@ -985,6 +1035,7 @@ void ModelBuilder::findUncarriedTypes(const QList<ParsedModule> &modules)
     // carried: that is not this pass's concern.
     enum State { Open, Visiting, Carried, NotCarried };
     QHash<QString, State> state;
+    state.reserve(typedefs);
     // The decision on a typedef's base: 1 carried, 0 not, -1 when the typedef in pending
     // must be decided first. Only a name that leads to a body passed over is not carried;
     // basic types and types no file declares are not this pass's concern.
@@ -1065,97 +1116,82 @@ void ModelBuilder::dropUnkeptType(TypeReference &ref, const QString &owner, cons
     ref.name.clear();
 }
 
-void ModelBuilder::resolveTypeReferences(const QList<ParsedModule> &modules)
+void ModelBuilder::resolveTypeReferences(const ParsedModule &module,
+                                         const RhapsodySubsystem::Ptr &subsystem, QSet<QString> &done)
 {
-    QSet<QString> done;
-    for (const ParsedModule &module : modules) {
-        const RhapsodySubsystem::Ptr subsystem = subsystemByModule.value(module.name);
-        if (!subsystem)
-            continue;
-        resolveTypedefBases(module, subsystem);
-        if (done.contains(module.name))
-            continue;
-        done.insert(module.name);
-        for (const RhapsodyClass::Ptr &cls : std::as_const(subsystem->classes)) {
-            for (const RhapsodyAttribute::Ptr &attribute : std::as_const(cls->attributes)) {
-                TypeReference &ref = attribute->type;
-                const QString dims = takeArrayDims(ref.name);
-                if (ref.name.startsWith(QLatin1String("sequence<")))
-                    resolveSequence(ref);
-                else if (ref.name.startsWith(QLatin1String("map<")))
-                    resolveMap(ref, QStringLiteral("struct ") + cls->name, attribute->name);
-                else
-                    resolve(ref);
-                dropUnkeptType(ref, QStringLiteral("struct ") + cls->name, attribute->name);
-                if (!ref.name.isEmpty())
-                    ref.name += dims;
-            }
+    resolveTypedefBases(module, subsystem);
+    if (done.contains(module.name))
+        return;
+    done.insert(module.name);
+    for (const RhapsodyClass::Ptr &cls : std::as_const(subsystem->classes)) {
+        for (const RhapsodyAttribute::Ptr &attribute : std::as_const(cls->attributes)) {
+            TypeReference &ref = attribute->type;
+            const QString dims = takeArrayDims(ref.name);
+            if (ref.name.startsWith(QLatin1String("sequence<")))
+                resolveSequence(ref);
+            else if (ref.name.startsWith(QLatin1String("map<")))
+                resolveMap(ref, QStringLiteral("struct ") + cls->name, attribute->name);
+            else
+                resolve(ref);
+            dropUnkeptType(ref, QStringLiteral("struct ") + cls->name, attribute->name);
+            if (!ref.name.isEmpty())
+                ref.name += dims;
         }
-        for (const RhapsodyType::Ptr &type : std::as_const(subsystem->types)) {
-            if (type->kind != TypeKind::Union)
-                continue;
-            for (const RhapsodyElement::Ptr &child : std::as_const(type->children)) {
-                if (auto attribute = std::dynamic_pointer_cast<RhapsodyAttribute>(child)) {
-                    resolve(attribute->type);
-                    dropUnkeptType(attribute->type, QStringLiteral("union ") + type->name,
-                                   attribute->name);
-                }
+    }
+    for (const RhapsodyType::Ptr &type : std::as_const(subsystem->types)) {
+        if (type->kind != TypeKind::Union)
+            continue;
+        for (const RhapsodyElement::Ptr &child : std::as_const(type->children)) {
+            if (auto attribute = std::dynamic_pointer_cast<RhapsodyAttribute>(child)) {
+                resolve(attribute->type);
+                dropUnkeptType(attribute->type, QStringLiteral("union ") + type->name,
+                               attribute->name);
             }
         }
     }
 }
 
-void ModelBuilder::resolveDependencies(const QList<ParsedModule> &modules)
+void ModelBuilder::addIncludeDependencies(const ParsedModule &module,
+                                          const RhapsodySubsystem::Ptr &source, QSet<QString> &added)
 {
     // Repeated includes, also from the files of a reopened module, give one dependency.
-    QSet<QString> added;
-    for (const ParsedModule &module : modules) {
-        const RhapsodySubsystem::Ptr source = subsystemByModule.value(module.name);
-        if (!source)
+    QStringList targets;
+    for (const QString &include : module.includes)
+        targets << modulesForInclude(include);
+    for (const QString &target : std::as_const(targets)) {
+        const RhapsodySubsystem::Ptr targetSubsystem = subsystemByModule.value(target);
+        if (!targetSubsystem || targetSubsystem == source)
             continue;
-        QStringList targets;
-        for (const QString &include : module.includes)
-            targets << modulesForInclude(include);
-        for (const QString &target : std::as_const(targets)) {
-            const RhapsodySubsystem::Ptr targetSubsystem = subsystemByModule.value(target);
-            if (!targetSubsystem || targetSubsystem == source)
-                continue;
-            RhapsodySubsystem::DependencyInfo dependency;
-            dependency.guid = guidOf({module.name, u"_depends_on_", target});
-            if (added.contains(dependency.guid))
-                continue;
-            added.insert(dependency.guid);
-            dependency.sourceGuid = source->guid;
-            dependency.targetGuid = targetSubsystem->guid;
-            dependency.targetName = target;
-            dependency.stereotype = QStringLiteral("include");
-            source->addDependency(dependency);
-            ++stats.dependencies;
-        }
+        RhapsodySubsystem::DependencyInfo dependency;
+        dependency.guid = guidOf({module.name, u"_depends_on_", target});
+        if (added.contains(dependency.guid))
+            continue;
+        added.insert(dependency.guid);
+        dependency.sourceGuid = source->guid;
+        dependency.targetGuid = targetSubsystem->guid;
+        dependency.targetName = target;
+        dependency.stereotype = QStringLiteral("include");
+        source->addDependency(dependency);
+        ++stats.dependencies;
     }
 }
 
-void ModelBuilder::inferRelationships(const QList<ParsedModule> &modules)
+void ModelBuilder::inferRelationships(const ParsedModule &module, QSet<QString> &done)
 {
     // Each struct path once: a declaration left out as a duplicate has no class of its own.
-    QSet<QString> done;
-    for (const ParsedModule &module : modules) {
-        if (!subsystemByModule.contains(module.name))
+    for (const ParsedStruct &structDecl : module.structs) {
+        // Marked by its GUID, which the model already holds, not by a path of its own.
+        const QString guid = guidByPath.value(pathOf(module.name, structDecl.name));
+        if (guid.isEmpty() || done.contains(guid))
             continue;
-        for (const ParsedStruct &structDecl : module.structs) {
-            // Marked by its GUID, which the model already holds, not by a path of its own.
-            const QString guid = guidByPath.value(pathOf(module.name, structDecl.name));
-            if (guid.isEmpty() || done.contains(guid))
-                continue;
-            done.insert(guid);
-            const RhapsodyClass::Ptr cls = classByGuid.value(guid);
-            if (!cls)
-                continue;
-            inferCompositionsAndAggregations(structDecl, module.name, cls);
-            inferGeneralizations(structDecl, module.name, cls);
-            inferReferentialAssociations(structDecl, module.name, cls);
-            inferCommandDependencies(structDecl, module.name, cls);
-        }
+        done.insert(guid);
+        const RhapsodyClass::Ptr cls = classByGuid.value(guid);
+        if (!cls)
+            continue;
+        inferCompositionsAndAggregations(structDecl, module.name, cls);
+        inferGeneralizations(structDecl, module.name, cls);
+        inferReferentialAssociations(structDecl, module.name, cls);
+        inferCommandDependencies(structDecl, module.name, cls);
     }
 }
 

@@ -93,12 +93,19 @@ private:
     QString resolvedTypeText(const QString &text, const QString &moduleName) const;
     // Clears the type of a member that names a declaration the model does not carry.
     void dropUnkeptType(TypeReference &ref, const QString &owner, const QString &member);
-    void resolveTypeReferences(const QList<ParsedModule> &modules);
+    // The member types of the module's classes (the first module of a name resolves them all)
+    // and the bases of its typedefs.
+    void resolveTypeReferences(const ParsedModule &module, const RhapsodySubsystem::Ptr &subsystem,
+                               QSet<QString> &done);
     // Collects the bodies passed over and the typedefs that alias them.
     void findUncarriedTypes(const QList<ParsedModule> &modules);
 
-    void resolveDependencies(const QList<ParsedModule> &modules);
-    void inferRelationships(const QList<ParsedModule> &modules);
+    // Reserves the lookup tables for the declarations to come, so that none is rehashed as it
+    // grows.
+    void reserveTables(const QList<ParsedModule> &modules);
+    void addIncludeDependencies(const ParsedModule &module, const RhapsodySubsystem::Ptr &source,
+                                QSet<QString> &added);
+    void inferRelationships(const ParsedModule &module, QSet<QString> &done);
     void inferCompositionsAndAggregations(const ParsedStruct &structDecl, const QString &moduleName,
                                           RhapsodyClass::Ptr cls);
     void inferGeneralizations(const ParsedStruct &structDecl, const QString &moduleName,

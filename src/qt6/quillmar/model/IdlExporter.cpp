@@ -1007,6 +1007,13 @@ void IdlExporter::planNames(const QList<RhapsodySubsystem::Ptr> &subsystems, lon
     m_moduleFiles.clear();
     QHash<QString, QString> takenBy;  // key -> package that holds it
     QHash<QString, int> nextNumber;   // base -> the number to try first
+    // Sized for every package up front: a table that grows rehashes each key it holds.
+    takenBy.reserve(3 * subsystems.size());
+    m_planned.reserve(subsystems.size());
+    m_plannedStems.reserve(subsystems.size());
+    m_plannedModules.reserve(subsystems.size());
+    m_moduleFiles.reserve(subsystems.size());
+    m_plannedElements = 0;
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
         if (!subsystem || m_planned.contains(subsystem.get()) || !shouldExportPackage(subsystem->name)
             || isStandardLibraryPackage(subsystem->name)
@@ -1059,6 +1066,7 @@ void IdlExporter::planNames(const QList<RhapsodySubsystem::Ptr> &subsystems, lon
         for (const QString &key : std::as_const(keys))
             takenBy.insert(key, subsystem->name);
         m_planned.insert(subsystem.get(), names);
+        m_plannedElements += subsystem->classes.size() + subsystem->types.size();
         m_plannedStems.insert(names.stem);
         m_plannedModules.insert(names.module);
         m_moduleFiles.insert(names.module, names.stem);
@@ -1145,6 +1153,7 @@ int IdlExporter::exportAll(const QList<RhapsodySubsystem::Ptr> &subsystems,
     m_inRun = true;
     planNames(subsystems, longestName);
     m_packagesByName.clear();
+    m_packagesByName.reserve(subsystems.size());
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
         if (subsystem && !m_packagesByName.contains(subsystem->name))
             m_packagesByName.insert(subsystem->name, subsystem.get());
@@ -1381,6 +1390,11 @@ void IdlExporter::indexWrittenPackages(const QList<RhapsodySubsystem::Ptr> &subs
     m_writtenByModule.clear();
     m_writtenByElement.clear();
     QSet<const RhapsodySubsystem *> seen;
+    seen.reserve(m_planned.size());
+    m_written.reserve(m_planned.size());
+    m_writtenByPackage.reserve(m_planned.size());
+    m_writtenByModule.reserve(m_planned.size());
+    m_writtenByElement.reserve(m_plannedElements);
     for (const RhapsodySubsystem::Ptr &subsystem : subsystems) {
         const auto planned = subsystem ? m_planned.constFind(subsystem.get()) : m_planned.constEnd();
         if (planned == m_planned.constEnd() || seen.contains(subsystem.get()))

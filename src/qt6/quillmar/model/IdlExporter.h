@@ -147,6 +147,8 @@ private:
     // The file stems and module names of m_planned, made once per run.
     QSet<QString> m_plannedStems;
     QSet<QString> m_plannedModules;
+    // The classes and types of the planned packages, to size the indexes of a run.
+    qsizetype m_plannedElements = 0;
     // Module name -> file stem of every package the texts of this run refer to.
     mutable QHash<QString, QString> m_moduleFiles;
     QString m_lastReason;  // the system's words for the last failed write

@@ -1022,6 +1022,74 @@ QString writeManyPackagesProject(const QString &dir, int n)
     return path;
 }
 
+// The IDL export and the converter are timed as a user runs them: `quillmar -e` loads the
+// project and exports it, `idl2quillmar` converts a folder, each in a process that has done
+// nothing before. In this one they would work beside the models and the freed memory of the
+// steps before them, which no such run has (glibc's malloc files a freed model's blocks in its
+// free lists, and every allocation after it sifts through them). Returns the step's processor
+// time, or -1.
+double runPackagesStepChild(const QString &step, const QString &input, const QString &output)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--quiet"), QStringLiteral("--only"), QStringLiteral("packages-step"),
+                 step, input, output});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::printf("check        the %s process failed: %s\n", qPrintable(step),
+                    child.readAllStandardError().trimmed().constData());
+        return -1;
+    }
+    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+    return words.size() == 2 && words.at(0) == "seconds" ? words.at(1).toDouble() : -1;
+}
+
+// The child of runPackagesStepChild: the step once, its processor time printed.
+int runPackagesStep(const QString &step, const QString &input, const QString &output)
+{
+    double seconds = 0;
+    if (step == QLatin1String("idl-export")) {
+        ProjectLoader loader;
+        loader.setLoadThreads(1);
+        if (!loader.loadProject(input)) {
+            std::fprintf(stderr, "load failed: %s\n", qPrintable(loader.lastError()));
+            return 2;
+        }
+        QList<RhapsodySubsystem::Ptr> packages;
+        collectPackages(loader.project()->subsystems, packages);
+        IdlExporter idl;
+        const double start = processSeconds();
+        const int written = idl.exportAll(packages, QDir(output));
+        seconds = processSeconds() - start;
+        if (written != packages.size()) {
+            std::fprintf(stderr, "%d of %lld packages exported\n", written, qlonglong(packages.size()));
+            return 2;
+        }
+    } else if (step == QLatin1String("idl2quillmar")) {
+        FILE *sink = std::fopen("/dev/null", "w");
+        if (!sink)
+            return 2;
+        idl2quillmar::Converter converter(sink, sink);
+        idl2quillmar::Converter::Options options;
+        options.inputDir = input;
+        options.outputDir = output;
+        options.projectName = QStringLiteral("Many");
+        options.uuidNamespace = QUuid::fromString(QLatin1String("f47ac10b-58cc-4372-a567-0e02b2c3d479"));
+        const double start = processSeconds();
+        const int status = converter.run(options);
+        seconds = processSeconds() - start;
+        std::fclose(sink);
+        if (status != 0) {
+            std::fprintf(stderr, "converter status %d\n", status);
+            return 2;
+        }
+    } else {
+        std::fprintf(stderr, "unknown step %s\n", qPrintable(step));
+        return 1;
+    }
+    std::printf("seconds %.6f\n", seconds);
+    return 0;
+}
+
 struct ManyPackagesFigures
 {
     double load = 0;
@@ -1075,41 +1143,30 @@ ManyPackagesFigures runManyPackagesSize(int n, int repeat)
         reopened.reset();
         reopened = reader.importProject(jsonDir + QStringLiteral("/project.json"));
     });
-    // The reopened model stays until the export and the converter are done, freed together with
-    // the loaded one: glibc's malloc files a freed model's blocks in its free lists, and every
-    // allocation of the steps after it sifts through them, more per call the larger the model
-    // was (at 10,000 packages it bent the export's and the converter's ratios to 13-14). A real
-    // export or conversion runs in a process that has freed no model before it.
     const Counts reCounts = countModel(reopened);
+    reopened.reset();
 
     const QString idlDir = tmp.filePath(QStringLiteral("idl"));
-    QList<RhapsodySubsystem::Ptr> packages;
-    collectPackages(project->subsystems, packages);
-    int idlFiles = 0;
-    IdlExporter idl;
-    f.idl = bestProcessTime(repeat, [&] {
+    f.idl = -1;
+    for (int i = 0; i < repeat; ++i) {
         QDir(idlDir).removeRecursively();
-        idlFiles = idl.exportAll(packages, QDir(idlDir));
-    });
+        const double s = runPackagesStepChild(QStringLiteral("idl-export"), projectPath, idlDir);
+        if (s >= 0 && (f.idl < 0 || s < f.idl))
+            f.idl = s;
+    }
+    const int idlFiles = int(QDir(idlDir).entryList({QStringLiteral("*.idl")}, QDir::Files).size());
 
     const QString convertedDir = tmp.filePath(QStringLiteral("converted"));
-    int status = -1;
-    FILE *sink = std::fopen("/dev/null", "w");
-    f.convert = bestProcessTime(repeat, [&] {
+    f.convert = -1;
+    for (int i = 0; i < repeat; ++i) {
         QDir(convertedDir).removeRecursively();
-        idl2quillmar::Converter converter(sink, sink);
-        idl2quillmar::Converter::Options options;
-        options.inputDir = idlDir;
-        options.outputDir = convertedDir;
-        options.projectName = QStringLiteral("Many");
-        options.uuidNamespace = QUuid::fromString(QLatin1String("f47ac10b-58cc-4372-a567-0e02b2c3d479"));
-        status = converter.run(options);
-    });
-    if (sink)
-        std::fclose(sink);
+        const double s = runPackagesStepChild(QStringLiteral("idl2quillmar"), idlDir, convertedDir);
+        if (s >= 0 && (f.convert < 0 || s < f.convert))
+            f.convert = s;
+    }
+    const int status = f.idl >= 0 && f.convert >= 0 ? 0 : 1;
     const int converted = int(QDir(convertedDir).entryList({QStringLiteral("*.json")}, QDir::Files).size());
 
-    reopened.reset();
     project.reset();
     GuidIndex::instance().clear();
     const RhapsodyProject::Ptr domains = JsonImporter().importProject(convertedDir + QStringLiteral("/project.json"));
@@ -1327,7 +1384,9 @@ struct BenchOptions
                                                  "as the loads group measures it in a process of its own; "
                                                  "scene; pdf; or, without "
                                                  "a project, chat, or packages: how load, JSON, IDL export and "
-                                                 "converter grow from 1,000 to 10,000 small packages)."),
+                                                 "converter grow from 1,000 to 10,000 small packages; "
+                                                 "packages-step STEP INPUT OUTPUT: its IDL export or "
+                                                 "converter step, as it times them in a process of its own)."),
                                   QStringLiteral("figure")};
     const QCommandLineOption crlf{QStringLiteral("crlf"),
                                   QStringLiteral("The same project written with Windows line ends: its loads are timed "
@@ -1379,6 +1438,16 @@ int main(int argc, char *argv[])
         if (cli.isSet(opt.quiet))
             qInstallMessageHandler(dropDebugLines);
         return runManyPackagesFigures(std::max(1, cli.value(opt.repeat).toInt())) ? 0 : 2;
+    }
+    if (cli.value(opt.only) == QLatin1String("packages-step")) {
+        if (cli.isSet(opt.quiet))
+            qInstallMessageHandler(dropDebugLines);
+        const QStringList args = cli.positionalArguments();
+        if (args.size() != 3) {
+            std::fprintf(stderr, "Error: packages-step needs a step, an input and an output\n");
+            return 1;
+        }
+        return runPackagesStep(args.at(0), args.at(1), args.at(2));
     }
 
     if (cli.positionalArguments().isEmpty()) {

@@ -51,6 +51,13 @@ void GuidIndex::clear()
     m_entries.clear();
 }
 
+void GuidIndex::reserve(int entries)
+{
+    const std::lock_guard<std::mutex> locker(m_mutex);
+    if (entries > m_entries.capacity())
+        m_entries.reserve(entries);
+}
+
 int GuidIndex::entryCount() const
 {
     const std::lock_guard<std::mutex> locker(m_mutex);
@@ -169,6 +176,35 @@ void GuidIndex::registerElement(const QString &guid, const RhapsodyElement::Ptr 
     entry.name = name;
     entry.element = element;
     m_entries.insert(key, entry);
+}
+
+void GuidIndex::addRegisteredEntry(const QString &guid, const QString &elementType, const QString &name,
+                                   const QString &filePath, const RhapsodyElement::Ptr &element)
+{
+    if (guid.isEmpty())
+        return;
+    if (!element) {
+        addEntry(guid, elementType, name, filePath);
+        return;
+    }
+    const QString key = normalizeGuid(guid);
+    const std::lock_guard<std::mutex> locker(m_mutex);
+    auto it = m_entries.find(key);
+    if (it != m_entries.end() && !it.value().element.expired()) {
+        // A live entry keeps its fields; the element it points to is the new one.
+        it.value().element = element;
+        return;
+    }
+    GuidEntry entry;
+    entry.guid = key;
+    entry.elementType = elementType;
+    entry.name = name;
+    entry.filePath = filePath;
+    entry.element = element;
+    if (it != m_entries.end())
+        it.value() = std::move(entry);
+    else
+        m_entries.insert(key, std::move(entry));
 }
 
 void GuidIndex::registerElements(const QList<GuidRegistration> &registrations)

@@ -43,6 +43,9 @@ public:
     static GuidIndex &instance();
 
     void clear();
+    // Room for this many entries in all, so that a load of a known size does not grow the
+    // table step by step.
+    void reserve(int entries);
     int entryCount() const;
     int loadedCount() const;
     QStringList allGuids() const;
@@ -59,6 +62,9 @@ public:
     void addEntry(const QString &guid, const QString &elementType, const QString &name,
                   const QString &filePath);
     void registerElement(const QString &guid, const RhapsodyElement::Ptr &element);
+    // addEntry followed by registerElement for the same GUID, with one look-up.
+    void addRegisteredEntry(const QString &guid, const QString &elementType, const QString &name,
+                            const QString &filePath, const RhapsodyElement::Ptr &element);
     // Applies kept registrations in their order under one lock, each as registerElement does.
     void registerElements(const QList<GuidRegistration> &registrations);
 

@@ -457,8 +457,15 @@ RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
         if (!indexCleared) {
             GuidIndex::instance().clear();
             indexCleared = true;
+            registerElements(domain.package, domain.path);
+            // Room for as many entries per file as the first one gave, so that the table is
+            // not grown step by step, re-hashing every key at each step; a wrong guess costs a
+            // step more or some empty room.
+            const qint64 guess = qint64(GuidIndex::instance().entryCount()) * (entries.size() - index) * 5 / 4;
+            GuidIndex::instance().reserve(int(std::min<qint64>(guess, 1 << 22)));
+        } else {
+            registerElements(domain.package, domain.path);
         }
-        registerElements(domain.package, domain.path);
         domains.append(std::move(domain));
         ++m_domainCount;
     }

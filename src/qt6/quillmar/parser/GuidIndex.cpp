@@ -1,6 +1,7 @@
 #include "parser/GuidIndex.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -49,6 +50,18 @@ void GuidIndex::clear()
 {
     const std::lock_guard<std::mutex> locker(m_mutex);
     m_entries.clear();
+    m_typeTexts.clear();
+}
+
+QString GuidIndex::sharedType(const QString &elementType)
+{
+    if (elementType.isEmpty())
+        return elementType;
+    const auto found = m_typeTexts.constFind(elementType);
+    if (found != m_typeTexts.constEnd())
+        return *found;
+    m_typeTexts.insert(elementType);
+    return elementType;
 }
 
 void GuidIndex::reserve(int entries)
@@ -142,6 +155,7 @@ void GuidIndex::addEntry(const GuidEntry &entry)
         return;
     GuidEntry stored = entry;
     stored.guid = key;
+    stored.elementType = sharedType(entry.elementType);
     m_entries.insert(key, stored);
 }
 
@@ -172,7 +186,7 @@ void GuidIndex::registerElement(const QString &guid, const RhapsodyElement::Ptr 
     }
     GuidEntry entry;
     entry.guid = key;
-    entry.elementType = typeText;
+    entry.elementType = sharedType(typeText);
     entry.name = name;
     entry.element = element;
     m_entries.insert(key, entry);
@@ -197,7 +211,7 @@ void GuidIndex::addRegisteredEntry(const QString &guid, const QString &elementTy
     }
     GuidEntry entry;
     entry.guid = key;
-    entry.elementType = elementType;
+    entry.elementType = sharedType(elementType);
     entry.name = name;
     entry.filePath = filePath;
     entry.element = element;
@@ -218,7 +232,7 @@ void GuidIndex::registerElements(const QList<GuidRegistration> &registrations)
         }
         GuidEntry entry;
         entry.guid = r.key;
-        entry.elementType = r.elementType;
+        entry.elementType = sharedType(r.elementType);
         entry.name = r.name;
         entry.element = r.element;
         m_entries.insert(r.key, entry);
@@ -253,6 +267,9 @@ QList<GuidEntry> GuidIndex::findByName(const QString &name) const
 
 void GuidIndex::dumpStats() const
 {
+    // The walk is only for these lines: with debug output off it is not made.
+    if (!QLoggingCategory::defaultCategory()->isDebugEnabled())
+        return;
     const std::lock_guard<std::mutex> locker(m_mutex);
     // Sorted by type text so the log reads the same on every run.
     QMap<QString, int> perType;

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -78,8 +79,13 @@ private:
     GuidIndex(const GuidIndex &) = delete;
     GuidIndex &operator=(const GuidIndex &) = delete;
 
+    // The one shared copy of a type text: entries of one type share it, so a walk that counts
+    // them by type reads a few texts, not one per entry. Call with the lock held.
+    QString sharedType(const QString &elementType);
+
     mutable std::mutex m_mutex;
     QHash<QString, GuidEntry> m_entries;
+    QSet<QString> m_typeTexts;
 };
 
 } // namespace quillmar

@@ -150,13 +150,13 @@ void GuidIndex::addEntry(const GuidEntry &entry)
         return;
     const QString key = normalizeGuid(entry.guid);
     const std::lock_guard<std::mutex> locker(m_mutex);
-    const auto it = m_entries.constFind(key);
-    if (it != m_entries.cend() && !it.value().element.expired())
+    // One look-up: a new slot holds no element, as an entry whose element is gone.
+    GuidEntry &slot = m_entries[key];
+    if (!slot.element.expired())
         return;
-    GuidEntry stored = entry;
-    stored.guid = key;
-    stored.elementType = sharedType(entry.elementType);
-    m_entries.insert(key, stored);
+    slot = entry;
+    slot.guid = key;
+    slot.elementType = sharedType(entry.elementType);
 }
 
 void GuidIndex::addEntry(const QString &guid, const QString &elementType, const QString &name,
@@ -179,17 +179,14 @@ void GuidIndex::registerElement(const QString &guid, const RhapsodyElement::Ptr 
     const QString typeText = elementTypeToString(element->elementType);
     const QString name = element->name;
     const std::lock_guard<std::mutex> locker(m_mutex);
-    auto it = m_entries.find(key);
-    if (it != m_entries.end()) {
-        it.value().element = element;
-        return;
+    const qsizetype before = m_entries.size();
+    GuidEntry &slot = m_entries[key];
+    if (m_entries.size() != before) {
+        slot.guid = key;
+        slot.elementType = sharedType(typeText);
+        slot.name = name;
     }
-    GuidEntry entry;
-    entry.guid = key;
-    entry.elementType = sharedType(typeText);
-    entry.name = name;
-    entry.element = element;
-    m_entries.insert(key, entry);
+    slot.element = element;
 }
 
 void GuidIndex::addRegisteredEntry(const QString &guid, const QString &elementType, const QString &name,
@@ -203,39 +200,30 @@ void GuidIndex::addRegisteredEntry(const QString &guid, const QString &elementTy
     }
     const QString key = normalizeGuid(guid);
     const std::lock_guard<std::mutex> locker(m_mutex);
-    auto it = m_entries.find(key);
-    if (it != m_entries.end() && !it.value().element.expired()) {
-        // A live entry keeps its fields; the element it points to is the new one.
-        it.value().element = element;
-        return;
+    GuidEntry &slot = m_entries[key];
+    // A live entry keeps its fields; the element it points to is the new one. A new slot holds
+    // no element, as an entry whose element is gone.
+    if (slot.element.expired()) {
+        slot.guid = key;
+        slot.elementType = sharedType(elementType);
+        slot.name = name;
+        slot.filePath = filePath;
     }
-    GuidEntry entry;
-    entry.guid = key;
-    entry.elementType = sharedType(elementType);
-    entry.name = name;
-    entry.filePath = filePath;
-    entry.element = element;
-    if (it != m_entries.end())
-        it.value() = std::move(entry);
-    else
-        m_entries.insert(key, std::move(entry));
+    slot.element = element;
 }
 
 void GuidIndex::registerElements(const QList<GuidRegistration> &registrations)
 {
     const std::lock_guard<std::mutex> locker(m_mutex);
     for (const GuidRegistration &r : registrations) {
-        auto it = m_entries.find(r.key);
-        if (it != m_entries.end()) {
-            it.value().element = r.element;
-            continue;
+        const qsizetype before = m_entries.size();
+        GuidEntry &slot = m_entries[r.key];
+        if (m_entries.size() != before) {
+            slot.guid = r.key;
+            slot.elementType = sharedType(r.elementType);
+            slot.name = r.name;
         }
-        GuidEntry entry;
-        entry.guid = r.key;
-        entry.elementType = sharedType(r.elementType);
-        entry.name = r.name;
-        entry.element = r.element;
-        m_entries.insert(r.key, entry);
+        slot.element = r.element;
     }
 }
 

@@ -454,17 +454,18 @@ RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
         domain.package = deserializeSubsystem(domainObject);
         for (const QJsonValue &reference : arrayValue(domainObject, QStringLiteral("nestedSubsystems")))
             domain.nestedKeys.append(domainKey(stringValue(reference.toObject(), QStringLiteral("file"))));
-        if (!indexCleared) {
+        const bool first = !indexCleared;
+        if (first) {
             GuidIndex::instance().clear();
             indexCleared = true;
-            registerElements(domain.package, domain.path);
+        }
+        registerElements(domain.package, domain.path);
+        if (first) {
             // Room for as many entries per file as the first one gave, so that the table is
             // not grown step by step, re-hashing every key at each step; a wrong guess costs a
             // step more or some empty room.
             const qint64 guess = qint64(GuidIndex::instance().entryCount()) * (entries.size() - index) * 5 / 4;
             GuidIndex::instance().reserve(int(std::min<qint64>(guess, 1 << 22)));
-        } else {
-            registerElements(domain.package, domain.path);
         }
         domains.append(std::move(domain));
         ++m_domainCount;

@@ -55,6 +55,8 @@ private slots:
     void addEntryWithElement();
     void registerKeepsPrescanTexts();
     void registerCreatesEntry();
+    void addRegisteredEntryActsAsBoth_data();
+    void addRegisteredEntryActsAsBoth();
     void entriesOutliveElements();
     void findByTypeAndName();
     void allGuidsSorted();
@@ -271,6 +273,54 @@ void TestGuidIndex::registerCreatesEntry()
     QCOMPARE(entry.name, QStringLiteral("Pump"));
     QVERIFY(entry.filePath.isEmpty());
     QCOMPARE(index.element(guidA), RhapsodyElement::Ptr(block));
+}
+
+// The one-step call must leave the entry exactly as addEntry followed by registerElement does,
+// whatever the index held for the GUID before.
+void TestGuidIndex::addRegisteredEntryActsAsBoth_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("no entry") << QString();
+    QTest::newRow("entry without element") << QStringLiteral("plain");
+    QTest::newRow("live entry") << QStringLiteral("live");
+    QTest::newRow("expired entry") << QStringLiteral("expired");
+}
+
+void TestGuidIndex::addRegisteredEntryActsAsBoth()
+{
+    QFETCH(QString, before);
+    GuidIndex &index = GuidIndex::instance();
+    auto earlier = makeBlock(QStringLiteral("Earlier"));
+    const auto prepare = [&] {
+        index.clear();
+        if (before == QLatin1String("plain")) {
+            index.addEntry(guidA, QStringLiteral("IType"), QStringLiteral("Scanned"), QStringLiteral("s.sbsx"));
+        } else if (before == QLatin1String("live")) {
+            index.addEntry(guidA, QStringLiteral("IType"), QStringLiteral("Scanned"), QStringLiteral("s.sbsx"));
+            index.registerElement(guidA, earlier);
+        } else if (before == QLatin1String("expired")) {
+            auto gone = makeBlock(QStringLiteral("Gone"));
+            index.registerElement(guidA, gone);
+        }
+    };
+    auto block = makeBlock(QStringLiteral("Pump"));
+    const QString given = QStringLiteral("GUID {") + guidA.toUpper() + QLatin1Char('}');
+
+    prepare();
+    index.addEntry(given, QStringLiteral("IClass"), QStringLiteral("Pump"), QStringLiteral("a.json"));
+    index.registerElement(given, block);
+    const GuidEntry expected = index.entry(guidA);
+
+    prepare();
+    index.addRegisteredEntry(given, QStringLiteral("IClass"), QStringLiteral("Pump"), QStringLiteral("a.json"), block);
+    const GuidEntry got = index.entry(guidA);
+    QCOMPARE(index.entryCount(), 1);
+    QCOMPARE(got.guid, expected.guid);
+    QCOMPARE(got.elementType, expected.elementType);
+    QCOMPARE(got.name, expected.name);
+    QCOMPARE(got.filePath, expected.filePath);
+    QCOMPARE(got.element.lock(), expected.element.lock());
+    QCOMPARE(got.element.lock(), RhapsodyElement::Ptr(block));
 }
 
 void TestGuidIndex::entriesOutliveElements()

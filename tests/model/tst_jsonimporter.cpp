@@ -77,6 +77,7 @@ private slots:
     void duplicatePackageNames();
     void nestedPackagesStayNested();
     void openFillsAClearedIndex();
+    void guidSharedByTwoDomainFiles();
     void domainSchemaNotTestedThroughManifest();
     void countersResetPerCall();
 
@@ -536,6 +537,38 @@ void TestJsonImporter::openFillsAClearedIndex()
     QVERIFY(c);
     QCOMPARE(c->type.metaclass, QStringLiteral("IClass"));
     QCOMPARE(index.element(QStringLiteral("GUID case")), RhapsodyElement::Ptr(c));
+}
+
+// The index is filled file by file as the files are read: a GUID that two files give keeps the
+// texts of the first and points at the element of the last, as when it was filled afterwards;
+// a file that fails first does not keep the old project's entries.
+void TestJsonImporter::guidSharedByTwoDomainFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("A.json")), R"({"$schema": "quillmar-domain-v1", "name": "A", "guid": "GUID a",
+        "classes": [{"name": "Pump", "guid": "GUID same"}]})"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("B.json")), R"({"$schema": "quillmar-domain-v1", "name": "B", "guid": "GUID b",
+        "types": [{"name": "Flow", "guid": "GUID same", "kind": "Typedef"}]})"));
+    const QString path = dir.filePath(QStringLiteral("project.json"));
+    QVERIFY(writeFile(path, manifestJson({QStringLiteral("Missing.json"), QStringLiteral("A.json"), QStringLiteral("B.json")})));
+    GuidIndex::instance().addEntry(QStringLiteral("GUID stale"), QStringLiteral("IClass"), QStringLiteral("Stale"), QString());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^JsonImporter: Failed to load domain file: .*Missing\\.json")));
+    JsonImporter importer;
+    const RhapsodyProject::Ptr project = importer.importProject(path);
+    QVERIFY(project);
+    QCOMPARE(importer.domainErrors().size(), 1);
+    QCOMPARE(project->subsystems.size(), 2);
+    GuidIndex &index = GuidIndex::instance();
+    QVERIFY(!index.contains(QStringLiteral("GUID stale")));
+    const GuidEntry same = index.entry(QStringLiteral("GUID same"));
+    QCOMPARE(same.elementType, QStringLiteral("IClass"));
+    QCOMPARE(same.name, QStringLiteral("Pump"));
+    QCOMPARE(same.filePath, QDir(dir.path()).absoluteFilePath(QStringLiteral("A.json")));
+    QCOMPARE(index.element(QStringLiteral("GUID same")), RhapsodyElement::Ptr(project->subsystems.at(1)->types.first()));
+    QCOMPARE(index.element(QStringLiteral("GUID a")), RhapsodyElement::Ptr(project->subsystems.at(0)));
+    QCOMPARE(index.entry(QStringLiteral("GUID b")).filePath, QDir(dir.path()).absoluteFilePath(QStringLiteral("B.json")));
+    QCOMPARE(index.entryCount(), 3);
 }
 
 void TestJsonImporter::domainSchemaNotTestedThroughManifest()

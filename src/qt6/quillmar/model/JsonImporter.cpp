@@ -16,6 +16,7 @@
 #include <QPointF>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -241,7 +242,13 @@ bool isWithin(const RhapsodyElement::Ptr &element, const RhapsodyElement *ancest
 // "nestedSubsystems" goes below that package, the first one that names it.
 void nestDomains(QList<Domain> &domains)
 {
+    // Most projects nest nothing: their keys need no table.
+    const bool nests = std::any_of(domains.cbegin(), domains.cend(),
+                                   [](const Domain &domain) { return !domain.nestedKeys.isEmpty(); });
+    if (!nests)
+        return;
     QHash<QString, int> byKey;
+    byKey.reserve(domains.size());
     for (int i = 0; i < domains.size(); ++i) {
         if (!byKey.contains(domains.at(i).key))
             byKey.insert(domains.at(i).key, i);
@@ -391,12 +398,20 @@ RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
     project->language = stringValue(version, QStringLiteral("language"));
     project->sourceFile = stringValue(object, QStringLiteral("sourceFile"));
 
+    const QJsonArray entries = domainsValue.toArray();
     QList<Domain> domains;
+    domains.reserve(entries.size());
     // The files read so far, by their key and by the real file, so that a file listed twice
     // (also through another spelling or a link) gives one package.
     QSet<QString> readKeys;
     QSet<QString> readFiles;
-    const QJsonArray entries = domainsValue.toArray();
+    readKeys.reserve(entries.size());
+    readFiles.reserve(entries.size());
+    // As a Rhapsody import does: the index holds this project's elements alone, so type
+    // references resolve to the elements that were just read. Each package is entered as soon
+    // as it is read, while its elements are still in the processor's cache; the index is
+    // emptied only once a package has been read, so a failed open leaves it as it was.
+    bool indexCleared = false;
     for (int index = 0; index < entries.size(); ++index) {
         const QString name = entries.at(index).toString();
         const QString key = domainKey(name);
@@ -439,7 +454,20 @@ RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
         domain.package = deserializeSubsystem(domainObject);
         for (const QJsonValue &reference : arrayValue(domainObject, QStringLiteral("nestedSubsystems")))
             domain.nestedKeys.append(domainKey(stringValue(reference.toObject(), QStringLiteral("file"))));
-        domains.append(domain);
+        const bool first = !indexCleared;
+        if (first) {
+            GuidIndex::instance().clear();
+            indexCleared = true;
+        }
+        registerElements(domain.package, domain.path);
+        if (first) {
+            // Room for as many entries per file as the first one gave, so that the table is
+            // not grown step by step, re-hashing every key at each step; a wrong guess costs a
+            // step more or some empty room.
+            const qint64 guess = qint64(GuidIndex::instance().entryCount()) * (entries.size() - index) * 5 / 4;
+            GuidIndex::instance().reserve(int(std::min<qint64>(guess, 1 << 22)));
+        }
+        domains.append(std::move(domain));
         ++m_domainCount;
     }
     if (!entries.isEmpty() && domains.isEmpty()) {
@@ -462,8 +490,6 @@ RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
         }
     }
 
-    // As a Rhapsody import does: the index holds this project's elements alone, so type
-    // references resolve to the elements that were just read.
     // Diagrams of the project's own; a manifest written before they were saved has none.
     const QJsonValue ownDiagrams = object.value(QStringLiteral("diagrams"));
     if (ownDiagrams.isArray()) {
@@ -481,9 +507,8 @@ RhapsodyProject::Ptr JsonImporter::deserializeProject(const QJsonObject &object,
                                     .arg(project->name);
     }
 
-    GuidIndex::instance().clear();
-    for (const Domain &domain : std::as_const(domains))
-        registerElements(domain.package, domain.path);
+    if (!indexCleared)
+        GuidIndex::instance().clear();
     for (const RhapsodyDiagram::Ptr &diagram : std::as_const(project->diagrams)) {
         if (!diagram->guid.isEmpty())
             GuidIndex::instance().registerElement(diagram->guid, diagram);
@@ -527,8 +552,7 @@ void JsonImporter::registerElements(const RhapsodySubsystem::Ptr &package, const
             if (!element || element->guid.isEmpty())
                 return;
             // The metaclass names a Rhapsody import gives, which the IDL export tests.
-            index.addEntry(element->guid, metaclassOf(*element), element->name, filePath);
-            index.registerElement(element->guid, element);
+            index.addRegisteredEntry(element->guid, metaclassOf(*element), element->name, filePath, element);
         };
     const std::function<void(const RhapsodyElement::Ptr &)> walk =
         [&](const RhapsodyElement::Ptr &element) {

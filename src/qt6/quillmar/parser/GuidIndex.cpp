@@ -1,6 +1,7 @@
 #include "parser/GuidIndex.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -49,6 +50,25 @@ void GuidIndex::clear()
 {
     const std::lock_guard<std::mutex> locker(m_mutex);
     m_entries.clear();
+    m_typeTexts.clear();
+}
+
+QString GuidIndex::sharedType(const QString &elementType)
+{
+    if (elementType.isEmpty())
+        return elementType;
+    const auto found = m_typeTexts.constFind(elementType);
+    if (found != m_typeTexts.constEnd())
+        return *found;
+    m_typeTexts.insert(elementType);
+    return elementType;
+}
+
+void GuidIndex::reserve(int entries)
+{
+    const std::lock_guard<std::mutex> locker(m_mutex);
+    if (entries > m_entries.capacity())
+        m_entries.reserve(entries);
 }
 
 int GuidIndex::entryCount() const
@@ -130,12 +150,13 @@ void GuidIndex::addEntry(const GuidEntry &entry)
         return;
     const QString key = normalizeGuid(entry.guid);
     const std::lock_guard<std::mutex> locker(m_mutex);
-    const auto it = m_entries.constFind(key);
-    if (it != m_entries.cend() && !it.value().element.expired())
+    // One look-up: a new slot holds no element, as an entry whose element is gone.
+    GuidEntry &slot = m_entries[key];
+    if (!slot.element.expired())
         return;
-    GuidEntry stored = entry;
-    stored.guid = key;
-    m_entries.insert(key, stored);
+    slot = entry;
+    slot.guid = key;
+    slot.elementType = sharedType(entry.elementType);
 }
 
 void GuidIndex::addEntry(const QString &guid, const QString &elementType, const QString &name,
@@ -158,34 +179,51 @@ void GuidIndex::registerElement(const QString &guid, const RhapsodyElement::Ptr 
     const QString typeText = elementTypeToString(element->elementType);
     const QString name = element->name;
     const std::lock_guard<std::mutex> locker(m_mutex);
-    auto it = m_entries.find(key);
-    if (it != m_entries.end()) {
-        it.value().element = element;
+    const qsizetype before = m_entries.size();
+    GuidEntry &slot = m_entries[key];
+    if (m_entries.size() != before) {
+        slot.guid = key;
+        slot.elementType = sharedType(typeText);
+        slot.name = name;
+    }
+    slot.element = element;
+}
+
+void GuidIndex::addRegisteredEntry(const QString &guid, const QString &elementType, const QString &name,
+                                   const QString &filePath, const RhapsodyElement::Ptr &element)
+{
+    if (guid.isEmpty())
+        return;
+    if (!element) {
+        addEntry(guid, elementType, name, filePath);
         return;
     }
-    GuidEntry entry;
-    entry.guid = key;
-    entry.elementType = typeText;
-    entry.name = name;
-    entry.element = element;
-    m_entries.insert(key, entry);
+    const QString key = normalizeGuid(guid);
+    const std::lock_guard<std::mutex> locker(m_mutex);
+    GuidEntry &slot = m_entries[key];
+    // A live entry keeps its fields; the element it points to is the new one. A new slot holds
+    // no element, as an entry whose element is gone.
+    if (slot.element.expired()) {
+        slot.guid = key;
+        slot.elementType = sharedType(elementType);
+        slot.name = name;
+        slot.filePath = filePath;
+    }
+    slot.element = element;
 }
 
 void GuidIndex::registerElements(const QList<GuidRegistration> &registrations)
 {
     const std::lock_guard<std::mutex> locker(m_mutex);
     for (const GuidRegistration &r : registrations) {
-        auto it = m_entries.find(r.key);
-        if (it != m_entries.end()) {
-            it.value().element = r.element;
-            continue;
+        const qsizetype before = m_entries.size();
+        GuidEntry &slot = m_entries[r.key];
+        if (m_entries.size() != before) {
+            slot.guid = r.key;
+            slot.elementType = sharedType(r.elementType);
+            slot.name = r.name;
         }
-        GuidEntry entry;
-        entry.guid = r.key;
-        entry.elementType = r.elementType;
-        entry.name = r.name;
-        entry.element = r.element;
-        m_entries.insert(r.key, entry);
+        slot.element = r.element;
     }
 }
 
@@ -217,6 +255,9 @@ QList<GuidEntry> GuidIndex::findByName(const QString &name) const
 
 void GuidIndex::dumpStats() const
 {
+    // The walk is only for these lines: with debug output off it is not made.
+    if (!QLoggingCategory::defaultCategory()->isDebugEnabled())
+        return;
     const std::lock_guard<std::mutex> locker(m_mutex);
     // Sorted by type text so the log reads the same on every run.
     QMap<QString, int> perType;

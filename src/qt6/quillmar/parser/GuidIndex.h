@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,9 @@ public:
     static GuidIndex &instance();
 
     void clear();
+    // Room for this many entries in all, so that a load of a known size does not grow the
+    // table step by step.
+    void reserve(int entries);
     int entryCount() const;
     int loadedCount() const;
     QStringList allGuids() const;
@@ -59,6 +63,9 @@ public:
     void addEntry(const QString &guid, const QString &elementType, const QString &name,
                   const QString &filePath);
     void registerElement(const QString &guid, const RhapsodyElement::Ptr &element);
+    // addEntry followed by registerElement for the same GUID, with one look-up.
+    void addRegisteredEntry(const QString &guid, const QString &elementType, const QString &name,
+                            const QString &filePath, const RhapsodyElement::Ptr &element);
     // Applies kept registrations in their order under one lock, each as registerElement does.
     void registerElements(const QList<GuidRegistration> &registrations);
 
@@ -72,8 +79,13 @@ private:
     GuidIndex(const GuidIndex &) = delete;
     GuidIndex &operator=(const GuidIndex &) = delete;
 
+    // The one shared copy of a type text: entries of one type share it, so a walk that counts
+    // them by type reads a few texts, not one per entry. Call with the lock held.
+    QString sharedType(const QString &elementType);
+
     mutable std::mutex m_mutex;
     QHash<QString, GuidEntry> m_entries;
+    QSet<QString> m_typeTexts;
 };
 
 } // namespace quillmar

@@ -569,6 +569,13 @@ QString ProjectLoader::resolvePackagePath(const QString &persistedName,
     return QString();
 }
 
+namespace {
+
+// The most entries a guess from the first file reserves room for in the GUID index.
+constexpr qint64 MaxReservedEntries = 1 << 22;
+
+} // namespace
+
 bool ProjectLoader::buildGuidIndex()
 {
     GuidIndex &index = GuidIndex::instance();
@@ -598,6 +605,13 @@ bool ProjectLoader::buildGuidIndex()
         reportProgress(QStringLiteral("Scanning %1...").arg(m_status.currentFile));
         const GuidScan scan = workers ? std::move(*workers->take(i)) : m_parser.collectGuids(path);
         addScanEntries(scan, path);
+        if (i == 0 && m_packageFiles.size() > 1) {
+            // Room for as many entries per file as the first one gave: a table grown step by
+            // step re-hashes every key it holds at each step, long out of the cache in a large
+            // project. A wrong guess costs a step more or some empty room, nothing else.
+            const qint64 guess = index.entryCount() + qint64(scan.entries.size()) * (m_packageFiles.size() - 1) * 5 / 4;
+            index.reserve(int(std::min<qint64>(guess, MaxReservedEntries)));
+        }
         m_byteScanned.append(scan.byBytes);
         const ParseResult &result = scan.result;
         if (!result.success) {
@@ -763,6 +777,8 @@ void ProjectLoader::assemblePackages(const QList<ReadPackageFile> &read)
                        .arg(logName(package->name), m_packageFiles.at(i)));
         addTopLevelFile(i);
     }
+    m_fileByName.reserve(m_topLevel.size());
+    m_fileByGuid.reserve(m_topLevel.size());
     for (const TopLevelEntry &entry : std::as_const(m_topLevel)) {
         if (entry.package)
             addTopLevelPackage(entry.package, m_project->sourceFile);
@@ -832,6 +848,22 @@ bool ProjectLoader::resolveReferences()
     QList<RhapsodySubsystem::Ptr> packages;
     for (const auto &package : std::as_const(m_project->subsystems))
         collectPackageTree(package, packages, 1);
+    // The attributes typed in place that way, in model order; most models have none, and then
+    // no table of names is made.
+    QList<std::pair<RhapsodyAttribute *, QString>> pointers;
+    for (const auto &package : std::as_const(packages)) {
+        for (const auto &block : std::as_const(package->classes)) {
+            for (const auto &attribute : std::as_const(block->attributes)) {
+                if (!attribute->type.guid.isEmpty())
+                    continue;
+                QString pointed = pointedTypeName(attribute->type.name);
+                if (!pointed.isEmpty())
+                    pointers.append({attribute.get(), std::move(pointed)});
+            }
+        }
+    }
+    if (pointers.isEmpty())
+        return true;
     QHash<QString, RhapsodyElement::Ptr> byName;
     for (const auto &package : std::as_const(packages)) {
         for (const auto &block : std::as_const(package->classes)) {
@@ -843,24 +875,18 @@ bool ProjectLoader::resolveReferences()
                 byName.insert(type->name, type);
         }
     }
-    for (const auto &package : std::as_const(packages)) {
-        for (const auto &block : std::as_const(package->classes)) {
-            for (const auto &attribute : std::as_const(block->attributes)) {
-                TypeReference &type = attribute->type;
-                if (!type.guid.isEmpty())
-                    continue;
-                const auto target = byName.value(pointedTypeName(type.name));
-                if (!target)
-                    continue;
-                type.name = target->name;
-                type.guid = target->guid;
-                type.metaclass = std::dynamic_pointer_cast<RhapsodyClass>(target)
-                    ? QStringLiteral("IClass")
-                    : QStringLiteral("IType");
-                const auto owner = target->parent.lock();
-                type.subsystem = owner ? owner->name : QString();
-            }
-        }
+    for (const auto &[attribute, pointed] : std::as_const(pointers)) {
+        const auto target = byName.value(pointed);
+        if (!target)
+            continue;
+        TypeReference &type = attribute->type;
+        type.name = target->name;
+        type.guid = target->guid;
+        type.metaclass = std::dynamic_pointer_cast<RhapsodyClass>(target)
+            ? QStringLiteral("IClass")
+            : QStringLiteral("IType");
+        const auto owner = target->parent.lock();
+        type.subsystem = owner ? owner->name : QString();
     }
     return true;
 }

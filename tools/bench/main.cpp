@@ -1022,12 +1022,13 @@ QString writeManyPackagesProject(const QString &dir, int n)
     return path;
 }
 
-// The IDL export and the converter are timed as a user runs them: `quillmar -e` loads the
-// project and exports it, `idl2quillmar` converts a folder, each in a process that has done
-// nothing before. In this one they would work beside the models and the freed memory of the
-// steps before them, which no such run has (glibc's malloc files a freed model's blocks in its
-// free lists, and every allocation after it sifts through them). Returns the step's processor
-// time, or -1.
+// The steps that start from files are timed as a user runs them, each in a process that has
+// done nothing before: the Rhapsody load and the JSON open as a session starts, the IDL export
+// after a serial load as `quillmar -e` runs it, the converter as `idl2quillmar` runs it. In this
+// process they would work beside the models and the freed memory of the steps and rounds
+// before them, which no such run has (glibc's malloc files a freed model's blocks in its free
+// lists, and every allocation after it sifts through them). The JSON save works on the model
+// the window holds, and is timed here. Returns the step's processor time, or -1.
 double runPackagesStepChild(const QString &step, const QString &input, const QString &output)
 {
     QProcess child;
@@ -1043,7 +1044,8 @@ double runPackagesStepChild(const QString &step, const QString &input, const QSt
     return words.size() == 2 && words.at(0) == "seconds" ? words.at(1).toDouble() : -1;
 }
 
-// The child of runPackagesStepChild: the step once, its processor time printed.
+// The child of runPackagesStepChild: the step once, its processor time printed (the load's
+// output folder is not used).
 int runPackagesStep(const QString &step, const QString &input, const QString &output)
 {
     double seconds = 0;
@@ -1062,6 +1064,25 @@ int runPackagesStep(const QString &step, const QString &input, const QString &ou
         seconds = processSeconds() - start;
         if (written != packages.size()) {
             std::fprintf(stderr, "%d of %lld packages exported\n", written, qlonglong(packages.size()));
+            return 2;
+        }
+    } else if (step == QLatin1String("rhapsody-load")) {
+        ProjectLoader loader;
+        loader.setLoadThreads(1);
+        const double start = processSeconds();
+        const bool loaded = loader.loadProject(input);
+        seconds = processSeconds() - start;
+        if (!loaded) {
+            std::fprintf(stderr, "load failed: %s\n", qPrintable(loader.lastError()));
+            return 2;
+        }
+    } else if (step == QLatin1String("json-open")) {
+        JsonImporter reader;
+        const double start = processSeconds();
+        const RhapsodyProject::Ptr opened = reader.importProject(input);
+        seconds = processSeconds() - start;
+        if (!opened) {
+            std::fprintf(stderr, "open failed: %s\n", qPrintable(reader.lastError()));
             return 2;
         }
     } else if (step == QLatin1String("idl2quillmar")) {
@@ -1119,15 +1140,26 @@ ManyPackagesFigures runManyPackagesSize(int n, int repeat)
                           : QDir::tempPath() + QStringLiteral("/quillmar-bench-XXXXXX"));
     const QString projectPath = writeManyPackagesProject(tmp.filePath(QStringLiteral("rhapsody")), n);
     warmUp(folderModelFiles(projectPath));
+    const auto bestChild = [repeat](const QString &step, const QString &input, const QString &output) {
+        double best = -1;
+        for (int i = 0; i < repeat; ++i) {
+            QDir(output).removeRecursively();
+            const double s = runPackagesStepChild(step, input, output);
+            if (s >= 0 && (best < 0 || s < best))
+                best = s;
+        }
+        return best;
+    };
+    f.load = bestChild(QStringLiteral("rhapsody-load"), projectPath, tmp.filePath(QStringLiteral("unused")));
+    // The model the window saves, loaded here as the child loaded it.
     RhapsodyProject::Ptr project;
-    f.load = bestProcessTime(repeat, [&] {
-        project.reset();
+    {
         GuidIndex::instance().clear();
         ProjectLoader loader;
         loader.setLoadThreads(1);
         loader.loadProject(projectPath);
         project = loader.project();
-    });
+    }
     const Counts counts = countModel(project);
 
     const QString jsonDir = tmp.filePath(QStringLiteral("json"));
@@ -1137,34 +1169,18 @@ ManyPackagesFigures runManyPackagesSize(int n, int repeat)
         QDir(jsonDir).removeRecursively();
         saved = writer.exportProject(project, QDir(jsonDir));
     });
-    RhapsodyProject::Ptr reopened;
-    JsonImporter reader;
-    f.open = bestProcessTime(repeat, [&] {
-        reopened.reset();
-        reopened = reader.importProject(jsonDir + QStringLiteral("/project.json"));
-    });
-    const Counts reCounts = countModel(reopened);
-    reopened.reset();
+    const QString manifest = jsonDir + QStringLiteral("/project.json");
+    f.open = bestChild(QStringLiteral("json-open"), manifest, tmp.filePath(QStringLiteral("unused")));
+    const Counts reCounts = countModel(JsonImporter().importProject(manifest));
+    GuidIndex::instance().clear();
 
     const QString idlDir = tmp.filePath(QStringLiteral("idl"));
-    f.idl = -1;
-    for (int i = 0; i < repeat; ++i) {
-        QDir(idlDir).removeRecursively();
-        const double s = runPackagesStepChild(QStringLiteral("idl-export"), projectPath, idlDir);
-        if (s >= 0 && (f.idl < 0 || s < f.idl))
-            f.idl = s;
-    }
+    f.idl = bestChild(QStringLiteral("idl-export"), projectPath, idlDir);
     const int idlFiles = int(QDir(idlDir).entryList({QStringLiteral("*.idl")}, QDir::Files).size());
 
     const QString convertedDir = tmp.filePath(QStringLiteral("converted"));
-    f.convert = -1;
-    for (int i = 0; i < repeat; ++i) {
-        QDir(convertedDir).removeRecursively();
-        const double s = runPackagesStepChild(QStringLiteral("idl2quillmar"), idlDir, convertedDir);
-        if (s >= 0 && (f.convert < 0 || s < f.convert))
-            f.convert = s;
-    }
-    const int status = f.idl >= 0 && f.convert >= 0 ? 0 : 1;
+    f.convert = bestChild(QStringLiteral("idl2quillmar"), idlDir, convertedDir);
+    const int status = f.load >= 0 && f.open >= 0 && f.idl >= 0 && f.convert >= 0 ? 0 : 1;
     const int converted = int(QDir(convertedDir).entryList({QStringLiteral("*.json")}, QDir::Files).size());
 
     project.reset();
@@ -1385,8 +1401,9 @@ struct BenchOptions
                                                  "scene; pdf; or, without "
                                                  "a project, chat, or packages: how load, JSON, IDL export and "
                                                  "converter grow from 1,000 to 10,000 small packages; "
-                                                 "packages-step STEP INPUT OUTPUT: its IDL export or "
-                                                 "converter step, as it times them in a process of its own)."),
+                                                 "packages-step STEP INPUT OUTPUT: one of its steps "
+                                                 "that start from files, as it times them in a process of "
+                                                 "its own)."),
                                   QStringLiteral("figure")};
     const QCommandLineOption crlf{QStringLiteral("crlf"),
                                   QStringLiteral("The same project written with Windows line ends: its loads are timed "

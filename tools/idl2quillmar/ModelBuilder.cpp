@@ -977,6 +977,9 @@ void ModelBuilder::findUncarriedTypes(const QList<ParsedModule> &modules)
             skippedTypeNames.insert(name);
         }
     }
+    // Without a body passed over every typedef is carried: no table of names is needed.
+    if (skippedTypePaths.isEmpty())
+        return;
     struct Alias
     {
         QString module;

@@ -77,6 +77,21 @@ bool headerName(const QString &line, QLatin1String keyword, qsizetype &start, qs
     return true;
 }
 
+// The name a declaration's header line declares: read by hand in the usual layout, else by the
+// declaration's pattern, whose first group is the name.
+bool declaredName(const QString &header, QLatin1String keyword, const QRegularExpression &pattern,
+                  qsizetype &start, qsizetype &end)
+{
+    if (headerName(header, keyword, start, end))
+        return true;
+    const QRegularExpressionMatch match = pattern.match(header);
+    if (!match.hasMatch())
+        return false;
+    start = match.capturedStart(1);
+    end = match.capturedEnd(1);
+    return true;
+}
+
 // "A::B::C" names C in the innermost module B; a leading "::" (global scope) is dropped.
 QString innermostQualified(const QString &text)
 {
@@ -1488,14 +1503,9 @@ void IdlParser::parseEnum(ParserState &state, const QString &comment, ParsedModu
     const QString header = state.lines.at(state.currentLine).trimmed();
     qsizetype nameStart = 0;
     qsizetype nameEnd = 0;
-    if (!headerName(header, QLatin1String("enum"), nameStart, nameEnd)) {
-        const QRegularExpressionMatch hm = enumRe.match(header);
-        if (!hm.hasMatch()) {
-            ++state.currentLine;
-            return;
-        }
-        nameStart = hm.capturedStart(1);
-        nameEnd = hm.capturedEnd(1);
+    if (!declaredName(header, QLatin1String("enum"), enumRe, nameStart, nameEnd)) {
+        ++state.currentLine;
+        return;
     }
     ++state.currentLine;
     // "enum E;" declares without a body.
@@ -1579,14 +1589,9 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
     const QString header = state.lines.at(state.currentLine).trimmed();
     qsizetype nameStart = 0;
     qsizetype nameEnd = 0;
-    if (!headerName(header, QLatin1String("struct"), nameStart, nameEnd)) {
-        const QRegularExpressionMatch hm = structRe.match(header);
-        if (!hm.hasMatch()) {
-            ++state.currentLine;
-            return;
-        }
-        nameStart = hm.capturedStart(1);
-        nameEnd = hm.capturedEnd(1);
+    if (!declaredName(header, QLatin1String("struct"), structRe, nameStart, nameEnd)) {
+        ++state.currentLine;
+        return;
     }
     ++state.currentLine;
     const QString rest = header.mid(nameEnd);

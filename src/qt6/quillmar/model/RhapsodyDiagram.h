@@ -25,6 +25,26 @@ enum class DiagramType : qint32 {
 
 QString diagramTypeToString(DiagramType type);
 
+// The effective font of one drawn text, as the file's Format settings give it (each property
+// taken from the first level that sets it, the built-in default where none does). An empty
+// family means the text's place does not come from a file: the view uses its own font.
+struct DiagramFont
+{
+    QString family;
+    int pointSize = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+
+    bool isSet() const { return !family.isEmpty(); }
+    bool operator==(const DiagramFont &other) const
+    {
+        return family == other.family && pointSize == other.pointSize && bold == other.bold
+            && italic == other.italic && underline == other.underline;
+    }
+    bool operator!=(const DiagramFont &other) const { return !(*this == other); }
+};
+
 // One graphic node of a diagram.
 struct DiagramItem
 {
@@ -41,10 +61,16 @@ struct DiagramItem
     QColor fillColor;
     QColor lineColor;
     QString text;
+    // The name's font (fontSize in points); an empty family: the view's own font.
     QString fontFamily;
     int fontSize = 10;
     bool bold = false;
     bool italic = false;
+    bool underline = false;
+    // Other texts of the box: compartments, entry/exit and internal-transition lines.
+    DiagramFont textFont;
+    // The «stereotype» line.
+    DiagramFont stereotypeFont;
     bool isInitial = false;
     bool isFinal = false;
 
@@ -94,6 +120,14 @@ struct DiagramConnection
     // Where the file places the line's label (m_rpn's rectangle, already in diagram
     // coordinates); null when the label stands at the default place.
     QRectF labelRect;
+    // Fonts of the line's texts: its label (name, transition or message text), its
+    // «stereotype», and the roles and multiplicities at its ends.
+    DiagramFont labelFont;
+    DiagramFont stereotypeFont;
+    DiagramFont sourceRoleFont;
+    DiagramFont targetRoleFont;
+    DiagramFont sourceMultiplicityFont;
+    DiagramFont targetMultiplicityFont;
 
     // Filled by DiagramGeometry::layout: source end, bends, target end in diagram
     // coordinates; empty when an end cannot be placed.

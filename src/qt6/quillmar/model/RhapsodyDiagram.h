@@ -71,6 +71,16 @@ struct DiagramItem
     DiagramFont textFont;
     // The «stereotype» line.
     DiagramFont stereotypeFont;
+
+    DiagramFont nameFont() const { return {fontFamily, fontSize, bold, italic, underline}; }
+    void setNameFont(const DiagramFont &font)
+    {
+        fontFamily = font.family;
+        fontSize = font.pointSize;
+        bold = font.bold;
+        italic = font.italic;
+        underline = font.underline;
+    }
     bool isInitial = false;
     bool isFinal = false;
 

@@ -18,6 +18,8 @@ list(APPEND QUILLMAR_VIEW_SOURCES
     src/qt6/quillmar/view/AssociationItem.h
     src/qt6/quillmar/view/AssociationItem.cpp
     src/qt6/quillmar/view/DiagramSceneLookup.h
+    src/qt6/quillmar/view/DrawnOutline.h
+    src/qt6/quillmar/view/DrawnOutline.cpp
     src/qt6/quillmar/view/DiagramSceneUseCases.cpp
     src/qt6/quillmar/view/DiagramSceneDrawnLines.cpp
     src/qt6/quillmar/view/DiagramSceneStates.cpp
@@ -27,6 +29,8 @@ quillmar_test(tst_behaviouritems SOURCES tests/view/tst_behaviouritems.cpp LIBS 
 quillmar_test(tst_usecasediagram SOURCES tests/view/tst_usecasediagram.cpp LIBS quillmar_view)
 quillmar_test(tst_statediagram SOURCES tests/view/tst_statediagram.cpp LIBS quillmar_view quillmar_import)
 quillmar_test(tst_statechartplaces SOURCES tests/view/tst_statechartplaces.cpp tests/view/ScenePicture.h
+    LIBS quillmar_view quillmar_import)
+quillmar_test(tst_linesfollow SOURCES tests/view/tst_linesfollow.cpp tests/view/ScenePicture.h
     LIBS quillmar_view quillmar_import)
 quillmar_test(tst_sequencediagram SOURCES tests/view/tst_sequencediagram.cpp LIBS quillmar_view quillmar_import)
 quillmar_test(tst_realprojectview SOURCES tests/view/tst_realprojectview.cpp tests/view/ScenePicture.h

@@ -11,7 +11,9 @@ list(APPEND QUILLMAR_VIEW_SOURCES
     src/qt6/quillmar/view/DiagramView.h
     src/qt6/quillmar/view/DiagramView.cpp
     src/qt6/quillmar/view/FittedText.h
-    src/qt6/quillmar/view/FittedText.cpp)
+    src/qt6/quillmar/view/FittedText.cpp
+    src/qt6/quillmar/view/LabelAnchor.h
+    src/qt6/quillmar/view/LabelAnchor.cpp)
 # The logo is drawn by tools/logo/make_logo.py.
 list(APPEND QUILLMAR_VIEW_RESOURCES
     icons/orlith-logo.png)

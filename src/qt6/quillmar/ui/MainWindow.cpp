@@ -741,10 +741,11 @@ void MainWindow::onTreeSelectionChanged(QModelIndex current, QModelIndex previou
     m_propertiesWidget->setElement(element);
     if (m_aiDock)
         m_aiDock->setContextElement(element);
-    // A note about the diagram shown before never stays once something else is shown.
-    setDiagramStatus(QString());
     if (!element)
         return;
+    // Each selection says what it shows, or nothing: no text stays from the load, a command
+    // or the view shown before.
+    setDiagramStatus(QString());
 
     if (auto package = std::dynamic_pointer_cast<RhapsodySubsystem>(element)) {
         m_scene->displayPackage(package);
@@ -785,11 +786,7 @@ void MainWindow::onTreeSelectionChanged(QModelIndex current, QModelIndex previou
 
 void MainWindow::setDiagramStatus(const QString& text)
 {
-    if (!text.isEmpty())
-        m_statusLabel->setText(text);
-    else if (!m_diagramStatus.isEmpty() && m_statusLabel->text() == m_diagramStatus)
-        m_statusLabel->clear();
-    m_diagramStatus = text;
+    m_statusLabel->setText(text);
 }
 
 void MainWindow::showDiagram(const RhapsodyDiagram::Ptr& diagram, const RhapsodySubsystem::Ptr& package)

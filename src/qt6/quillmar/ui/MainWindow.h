@@ -146,8 +146,8 @@ private:
     void fitDiagram();
     void emptyDiagram();
     void showDiagram(const RhapsodyDiagram::Ptr& diagram, const RhapsodySubsystem::Ptr& package);
-    // Shows a note about the diagram on screen in the status bar; an empty text takes the
-    // previous diagram's note away (and nothing else the status bar says).
+    // The status bar's text for what is now on screen: a note about the diagram, or empty;
+    // whatever the status bar said before goes.
     void setDiagramStatus(const QString& text);
     // Empties the scene, property panel, status labels and the assistant's context.
     void clearProjectViews();
@@ -169,8 +169,6 @@ private:
     PropertiesWidget* m_propertiesWidget = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QLabel* m_statusLabel = nullptr;
-    // The note about the shown diagram the status bar holds, if it still does.
-    QString m_diagramStatus;
     QLabel* m_statisticsLabel = nullptr;
     QLabel* m_loadTimeLabel = nullptr;
     QAction* m_selectAction = nullptr;

@@ -7,6 +7,7 @@
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillmar {
 
@@ -15,6 +16,7 @@ ActorItem::ActorItem(const QString &name, QGraphicsItem *parent)
 {
     setFlag(ItemIsSelectable);
     setFlag(ItemIsMovable);
+    setFlag(ItemSendsGeometryChanges);
     m_font.setPointSize(9);
     const QFontMetricsF fm(m_font);
     const double advance = fm.horizontalAdvance(m_name);
@@ -23,6 +25,13 @@ ActorItem::ActorItem(const QString &name, QGraphicsItem *parent)
 }
 
 ActorItem::~ActorItem() = default;
+
+QVariant ActorItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemPositionHasChanged && m_movedCallback)
+        m_movedCallback(this);
+    return QGraphicsItem::itemChange(change, value);
+}
 
 void ActorItem::setSize(const QRectF &rect)
 {
@@ -84,6 +93,36 @@ void ActorItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                           line);
         y += fm.height();
     }
+}
+
+QPolygonF ActorItem::figureOutline() const
+{
+    // The same measures as paint() draws the figure with.
+    const QFontMetricsF fm(m_font);
+    const FittedText name =
+        FittedText::fit(m_name, m_font, nameWidth(m_rect), std::min(2 * fm.height(), m_rect.height() / 3));
+    const double figure = std::max(1.0, m_rect.height() - fm.height() * name.lines.size() - 2);
+    const double w = m_rect.width();
+    const double cx = w / 2;
+    const double head = std::min(0.25 * figure, 0.6 * w);
+    const double shoulders = head + 0.12 * figure;
+    const double reach = std::max(1.0, w / 2 - 1);
+    // Over the head's top half, then straight to the hands and down to the feet.
+    QPolygonF outline;
+    const QPointF centre(cx, 1 + (head - 1) / 2);
+    const double rx = head / 2;
+    const double ry = (head - 1) / 2;
+    constexpr int kSteps = 32;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double angle = M_PI + M_PI * i / kSteps;
+        outline.append(QPointF(centre.x() + rx * std::cos(angle), centre.y() + ry * std::sin(angle)));
+    }
+    outline.append(QPointF(cx + reach, shoulders));
+    outline.append(QPointF(cx + reach, figure));
+    outline.append(QPointF(cx - reach, figure));
+    outline.append(QPointF(cx - reach, shoulders));
+    outline.append(outline.first());
+    return outline;
 }
 
 } // namespace quillmar

@@ -3,12 +3,16 @@
 #include <QColor>
 #include <QFont>
 #include <QGraphicsItem>
+#include <QPolygonF>
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+
 namespace quillmar {
 
-// An actor: a stick figure with its name below. Reports no moves.
+// An actor: a stick figure with its name below. Reports its moves to
+// m_movedCallback when one is set.
 class ActorItem : public QGraphicsItem
 {
 public:
@@ -20,8 +24,18 @@ public:
 
     void setSize(const QRectF &rect);
 
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
+public:
+    // The stick figure's outline in item coordinates, the name below it left out: around the
+    // head, out to the hands, down to the feet.
+    QPolygonF figureOutline() const;
+
     QString m_name;
     QString m_guid;
+    // Called after each change of position (the drawn diagram redraws its lines).
+    std::function<void(QGraphicsItem *)> m_movedCallback;
     QRectF m_rect;
     QColor m_lineColor = QColor(Qt::black);
     QFont m_font;

@@ -182,6 +182,9 @@ void DiagramScene::clearScene()
     m_domainViewActive = false;
     QGraphicsScene::clear();
     m_labelCells.clear();
+    m_labelAnchors.clear();
+    m_endLabelOffsets.clear();
+    m_labelKeysUsed.clear();
     m_blockItems.clear();
     m_useCaseItems.clear();
     m_actorItems.clear();

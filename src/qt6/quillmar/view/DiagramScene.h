@@ -8,6 +8,7 @@
 #include "model/RhapsodySubsystem.h"
 #include "model/RhapsodyType.h"
 #include "model/RhapsodyUseCase.h"
+#include "view/LabelAnchor.h"
 
 #include <QGraphicsScene>
 #include <QHash>
@@ -181,6 +182,12 @@ public:
     // Where the line from the item's centre towards a point leaves the drawn body: on the
     // ellipse of a use case, on the rectangle of anything else.
     static QPointF borderPoint(QGraphicsItem *item, const QPointF &towards);
+    // The route with its two ends moved along their segments onto the drawn outlines of the
+    // items they are on (an ellipse, an actor's figure, a state's rounded box).
+    static QList<QPointF> endsOnOutlines(QList<QPointF> route, const QGraphicsItem *source,
+                                         const QGraphicsItem *target);
+    // Redraws the shown use case diagram's lines after one of its items moved.
+    void redrawUseCaseDiagramLines();
     // Whether the views draw lines of this record kind (ports' links, flows and note anchors
     // are not drawn).
     static bool drawsLineKind(const DiagramConnection &connection);
@@ -277,6 +284,16 @@ public:
     // for a label it would cover instead of asking the scene, whose search takes the stroked
     // outline of every line near by.
     QHash<QPoint, QList<QRectF>> m_labelCells;
+    // Where each connection label of the shown diagram stands beside its own line, kept from
+    // its first drawing through every redraw of a drag, so it keeps its offset from the line:
+    // by the label's key (the line's record, else its ends and text, and how many such labels
+    // came before it in the redraw).
+    QHash<QString, LabelAnchor> m_labelAnchors;
+    // An end label's offset from its line's end, along and across the end segment.
+    QHash<QString, QPointF> m_endLabelOffsets;
+    QHash<QString, int> m_labelKeysUsed;
+    // The key of the next label of the given kind, text and line end in this redraw.
+    QString nextLabelKey(const QString &base);
     // The item drawn for each graphic of the shown diagram, by the graphic's id without its
     // prefix: an element the diagram draws several times has one item per copy, and each line
     // ends at the copy its record names.

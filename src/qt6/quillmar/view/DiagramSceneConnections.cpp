@@ -117,6 +117,13 @@ QString DiagramScene::pairKeyPrefix(const QString &guid)
     return guid + QStringLiteral("<->");
 }
 
+QString DiagramScene::nextLabelKey(const QString &base)
+{
+    const int before = m_labelKeysUsed.value(base, 0);
+    m_labelKeysUsed.insert(base, before + 1);
+    return base + QLatin1Char('#') + QString::number(before);
+}
+
 void DiagramScene::drawPolyline(const QList<QPointF> &points, const QPen &pen)
 {
     for (qsizetype i = 0; i + 1 < points.size(); ++i)
@@ -169,7 +176,9 @@ void addEndLabel(DiagramScene &scene, LabelKind kind, const QPointF &end, const 
         if (std::min(alongTopOrBottom, alongLeftOrRight) <= 4)
             vertical = alongTopOrBottom <= alongLeftOrRight;
     }
-    const QPointF anchor = end + 25 * unitTowards(end, next);
+    const QPointF u = unitTowards(end, next);
+    const QPointF n(-u.y(), u.x());
+    const QPointF anchor = end + 25 * u;
 
     // Font before text: the label lays its text out once instead of twice, which counts
     // when every step of a drag redraws all labels.
@@ -180,23 +189,35 @@ void addEndLabel(DiagramScene &scene, LabelKind kind, const QPointF &end, const 
     label->setBrush(multiplicity ? QColor(Qt::black) : QColor(0, 100, 0));
     scene.addItem(label);
     const QRectF b = label->boundingRect();
+    // A label drawn before in this view keeps its offset from its line's end as the line moves.
+    const QString key = scene.nextLabelKey(QStringLiteral("end|%1|%2|%3")
+                                               .arg(multiplicity ? 1 : 0)
+                                               .arg(quintptr(endItem))
+                                               .arg(text));
     QPointF pos;
-    if (vertical)
-        pos = multiplicity ? QPointF(anchor.x() + 8, anchor.y() - b.height() / 2)
-                           : QPointF(anchor.x() - b.width() - 8, anchor.y() - b.height() / 2);
-    else
-        pos = multiplicity ? QPointF(anchor.x(), anchor.y() - b.height() - 8) : QPointF(anchor.x(), anchor.y() + 8);
-    if (!vertical && end.x() > next.x())
-        pos.setX(anchor.x() - b.width());
-    // On a short line the labels of its two ends meet: a later label steps away from the
-    // line (multiplicities up or right, roles down or left) until it stands clear.
-    const QPointF step = vertical ? QPointF(multiplicity ? b.width() + 4 : -(b.width() + 4), 0)
-                                  : QPointF(0, multiplicity ? -(b.height() + 2) : b.height() + 2);
-    for (int tries = 0; tries < 4; ++tries) {
-        const QRectF wanted = b.translated(pos).adjusted(-1, -1, 1, 1);
-        if (!scene.coversLabel(wanted))
-            break;
-        pos += step;
+    const auto kept = scene.m_endLabelOffsets.constFind(key);
+    if (kept != scene.m_endLabelOffsets.cend()) {
+        pos = end + kept->x() * u + kept->y() * n - b.center();
+    } else {
+        if (vertical)
+            pos = multiplicity ? QPointF(anchor.x() + 8, anchor.y() - b.height() / 2)
+                               : QPointF(anchor.x() - b.width() - 8, anchor.y() - b.height() / 2);
+        else
+            pos = multiplicity ? QPointF(anchor.x(), anchor.y() - b.height() - 8) : QPointF(anchor.x(), anchor.y() + 8);
+        if (!vertical && end.x() > next.x())
+            pos.setX(anchor.x() - b.width());
+        // On a short line the labels of its two ends meet: a later label steps away from the
+        // line (multiplicities up or right, roles down or left) until it stands clear.
+        const QPointF step = vertical ? QPointF(multiplicity ? b.width() + 4 : -(b.width() + 4), 0)
+                                      : QPointF(0, multiplicity ? -(b.height() + 2) : b.height() + 2);
+        for (int tries = 0; tries < 4; ++tries) {
+            const QRectF wanted = b.translated(pos).adjusted(-1, -1, 1, 1);
+            if (!scene.coversLabel(wanted))
+                break;
+            pos += step;
+        }
+        const QPointF offset = pos + b.center() - end;
+        scene.m_endLabelOffsets.insert(key, QPointF(QPointF::dotProduct(offset, u), QPointF::dotProduct(offset, n)));
     }
     label->setPos(pos);
     label->setZValue(kLabelZ);
@@ -465,6 +486,7 @@ bool DiagramScene::coversLabel(const QRectF &sceneRect) const
 void DiagramScene::removeConnectionItems()
 {
     m_labelCells.clear();
+    m_labelKeysUsed.clear();
     QList<QGraphicsItem *> doomed;
     const QList<QGraphicsItem *> all = items();
     for (QGraphicsItem *item : all) {

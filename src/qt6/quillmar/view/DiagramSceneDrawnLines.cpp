@@ -11,6 +11,7 @@
 #include "view/ActorItem.h"
 #include "view/BlockItem.h"
 #include "view/DiagramSceneLookup.h"
+#include "view/DrawnOutline.h"
 #include "view/PackageItem.h"
 #include "view/StateItem.h"
 #include "view/UseCaseItem.h"
@@ -372,6 +373,26 @@ QPointF DiagramScene::borderPoint(QGraphicsItem *item, const QPointF &towards)
     return c + d * std::min(k, 1.0);
 }
 
+QList<QPointF> DiagramScene::endsOnOutlines(QList<QPointF> route, const QGraphicsItem *source,
+                                            const QGraphicsItem *target)
+{
+    if (route.size() < 2)
+        return route;
+    const qsizetype n = route.size();
+    route[0] = DrawnOutline::endOn(DrawnOutline::of(source), route.at(1), route.at(0));
+    route[n - 1] = DrawnOutline::endOn(DrawnOutline::of(target), route.at(n - 2), route.at(n - 1));
+    return route;
+}
+
+void DiagramScene::redrawUseCaseDiagramLines()
+{
+    if (!m_currentDiagram || m_shownClassDiagram)
+        return;
+    removeConnectionItems();
+    m_drawnLinkKeys.clear();
+    drawDiagramLines(m_currentDiagram);
+}
+
 const DiagramScene::DrawnModel &DiagramScene::drawnModel()
 {
     if (!m_drawnModel || m_drawnModel->shown != m_currentSubsystem.get()) {
@@ -485,14 +506,14 @@ void DiagramScene::drawKindLine(const DiagramConnection &connection, QGraphicsIt
     if (route.size() >= 2) {
         // Drawn where the file draws it.
     } else if (straight) {
-        const QPointF a = source->sceneBoundingRect().center();
-        const QPointF b = target->sceneBoundingRect().center();
-        route = {borderPoint(source, b), borderPoint(target, a)};
+        route = {drawnBody(source).center(), drawnBody(target).center()};
     } else {
         route = computeOrthogonalRoute(source, target);
     }
     if (route.size() < 2)
         return;
+    // The head, the circled plus and the line's ends on the outlines as drawn.
+    route = endsOnOutlines(route, source, target);
     const QPointF last = route.last();
     const QPointF beforeLast = route.at(route.size() - 2);
     auto polyline = [&](const QPen &pen) {
@@ -509,6 +530,26 @@ void DiagramScene::drawKindLine(const DiagramConnection &connection, QGraphicsIt
         QGraphicsTextItem *item = addText(text, font);
         item->setDefaultTextColor(Qt::black);
         const QRectF b = item->boundingRect();
+        item->setZValue(kLabelZ);
+        // Drawn before in this view: the same offset from its own line as then.
+        const QString id = bare(connection.id);
+        const QString key = nextLabelKey(
+            id.isEmpty() ? QStringLiteral("line|%1|%2|%3").arg(quintptr(source)).arg(quintptr(target)).arg(text)
+                         : QStringLiteral("line|") + id);
+        const auto kept = m_labelAnchors.constFind(key);
+        if (kept != m_labelAnchors.cend()) {
+            item->setPos(kept->place(route) - b.center());
+            noteLabel(item);
+            return;
+        }
+        if (!connection.labelRect.isNull() && connection.route.size() >= 2) {
+            // Where the file places it, beside the line as the file draws it.
+            const LabelAnchor anchor = LabelAnchor::take(connection.route, connection.labelRect.center());
+            m_labelAnchors.insert(key, anchor);
+            item->setPos(anchor.place(route) - b.center());
+            noteLabel(item);
+            return;
+        }
         // The middle of the route by its length.
         double half = 0;
         for (qsizetype i = 0; i + 1 < route.size(); ++i)
@@ -526,7 +567,7 @@ void DiagramScene::drawKindLine(const DiagramConnection &connection, QGraphicsIt
             item->setPos(mid.x() - b.width() / 2, mid.y() - b.height() - 2);
         else
             item->setPos(mid.x() + 6, mid.y() - b.height() / 2);
-        item->setZValue(kLabelZ);
+        m_labelAnchors.insert(key, LabelAnchor::take(route, item->pos() + b.center()));
         noteLabel(item);
     };
 
@@ -616,6 +657,7 @@ void DiagramScene::drawDiagramLines(const RhapsodyDiagram::Ptr &diagram)
             continue;
         QList<QPointF> route = followedRoute(connection, fileRects.value(bare(connection.sourceId)), source,
                                              fileRects.value(bare(connection.targetId)), target);
+        route = endsOnOutlines(route, source, target);
         const QString s = modelOfNode.value(bare(connection.sourceId));
         const QString t = modelOfNode.value(bare(connection.targetId));
         // Each line the diagram holds is drawn, also several between copies of the same two
@@ -728,6 +770,14 @@ void DiagramScene::displayUseCaseDiagram(const RhapsodySubsystem::Ptr &package, 
     drawDiagramAnnotations(diagram);
     drawDiagramLines(diagram);
     setSceneRect(itemsBoundingRect().adjusted(-30, -30, 30, 30));
+    // Lines follow a use case or an actor the user drags, their heads on its outline.
+    const auto moved = [this](QGraphicsItem *) { redrawUseCaseDiagramLines(); };
+    for (QGraphicsItem *item : std::as_const(m_graphicItems)) {
+        if (auto *useCase = dynamic_cast<UseCaseItem *>(item))
+            useCase->m_movedCallback = moved;
+        else if (auto *actor = dynamic_cast<ActorItem *>(item))
+            actor->m_movedCallback = moved;
+    }
 }
 
 void DiagramScene::displayProjectDiagram(const RhapsodyDiagram::Ptr &diagram)

@@ -322,6 +322,7 @@ bool DiagramScene::drawPlacedConnections(const RhapsodyDiagram::Ptr &diagram,
         // Bends are in the drawing of the diagram that placed both ends; else only the ends.
         if (route.size() > 2 && !(placedHere.value(connection.sourceId) && placedHere.value(connection.targetId)))
             route = {route.first(), route.last()};
+        route = endsOnOutlines(route, s, t);
         // Generalisations, include and extend dependencies keep their own look.
         if (!connection.arrowHead.isEmpty()) {
             drawKindLine(connection, s, t, true, route);

@@ -1,6 +1,7 @@
 #include "view/StateItem.h"
 
 #include "model/RhapsodyState.h"
+#include "view/DrawnOutline.h"
 #include "view/FittedText.h"
 #include "view/TransitionItem.h"
 
@@ -448,6 +449,35 @@ void StateItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
     for (const QString &line : signal ? kindLines() : actionLines()) {
         painter->drawText(QPointF(left + 8, y + fm.ascent()), line);
         y += fm.height() + 2;
+    }
+}
+
+QPolygonF StateItem::drawnOutline() const
+{
+    switch (m_stateType) {
+    case RhapsodyState::Initial:
+    case RhapsodyState::Final:
+    case RhapsodyState::Junction:
+    case RhapsodyState::History:
+    case RhapsodyState::DeepHistory:
+    case RhapsodyState::DiagramConnector:
+        return DrawnOutline::ellipse(m_rect);
+    case RhapsodyState::Choice:
+        return QPolygonF({QPointF(m_rect.center().x(), m_rect.top()), QPointF(m_rect.right(), m_rect.center().y()),
+                          QPointF(m_rect.center().x(), m_rect.bottom()), QPointF(m_rect.left(), m_rect.center().y()),
+                          QPointF(m_rect.center().x(), m_rect.top())});
+    case RhapsodyState::Region:
+    case RhapsodyState::TimeEvent:
+    case RhapsodyState::Termination:
+        return QPolygonF(m_rect);
+    case RhapsodyState::SendAction:
+    case RhapsodyState::AcceptEvent: {
+        QPolygonF shape = signalShape(m_rect, m_stateType == RhapsodyState::SendAction);
+        shape.append(shape.first());
+        return shape;
+    }
+    default:
+        return DrawnOutline::roundedRect(m_rect, 15);
     }
 }
 

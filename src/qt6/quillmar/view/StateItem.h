@@ -5,6 +5,7 @@
 #include <QGraphicsItem>
 #include <QLineF>
 #include <QList>
+#include <QPolygonF>
 #include <QRectF>
 #include <QString>
 
@@ -47,6 +48,9 @@ public:
     QStringList kindLines() const;
     // Where transitions end: the symbol or box, without the texts drawn beside it.
     QRectF shapeRect() const;
+    // The outline paint() draws, in item coordinates: the rounded box, the ellipse of a round
+    // symbol, a condition's diamond, a signal's pointed box.
+    QPolygonF drawnOutline() const;
     // Where the name and the lines under it are drawn, in item coordinates; text that does
     // not fit a box the file sizes wraps there and is cut with an ellipsis.
     QRectF nameArea() const;

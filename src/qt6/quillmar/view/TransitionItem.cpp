@@ -3,6 +3,7 @@
 #include "model/RhapsodyDiagram.h"
 #include "model/RhapsodyState.h"
 #include "view/DiagramScene.h"
+#include "view/DrawnOutline.h"
 #include "view/StateItem.h"
 
 #include <QFontMetricsF>
@@ -31,46 +32,6 @@ QRectF bodyOf(const StateItem *state)
     return state ? state->mapRectToScene(state->m_rect) : QRectF();
 }
 
-// Where the line from `from` through `end` meets the border of `shape`: an end that stops
-// inside the shape, or short of it, is moved along its last segment onto the border. An end
-// already on the border, a segment starting inside the shape and one that misses it keep the
-// end as it is.
-QPointF ontoBorder(const QRectF &shape, const QPointF &from, const QPointF &end)
-{
-    if (shape.isEmpty() || shape.contains(from))
-        return end;
-    const bool onBorder = (std::abs(end.x() - shape.left()) < 0.5 || std::abs(end.x() - shape.right()) < 0.5)
-            && end.y() >= shape.top() - 0.5 && end.y() <= shape.bottom() + 0.5;
-    const bool onLevel = (std::abs(end.y() - shape.top()) < 0.5 || std::abs(end.y() - shape.bottom()) < 0.5)
-            && end.x() >= shape.left() - 0.5 && end.x() <= shape.right() + 0.5;
-    if (onBorder || onLevel)
-        return end;
-    // Entry of the ray from `from` towards `end` into the rectangle (slab method).
-    const QPointF d = end - from;
-    double enter = 0;
-    double leave = 1e300;
-    const double starts[2] = {from.x(), from.y()};
-    const double steps[2] = {d.x(), d.y()};
-    const double lows[2] = {shape.left(), shape.top()};
-    const double highs[2] = {shape.right(), shape.bottom()};
-    for (int axis = 0; axis < 2; ++axis) {
-        if (std::abs(steps[axis]) < 1e-12) {
-            if (starts[axis] < lows[axis] || starts[axis] > highs[axis])
-                return end;
-            continue;
-        }
-        double t0 = (lows[axis] - starts[axis]) / steps[axis];
-        double t1 = (highs[axis] - starts[axis]) / steps[axis];
-        if (t0 > t1)
-            std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-    }
-    if (enter > leave)
-        return end;
-    return from + d * enter;
-}
-
 // A loop on the top right corner of a state the file draws no loop for.
 QList<QPointF> defaultLoop(const QRectF &r)
 {
@@ -90,6 +51,7 @@ void TransitionItem::setFileRoute(const QList<QPointF> &route, bool rectilinear,
     m_fileLabelPlace = labelPlace;
     m_fileSourceRect = sourceBody.isNull() ? bodyOf(m_source) : sourceBody;
     m_fileTargetRect = targetBody.isNull() ? bodyOf(m_target) : targetBody;
+    m_labelAnchor = LabelAnchor();
     updatePosition();
 }
 
@@ -149,12 +111,11 @@ void TransitionItem::updatePosition()
     m_labelBox = QRectF();
     if (m_fileRoute.size() >= 2 || m_source == m_target) {
         QList<QPointF> path;
-        QPointF shift;
         if (m_fileRoute.size() < 2) {
             path = defaultLoop(bodyOf(m_source));
         } else if (m_source == m_target) {
             // The file's loop moves as a whole with its state.
-            shift = bodyOf(m_source).topLeft() - m_fileSourceRect.topLeft();
+            const QPointF shift = bodyOf(m_source).topLeft() - m_fileSourceRect.topLeft();
             for (const QPointF &point : std::as_const(m_fileRoute))
                 path.append(point + shift);
         } else {
@@ -164,19 +125,35 @@ void TransitionItem::updatePosition()
             path = DiagramScene::followedRoute(line, m_fileSourceRect, m_source, m_fileTargetRect, m_target);
             if (path.size() < 2)
                 path = m_fileRoute;
-            shift = ((path.first() - m_fileRoute.first()) + (path.last() - m_fileRoute.last())) / 2;
         }
-        // Each end on the border of its state, the arrowhead's point included.
-        path.first() = ontoBorder(bodyOf(m_source), path.at(1), path.first());
-        path.last() = ontoBorder(bodyOf(m_target), path.at(path.size() - 2), path.last());
+        // Each end on the drawn outline of its state, the arrowhead's point included.
+        const QPolygonF sourceOutline = DrawnOutline::of(m_source);
+        const QPolygonF targetOutline = DrawnOutline::of(m_target);
+        path.first() = DrawnOutline::endOn(sourceOutline, path.at(1), path.first());
+        path.last() = DrawnOutline::endOn(targetOutline, path.at(path.size() - 2), path.last());
         m_path = path;
         m_line = QLineF(path.first(), path.last());
         if (!labelLines().isEmpty()) {
             m_labelBox = placeLabel();
-            if (!m_fileLabelPlace.isNull()) {
-                // The file's place, moved as far as the line moved.
-                m_labelBox.moveCenter(m_fileLabelPlace.center() + shift);
+            if (!m_labelAnchor.isValid() && !m_fileLabelPlace.isNull() && m_fileRoute.size() >= 2) {
+                // Taken on the line as the file draws it, where the file draws the states.
+                QList<QPolygonF> outlines{sourceOutline, targetOutline};
+                const QRectF bodies[2] = {bodyOf(m_source), bodyOf(m_target)};
+                const QRectF files[2] = {m_fileSourceRect, m_fileTargetRect};
+                for (int i = 0; i < 2; ++i)
+                    outlines[i].translate(files[i].topLeft() - bodies[i].topLeft());
+                QList<QPointF> drawn = m_fileRoute;
+                drawn.first() = DrawnOutline::endOn(outlines.at(0), drawn.at(1), drawn.first());
+                drawn.last() = DrawnOutline::endOn(outlines.at(1), drawn.at(drawn.size() - 2), drawn.last());
+                m_labelAnchor = LabelAnchor::take(drawn, m_fileLabelPlace.center());
+            } else if (m_fileLabelPlace.isNull() && scene()
+                       && (!m_labelAnchor.isValid() || m_labelAnchor.segments != m_path.size() - 1)) {
+                // First put clear of the boxes and labels about; from then on it keeps its
+                // place beside the line, until the line gains or loses an elbow.
+                m_labelAnchor = LabelAnchor::take(m_path, m_labelBox.center());
             }
+            if (m_labelAnchor.isValid())
+                m_labelBox.moveCenter(m_labelAnchor.place(m_path, m_labelBox.center()));
         }
         return;
     }
@@ -187,6 +164,10 @@ void TransitionItem::updatePosition()
         const QPointF u = unitVector(m_line.p1(), m_line.p2());
         m_line.translate(m_offset * QPointF(-u.y(), u.x()));
     }
+    // Both ends, the arrowhead's point included, on the drawn outlines of the states.
+    const QPointF from = DrawnOutline::endOn(DrawnOutline::of(m_source), m_line.p2(), m_line.p1());
+    const QPointF to = DrawnOutline::endOn(DrawnOutline::of(m_target), m_line.p1(), m_line.p2());
+    m_line = QLineF(from, to);
 }
 
 QString TransitionItem::displayText() const

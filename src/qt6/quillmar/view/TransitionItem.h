@@ -9,15 +9,18 @@
 #include <QString>
 #include <QStringList>
 
+#include "view/LabelAnchor.h"
+
 namespace quillmar {
 
 class StateItem;
 
-// A transition between two states: a line from edge to edge with a filled head at the target
-// and a label made of trigger, guard and action. Where the file draws the line it follows the
-// file's route instead (source port, bends, target port), its ends moved with their states,
-// and its label stands at the file's place or, unplaced, beside the line clear of the state
-// boxes; a transition from a state to itself is a loop. Lives at the scene origin without a
+// A transition between two states: a line from outline to outline with a filled head at the
+// target and a label made of trigger, guard and action. Where the file draws the line it
+// follows the file's route instead (source port, bends, target port), its ends moved with
+// their states, and its label stands at the file's place or, unplaced, beside the line clear
+// of the state boxes; as the states move the label keeps its offset from its line. A
+// transition from a state to itself is a loop. Lives at the scene origin without a
 // parent, so its line is in scene coordinates.
 class TransitionItem : public QGraphicsItem
 {
@@ -78,6 +81,10 @@ private:
     QRectF m_fileTargetRect;
     // The label's rectangle on a path; null on a straight line or without a label.
     QRectF m_labelBox;
+    // Where the label stands beside its own line, kept while the states move: taken on the
+    // file's course for a label the file places, else where the label was first put clear of
+    // the boxes.
+    LabelAnchor m_labelAnchor;
 };
 
 } // namespace quillmar

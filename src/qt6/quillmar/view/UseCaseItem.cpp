@@ -15,6 +15,7 @@ UseCaseItem::UseCaseItem(const QString &name, QGraphicsItem *parent)
 {
     setFlag(ItemIsSelectable);
     setFlag(ItemIsMovable);
+    setFlag(ItemSendsGeometryChanges);
     m_nameFont.setPointSize(10);
     m_extensionFont.setPointSize(8);
     m_extensionFont.setStyle(QFont::StyleItalic);
@@ -25,6 +26,13 @@ UseCaseItem::UseCaseItem(const QString &name, QGraphicsItem *parent)
 }
 
 UseCaseItem::~UseCaseItem() = default;
+
+QVariant UseCaseItem::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemPositionHasChanged && m_movedCallback)
+        m_movedCallback(this);
+    return QGraphicsItem::itemChange(change, value);
+}
 
 void UseCaseItem::setSize(const QRectF &rect)
 {

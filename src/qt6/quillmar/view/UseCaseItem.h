@@ -7,10 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace quillmar {
 
 // A use case: an ellipse sized from its name, with an optional list of extension points
-// below a dashed separator. Reports no moves.
+// below a dashed separator. Reports its moves to
+// m_movedCallback when one is set.
 class UseCaseItem : public QGraphicsItem
 {
 public:
@@ -22,8 +25,15 @@ public:
 
     void setSize(const QRectF &rect);
 
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
+public:
+
     QString m_name;
     QString m_guid;
+    // Called after each change of position (the drawn diagram redraws its lines).
+    std::function<void(QGraphicsItem *)> m_movedCallback;
     QRectF m_rect;
     QStringList m_extensionPoints;
     // Sized by a diagram rather than by its name: the name then wraps inside the ellipse.

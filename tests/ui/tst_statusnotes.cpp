@@ -1,7 +1,7 @@
 // The status bar's note about what is shown: every selection sets its own, the View menu's
-// overviews included, so no note stays over the next picture; a sequence diagram names what
-// its view leaves out (fixtures/rhapsody/dosing: an opt fragment with its operand, a
-// reference, an activation bar and a destruction mark).
+// overviews included, so no note stays over the next picture, nor the load's or a tool's
+// text; a sequence diagram names what its view leaves out (fixtures/rhapsody/dosing: an opt
+// fragment with its operand, a reference, an activation bar and a destruction mark).
 
 #include "TestSupport.h"
 
@@ -82,6 +82,58 @@ private slots:
         QCOMPARE(status->text(), QStringLiteral("Displaying build sets diagram"));
         select(QStringLiteral("Dosing"));
         QCOMPARE(status->text(), QString());
+    }
+
+    void noTextStaysFromTheLoad_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("expected");
+        const QString sequenceNote = QStringLiteral(
+            "Not drawn in this view: 1 activation bar, 1 destruction mark, 1 fragment, 1 operand, 1 reference");
+        QTest::newRow("package") << QStringLiteral("Dosing") << QString();
+        QTest::newRow("block") << QStringLiteral("Valve") << QString();
+        QTest::newRow("folder") << QStringLiteral("Interaction Models") << QString();
+        QTest::newRow("actor") << QStringLiteral("Operator") << QString();
+        QTest::newRow("sequence diagram") << QStringLiteral("Dose cycle") << sequenceNote;
+    }
+
+    void noTextStaysFromTheLoad()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QString, expected);
+        MainWindow window;
+        window.show();
+        QVERIFY(window.loadProjectAsync(test::fixturePath(QStringLiteral("rhapsody/dosing/Dosing.rpyx"))));
+        test::waitUntil([&] { return !window.findChild<QThread *>(); });
+        QVERIFY(window.currentProject());
+        auto *tree = window.findChild<QTreeView *>(QStringLiteral("projectTree"));
+        auto *model = qobject_cast<RhapsodyTreeModel *>(tree->model());
+        auto *status = window.findChild<QLabel *>(QStringLiteral("statusLabel"));
+        QVERIFY(tree && model && status);
+        QCOMPARE(status->text(), QStringLiteral("Project loaded successfully"));
+        auto select = [&](const QString &name) {
+            const RhapsodyElement::Ptr element = test::findInTree(
+                window, [&](const RhapsodyElement::Ptr &e) { return e->name == name; });
+            QVERIFY2(element, qPrintable(name));
+            tree->setCurrentIndex(model->indexForElement(element));
+        };
+        // The first selection after the load says what it shows, or nothing.
+        select(selected);
+        QCOMPARE(status->text(), expected);
+        // Nor does a tool's text stay over the next selection.
+        QAction *move = nullptr;
+        for (QAction *action : window.findChildren<QAction *>()) {
+            if (action->text() == QLatin1String("Move"))
+                move = action;
+        }
+        QVERIFY(move);
+        move->trigger();
+        QCOMPARE(status->text(), QStringLiteral("Move Tool: Drag blocks to reposition"));
+        const QString other = selected == QLatin1String("Valve") ? QStringLiteral("Dosing") : QStringLiteral("Valve");
+        select(other);
+        QCOMPARE(status->text(), QString());
+        select(selected);
+        QCOMPARE(status->text(), expected);
     }
 
     void statechartNamesItsNotes()

@@ -119,9 +119,8 @@ QString DiagramScene::pairKeyPrefix(const QString &guid)
 
 QString DiagramScene::nextLabelKey(const QString &base)
 {
-    const int before = m_labelKeysUsed.value(base, 0);
-    m_labelKeysUsed.insert(base, before + 1);
-    return base + QLatin1Char('#') + QString::number(before);
+    int &before = m_labelKeysUsed[base];
+    return before++ == 0 ? base : base + QLatin1Char('#') + QString::number(before - 1);
 }
 
 void DiagramScene::drawPolyline(const QList<QPointF> &points, const QPen &pen)
@@ -190,10 +189,8 @@ void addEndLabel(DiagramScene &scene, LabelKind kind, const QPointF &end, const 
     scene.addItem(label);
     const QRectF b = label->boundingRect();
     // A label drawn before in this view keeps its offset from its line's end as the line moves.
-    const QString key = scene.nextLabelKey(QStringLiteral("end|%1|%2|%3")
-                                               .arg(multiplicity ? 1 : 0)
-                                               .arg(quintptr(endItem))
-                                               .arg(text));
+    const QString key = scene.nextLabelKey(QLatin1String(multiplicity ? "end|m|" : "end|r|")
+                                           + QString::number(quintptr(endItem), 16) + QLatin1Char('|') + text);
     QPointF pos;
     const auto kept = scene.m_endLabelOffsets.constFind(key);
     if (kept != scene.m_endLabelOffsets.cend()) {

@@ -14,12 +14,15 @@
 #include "model/JsonImporter.h"
 #include "parser/ProjectLoader.h"
 #include "view/ActorItem.h"
+#include "view/BlockItem.h"
 #include "view/ScenePicture.h"
 #include "view/StateItem.h"
 #include "view/TransitionItem.h"
 #include "view/UseCaseItem.h"
 
 #include <QGraphicsLineItem>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -202,6 +205,32 @@ QList<QLineF> headSides(const QGraphicsScene &scene, const QPointF &tip)
     return sides;
 }
 
+// Each connection label of a class diagram (at the label layer), by its text: its centre's
+// distance to the nearest drawn line.
+QMap<QString, double> connectionLabelDistances(const QGraphicsScene &scene)
+{
+    QList<QLineF> lines;
+    QList<std::pair<QString, QPointF>> labels;
+    for (QGraphicsItem *item : scene.items(Qt::AscendingOrder)) {
+        if (auto *line = dynamic_cast<QGraphicsLineItem *>(item); line && item->zValue() == -2)
+            lines.append(line->line());
+        if (item->zValue() != 100)
+            continue;
+        if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+            labels.append({text->text(), item->sceneBoundingRect().center()});
+        else if (auto *rich = dynamic_cast<QGraphicsTextItem *>(item))
+            labels.append({rich->toPlainText(), item->sceneBoundingRect().center()});
+    }
+    QMap<QString, double> distances;
+    for (const auto &[text, centre] : labels) {
+        double best = 1e300;
+        for (const QLineF &line : std::as_const(lines))
+            best = std::min(best, distanceToPath(centre, {line.p1(), line.p2()}));
+        distances.insert(text, best);
+    }
+    return distances;
+}
+
 } // namespace
 
 class TestLinesFollow : public QObject
@@ -363,6 +392,75 @@ private slots:
         supervisor->setPos(supervisor->pos() + QPointF(30, 90));
         verifyEnds("after moving the actor");
         QVERIFY(test::saveScenePicture(scene, QStringLiteral("lines-follow-heads-dragged.png")));
+    }
+
+    void classDiagramLabelsKeepTheirDistance()
+    {
+        // Blocks where a class diagram puts them, an association with roles and
+        // multiplicities at both ends, and a dependency line the diagram draws with its label.
+        auto project = std::make_shared<RhapsodyProject>();
+        auto package = std::make_shared<RhapsodySubsystem>();
+        package->guid = QStringLiteral("GUID P");
+        package->name = QStringLiteral("Plant");
+        auto diagram = std::make_shared<RhapsodyDiagram>();
+        diagram->name = QStringLiteral("Overview");
+        diagram->diagramType = DiagramType::Class;
+        package->addDiagram(diagram);
+        project->addSubsystem(package);
+        QHash<QString, RhapsodyClass::Ptr> classes;
+        for (const auto &[name, at] : {std::pair{QStringLiteral("Pump"), QPointF(0, 0)},
+                                       std::pair{QStringLiteral("Tank"), QPointF(400, 0)},
+                                       std::pair{QStringLiteral("Valve"), QPointF(0, 300)}}) {
+            auto cls = std::make_shared<RhapsodyClass>();
+            cls->guid = QStringLiteral("GUID ") + name;
+            cls->name = name;
+            package->addClass(cls);
+            classes.insert(name, cls);
+            DiagramItem item;
+            item.id = name.toLower();
+            item.modelGuid = name;
+            item.label = name;
+            item.type = QStringLiteral("CGIClass");
+            item.rect = QRectF(at, QSizeF(120, 60));
+            item.position = at;
+            diagram->addItem(item);
+        }
+        RhapsodyClass::AssociationInfo fills;
+        fills.targetGuid = QStringLiteral("GUID Tank");
+        fills.role = QStringLiteral("target");
+        fills.multiplicity = QStringLiteral("0..1");
+        fills.sourceRole = QStringLiteral("feeder");
+        fills.sourceMultiplicity = QStringLiteral("*");
+        classes.value(QStringLiteral("Pump"))->addAssociation(fills);
+        DiagramConnection uses;
+        uses.id = QStringLiteral("uses");
+        uses.type = QStringLiteral("CGIInheritance");
+        uses.sourceId = QStringLiteral("pump");
+        uses.targetId = QStringLiteral("valve");
+        uses.arrowHead = QStringLiteral("dependency");
+        uses.label = QStringLiteral("«Usage»");
+        uses.lineStyle = QStringLiteral("straight_arrows");
+        uses.route = {QPointF(60, 60), QPointF(60, 300)};
+        diagram->addConnection(uses);
+
+        DiagramScene scene;
+        scene.setProject(project);
+        scene.displayPackage(package);
+        const QMap<QString, double> before = connectionLabelDistances(scene);
+        QCOMPARE(before.keys(), QStringList({QStringLiteral("*"), QStringLiteral("+feeder"), QStringLiteral("+target"),
+                                             QStringLiteral("0..1"), QStringLiteral("«Usage»")}));
+        QVERIFY(test::saveScenePicture(scene, QStringLiteral("lines-follow-class-labels-before.png")));
+        BlockItem *pump = scene.m_blockItems.value(QStringLiteral("GUID Pump"));
+        QVERIFY(pump);
+        for (int step = 1; step <= 4; ++step) {
+            pump->setPos(pump->pos() + QPointF(5, 10));
+            const QMap<QString, double> after = connectionLabelDistances(scene);
+            QCOMPARE(after.keys(), before.keys());
+            for (auto it = before.cbegin(); it != before.cend(); ++it)
+                QVERIFY2(std::abs(after.value(it.key()) - it.value()) < 0.5,
+                         qPrintable(QStringLiteral("%1: %2, was %3").arg(it.key()).arg(after.value(it.key())).arg(it.value())));
+        }
+        QVERIFY(test::saveScenePicture(scene, QStringLiteral("lines-follow-class-labels-dragged.png")));
     }
 
     void endsOnRoundedStates()

@@ -23,6 +23,9 @@
 #include <QGraphicsLineItem>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -205,6 +208,29 @@ QList<QLineF> headSides(const QGraphicsScene &scene, const QPointF &tip)
     return sides;
 }
 
+// Whether the item, painted alone, puts a dark pixel within `radius` of the scene point.
+bool touchesPainting(QGraphicsItem *item, const QPointF &point, double radius)
+{
+    const QRectF bounds = item->sceneBoundingRect().adjusted(-4, -4, 4, 4);
+    QImage image(bounds.size().toSize() + QSize(1, 1), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(-bounds.topLeft());
+    painter.setTransform(item->sceneTransform(), true);
+    QStyleOptionGraphicsItem option;
+    item->paint(&painter, &option, nullptr);
+    painter.end();
+    const QPointF at = point - bounds.topLeft();
+    for (int y = int(std::floor(at.y() - radius)); y <= int(std::ceil(at.y() + radius)); ++y) {
+        for (int x = int(std::floor(at.x() - radius)); x <= int(std::ceil(at.x() + radius)); ++x) {
+            if (image.valid(x, y) && QLineF(QPointF(x + 0.5, y + 0.5), at).length() <= radius + 0.71
+                && qGray(image.pixel(x, y)) < 128)
+                return true;
+        }
+    }
+    return false;
+}
+
 // Each connection label of a class diagram (at the label layer), by its text: its centre's
 // distance to the nearest drawn line.
 QMap<QString, double> connectionLabelDistances(const QGraphicsScene &scene)
@@ -335,6 +361,15 @@ private slots:
         auto *guard = named<ActorItem>(scene, QStringLiteral("Guard"));
         auto *supervisor = named<ActorItem>(scene, QStringLiteral("Supervisor"));
         QVERIFY(enter && check && guard && supervisor);
+        // Where the file's port of the line to the supervisor lies now, moved with the actor.
+        const QPointF supervisorAt = supervisor->pos();
+        const auto supervisorPort = [&] {
+            for (const DiagramConnection &connection : diagram->connections) {
+                if (connection.label.isEmpty() && connection.type == QLatin1String("CGIInheritance"))
+                    return connection.route.last() + supervisor->pos() - supervisorAt;
+            }
+            return QPointF();
+        };
 
         // The file's port of the include line lies well inside the target's ellipse.
         const DiagramConnection *include = nullptr;
@@ -362,20 +397,19 @@ private slots:
             for (const QLineF &line : dashed)
                 startsOnEllipse = startsOnEllipse || offEllipse(bodyOf(enter), line.p1()) < 1;
             QVERIFY2(startsOnEllipse, when);
-            // The head at an actor touches its figure: on the line of its left hand and foot,
-            // between the shoulders and the feet, not on its box.
+            // The head at an actor touches its figure as painted, although the file's port lies
+            // on the side of its box beside the head, where the figure draws nothing.
             const QPointF actorTip = headTip(scene, check, supervisor, &found);
             QVERIFY2(found, when);
-            const QRectF figure = bodyOf(supervisor);
-            QVERIFY2(std::abs(actorTip.x() - (figure.left() + 1)) < 0.5, when);
-            QVERIFY2(actorTip.y() > figure.top() + 0.25 * figure.height() && actorTip.y() < figure.bottom(), when);
+            QVERIFY2(!touchesPainting(supervisor, supervisorPort(), 2), when);
+            QVERIFY2(touchesPainting(supervisor, actorTip, 1.5), when);
             QCOMPARE(headSides(scene, actorTip).size(), 2);
             // The association starts on the figure of the actor it leaves.
             bool leavesFigure = false;
             for (QGraphicsItem *item : scene.items()) {
                 auto *line = dynamic_cast<QGraphicsLineItem *>(item);
                 if (line && line->pen().style() == Qt::SolidLine
-                    && std::abs(line->line().p1().x() - (bodyOf(guard).right() - 1)) < 0.5
+                    && std::abs(line->line().p1().x() - bodyOf(guard).right()) < 0.5
                     && offEllipse(bodyOf(enter), line->line().p2()) < 1)
                     leavesFigure = true;
             }

@@ -106,12 +106,13 @@ QPolygonF ActorItem::figureOutline() const
     const double cx = w / 2;
     const double head = std::min(0.25 * figure, 0.6 * w);
     const double shoulders = head + 0.12 * figure;
-    const double reach = std::max(1.0, w / 2 - 1);
+    // Where the 2 px strokes end: a pixel beyond the lines' own points.
+    const double reach = std::max(1.0, w / 2 - 1) + 1;
     // Over the head's top half, then straight to the hands and down to the feet.
     QPolygonF outline;
     const QPointF centre(cx, 1 + (head - 1) / 2);
-    const double rx = head / 2;
-    const double ry = (head - 1) / 2;
+    const double rx = head / 2 + 1;
+    const double ry = (head - 1) / 2 + 1;
     constexpr int kSteps = 32;
     for (int i = 0; i <= kSteps; ++i) {
         const double angle = M_PI + M_PI * i / kSteps;

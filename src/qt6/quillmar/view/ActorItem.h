@@ -29,7 +29,7 @@ protected:
 
 public:
     // The stick figure's outline in item coordinates, the name below it left out: around the
-    // head, out to the hands, down to the feet.
+    // head, out to the hands, down to the feet, as far as the strokes are painted.
     QPolygonF figureOutline() const;
 
     QString m_name;

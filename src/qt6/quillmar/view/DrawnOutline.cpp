@@ -7,6 +7,7 @@
 #include "view/UseCaseItem.h"
 
 #include <QGraphicsItem>
+#include <QGraphicsRectItem>
 #include <QLineF>
 
 #include <algorithm>
@@ -92,6 +93,8 @@ QPolygonF DrawnOutline::of(const QGraphicsItem *item)
         local = closed(QPolygonF(block->m_rect));
     else if (const auto *package = dynamic_cast<const PackageItem *>(item))
         local = closed(QPolygonF(package->m_rect.normalized().adjusted(0, -package->m_tabHeight, 0, 0)));
+    else if (const auto *note = dynamic_cast<const QGraphicsRectItem *>(item))
+        local = closed(QPolygonF(note->rect()));
     else
         return closed(QPolygonF(item->sceneBoundingRect()));
     return item->sceneTransform().map(local);
@@ -123,10 +126,14 @@ QPointF DrawnOutline::endOn(const QPolygonF &outline, const QPointF &from, const
 {
     if (outline.size() < 2)
         return end;
+    // An end on the outline stays where it is, on the side the file has it.
+    if (distance(outline, end) < 0.5)
+        return end;
     const QPointF d = end - from;
     const double length = std::hypot(d.x(), d.y());
+    // Two ends in one point (items on top of each other) have no direction to follow.
     if (length < 1e-9)
-        return nearestOn(outline, end);
+        return end;
     // Far enough past the end to cross the whole shape.
     const QRectF bounds = outline.boundingRect();
     const double reach = (length + std::hypot(bounds.width(), bounds.height()) + 1) / length;

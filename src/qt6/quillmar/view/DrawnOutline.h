@@ -24,11 +24,12 @@ public:
     // As QPainter::drawRoundedRect with absolute radii (each no more than half the side).
     static QPolygonF roundedRect(const QRectF &rect, double radius);
 
-    // Where the line's last segment, from `from` to `end`, meets the outline: the first
-    // crossing of the ray from `from` through `end` (an end inside the shape moves out onto
-    // it, one short of it on to it, a line leaving a box from inside ends where it leaves).
-    // Where the ray misses the outline, its point nearest to `end`; `end` itself for an empty
-    // outline.
+    // Where the line's last segment, from `from` to `end`, meets the outline: `end` itself
+    // where it lies on the outline already (within half a pixel), else the first crossing of
+    // the ray from `from` through `end` (an end inside the shape moves out onto it, one short
+    // of it on to it, a line leaving a box from inside ends where it leaves). Where the ray
+    // misses the outline, its point nearest to `end`; `end` itself for an empty outline or a
+    // segment of no length.
     static QPointF endOn(const QPolygonF &outline, const QPointF &from, const QPointF &end);
     // The point of the outline nearest to `point`.
     static QPointF nearestOn(const QPolygonF &outline, const QPointF &point);

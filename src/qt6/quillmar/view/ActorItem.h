@@ -6,7 +6,11 @@
 #include <QRectF>
 #include <QString>
 
+#include "view/FittedText.h"
+
 namespace quillmar {
+
+struct DiagramItem;
 
 // An actor: a stick figure with its name below. Reports no moves.
 class ActorItem : public QGraphicsItem
@@ -19,12 +23,20 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     void setSize(const QRectF &rect);
+    // The name in the font the diagram's graphic gives it (unset: the item's own).
+    void setFileFonts(const DiagramItem &graphic);
+    // The name's lines as drawn under the figure.
+    QStringList shownName() const;
 
     QString m_name;
     QString m_guid;
     QRectF m_rect;
     QColor m_lineColor = QColor(Qt::black);
     QFont m_font;
+
+private:
+    QSizeF nameBox() const;
+    mutable FittedTextCache m_fittedName;
 };
 
 } // namespace quillmar

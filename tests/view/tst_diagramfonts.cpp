@@ -407,6 +407,7 @@ void TestDiagramFonts::sceneTextsInTheFilesFonts()
     QCOMPARE(transitions.size(), 1);
     QCOMPARE(transitions.first()->m_font.family(), kLiberation);
     QCOMPARE(transitions.first()->m_font.pixelSize(), 9);
+    QVERIFY(test::saveScenePicture(scene, QStringLiteral("file-fonts-states.png")));
 
     // A sequence diagram at the file's places: heads and messages in the file's fonts.
     auto sequence = std::make_shared<RhapsodyDiagram>();
@@ -435,6 +436,7 @@ void TestDiagramFonts::sceneTextsInTheFilesFonts()
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first()->m_font.pixelSize(), 11);
     QCOMPARE(messages.first()->m_font.weight(), QFont::Normal);
+    QVERIFY(test::saveScenePicture(scene, QStringLiteral("file-fonts-sequence.png")));
 
     // Laid out by the view (not at the file's places): today's fonts.
     sequence->items[1].rect = QRectF();

@@ -6,6 +6,7 @@
 #include "view/DiagramFonts.h"
 
 #include "TestSupport.h"
+#include "model/RhapsodyProject.h"
 #include "view/BlockItem.h"
 #include "view/DiagramScene.h"
 #include "view/FittedText.h"
@@ -20,6 +21,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -130,6 +132,7 @@ private slots:
     void useCaseLinesWithinTheEllipse_data();
     void useCaseLinesWithinTheEllipse();
     void sceneTextsInTheFilesFonts();
+    void rolesAndMultiplicitiesInTheFilesFonts();
     void namesPicture();
 
 private:
@@ -177,6 +180,9 @@ void TestDiagramFonts::mapping_data()
     QTest::newRow("escaped bytes") << "%82l%82r %83S%83V%83b%83N" << 8 << false << false << false << kLiberation
                                    << 11;
     QTest::newRow("no size: the tool's 8 pt") << "Tahoma" << 0 << false << false << false << kLiberation << 11;
+    QTest::newRow("negative size: the tool's 8 pt") << "Tahoma" << -5 << false << false << false << kLiberation << 11;
+    QTest::newRow("absurd size kept to 300 pt") << "Tahoma" << 2147483647 << false << false << false << kLiberation
+                                                << 400;
 }
 
 void TestDiagramFonts::mapping()
@@ -448,6 +454,79 @@ void TestDiagramFonts::sceneTextsInTheFilesFonts()
         QCOMPARE(lifeline->m_font, defaultHead);
     for (MessageItem *message : itemsOf<MessageItem>(scene))
         QCOMPARE(message->m_font, defaultMessage);
+}
+
+void TestDiagramFonts::rolesAndMultiplicitiesInTheFilesFonts()
+{
+    auto project = std::make_shared<RhapsodyProject>();
+    auto package = std::make_shared<RhapsodySubsystem>();
+    package->name = QStringLiteral("Hydraulics");
+    package->guid = QStringLiteral("GUID pkg");
+    auto pump = std::make_shared<RhapsodyClass>();
+    pump->name = QStringLiteral("PumpController");
+    pump->guid = QStringLiteral("GUID pump");
+    auto valve = std::make_shared<RhapsodyClass>();
+    valve->name = QStringLiteral("Valve");
+    valve->guid = QStringLiteral("GUID valve");
+    RhapsodyClass::AssociationInfo end;
+    end.guid = QStringLiteral("GUID end");
+    end.targetGuid = valve->guid;
+    end.role = QStringLiteral("itsValve");
+    end.multiplicity = QStringLiteral("0..1");
+    end.sourceMultiplicity = QStringLiteral("1");
+    pump->addAssociation(end);
+    package->addClass(pump);
+    package->addClass(valve);
+    project->addSubsystem(package);
+
+    auto diagram = std::make_shared<RhapsodyDiagram>();
+    diagram->guid = QStringLiteral("GUID bdd");
+    diagram->diagramType = DiagramType::BlockDefinition;
+    DiagramItem pumpGraphic = graphic(QStringLiteral("GUID g1"), pump->name, QRectF(40, 40, 100, 60),
+                                      fileFont(QStringLiteral("Tahoma"), 8, true));
+    pumpGraphic.modelGuid = pump->guid;
+    DiagramItem valveGraphic = graphic(QStringLiteral("GUID g2"), valve->name, QRectF(320, 40, 100, 60),
+                                       fileFont(QStringLiteral("Tahoma"), 8, true));
+    valveGraphic.modelGuid = valve->guid;
+    diagram->addItem(pumpGraphic);
+    diagram->addItem(valveGraphic);
+    DiagramConnection line;
+    line.id = QStringLiteral("GUID l1");
+    line.type = QStringLiteral("CGIAssociationEnd");
+    line.sourceId = pumpGraphic.id;
+    line.targetId = valveGraphic.id;
+    line.modelGuid = end.guid;
+    line.route = {QPointF(140, 70), QPointF(320, 70)};
+    line.sourceMultiplicityFont = fileFont(QStringLiteral("Tahoma"), 6);
+    line.targetMultiplicityFont = fileFont(QStringLiteral("Tahoma"), 8, true);
+    line.targetRoleFont = fileFont(QStringLiteral("Tahoma"), 7);
+    diagram->connections.append(line);
+    package->addDiagram(diagram);
+
+    DiagramScene scene;
+    scene.setProject(project);
+    scene.displayPackage(package, diagram, true);
+    const QList<BlockItem *> blocks = itemsOf<BlockItem>(scene);
+    QCOMPARE(blocks.size(), 2);
+    for (BlockItem *block : blocks) {
+        QCOMPARE(block->m_nameFont.family(), kLiberation);
+        QCOMPARE(block->m_nameFont.pixelSize(), 11);
+        QCOMPARE(block->m_nameFont.weight(), QFont::Bold);
+        QCOMPARE(block->m_shownName, QStringList{block->m_name});
+    }
+    // Each text at the line's ends in the font the file gives that text.
+    QMap<QString, QFont> labels;
+    for (QGraphicsSimpleTextItem *text : itemsOf<QGraphicsSimpleTextItem>(scene))
+        labels.insert(text->text(), text->font());
+    QCOMPARE(labels.keys(), (QStringList{"+itsValve", "0..1", "1"}));
+    QCOMPARE(labels.value("+itsValve").pixelSize(), 9);
+    QCOMPARE(labels.value("+itsValve").weight(), QFont::Normal);
+    QCOMPARE(labels.value("0..1").pixelSize(), 11);
+    QCOMPARE(labels.value("0..1").weight(), QFont::Bold);
+    QCOMPARE(labels.value("1").pixelSize(), 8);
+    for (const QFont &font : std::as_const(labels))
+        QCOMPARE(font.family(), kLiberation);
+    QVERIFY(test::saveScenePicture(scene, QStringLiteral("file-fonts-association.png")));
 }
 
 void TestDiagramFonts::namesPicture()

@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QHash>
 
+#include <algorithm>
+
 namespace quillmar {
 
 namespace {
@@ -10,6 +12,8 @@ namespace {
 const QString kMetricFamily = QStringLiteral("Liberation Sans");
 // What the file's tool draws where no level sets a size.
 constexpr int kDefaultPointSize = 8;
+// Real files use 6 to 20 pt; a size far beyond would only make glyphs the size of the screen.
+constexpr int kLargestPointSize = 300;
 
 } // namespace
 
@@ -30,7 +34,7 @@ QString drawnFamily(const QString &declared)
 
 int diagramPixelSize(int pointSize)
 {
-    return qRound((pointSize > 0 ? pointSize : kDefaultPointSize) * 96.0 / 72.0);
+    return qRound(std::min(pointSize > 0 ? pointSize : kDefaultPointSize, kLargestPointSize) * 96.0 / 72.0);
 }
 
 QFont diagramFont(const DiagramFont &font, const QFont &own)

@@ -193,7 +193,8 @@ FittedText FittedText::fit(const QString &text, const QFont &font, double width,
         return FittedText();
     const QFontMetricsF metrics(font);
     // At least one line, even in a box lower than the font: a cut name beats no name.
-    const int maxLines = std::max(1, int((height + 0.5) / metrics.height()));
+    const double room = (height + 0.5) / metrics.height();
+    const int maxLines = room >= 1 ? int(std::min(room, 1e6)) : 1;
     return layLines(text, metrics, [width](int) { return width; }, maxLines);
 }
 
@@ -206,7 +207,11 @@ FittedText FittedText::fitInEllipse(const QString &text, const QFont &font, cons
     const double lineHeight = metrics.height();
     FittedText best;
     // One line more each time, until the text fits or the lines leave the ellipse.
+    const double room = (area.height() + 1) / lineHeight;
+    const int mostLines = room >= 1 ? int(std::min(room, 1e4)) : 1;
     for (int lines = 1;; ++lines) {
+        if (lines > mostLines)
+            return best;
         const double top = area.center().y() - lines * lineHeight / 2;
         QList<double> widths;
         for (int i = 0; i < lines; ++i) {

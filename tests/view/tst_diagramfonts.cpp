@@ -7,6 +7,9 @@
 
 #include "TestSupport.h"
 #include "model/RhapsodyProject.h"
+#include "model/RhapsodyActor.h"
+#include "model/RhapsodyUseCase.h"
+#include "view/ActorItem.h"
 #include "view/BlockItem.h"
 #include "view/DiagramScene.h"
 #include "view/FittedText.h"
@@ -133,6 +136,7 @@ private slots:
     void useCaseLinesWithinTheEllipse();
     void sceneTextsInTheFilesFonts();
     void rolesAndMultiplicitiesInTheFilesFonts();
+    void useCaseViewInTheFilesFonts();
     void namesPicture();
 
 private:
@@ -527,6 +531,62 @@ void TestDiagramFonts::rolesAndMultiplicitiesInTheFilesFonts()
     for (const QFont &font : std::as_const(labels))
         QCOMPARE(font.family(), kLiberation);
     QVERIFY(test::saveScenePicture(scene, QStringLiteral("file-fonts-association.png")));
+}
+
+void TestDiagramFonts::useCaseViewInTheFilesFonts()
+{
+    // A package's use cases: those its diagram places take the diagram's fonts, one it does
+    // not place is laid out in the view's own.
+    auto package = std::make_shared<RhapsodySubsystem>();
+    package->guid = QStringLiteral("GUID pkg");
+    package->name = QStringLiteral("Lighting");
+    auto driver = std::make_shared<RhapsodyActor>();
+    driver->guid = QStringLiteral("GUID driver");
+    driver->name = QStringLiteral("Driver");
+    package->actors.append(driver);
+    const QString placedName = QStringLiteral("Turn On Fog Lamps");
+    for (const auto &[guid, name] : {std::pair{QStringLiteral("GUID fog"), placedName},
+                                     std::pair{QStringLiteral("GUID horn"), QStringLiteral("Sound Horn")}}) {
+        auto useCase = std::make_shared<RhapsodyUseCase>();
+        useCase->guid = guid;
+        useCase->name = name;
+        package->useCases.append(useCase);
+    }
+    auto diagram = std::make_shared<RhapsodyDiagram>();
+    diagram->diagramType = DiagramType::UseCase;
+    const QFontMetricsF metrics(tahoma8(true));
+    const QRectF ellipse(200, 40, metrics.horizontalAdvance(placedName), 4 * metrics.height());
+    DiagramItem fog = graphic(QStringLiteral("g1"), placedName, ellipse, fileFont(QStringLiteral("Tahoma"), 8, true));
+    fog.modelGuid = QStringLiteral("fog");
+    DiagramItem figure = graphic(QStringLiteral("g2"), driver->name, QRectF(20, 40, 40, 80),
+                                 fileFont(QStringLiteral("Tahoma"), 8, true));
+    figure.modelGuid = QStringLiteral("driver");
+    diagram->addItem(fog);
+    diagram->addItem(figure);
+    package->addDiagram(diagram);
+
+    DiagramScene scene;
+    scene.displayUseCases(package);
+    const QList<UseCaseItem *> useCases = itemsOf<UseCaseItem>(scene);
+    QCOMPARE(useCases.size(), 2);
+    const QFont ownFont = UseCaseItem(QStringLiteral("x")).m_nameFont;
+    for (UseCaseItem *useCase : useCases) {
+        if (useCase->m_name == placedName) {
+            QCOMPARE(useCase->m_nameFont.family(), kLiberation);
+            QCOMPARE(useCase->m_nameFont.pixelSize(), 11);
+            QCOMPARE(useCase->m_nameFont.weight(), QFont::Bold);
+            QCOMPARE(useCase->pos(), ellipse.topLeft());
+            QCOMPARE(useCase->shownName().size(), 2);
+        } else {
+            QCOMPARE(useCase->m_nameFont, ownFont);
+        }
+    }
+    const QList<ActorItem *> actors = itemsOf<ActorItem>(scene);
+    QCOMPARE(actors.size(), 1);
+    QCOMPARE(actors.first()->m_font.pixelSize(), 11);
+    // Where the diagram puts it, not moved to the row of elements no diagram places.
+    QCOMPARE(actors.first()->pos(), QPointF(20, 40));
+    QVERIFY(test::saveScenePicture(scene, QStringLiteral("file-fonts-use-cases.png")));
 }
 
 void TestDiagramFonts::namesPicture()

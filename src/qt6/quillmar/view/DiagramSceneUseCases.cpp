@@ -185,10 +185,10 @@ void DiagramScene::displayUseCases(const RhapsodySubsystem::Ptr &subsystem)
         ActorItem *item = createActorItem(actor, placed ? rect.topLeft() : QPointF(0, 0));
         if (placed)
             item->setSize(rect);
-        if (const DiagramItem *graphic = placed ? graphicOf(actor->guid) : nullptr)
-            item->setFileFonts(*graphic);
         else
             unplaced.append(item);
+        if (const DiagramItem *graphic = placed ? graphicOf(actor->guid) : nullptr)
+            item->setFileFonts(*graphic);
         actors.append(item);
     }
     QList<UseCaseItem *> useCases;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "view/FittedText.h"
+
 #include <QColor>
 #include <QFont>
 #include <QGraphicsItem>
 #include <QRectF>
 #include <QString>
-
-#include "view/FittedText.h"
 
 namespace quillmar {
 

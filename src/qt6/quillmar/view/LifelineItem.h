@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/FittedText.h"
+
 #include <QColor>
 #include <QFont>
 #include <QGraphicsItem>
@@ -7,8 +9,6 @@
 #include <QPair>
 #include <QRectF>
 #include <QString>
-
-#include "view/FittedText.h"
 
 namespace quillmar {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/FittedText.h"
+
 #include <QColor>
 #include <QFont>
 #include <QGraphicsItem>
@@ -9,8 +11,6 @@
 #include <QString>
 
 #include <functional>
-
-#include "view/FittedText.h"
 
 namespace quillmar {
 

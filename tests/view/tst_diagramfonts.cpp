@@ -517,6 +517,10 @@ void TestDiagramFonts::rolesAndMultiplicitiesInTheFilesFonts()
         QCOMPARE(block->m_nameFont.pixelSize(), 11);
         QCOMPARE(block->m_nameFont.weight(), QFont::Bold);
         QCOMPARE(block->m_shownName, QStringList{block->m_name});
+        // Compartments and the «stereotype» line in theirs.
+        QCOMPARE(block->m_attributeFont.family(), kLiberation);
+        QCOMPARE(block->m_attributeFont.pixelSize(), 11);
+        QCOMPARE(block->m_stereotypeFont.pixelSize(), 9);
     }
     // Each text at the line's ends in the font the file gives that text.
     QMap<QString, QFont> labels;

@@ -10,6 +10,8 @@ list(APPEND QUILLMAR_VIEW_SOURCES
     src/qt6/quillmar/view/DiagramSceneConnections.cpp
     src/qt6/quillmar/view/DiagramView.h
     src/qt6/quillmar/view/DiagramView.cpp
+    src/qt6/quillmar/view/DiagramFonts.h
+    src/qt6/quillmar/view/DiagramFonts.cpp
     src/qt6/quillmar/view/FittedText.h
     src/qt6/quillmar/view/FittedText.cpp
     src/qt6/quillmar/view/LabelAnchor.h
@@ -23,3 +25,4 @@ quillmar_test(tst_blockitem SOURCES tests/view/tst_blockitem.cpp LIBS quillmar_v
 quillmar_test(tst_diagramscene SOURCES tests/view/tst_diagramscene.cpp LIBS quillmar_view quillmar_import)
 quillmar_test(tst_diagramview SOURCES tests/view/tst_diagramview.cpp LIBS quillmar_view)
 quillmar_test(tst_fittedtext SOURCES tests/view/tst_fittedtext.cpp LIBS quillmar_view)
+quillmar_test(tst_diagramfonts SOURCES tests/view/tst_diagramfonts.cpp tests/view/ScenePicture.h LIBS quillmar_view)

@@ -1013,10 +1013,10 @@ void TestConnections::freeTexts_data()
 {
     QTest::addColumn<int>("fontSize");
     QTest::addColumn<QColor>("line");
-    QTest::addColumn<int>("expectedSize");
+    QTest::addColumn<int>("expectedSize"); // pixels: a font the file sets is drawn at pt x 96 / 72
 
-    QTest::newRow("size passed on, own colour") << 14 << QColor(Qt::blue) << 14;
-    QTest::newRow("size 0 drawn at 10, no warning") << 0 << QColor() << 10;
+    QTest::newRow("size passed on, own colour") << 14 << QColor(Qt::blue) << 19;
+    QTest::newRow("size 0 drawn at 10, no warning") << 0 << QColor() << 13;
 }
 
 void TestConnections::freeTexts()
@@ -1042,7 +1042,7 @@ void TestConnections::freeTexts()
     QCOMPARE(text->toPlainText(), QStringLiteral("Sensor chain"));
     QCOMPARE(text->pos(), QPointF(30, 40));
     QCOMPARE(text->zValue(), 1.0);
-    QCOMPARE(text->font().pointSize(), expectedSize);
+    QCOMPARE(text->font().pixelSize(), expectedSize);
     QCOMPARE(text->font().family(), QStringLiteral("DejaVu Sans"));
     QCOMPARE(text->font().weight(), QFont::Normal);
     QCOMPARE(text->defaultTextColor(), line.isValid() ? line : itemDefault);

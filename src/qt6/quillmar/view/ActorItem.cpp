@@ -1,6 +1,7 @@
 #include "view/ActorItem.h"
 
-#include "view/FittedText.h"
+#include "model/RhapsodyDiagram.h"
+#include "view/DiagramFonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -52,6 +53,22 @@ double nameWidth(const QRectF &rect)
 
 } // namespace
 
+void ActorItem::setFileFonts(const DiagramItem &graphic)
+{
+    m_font = diagramFont(graphic.nameFont(), m_font);
+    update();
+}
+
+QSizeF ActorItem::nameBox() const
+{
+    return QSizeF(nameWidth(m_rect), std::min(2 * QFontMetricsF(m_font).height(), m_rect.height() / 3));
+}
+
+QStringList ActorItem::shownName() const
+{
+    return m_fittedName.fit(m_name, m_font, nameBox()).lines;
+}
+
 QRectF ActorItem::boundingRect() const
 {
     const double over = (nameWidth(m_rect) - m_rect.width()) / 2;
@@ -67,8 +84,7 @@ void ActorItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
     // The name under the figure, wrapped and cut to the rectangle; the figure fills the rest,
     // so lines that end on the rectangle meet it.
     const double textWidth = nameWidth(m_rect);
-    const FittedText name =
-        FittedText::fit(m_name, m_font, textWidth, std::min(2 * fm.height(), m_rect.height() / 3));
+    const FittedText &name = m_fittedName.fit(m_name, m_font, nameBox());
     const double textHeight = fm.height() * name.lines.size();
     const double figure = std::max(1.0, m_rect.height() - textHeight - 2);
     const double cx = w / 2;
@@ -99,9 +115,7 @@ QPolygonF ActorItem::figureOutline() const
 {
     // The same measures as paint() draws the figure with.
     const QFontMetricsF fm(m_font);
-    const FittedText name =
-        FittedText::fit(m_name, m_font, nameWidth(m_rect), std::min(2 * fm.height(), m_rect.height() / 3));
-    const double figure = std::max(1.0, m_rect.height() - fm.height() * name.lines.size() - 2);
+    const double figure = std::max(1.0, m_rect.height() - fm.height() * shownName().size() - 2);
     const double w = m_rect.width();
     const double cx = w / 2;
     const double head = std::min(0.25 * figure, 0.6 * w);

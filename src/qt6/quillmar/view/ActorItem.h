@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/FittedText.h"
+
 #include <QColor>
 #include <QFont>
 #include <QGraphicsItem>
@@ -10,6 +12,8 @@
 #include <functional>
 
 namespace quillmar {
+
+struct DiagramItem;
 
 // An actor: a stick figure with its name below. Reports its moves to
 // m_movedCallback when one is set.
@@ -23,6 +27,10 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
     void setSize(const QRectF &rect);
+    // The name in the font the diagram's graphic gives it (unset: the item's own).
+    void setFileFonts(const DiagramItem &graphic);
+    // The name's lines as drawn under the figure.
+    QStringList shownName() const;
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
@@ -39,6 +47,10 @@ public:
     QRectF m_rect;
     QColor m_lineColor = QColor(Qt::black);
     QFont m_font;
+
+private:
+    QSizeF nameBox() const;
+    mutable FittedTextCache m_fittedName;
 };
 
 } // namespace quillmar

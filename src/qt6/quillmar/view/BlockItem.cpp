@@ -1,5 +1,7 @@
 #include "view/BlockItem.h"
 
+#include "model/RhapsodyDiagram.h"
+#include "view/DiagramFonts.h"
 #include "view/FittedText.h"
 
 #include <QFontMetricsF>
@@ -153,6 +155,15 @@ void BlockItem::setSize(const QSizeF &size)
 bool BlockItem::hasFileSize() const
 {
     return !m_fileSize.isEmpty();
+}
+
+void BlockItem::setFileFonts(const DiagramItem &graphic)
+{
+    m_nameFont = diagramFont(graphic.nameFont(), m_nameFont);
+    m_stereotypeFont = diagramFont(graphic.stereotypeFont, m_stereotypeFont);
+    m_attributeFont = diagramFont(graphic.textFont, m_attributeFont);
+    updateGeometry();
+    update();
 }
 
 QString BlockItem::wholeText() const

@@ -15,6 +15,8 @@
 
 namespace quillmar {
 
+struct DiagramItem;
+
 // One class (SysML block) on a diagram: header with stereotype, optional "from" line and
 // name, then compartments of attribute lines. Keeps the base item type: tell blocks apart
 // with dynamic_cast.
@@ -35,6 +37,10 @@ public:
     // back to the size the text needs.
     void setSize(const QSizeF &size);
     bool hasFileSize() const;
+    // Draws the texts in the fonts the diagram's graphic gives them: the name, the
+    // «stereotype» and "from" lines, the compartments; a text the graphic sets no font for
+    // keeps the block's own.
+    void setFileFonts(const DiagramItem &graphic);
     // The whole text of the block, as the tooltip shows it.
     QString wholeText() const;
     void setExternal(bool external, const QString &packageName);

@@ -268,6 +268,7 @@ void DiagramScene::displayDiagram(const RhapsodyDiagram::Ptr &diagram)
         block->setPos(hasArea ? item.rect.topLeft() : item.position);
         if (hasArea)
             block->setSize(item.rect.size());
+        block->setFileFonts(item);
         addItem(block);
     }
 }

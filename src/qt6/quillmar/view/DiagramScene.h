@@ -115,8 +115,11 @@ public:
     void drawInheritanceArrow(const QPointF &tip, const QPointF &from);
     void drawOpenArrow(const QPointF &tip, const QPointF &from);
     void drawAssociationEnd(const QPointF &tip, const QPointF &from, bool composition);
-    void addMultiplicityLabel(const QPointF &end, const QPointF &next, const QString &text, QGraphicsItem *endItem);
-    void addRoleLabel(const QPointF &end, const QPointF &next, const QString &role, QGraphicsItem *endItem);
+    // `font`: the file's font of the text; unset for the view's own.
+    void addMultiplicityLabel(const QPointF &end, const QPointF &next, const QString &text, QGraphicsItem *endItem,
+                              const DiagramFont &font = DiagramFont());
+    void addRoleLabel(const QPointF &end, const QPointF &next, const QString &role, QGraphicsItem *endItem,
+                      const DiagramFont &font = DiagramFont());
     void removeConnectionItems();
     // Keeps a placed connection label's rectangle for the labels drawn after it.
     void noteLabel(const QGraphicsItem *label);

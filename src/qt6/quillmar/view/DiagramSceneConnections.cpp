@@ -6,6 +6,7 @@
 #include "model/DiagramPositionCache.h"
 #include "model/RhapsodyAttribute.h"
 #include "view/BlockItem.h"
+#include "view/DiagramFonts.h"
 #include "view/FittedText.h"
 
 #include <QDebug>
@@ -164,7 +165,7 @@ namespace {
 
 // A multiplicity or role label 25 px along the line from its end, on a white plate.
 void addEndLabel(DiagramScene &scene, LabelKind kind, const QPointF &end, const QPointF &next,
-                 const QString &text, QGraphicsItem *endItem)
+                 const QString &text, QGraphicsItem *endItem, const DiagramFont &fileFont)
 {
     const bool multiplicity = kind == LabelKind::Multiplicity;
     bool vertical = std::abs(end.y() - next.y()) > std::abs(end.x() - next.x());
@@ -182,8 +183,8 @@ void addEndLabel(DiagramScene &scene, LabelKind kind, const QPointF &end, const 
     // Font before text: the label lays its text out once instead of twice, which counts
     // when every step of a drag redraws all labels.
     auto *label = new QGraphicsSimpleTextItem;
-    label->setFont(multiplicity ? QFont(QStringLiteral("Sans"), 9, QFont::Bold)
-                                : QFont(QStringLiteral("Sans"), 8, QFont::Normal, true));
+    label->setFont(diagramFont(fileFont, multiplicity ? QFont(QStringLiteral("Sans"), 9, QFont::Bold)
+                                                      : QFont(QStringLiteral("Sans"), 8, QFont::Normal, true)));
     label->setText(multiplicity ? text : QLatin1Char('+') + text);
     label->setBrush(multiplicity ? QColor(Qt::black) : QColor(0, 100, 0));
     scene.addItem(label);
@@ -229,14 +230,15 @@ void addEndLabel(DiagramScene &scene, LabelKind kind, const QPointF &end, const 
 } // namespace
 
 void DiagramScene::addMultiplicityLabel(const QPointF &end, const QPointF &next, const QString &text,
-                                        QGraphicsItem *endItem)
+                                        QGraphicsItem *endItem, const DiagramFont &font)
 {
-    addEndLabel(*this, LabelKind::Multiplicity, end, next, text, endItem);
+    addEndLabel(*this, LabelKind::Multiplicity, end, next, text, endItem, font);
 }
 
-void DiagramScene::addRoleLabel(const QPointF &end, const QPointF &next, const QString &role, QGraphicsItem *endItem)
+void DiagramScene::addRoleLabel(const QPointF &end, const QPointF &next, const QString &role, QGraphicsItem *endItem,
+                                const DiagramFont &font)
 {
-    addEndLabel(*this, LabelKind::Role, end, next, role, endItem);
+    addEndLabel(*this, LabelKind::Role, end, next, role, endItem, font);
 }
 
 namespace {
@@ -529,7 +531,10 @@ QFont annotationFont(const DiagramItem &item, int pointSize)
     font.setPointSize(pointSize);
     font.setWeight(item.bold ? QFont::Bold : QFont::Normal);
     font.setItalic(item.italic);
-    return font;
+    // A font the file sets is drawn as the file's tool draws it.
+    DiagramFont file = item.nameFont();
+    file.pointSize = pointSize;
+    return diagramFont(file, font);
 }
 
 // Size of an annotation's text; a size the file leaves at 0 (or below) is drawn at 10 pt.
@@ -612,7 +617,7 @@ void DiagramScene::drawDiagramAnnotations(const RhapsodyDiagram::Ptr &diagram)
             markAnnotation(addRect(r, QPen(QBrush(frame), 2, Qt::DashLine), Qt::NoBrush), -3);
             if (!item.label.isEmpty()) {
                 QGraphicsTextItem *title = markAnnotation(addText(item.label), -2);
-                title->setFont(QFont(QStringLiteral("Arial"), 10, QFont::Bold));
+                title->setFont(diagramFont(item.nameFont(), QFont(QStringLiteral("Arial"), 10, QFont::Bold)));
                 title->setPos(r.x() + 5, r.y() - 15);
             }
             qDebug() << "  Drew box:" << item.label << "at" << r;

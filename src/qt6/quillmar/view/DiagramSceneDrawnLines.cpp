@@ -10,6 +10,7 @@
 #include "model/RhapsodyActor.h"
 #include "view/ActorItem.h"
 #include "view/BlockItem.h"
+#include "view/DiagramFonts.h"
 #include "view/DiagramSceneLookup.h"
 #include "view/DrawnOutline.h"
 #include "view/PackageItem.h"
@@ -444,6 +445,7 @@ QList<BlockItem *> DiagramScene::placeDiagramNodes(const RhapsodyDiagram::Ptr &d
                 figure = createActorItem(actor, r.topLeft());
             }
             figure->setSize(r);
+            figure->setFileFonts(item);
             drawn = figure;
         } else if (const RhapsodyUseCase::Ptr useCase = model.useCases.value(key)) {
             // Sized as drawn: ellipses the file places side by side do not cover each other.
@@ -458,6 +460,7 @@ QList<BlockItem *> DiagramScene::placeDiagramNodes(const RhapsodyDiagram::Ptr &d
                 ellipse = createUseCaseItem(useCase, r.topLeft());
             }
             ellipse->setSize(r);
+            ellipse->setFileFonts(item);
             drawn = ellipse;
         } else if (const RhapsodySubsystem::Ptr package = model.packages.value(key)) {
             auto *symbol = new PackageItem(package->name);
@@ -466,6 +469,7 @@ QList<BlockItem *> DiagramScene::placeDiagramNodes(const RhapsodyDiagram::Ptr &d
             const double body = r.height() > 2 * symbol->m_tabHeight ? r.height() - symbol->m_tabHeight : r.height();
             symbol->setPos(r.x(), r.y() + r.height() - body);
             symbol->setFileSize(QSizeF(r.width(), body));
+            symbol->setFileFonts(item);
             symbol->setZValue(0.01 * std::max(0, depth(item) - 1));
             addItem(symbol);
             if (!copy)
@@ -489,6 +493,7 @@ QList<BlockItem *> DiagramScene::placeDiagramNodes(const RhapsodyDiagram::Ptr &d
             }
             block->m_graphicId = graphic;
             block->setSize(r.size());
+            block->setFileFonts(item);
             block->setPos(r.topLeft());
             made.append(block);
             drawn = block;
@@ -527,6 +532,9 @@ void DiagramScene::drawKindLine(const DiagramConnection &connection, QGraphicsIt
             return;
         QFont font(QStringLiteral("Sans"), 9);
         font.setStyle(QFont::StyleItalic);
+        // The file's font: a «stereotype» in the stereotype's, a name in the label's.
+        const bool stereotype = text.startsWith(QChar(0x00AB)) && connection.stereotypeFont.isSet();
+        font = diagramFont(stereotype ? connection.stereotypeFont : connection.labelFont, font);
         QGraphicsTextItem *item = addText(text, font);
         item->setDefaultTextColor(Qt::black);
         const QRectF b = item->boundingRect();
@@ -745,14 +753,19 @@ void DiagramScene::drawDiagramAssociation(const DiagramConnection &connection, Q
     }
     if (!info)
         return;
+    // The file's fonts of the texts at each end of its record.
+    const DiagramFont &firstMultiplicity = swapped ? connection.targetMultiplicityFont : connection.sourceMultiplicityFont;
+    const DiagramFont &firstRole = swapped ? connection.targetRoleFont : connection.sourceRoleFont;
+    const DiagramFont &lastMultiplicity = swapped ? connection.sourceMultiplicityFont : connection.targetMultiplicityFont;
+    const DiagramFont &lastRole = swapped ? connection.sourceRoleFont : connection.targetRoleFont;
     if (!info->sourceMultiplicity.isEmpty())
-        addMultiplicityLabel(first, second, info->sourceMultiplicity, source);
+        addMultiplicityLabel(first, second, info->sourceMultiplicity, source, firstMultiplicity);
     if (!info->sourceRole.isEmpty())
-        addRoleLabel(first, second, info->sourceRole, source);
+        addRoleLabel(first, second, info->sourceRole, source, firstRole);
     if (!info->multiplicity.isEmpty())
-        addMultiplicityLabel(last, beforeLast, info->multiplicity, target);
+        addMultiplicityLabel(last, beforeLast, info->multiplicity, target, lastMultiplicity);
     if (!info->role.isEmpty())
-        addRoleLabel(last, beforeLast, info->role, target);
+        addRoleLabel(last, beforeLast, info->role, target, lastRole);
 }
 
 void DiagramScene::displayUseCaseDiagram(const RhapsodySubsystem::Ptr &package, const RhapsodyDiagram::Ptr &diagram)

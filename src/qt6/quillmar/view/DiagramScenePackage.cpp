@@ -87,6 +87,7 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg, const Rhaps
             copy->m_graphicId = scenelookup::withoutGuidPrefix(drawnAs.at(i)->id);
             copy->m_laterCopy = true;
             copy->setSize(drawnAs.at(i)->rect.size());
+            copy->setFileFonts(*drawnAs.at(i));
             const QString key = positionKey(keyOwner, copy);
             copy->setPos(cache.hasPosition(key) ? cache.position(key) : drawnAs.at(i)->rect.topLeft());
             addItem(copy);
@@ -100,6 +101,7 @@ void DiagramScene::displayPackage(const RhapsodySubsystem::Ptr &pkg, const Rhaps
             return;
         block->m_graphicId = scenelookup::withoutGuidPrefix(drawnAs.first()->id);
         block->setSize(drawnAs.first()->rect.size());
+        block->setFileFonts(*drawnAs.first());
         m_graphicItems.insert(block->m_graphicId, block);
     };
     for (const RhapsodyClass::Ptr &cls : pkg->classes) {

@@ -4,6 +4,7 @@
 #include "view/DiagramScene.h"
 
 #include "parser/GuidIndex.h"
+#include "view/DiagramFonts.h"
 #include "view/DiagramSceneLookup.h"
 #include "view/LifelineItem.h"
 #include "view/MessageItem.h"
@@ -82,6 +83,7 @@ void DiagramScene::displaySequenceDiagram(const RhapsodyDiagram::Ptr &diagram)
         layoutSequenceDiagram(items);
     } else {
         for (const auto &[lifeline, node] : std::as_const(lifelines)) {
+            lifeline->setFileFonts(*node);
             if (!hasRect(*node))
                 continue;
             lifeline->m_fileWidth = node->rect.width();
@@ -210,6 +212,8 @@ void DiagramScene::drawSequenceMessages(const RhapsodyDiagram::Ptr &diagram)
         const double y = 100 + 40 * drawn;
         bottom = std::max(bottom, y);
         auto *message = new MessageItem(sender, receiver, y);
+        if (sender->m_fileFonts)
+            message->m_font = diagramFont(connection.labelFont, message->m_font);
         message->m_name = connection.label;
         if (connection.lineStyle.contains(QLatin1String("dash"), Qt::CaseInsensitive))
             message->m_messageKind = 2;
@@ -251,6 +255,8 @@ void DiagramScene::drawSequenceMessages(const RhapsodyDiagram::Ptr &diagram)
         }
         end = std::max(end, start + 10);
         auto *mark = new MessageItem(lifeline, lifeline, start);
+        if (lifeline->m_fileFonts)
+            mark->m_font = diagramFont(connection.labelFont, mark->m_font);
         mark->m_name = connection.label;
         mark->m_messageKind = MessageItem::TimeIntervalKind;
         mark->m_endY = end;

@@ -5,6 +5,7 @@
 
 #include "model/DiagramPositionCache.h"
 #include "parser/GuidIndex.h"
+#include "view/DiagramFonts.h"
 #include "view/DiagramSceneLookup.h"
 #include "view/StateItem.h"
 #include "view/TransitionItem.h"
@@ -82,6 +83,8 @@ void makeTransition(DiagramScene *scene, StateItem *source, StateItem *target, c
                     const QString &guard, const QString &action, const DrawnLine &drawn = {})
 {
     auto *transition = new TransitionItem(source, target);
+    if (drawn.line)
+        transition->m_font = diagramFont(drawn.line->labelFont, transition->m_font);
     transition->m_trigger = trigger;
     transition->m_guard = guard;
     transition->m_action = action;
@@ -315,6 +318,7 @@ bool placeAsDrawn(StateItem *item, const DiagramItem &node)
     const bool outlined = rect.width() > 0 && rect.height() > 0;
     if (!outlined && node.position.isNull())
         return false;
+    item->setFileFonts(node);
     if (keepsOutline(item->m_stateType) && outlined) {
         item->m_outlineSize = rect.size();
         if (item->m_stateType == RhapsodyState::And)
@@ -825,8 +829,10 @@ void DiagramScene::displayStateDiagram(const RhapsodyDiagram::Ptr &diagram)
         if (StateItem *item = createStateItem(state, nodePosition(node))) {
             items.append(item);
             // The file's own place is kept by the layout, and its size.
-            if (!nodePosition(node).isNull())
+            if (!nodePosition(node).isNull()) {
                 item->setData(kFixedPlaceKey, true);
+                item->setFileFonts(node);
+            }
             if (node.rect.width() > 0 && node.rect.height() > 0 && drawnAtFileSize(item->m_stateType)) {
                 item->m_fileSize = node.rect.size();
                 item->updateGeometry();

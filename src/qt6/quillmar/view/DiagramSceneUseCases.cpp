@@ -119,6 +119,8 @@ void DiagramScene::displayUseCases(const RhapsodySubsystem::Ptr &subsystem)
     // its own arrangement and is moved clear of the groups placed before it.
     QHash<QString, QRectF> layout;
     QHash<QString, const RhapsodyDiagram *> placedBy;
+    // The graphic that places each element: its texts are drawn in that graphic's fonts.
+    QHash<QString, const DiagramItem *> placingGraphic;
     QList<RhapsodyDiagram::Ptr> placing;
     QList<QRectF> placedRects;
     QRectF taken;
@@ -127,6 +129,7 @@ void DiagramScene::displayUseCases(const RhapsodySubsystem::Ptr &subsystem)
         if (!candidate || candidate->diagramType != DiagramType::UseCase)
             continue;
         QHash<QString, QRectF> group;
+        QHash<QString, const DiagramItem *> groupGraphics;
         QRectF groupBounds;
         for (const DiagramItem &item : candidate->items) {
             if (item.modelGuid.isEmpty() || !(item.rect.width() > 0 && item.rect.height() > 0))
@@ -138,6 +141,7 @@ void DiagramScene::displayUseCases(const RhapsodySubsystem::Ptr &subsystem)
                 || group.contains(key))
                 continue;
             group.insert(key, item.rect);
+            groupGraphics.insert(key, &item);
             groupBounds = groupBounds.united(item.rect);
         }
         if (group.isEmpty())
@@ -157,6 +161,7 @@ void DiagramScene::displayUseCases(const RhapsodySubsystem::Ptr &subsystem)
         for (auto it = group.cbegin(); it != group.cend(); ++it) {
             layout.insert(it.key(), it.value().translated(shift));
             placedBy.insert(it.key(), candidate.get());
+            placingGraphic.insert(it.key(), groupGraphics.value(it.key()));
             placedRects.append(it.value().translated(shift));
         }
         taken = taken.united(groupBounds.translated(shift));
@@ -165,6 +170,9 @@ void DiagramScene::displayUseCases(const RhapsodySubsystem::Ptr &subsystem)
     auto placement = [&](const QString &guid, QRectF &rect) {
         rect = lookupLayoutRect(layout, guid);
         return hasGeometry && rect.width() > 0 && rect.height() > 0;
+    };
+    auto graphicOf = [&](const QString &guid) {
+        return placingGraphic.value(unprefixedGuid(guid).isEmpty() ? guid : unprefixedGuid(guid));
     };
 
     QList<ActorItem *> actors;
@@ -179,6 +187,8 @@ void DiagramScene::displayUseCases(const RhapsodySubsystem::Ptr &subsystem)
             item->setSize(rect);
         else
             unplaced.append(item);
+        if (const DiagramItem *graphic = placed ? graphicOf(actor->guid) : nullptr)
+            item->setFileFonts(*graphic);
         actors.append(item);
     }
     QList<UseCaseItem *> useCases;
@@ -193,6 +203,8 @@ void DiagramScene::displayUseCases(const RhapsodySubsystem::Ptr &subsystem)
             item->setSize(rect);
         else
             unplaced.append(item);
+        if (const DiagramItem *graphic = placed ? graphicOf(useCase->guid) : nullptr)
+            item->setFileFonts(*graphic);
         useCases.append(item);
     }
 

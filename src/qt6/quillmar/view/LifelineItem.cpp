@@ -1,6 +1,7 @@
 #include "view/LifelineItem.h"
 
-#include "view/FittedText.h"
+#include "model/RhapsodyDiagram.h"
+#include "view/DiagramFonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -37,6 +38,19 @@ QRectF LifelineItem::nameBox() const
     return QRectF(-m_headWidth / 2, 0, m_headWidth, m_headHeight).adjusted(4, 2, -4, -2);
 }
 
+void LifelineItem::setFileFonts(const DiagramItem &graphic)
+{
+    m_font = diagramFont(graphic.nameFont(), m_font);
+    m_fileFonts = graphic.nameFont().isSet();
+    updateGeometry();
+    update();
+}
+
+QStringList LifelineItem::shownName() const
+{
+    return m_fittedName.fit(m_name, m_font, nameBox().size()).lines;
+}
+
 QPointF LifelineItem::anchorAt(double y) const
 {
     return mapToScene(QPointF(0, y));
@@ -67,7 +81,7 @@ void LifelineItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *opti
     const QRectF head(-m_headWidth / 2, 0, m_headWidth, m_headHeight);
     painter->drawRect(head);
     painter->setFont(m_font);
-    FittedText::draw(painter, nameBox(), m_name);
+    FittedText::drawLines(painter, nameBox(), shownName());
 
     painter->setPen(QPen(m_lineColor, 1.5, Qt::DashLine));
     painter->drawLine(QPointF(0, m_headHeight), QPointF(0, m_headHeight + m_lineLength));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/FittedText.h"
+
 #include <QColor>
 #include <QFont>
 #include <QGraphicsItem>
@@ -9,6 +11,8 @@
 #include <QString>
 
 namespace quillmar {
+
+struct DiagramItem;
 
 // A lifeline of a sequence diagram: a head box with the name, centred on the item origin,
 // and a dashed line below it, with optional activation bars. Where the file gives the
@@ -28,6 +32,10 @@ public:
     void addActivation(double start, double end);
     // Where the name is written: the head box less a small margin.
     QRectF nameBox() const;
+    // The name in the font the diagram's graphic gives it (unset: the item's own).
+    void setFileFonts(const DiagramItem &graphic);
+    // The name's lines as drawn in the head.
+    QStringList shownName() const;
 
     QString m_name;
     QString m_id;
@@ -41,6 +49,11 @@ public:
     QColor m_fillColor = QColor(255, 255, 230);
     QColor m_lineColor = QColor(Qt::black);
     QFont m_font;
+    // Drawn in the file's fonts (placed by the file, not by a layout): its messages are too.
+    bool m_fileFonts = false;
+
+private:
+    mutable FittedTextCache m_fittedName;
 };
 
 } // namespace quillmar

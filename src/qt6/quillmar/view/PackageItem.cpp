@@ -1,5 +1,8 @@
 #include "view/PackageItem.h"
 
+#include "model/RhapsodyDiagram.h"
+#include "view/DiagramFonts.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -48,6 +51,14 @@ void PackageItem::setFileSize(const QSizeF &size)
         m_tabWidth = size.width();
         setToolTip(m_name);
     }
+}
+
+void PackageItem::setFileFonts(const DiagramItem &graphic)
+{
+    m_font = diagramFont(graphic.nameFont(), m_font);
+    // The tab follows the name's new width, still within the file's box.
+    setFileSize(m_rect.size());
+    update();
 }
 
 QRectF PackageItem::boundingRect() const

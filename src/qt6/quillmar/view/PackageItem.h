@@ -8,6 +8,8 @@
 
 namespace quillmar {
 
+struct DiagramItem;
+
 // A package drawn as a folder: a name tab above the body rectangle; the tab lies above the
 // item origin. Reports no moves.
 class PackageItem : public QGraphicsItem
@@ -23,6 +25,9 @@ public:
     void setSize(const QSizeF &size);
     // The body at the size a diagram gives it, the name tab no wider.
     void setFileSize(const QSizeF &size);
+    // The name in the font the diagram's graphic gives it (unset: the item's own); call
+    // after setFileSize.
+    void setFileFonts(const DiagramItem &graphic);
 
     QString m_name;
     QString m_guid;

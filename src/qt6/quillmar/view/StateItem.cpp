@@ -1,6 +1,8 @@
 #include "view/StateItem.h"
 
+#include "model/RhapsodyDiagram.h"
 #include "model/RhapsodyState.h"
+#include "view/DiagramFonts.h"
 #include "view/DrawnOutline.h"
 #include "view/FittedText.h"
 #include "view/TransitionItem.h"
@@ -156,6 +158,19 @@ QString StateItem::fullText() const
         lines.append(m_name);
     lines += isSignal(m_stateType) || m_stateType == RhapsodyState::TimeEvent ? kindLines() : actionLines();
     return lines.join(QLatin1Char('\n'));
+}
+
+QStringList StateItem::shownName() const
+{
+    return m_fittedName.fit(m_name, m_nameFont, nameArea().size()).lines;
+}
+
+void StateItem::setFileFonts(const DiagramItem &graphic)
+{
+    m_nameFont = diagramFont(graphic.nameFont(), m_nameFont);
+    m_actionFont = diagramFont(graphic.textFont, m_actionFont);
+    updateGeometry();
+    update();
 }
 
 namespace {
@@ -421,7 +436,8 @@ void StateItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
     painter->setFont(m_nameFont);
     if (!m_fileSize.isEmpty()) {
         // Wrapped into the file's box and cut with an ellipsis; the tooltip has it all.
-        FittedText::draw(painter, nameArea(), m_name);
+        const QRectF area = nameArea();
+        FittedText::drawLines(painter, area, m_fittedName.fit(m_name, m_nameFont, area.size()).lines);
         const QStringList lines = signal ? kindLines() : actionLines();
         if (lines.isEmpty() || m_rect.height() - m_nameHeight < 6)
             return;
@@ -431,7 +447,10 @@ void StateItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
         }
         painter->setPen(Qt::black);
         painter->setFont(m_actionFont);
-        FittedText::draw(painter, linesArea(), lines.join(QLatin1Char('\n')), Qt::AlignLeft | Qt::AlignTop);
+        const QRectF linesBox = linesArea();
+        FittedText::drawLines(painter, linesBox,
+                              m_fittedLines.fit(lines.join(QLatin1Char('\n')), m_actionFont, linesBox.size()).lines,
+                              Qt::AlignLeft | Qt::AlignTop);
         return;
     }
     const double inner = m_rect.width() - (signal ? 14 : 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view/FittedText.h"
+
 #include <QColor>
 #include <QFont>
 #include <QGraphicsItem>
@@ -14,6 +16,7 @@
 namespace quillmar {
 
 class TransitionItem;
+struct DiagramItem;
 
 // One state of a state machine: a dot (initial), a bullseye (final), a diamond (choice or
 // condition connector), a small dot (junction), a circled H (history) or H* (deep history), an X
@@ -57,6 +60,11 @@ public:
     QRectF linesArea() const;
     // The name and every line of the state: its tooltip, whatever the box shows.
     QString fullText() const;
+    // The name's lines as a box the file sizes shows them.
+    QStringList shownName() const;
+    // The texts in the fonts the diagram's graphic gives them: the name, and the entry, exit
+    // and internal-transition lines; a text it sets no font for keeps the state's own.
+    void setFileFonts(const DiagramItem &graphic);
 
     QString m_name;
     QString m_guid;
@@ -99,6 +107,9 @@ private:
     // During one move of a composite: what lies inside it, and where it stood.
     QList<StateItem *> m_carried;
     QPointF m_carriedFrom;
+    // The fitted texts of a box the file sizes, kept between paints.
+    mutable FittedTextCache m_fittedName;
+    mutable FittedTextCache m_fittedLines;
 };
 
 } // namespace quillmar

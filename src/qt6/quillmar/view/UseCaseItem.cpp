@@ -1,5 +1,7 @@
 #include "view/UseCaseItem.h"
 
+#include "model/RhapsodyDiagram.h"
+#include "view/DiagramFonts.h"
 #include "view/FittedText.h"
 
 #include <QFontMetricsF>
@@ -44,6 +46,67 @@ void UseCaseItem::setSize(const QRectF &rect)
     setToolTip(m_name);
 }
 
+void UseCaseItem::setFileFonts(const DiagramItem &graphic)
+{
+    m_nameFont = diagramFont(graphic.nameFont(), m_nameFont);
+    update();
+}
+
+namespace {
+
+// Room kept between a line's ends and the ellipse.
+const double kChordMargin = 3.0;
+
+} // namespace
+
+QRectF UseCaseItem::nameArea() const
+{
+    const QFontMetricsF efm(m_extensionFont);
+    const double e = m_extensionPoints.isEmpty() ? 0.0 : efm.height() * m_extensionPoints.size() + 10;
+    if (m_fileSized)
+        return QRectF(m_rect.x(), m_rect.y() + 2, m_rect.width(), std::max(0.0, m_rect.height() - e - 4));
+    // Sized by its name: the name stands on one line in the ellipse's middle.
+    return QRectF(m_rect.x() + 6, m_rect.y() + 6, m_rect.width() - 12, std::max(0.0, m_rect.height() - e - 12));
+}
+
+void UseCaseItem::fitName() const
+{
+    if (m_fittedName == m_name && m_fittedFont == m_nameFont && m_fittedRect == m_rect
+        && m_fittedPoints == m_extensionPoints.size() && m_fittedFileSized == m_fileSized)
+        return;
+    m_fittedName = m_name;
+    m_fittedFont = m_nameFont;
+    m_fittedRect = m_rect;
+    m_fittedPoints = m_extensionPoints.size();
+    m_fittedFileSized = m_fileSized;
+    const QRectF area = nameArea();
+    if (m_fileSized) {
+        m_nameLines = FittedText::fitInEllipse(m_name, m_nameFont, m_rect, area, kChordMargin).lines;
+        m_nameRects = FittedText::ellipseLineRects(m_nameLines, m_nameFont, m_rect, area);
+        return;
+    }
+    m_nameLines = FittedText::fit(m_name, m_nameFont, area.width(), area.height()).lines;
+    const QFontMetricsF fm(m_nameFont);
+    const double top = area.top() + std::max(0.0, (area.height() - fm.height() * m_nameLines.size()) / 2);
+    m_nameRects.clear();
+    for (qsizetype i = 0; i < m_nameLines.size(); ++i) {
+        const double width = fm.horizontalAdvance(m_nameLines.at(i));
+        m_nameRects.append(QRectF(area.center().x() - width / 2, top + i * fm.height(), width, fm.height()));
+    }
+}
+
+QStringList UseCaseItem::shownName() const
+{
+    fitName();
+    return m_nameLines;
+}
+
+QList<QRectF> UseCaseItem::nameLineRects() const
+{
+    fitName();
+    return m_nameRects;
+}
+
 QRectF UseCaseItem::boundingRect() const
 {
     return m_rect.adjusted(-2, -2, 2, 2);
@@ -59,17 +122,15 @@ void UseCaseItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *optio
 
     const QFontMetricsF efm(m_extensionFont);
     const double h = efm.height();
-    const double e = m_extensionPoints.isEmpty() ? 0.0 : h * m_extensionPoints.size() + 10;
     painter->setPen(Qt::black);
     painter->setFont(m_nameFont);
-    // An ellipse sized by its name holds it on one line; one the diagram sizes holds it in the
-    // rectangle inside the ellipse, wrapped, then cut with "…".
-    const double insetX = m_fileSized ? m_rect.width() * 0.146 + 2 : 6;
-    const double insetY = m_fileSized ? m_rect.height() * 0.146 : 6;
-    FittedText::draw(painter,
-                     QRectF(m_rect.x() + insetX, m_rect.y() + insetY, m_rect.width() - 2 * insetX,
-                            std::max(0.0, m_rect.height() - e - 2 * insetY)),
-                     m_name);
+    // Each line centred on the ellipse's axis, at the place the fitting gave it.
+    fitName();
+    for (qsizetype i = 0; i < m_nameLines.size(); ++i) {
+        const QRectF &line = m_nameRects.at(i);
+        painter->drawText(QRectF(m_rect.left(), line.top(), m_rect.width(), line.height()),
+                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, m_nameLines.at(i));
+    }
     if (m_extensionPoints.isEmpty())
         return;
 

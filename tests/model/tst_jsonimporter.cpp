@@ -90,6 +90,7 @@ private slots:
     void positionsMergedIntoCache();
     void lastDomainFileWins();
     void badDiagramValuesLeftOutWithWarnings();
+    void statechartValuesWarnedWithPlaces();
 
 private:
     QTemporaryDir m_env;
@@ -604,6 +605,14 @@ void TestJsonImporter::countersResetPerCall()
 void TestJsonImporter::lenientReading()
 {
     DiagramPositionCache::instance().setPosition(QStringLiteral("untouched"), QPointF(5, 6));
+    // The statechart records name their values of the wrong type.
+    const QString prefix = QStringLiteral("JsonImporter: %1: package \"\": ")
+                               .arg(test::fixturePath(QStringLiteral("json/reader/lenient.json")));
+    for (const QString &problem :
+         {QStringLiteral("statechart \"SC\": \"transitions\" is not a list; read as empty"),
+          QStringLiteral("state \"S2\": \"position\" is not a point of two numbers; read as (0, 0) where no number is given"),
+          QStringLiteral("transition \"t\": \"targetState\" is not a string; read as empty")})
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(prefix + problem));
 
     JsonImporter importer;
     const RhapsodySubsystem::Ptr package =
@@ -904,6 +913,36 @@ void TestJsonImporter::badDiagramValuesLeftOutWithWarnings()
     QCOMPARE(package->comments.value(QStringLiteral("GUID n1")), QStringLiteral("Pumps stop when the tank runs dry."));
     // Diagrams are found by GUID like every other element of an opened project.
     QCOMPARE(GuidIndex::instance().element(QStringLiteral("GUID d1")), RhapsodyElement::Ptr(blocks));
+}
+
+// A statechart record's value of the wrong type is named, as a diagram record's is, and read
+// as the empty value; a transition or internal transition whose named state is none of its
+// chart's (or package's) is named with its place.
+void TestJsonImporter::statechartValuesWarnedWithPlaces()
+{
+    const QString path = test::fixturePath(QStringLiteral("json/reader/statechart-warnings.json"));
+    const QString prefix = QStringLiteral("JsonImporter: %1: package \"Valves\": ").arg(path);
+    const QStringList problems = {
+        QStringLiteral("statechart \"Valve\": state \"Open\": \"entryAction\" is not a string; read as empty"),
+        QStringLiteral("statechart \"Valve\": transition \"log\": \"staticReaction\" is not true or false; read as false"),
+        QStringLiteral("statechart \"Valve\": transition \"lock\": target state \"GUID st-locked\" is missing"),
+        QStringLiteral("statechart \"Valve\": internal transition \"tick\": source state \"GUID st-gone\" is missing"),
+        QStringLiteral("transition \"wake\": target state \"GUID st-missing\" is missing"),
+    };
+    for (const QString &problem : problems)
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(prefix + problem));
+
+    JsonImporter importer;
+    const RhapsodySubsystem::Ptr package = importer.importDomain(path);
+    QVERIFY2(package, qPrintable(importer.lastError()));
+    QCOMPARE(package->statecharts.size(), 1);
+    const RhapsodyStatechart::Ptr chart = package->statecharts.first();
+    QCOMPARE(chart->states.size(), 2);
+    QCOMPARE(chart->states.at(1)->entryAction, QString());
+    QCOMPARE(chart->transitions.size(), 4);
+    QVERIFY(chart->transitions.at(2)->staticReaction);
+    QVERIFY(!chart->transitions.at(3)->staticReaction);
+    QCOMPARE(package->transitions.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestJsonImporter)

@@ -457,11 +457,11 @@ private slots:
         const QStringList before = describe(loader.project());
         const QStringList items = before.filter(QRegularExpression(QStringLiteral("^item\\|")));
         const QStringList lines = before.filter(QRegularExpression(QStringLiteral("^connection\\|")));
-        QCOMPARE(items.size(), 4);
-        for (const QString &kept : {QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("104"), QStringLiteral("105")})
-            QCOMPARE(items.filter(QStringLiteral("|6f2b0000-0000-4000-8000-000000000") + kept + QLatin1Char('|')).size(), 1);
-        QCOMPARE(lines.size(), 1);
-        QVERIFY(lines.first().contains(QStringLiteral("|6f2b0000-0000-4000-8000-000000000107|")));
+        QStringList ids;
+        for (const QString &line : items + lines)
+            ids << line.section(QLatin1Char('|'), 2, 2).right(3);
+        QCOMPARE(ids, (QStringList{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("104"),
+                                   QStringLiteral("105"), QStringLiteral("107")}));
 
         QTemporaryDir tmp;
         JsonExporter writer;

@@ -91,6 +91,7 @@ private slots:
     void lastDomainFileWins();
     void badDiagramValuesLeftOutWithWarnings();
     void statechartValuesWarnedWithPlaces();
+    void composedPlaceBeyondLimitLeftOut();
 
 private:
     QTemporaryDir m_env;
@@ -943,6 +944,39 @@ void TestJsonImporter::statechartValuesWarnedWithPlaces()
     QVERIFY(chart->transitions.at(2)->staticReaction);
     QVERIFY(!chart->transitions.at(3)->staticReaction);
     QCOMPARE(package->transitions.size(), 2);
+}
+
+// Every number within the limit, but the place composed from them is not (a note its box
+// scales out of reach): the item is left out as the Rhapsody reader leaves it out, named by its
+// place in the list; the box and the other note stay.
+void TestJsonImporter::composedPlaceBeyondLimitLeftOut()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Yard.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"$schema": "quillmar-domain-v1", "name": "Yard", "diagrams": [{
+        "name": "Overview", "diagramType": "Block Definition Diagram", "items": [
+        {"kind": "box", "id": "box", "transform": [100000, 0, 0, 100000, 300, 30],
+         "outline": [{"x": 0, "y": 0}, {"x": 0.002, "y": 0.002}]},
+        {"kind": "note", "id": "near", "parentId": "box", "transform": [0.00001, 0, 0, 0.00001, 0.0001, 0.0001],
+         "outline": [{"x": 0, "y": 0}, {"x": 100, "y": 50}]},
+        {"kind": "note", "id": "far", "parentId": "box", "transform": [1, 0, 0, 1, 20000, 0],
+         "outline": [{"x": 0, "y": 0}, {"x": 100, "y": 50}]}]}]})");
+    file.close();
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("JsonImporter: %1: package \"Yard\": diagram \"Overview\": item 3 "
+                                                   "left out: \"rect\" lies beyond 1e+09")
+                                        .arg(path)));
+    JsonImporter importer;
+    const RhapsodySubsystem::Ptr package = importer.importDomain(path);
+    QVERIFY2(package, qPrintable(importer.lastError()));
+    QCOMPARE(package->diagrams.size(), 1);
+    QStringList ids;
+    for (const DiagramItem &item : package->diagrams.first()->items)
+        ids << item.id;
+    QCOMPARE(ids, (QStringList{QStringLiteral("box"), QStringLiteral("near")}));
+    QVERIFY(package->diagrams.first()->items.at(1).rect.right() < 1000);
 }
 
 QTEST_GUILESS_MAIN(TestJsonImporter)

@@ -437,6 +437,41 @@ private slots:
         QCOMPARE(json, rhapsody);
     }
 
+    // Numbers beyond the coordinate limit, written (a note moved far off the sheet, a bend)
+    // or composed (a note its box scales out of reach): the Rhapsody reader leaves each record
+    // out where it reads it, with its place, as the JSON reader would; the JSON save opens
+    // again with every other item as it was, without a word.
+    void beyondTheLimitSameAfterRoundTrip()
+    {
+        const QString project = test::fixturePath(QStringLiteral("jsonroad/beyond/Far.rpyx"));
+        const QString record = QStringLiteral("\\AWarning: \".*Yard\\.sbsx:%1:\\d+: %2 6f2b0000-0000-4000-8000-%3 "
+                                              "of diagram .*Yard Overview.* left out: %4 lies beyond 1e\\+09\"\\z");
+        expectWarnings({record.arg(QStringLiteral("66"), QStringLiteral("CGIAnnotation"), QStringLiteral("000000000103"),
+                                   QStringLiteral("transform")),
+                        record.arg(QStringLiteral("92"), QStringLiteral("CGIAnnotation"), QStringLiteral("000000000106"),
+                                   QStringLiteral("rect")),
+                        record.arg(QStringLiteral("115"), QStringLiteral("CGIAnchor"), QStringLiteral("000000000108"),
+                                   QStringLiteral("bends"))});
+        ProjectLoader loader;
+        QVERIFY2(loader.loadProject(project), qPrintable(loader.lastError()));
+        const QStringList before = describe(loader.project());
+        const QStringList items = before.filter(QRegularExpression(QStringLiteral("^item\\|")));
+        const QStringList lines = before.filter(QRegularExpression(QStringLiteral("^connection\\|")));
+        QStringList ids;
+        for (const QString &line : items + lines)
+            ids << line.section(QLatin1Char('|'), 2, 2).right(3);
+        QCOMPARE(ids, (QStringList{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("104"),
+                                   QStringLiteral("105"), QStringLiteral("107")}));
+
+        QTemporaryDir tmp;
+        JsonExporter writer;
+        QVERIFY2(writer.exportProject(loader.project(), QDir(tmp.path())), qPrintable(writer.lastError()));
+        JsonImporter reader;
+        const RhapsodyProject::Ptr reread = reader.importProject(QDir(tmp.path()).filePath(QStringLiteral("project.json")));
+        QVERIFY2(reread, qPrintable(reader.lastError()));
+        QCOMPARE(describe(reread), before);
+    }
+
     // The fixture's tree names every diagram kind, and its pictures carry the graphics that
     // only the diagrams hold: the note's comment text, the free text, the box's title.
     void fixtureShowsEveryDiagramKind()

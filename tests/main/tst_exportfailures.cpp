@@ -161,6 +161,68 @@ private slots:
         QVERIFY2(grownKb < 16 * 6 * 1000, qPrintable(QStringLiteral("%1 kB more for 6 MB more input").arg(grownKb)));
     }
 
+    // A chart that lists one graphic as often as there are lines from it (a damaged file):
+    // the graphic is drawn once, with one warning, and the memory of the run grows like the
+    // input, not like listings times lines.
+    void repeatedGraphicCostsOnce()
+    {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty())
+            QSKIP("python3 not found (it reads the peak memory of the run)");
+        const QString peakOf = QStringLiteral(
+            "import resource, subprocess, sys\n"
+            "status = subprocess.call(sys.argv[2:])\n"
+            "open(sys.argv[1], 'w').write(str(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))\n"
+            "sys.exit(status)\n");
+        QMap<int, qint64> peakKb;
+        QMap<int, qint64> bytes;
+        for (const int count : {1500, 6000}) {
+            const QString folder = path(QStringLiteral("repeats-%1").arg(count));
+            QVERIFY(QDir().mkpath(folder));
+            QByteArray xml = "<?xml version=\"1.0\"?>\n<RhapsodyArchive><RHAPSODY-MODEL>"
+                             "<ISubsystem><_id>GUID p1</_id><_name>Yard</_name></ISubsystem>"
+                             "<IDiagram><_id>GUID d1</_id><_name>Cranes</_name></IDiagram>\n"
+                             "<CGIClassChart><_id>GUID ch</_id><m_pModelObject><IHandle><_hid>GUID d1</_hid></IHandle>"
+                             "</m_pModelObject><AggregatesList><value>GUID g2</value>";
+            for (int i = 0; i < count; ++i)
+                xml += "<value>GUID g1</value>";
+            xml += "</AggregatesList></CGIClassChart>\n"
+                   "<CGIClass><_id>GUID g1</_id><m_polygon>4 0 0  0 10  10 10  10 0  </m_polygon></CGIClass>"
+                   "<CGIClass><_id>GUID g2</_id><m_polygon>4 0 0  0 10  10 10  10 0  </m_polygon></CGIClass>\n";
+            for (int i = 0; i < count; ++i) {
+                xml += QStringLiteral("<CGIInheritance><_id>GUID l%1</_id><m_pSource>GUID g1</m_pSource>"
+                                      "<m_pTarget>GUID g2</m_pTarget><m_SourcePort>5 5 </m_SourcePort>"
+                                      "<m_TargetPort>5 5 </m_TargetPort></CGIInheritance>\n")
+                           .arg(i)
+                           .toUtf8();
+            }
+            xml += "</RHAPSODY-MODEL></RhapsodyArchive>\n";
+            bytes.insert(count, xml.size());
+            const QString file = folder + QStringLiteral("/Yard.sbsx");
+            QVERIFY(test::writeText(file, xml));
+
+            const QString peakFile = path(QStringLiteral("repeats-peak-%1").arg(count));
+            const test::Run r = run({QStringLiteral("-e"), path(QStringLiteral("out-repeats-%1").arg(count)), folder},
+                                    {python, QStringLiteral("-c"), peakOf, peakFile});
+            QCOMPARE(r.status, QProcess::NormalExit);
+            QCOMPARE(r.exitCode, 0);
+            const QString warning = QStringLiteral("%1:3:").arg(file);
+            QCOMPARE(r.err.count(QStringLiteral("Chart ch lists graphic g1 %1 times; drawn once").arg(count)), 1);
+            QVERIFY2(r.err.contains(warning), qPrintable(r.err.left(4000)));
+            bool ok = false;
+            peakKb.insert(count, test::readText(peakFile).trimmed().toLongLong(&ok));
+            QVERIFY(ok);
+        }
+        // The listings and lines come to about a megabyte more; forty times that is a wide
+        // margin over a load that holds each line a few times, and far below listings times
+        // lines (hundreds of megabytes).
+        const qint64 grownKb = peakKb.value(6000) - peakKb.value(1500);
+        const qint64 grownInputKb = (bytes.value(6000) - bytes.value(1500)) / 1000;
+        qInfo() << "peak memory, kB:" << peakKb.value(1500) << "at 1500," << peakKb.value(6000) << "at 6000";
+        QVERIFY2(grownKb < 40 * grownInputKb,
+                 qPrintable(QStringLiteral("%1 kB more for %2 kB more input").arg(grownKb).arg(grownInputKb)));
+    }
+
     // A run killed at any write leaves every IDL file either as it was or complete.
     void killedAtAnyWrite()
     {
@@ -254,7 +316,9 @@ private slots:
                 written << file;
             } else {
                 failed << file;
-                QVERIFY2(r.err.contains(QStringLiteral("Error: Cannot write IDL file: \"%1\"").arg(target)), qPrintable(r.err));
+                // The system's reason, also when the disk filled in the middle of a write.
+                QVERIFY2(r.err.contains(QStringLiteral("Error: Cannot write IDL file: \"%1\" - \"No space left on device\"").arg(target)),
+                         qPrintable(r.err));
             }
         }
         const QStringList left = QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

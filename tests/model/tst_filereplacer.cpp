@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace quillmar;
 
 namespace {
@@ -71,9 +74,19 @@ private slots:
         QCOMPARE(modeOf(path), ownerOnly);
     }
 
-    // A write that fails on the way (a full disk) leaves the previous file as it was.
+    void failedWriteKeepsOldFile_data()
+    {
+        QTest::addColumn<bool>("inPieces");
+        QTest::newRow("whole") << false;
+        QTest::newRow("in pieces") << true;
+    }
+
+    // A write that fails on the way (a full disk) leaves the previous file as it was. The
+    // limit lets the first write through in part, as a filling disk does: the reason is the
+    // system's, not "Unknown error".
     void failedWriteKeepsOldFile()
     {
+        QFETCH(bool, inPieces);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("CMakeLists.txt"));
         QCOMPARE(FileReplacer::write(path, "old content\n"), FileReplacer::Result::Written);
@@ -82,9 +95,15 @@ private slots:
             test::FileSizeLimit limit(4096);
             if (!limit.isActive())
                 QSKIP("cannot limit the file size here");
-            QCOMPARE(FileReplacer::write(path, QByteArray(100000, 'x'), &reason), FileReplacer::Result::WriteFailed);
+            const QByteArray data(100000, 'x');
+            const auto pieces = [&](QIODevice &out) {
+                return out.write(data.left(1000)) == 1000 && out.write(data.mid(1000)) == data.size() - 1000;
+            };
+            const FileReplacer::Result result =
+                inPieces ? FileReplacer::write(path, pieces, &reason) : FileReplacer::write(path, data, &reason);
+            QCOMPARE(result, FileReplacer::Result::WriteFailed);
         }
-        QVERIFY(!reason.isEmpty());
+        QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
         QCOMPARE(readFile(path), QByteArray("old content\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("CMakeLists.txt")});
     }

@@ -90,6 +90,8 @@ private slots:
     void positionsMergedIntoCache();
     void lastDomainFileWins();
     void badDiagramValuesLeftOutWithWarnings();
+    void statechartValuesWarnedWithPlaces();
+    void composedPlaceBeyondLimitLeftOut();
 
 private:
     QTemporaryDir m_env;
@@ -604,6 +606,14 @@ void TestJsonImporter::countersResetPerCall()
 void TestJsonImporter::lenientReading()
 {
     DiagramPositionCache::instance().setPosition(QStringLiteral("untouched"), QPointF(5, 6));
+    // The statechart records name their values of the wrong type.
+    const QString prefix = QStringLiteral("JsonImporter: %1: package \"\": ")
+                               .arg(test::fixturePath(QStringLiteral("json/reader/lenient.json")));
+    for (const QString &problem :
+         {QStringLiteral("statechart \"SC\": \"transitions\" is not a list; read as empty"),
+          QStringLiteral("state \"S2\": \"position\" is not a point of two numbers; read as (0, 0) where no number is given"),
+          QStringLiteral("transition \"t\": \"targetState\" is not a string; read as empty")})
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(prefix + problem));
 
     JsonImporter importer;
     const RhapsodySubsystem::Ptr package =
@@ -904,6 +914,69 @@ void TestJsonImporter::badDiagramValuesLeftOutWithWarnings()
     QCOMPARE(package->comments.value(QStringLiteral("GUID n1")), QStringLiteral("Pumps stop when the tank runs dry."));
     // Diagrams are found by GUID like every other element of an opened project.
     QCOMPARE(GuidIndex::instance().element(QStringLiteral("GUID d1")), RhapsodyElement::Ptr(blocks));
+}
+
+// A statechart record's value of the wrong type is named, as a diagram record's is, and read
+// as the empty value; a transition or internal transition whose named state is none of its
+// chart's (or package's) is named with its place.
+void TestJsonImporter::statechartValuesWarnedWithPlaces()
+{
+    const QString path = test::fixturePath(QStringLiteral("json/reader/statechart-warnings.json"));
+    const QString prefix = QStringLiteral("JsonImporter: %1: package \"Valves\": ").arg(path);
+    const QStringList problems = {
+        QStringLiteral("statechart \"Valve\": state \"Open\": \"entryAction\" is not a string; read as empty"),
+        QStringLiteral("statechart \"Valve\": transition \"log\": \"staticReaction\" is not true or false; read as false"),
+        QStringLiteral("statechart \"Valve\": transition \"lock\": target state \"GUID st-locked\" is missing"),
+        QStringLiteral("statechart \"Valve\": internal transition \"tick\": source state \"GUID st-gone\" is missing"),
+        QStringLiteral("transition \"wake\": target state \"GUID st-missing\" is missing"),
+    };
+    for (const QString &problem : problems)
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(prefix + problem));
+
+    JsonImporter importer;
+    const RhapsodySubsystem::Ptr package = importer.importDomain(path);
+    QVERIFY2(package, qPrintable(importer.lastError()));
+    QCOMPARE(package->statecharts.size(), 1);
+    const RhapsodyStatechart::Ptr chart = package->statecharts.first();
+    QCOMPARE(chart->states.size(), 2);
+    QCOMPARE(chart->states.at(1)->entryAction, QString());
+    QCOMPARE(chart->transitions.size(), 4);
+    QVERIFY(chart->transitions.at(2)->staticReaction);
+    QVERIFY(!chart->transitions.at(3)->staticReaction);
+    QCOMPARE(package->transitions.size(), 2);
+}
+
+// Every number within the limit, but the place composed from them is not (a note its box
+// scales out of reach): the item is left out as the Rhapsody reader leaves it out, named by its
+// place in the list; the box and the other note stay.
+void TestJsonImporter::composedPlaceBeyondLimitLeftOut()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Yard.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"$schema": "quillmar-domain-v1", "name": "Yard", "diagrams": [{
+        "name": "Overview", "diagramType": "Block Definition Diagram", "items": [
+        {"kind": "box", "id": "box", "transform": [100000, 0, 0, 100000, 300, 30],
+         "outline": [{"x": 0, "y": 0}, {"x": 0.002, "y": 0.002}]},
+        {"kind": "note", "id": "near", "parentId": "box", "transform": [0.00001, 0, 0, 0.00001, 0.0001, 0.0001],
+         "outline": [{"x": 0, "y": 0}, {"x": 100, "y": 50}]},
+        {"kind": "note", "id": "far", "parentId": "box", "transform": [1, 0, 0, 1, 20000, 0],
+         "outline": [{"x": 0, "y": 0}, {"x": 100, "y": 50}]}]}]})");
+    file.close();
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("JsonImporter: %1: package \"Yard\": diagram \"Overview\": item 3 "
+                                                   "left out: \"rect\" lies beyond 1e+09")
+                                        .arg(path)));
+    JsonImporter importer;
+    const RhapsodySubsystem::Ptr package = importer.importDomain(path);
+    QVERIFY2(package, qPrintable(importer.lastError()));
+    QCOMPARE(package->diagrams.size(), 1);
+    QStringList ids;
+    for (const DiagramItem &item : package->diagrams.first()->items)
+        ids << item.id;
+    QCOMPARE(ids, (QStringList{QStringLiteral("box"), QStringLiteral("near")}));
+    QVERIFY(package->diagrams.first()->items.at(1).rect.right() < 1000);
 }
 
 QTEST_GUILESS_MAIN(TestJsonImporter)

@@ -73,6 +73,9 @@ private slots:
     void longChildNameKeepsRecordType_data();
     void longChildNameKeepsRecordType();
     void valueWithElementsStopsReader();
+    void pointCountBeyondText_data();
+    void pointCountBeyondText();
+    void repeatedGraphicDrawnOnce();
 
     void sequenceDiagram();
     void unnamedSequenceDiagram();
@@ -832,6 +835,91 @@ void TestRhapsodyXmlParserGraphics::longChildNameKeepsRecordType()
     for (const DiagramItem &item : diagram.items)
         types << item.id + u'=' + item.type;
     QCOMPARE(types, QStringList{"g=" + tag});
+}
+
+void TestRhapsodyXmlParserGraphics::pointCountBeyondText_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("damaged");
+    // Counts of 2^62 and 2^63 - 1, which doubled overflow: bend points of a line and the
+    // corners of a transition label's place.
+    QTest::newRow("bend points") << "bend-count-beyond-text.sbsx"
+                                 << "CGIInheritance l1 is damaged (m_arrow gives a count of 4611686018427387904 points, its text holds 1)";
+    QTest::newRow("label place") << "label-place-count-beyond-text.sbsx"
+                                 << "CGITrans t1 is damaged (m_position gives a count of 9223372036854775807 points, its text holds 2)";
+}
+
+// A point count its text cannot hold: the record is damaged and left out, named with its
+// place; the rest of the diagram is read.
+void TestRhapsodyXmlParserGraphics::pointCountBeyondText()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, damaged);
+    const QString path = test::fixturePath(QStringLiteral("fuzz-regressions/package_file/") + file);
+    RhapsodySubsystem::Ptr package;
+    const ParseResult result = m_parser.parsePackageFile(path, package);
+    QVERIFY(result.success);
+    QVERIFY(package);
+    QCOMPARE(package->diagrams.size(), 1);
+    const RhapsodyDiagram::Ptr diagram = package->diagrams.first();
+    QCOMPARE(diagram->items.size(), 1);
+    QCOMPARE(diagram->items.first().id, QStringLiteral("g1"));
+    QVERIFY(diagram->connections.isEmpty());
+    QCOMPARE(result.warnings.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("\\A%1:7:\\d+: %2; left out\\z")
+                                    .arg(QRegularExpression::escape(path), QRegularExpression::escape(damaged)))
+                 .match(result.warnings.first())
+                 .hasMatch(),
+             qPrintable(result.warnings.first()));
+}
+
+// A chart that lists one graphic many times, with lines from it: the graphic is drawn once
+// and each line once, with one warning for the chart that names the file and the graphic.
+void TestRhapsodyXmlParserGraphics::repeatedGraphicDrawnOnce()
+{
+    const QString path = m_dir.filePath(QStringLiteral("repeats.sbsx"));
+    QByteArray list;
+    for (int i = 0; i < 50; ++i)
+        list += i % 2 ? "<value>GUID g1</value>" : "<value>g1</value>";
+    list += "<value>GUID g2</value>";
+    QByteArray lines;
+    for (int i = 0; i < 3; ++i) {
+        lines += QStringLiteral("<CGIInheritance><_id>GUID l%1</_id><m_pSource>GUID g1</m_pSource>"
+                                "<m_pTarget>GUID g2</m_pTarget><m_SourcePort>5 5 </m_SourcePort>"
+                                "<m_TargetPort>5 5 </m_TargetPort></CGIInheritance>")
+                     .arg(i)
+                     .toUtf8();
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("<?xml version=\"1.0\"?>\n<RhapsodyArchive><RHAPSODY-MODEL>"
+                                  "<ISubsystem><_id>GUID p1</_id><_name>P</_name></ISubsystem>"
+                                  "<IDiagram><_id>GUID d1</_id><_name>D</_name></IDiagram>\n"
+                                  "<CGIClassChart><_id>GUID ch</_id><m_pModelObject><IHandle><_hid>GUID d1</_hid>"
+                                  "</IHandle></m_pModelObject><AggregatesList>" + list + "</AggregatesList></CGIClassChart>"
+                                  "<CGIClass><_id>GUID g1</_id><m_polygon>4 0 0  0 10  10 10  10 0  </m_polygon></CGIClass>"
+                                  "<CGIClass><_id>GUID g2</_id><m_polygon>4 0 0  0 10  10 10  10 0  </m_polygon></CGIClass>"
+                                  + lines + "</RHAPSODY-MODEL></RhapsodyArchive>\n") > 0);
+    file.close();
+    RhapsodySubsystem::Ptr package;
+    const ParseResult result = m_parser.parsePackageFile(path, package);
+    QVERIFY(result.success);
+    QCOMPARE(package->diagrams.size(), 1);
+    const RhapsodyDiagram::Ptr diagram = package->diagrams.first();
+    QStringList items;
+    for (const DiagramItem &item : diagram->items)
+        items << item.id;
+    QCOMPARE(items, (QStringList{QStringLiteral("g1"), QStringLiteral("g2")}));
+    QStringList connections;
+    for (const DiagramConnection &connection : diagram->connections)
+        connections << connection.id;
+    QCOMPARE(connections, (QStringList{QStringLiteral("l0"), QStringLiteral("l1"), QStringLiteral("l2")}));
+    QVERIFY2(QRegularExpression(QStringLiteral("\\A%1:3:\\d+: Chart ch lists graphic g1 50 times; drawn once\\z")
+                                    .arg(QRegularExpression::escape(path)))
+                 .match(result.warnings.value(0))
+                 .hasMatch(),
+             qPrintable(result.warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(result.warnings.size(), 1);
 }
 
 void TestRhapsodyXmlParserGraphics::sequenceDiagramInPackageFile()

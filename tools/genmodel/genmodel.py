@@ -564,7 +564,7 @@ def connection(out, tag, gid, metaclass, model_id, src, dst):
     out.append("\t\t\t</m_pModelObject>\n\t\t\t<m_pSource>GUID %s</m_pSource>\n"
                "\t\t\t<m_SourcePort>512 300</m_SourcePort>\n\t\t\t<m_pTarget>GUID %s</m_pTarget>\n"
                "\t\t\t<m_TargetPort>480 620</m_TargetPort>\n\t\t\t<m_line_style>2</m_line_style>\n"
-               "\t\t\t<m_arrow type=\"a\">1 2 </m_arrow>\n\t\t\t<m_bIsPreferencesInitialized>1</m_bIsPreferencesInitialized>\n"
+               "\t\t\t<m_arrow type=\"a\">0 </m_arrow>\n\t\t\t<m_bIsPreferencesInitialized>1</m_bIsPreferencesInitialized>\n"
                "\t\t</%s>\n" % (src, dst, tag))
 
 

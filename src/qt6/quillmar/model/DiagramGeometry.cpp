@@ -175,7 +175,130 @@ private:
     const QList<QPointF> m_none;
 };
 
+bool pointWithin(const QPointF &p)
+{
+    return DiagramGeometry::withinLimit(p.x()) && DiagramGeometry::withinLimit(p.y());
+}
+
+bool pointsWithin(const QList<QPointF> &points)
+{
+    return std::all_of(points.cbegin(), points.cend(), pointWithin);
+}
+
+// As the JSON files write a rectangle: corner, width and height.
+bool rectWithin(const QRectF &r)
+{
+    return DiagramGeometry::withinLimit(r.x()) && DiagramGeometry::withinLimit(r.y())
+        && DiagramGeometry::withinLimit(r.width()) && DiagramGeometry::withinLimit(r.height());
+}
+
+// The first field of the item that holds a number beyond the limit; null when none does.
+const char *itemBeyondLimit(const DiagramItem &item)
+{
+    const QTransform &m = item.transform;
+    for (const double value : {m.m11(), m.m12(), m.m21(), m.m22(), m.dx(), m.dy()}) {
+        if (!DiagramGeometry::withinLimit(value))
+            return "transform";
+    }
+    if (!pointsWithin(item.outline))
+        return "outline";
+    for (const QLineF &line : item.andLines) {
+        if (!pointWithin(line.p1()) || !pointWithin(line.p2()))
+            return "andLines";
+    }
+    if (!rectWithin(item.rect))
+        return "rect";
+    if (!pointWithin(item.position))
+        return "position";
+    if (!pointsWithin(item.points))
+        return "points";
+    return nullptr;
+}
+
+const char *lineBeyondLimit(const DiagramConnection &line)
+{
+    if (line.sourcePort && !pointWithin(*line.sourcePort))
+        return "sourcePort";
+    if (line.targetPort && !pointWithin(*line.targetPort))
+        return "targetPort";
+    if (!pointsWithin(line.bends))
+        return "bends";
+    if (!rectWithin(line.labelRect))
+        return "labelRect";
+    if (!pointsWithin(line.points))
+        return "points";
+    if (!pointsWithin(line.route))
+        return "route";
+    return nullptr;
+}
+
 } // namespace
+
+bool DiagramGeometry::withinLimit(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= CoordinateLimit;
+}
+
+QList<DiagramGeometry::LeftOut> DiagramGeometry::leaveOutBeyondLimit(RhapsodyDiagram &diagram)
+{
+    QList<LeftOut> items;
+    QList<LeftOut> lines;
+    // Where each record stood before anything was taken out.
+    QList<qsizetype> itemAt;
+    QList<qsizetype> lineAt;
+    while (true) {
+        QList<bool> dropItem(diagram.items.size(), false);
+        QList<bool> dropLine(diagram.connections.size(), false);
+        bool any = false;
+        for (qsizetype i = 0; i < diagram.items.size(); ++i) {
+            if (const char *field = itemBeyondLimit(diagram.items.at(i))) {
+                const DiagramItem &item = diagram.items.at(i);
+                items.append({false, itemAt.isEmpty() ? i : itemAt.at(i), item.id, item.type, field});
+                dropItem[i] = any = true;
+            }
+        }
+        for (qsizetype i = 0; i < diagram.connections.size(); ++i) {
+            if (const char *field = lineBeyondLimit(diagram.connections.at(i))) {
+                const DiagramConnection &line = diagram.connections.at(i);
+                lines.append({true, lineAt.isEmpty() ? i : lineAt.at(i), line.id, line.type, field});
+                dropLine[i] = any = true;
+            }
+        }
+        if (!any)
+            break;
+        if (itemAt.isEmpty()) {
+            for (qsizetype i = 0; i < diagram.items.size(); ++i)
+                itemAt.append(i);
+            for (qsizetype i = 0; i < diagram.connections.size(); ++i)
+                lineAt.append(i);
+        }
+        QList<DiagramItem> keptItems;
+        QList<qsizetype> keptItemAt;
+        for (qsizetype i = 0; i < diagram.items.size(); ++i) {
+            if (!dropItem.at(i)) {
+                keptItems.append(diagram.items.at(i));
+                keptItemAt.append(itemAt.at(i));
+            }
+        }
+        QList<DiagramConnection> keptLines;
+        QList<qsizetype> keptLineAt;
+        for (qsizetype i = 0; i < diagram.connections.size(); ++i) {
+            if (!dropLine.at(i)) {
+                keptLines.append(diagram.connections.at(i));
+                keptLineAt.append(lineAt.at(i));
+            }
+        }
+        diagram.items = keptItems;
+        diagram.connections = keptLines;
+        itemAt = keptItemAt;
+        lineAt = keptLineAt;
+        layout(diagram);
+    }
+    const auto byIndex = [](const LeftOut &a, const LeftOut &b) { return a.index < b.index; };
+    std::sort(items.begin(), items.end(), byIndex);
+    std::sort(lines.begin(), lines.end(), byIndex);
+    return items + lines;
+}
 
 QRectF DiagramGeometry::mappedRect(const QTransform &transform, const QList<QPointF> &outline)
 {

@@ -21,6 +21,29 @@ namespace quillmar {
 class DiagramGeometry
 {
 public:
+    // Far beyond any drawn diagram, and small enough that the scene's sums and zoom stay
+    // finite. Both readers leave out an item or line with a number beyond it, read or composed,
+    // so that what one reader keeps the other reads back.
+    static constexpr double CoordinateLimit = 1e9;
+    static bool withinLimit(double value);
+
+    // An item or line leaveOutBeyondLimit() took out: its index in the diagram's list as it
+    // was before, and the field that lies beyond the limit ("rect", "bends", ...).
+    struct LeftOut
+    {
+        bool line = false;
+        qsizetype index = 0;
+        QString id;
+        QString type;
+        const char *field = "";
+    };
+    // Takes out every item and line that holds a number beyond the limit, in what the file
+    // gives (transform, outline, ports, bends, ...) or in the place composed from it (rect,
+    // route, ...); run after layout(), which it runs again when it took anything out (an
+    // item's children then stand in the diagram's frame). Returns what it took out, items
+    // first, each list in diagram order.
+    static QList<LeftOut> leaveOutBeyondLimit(RhapsodyDiagram &diagram);
+
     // Places every item and routes every line of the diagram, in diagram coordinates.
     // Fills, per item: sceneTransform, rect (the mapped outline's bounding box), position
     // (the composed offset) and, for free texts, points; per line: route. Run it after the

@@ -8,6 +8,39 @@
 
 namespace quillmar {
 
+namespace {
+
+// Hands every write on to the file until all of it is written or the system refuses. A write
+// that comes up short (the disk filled in the middle of it) sets no error of its own: only the
+// write of the rest fails, and that one carries the system's reason ("No space left on
+// device") instead of "Unknown error".
+class WholeWrites : public QIODevice
+{
+public:
+    explicit WholeWrites(QFileDevice &file) : m_file(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        qint64 done = 0;
+        while (done < size) {
+            const qint64 written = m_file.write(data + done, size - done);
+            if (written <= 0) {
+                setErrorString(m_file.errorString());
+                return done > 0 ? done : -1;
+            }
+            done += written;
+        }
+        return done;
+    }
+
+private:
+    QFileDevice &m_file;
+};
+
+} // namespace
+
 FileReplacer::Result FileReplacer::write(const QString &path, const QByteArray &data,
                                          QString *reason, QFileDevice::Permissions permissions)
 {
@@ -47,7 +80,8 @@ FileReplacer::Result FileReplacer::write(const QString &path,
     // commit() does not notice a buffered write that failed on flush (disk full) and would
     // rename a truncated file over the target, so flush and check first; the temporary file
     // goes with `file`.
-    if (!produce(file) || !file.flush() || !file.commit()) {
+    WholeWrites device(file);
+    if (!produce(device) || !file.flush() || !file.commit()) {
         if (reason)
             *reason = file.errorString();
         return Result::WriteFailed;

@@ -15,8 +15,8 @@ namespace JsonDiagrams {
 
 namespace {
 
-// Far beyond any drawn diagram, and small enough that the scene's sums and zoom stay finite.
-constexpr double kCoordinateLimit = 1e9;
+// The Rhapsody reader keeps no number beyond it either.
+constexpr double kCoordinateLimit = DiagramGeometry::CoordinateLimit;
 
 const char *const kItemKinds[] = {"block", "lifeline", "actorLifeline", "note", "freeText", "box", "state", "graphic"};
 constexpr int kItemKindCount = int(sizeof(kItemKinds) / sizeof(kItemKinds[0]));
@@ -464,26 +464,43 @@ RhapsodyDiagram::Ptr fromJson(const QJsonValue &value, QStringList &problems)
         const QJsonArray array = list.toArray();
         for (qsizetype i = 0; i < array.size(); ++i) {
             QString problem;
-            if (!readOne(array.at(i), problem))
+            if (!readOne(array.at(i), i, problem))
                 problems << QStringLiteral("%1: %2 %3 left out: %4").arg(label, QLatin1String(noun)).arg(i + 1).arg(problem);
         }
     };
-    readList("items", "item", [&](const QJsonValue &entry, QString &problem) {
+    // The place in the file of each record read, for what the layout leaves out.
+    QList<qsizetype> itemEntries;
+    QList<qsizetype> lineEntries;
+    readList("items", "item", [&](const QJsonValue &entry, qsizetype at, QString &problem) {
         DiagramItem item;
         if (!readItem(entry, item, problem))
             return false;
         diagram->addItem(item);
+        itemEntries.append(at);
         return true;
     });
-    readList("connections", "connection", [&](const QJsonValue &entry, QString &problem) {
+    readList("connections", "connection", [&](const QJsonValue &entry, qsizetype at, QString &problem) {
         DiagramConnection connection;
         if (!readConnection(entry, connection, problem))
             return false;
         diagram->addConnection(connection);
+        lineEntries.append(at);
         return true;
     });
     // Places follow from the records; an old file without outlines keeps its rectangles.
-    const int unrouted = DiagramGeometry::layout(*diagram);
+    int unrouted = DiagramGeometry::layout(*diagram);
+    // A place composed beyond the limit leaves its record out, as the Rhapsody reader does.
+    const QList<DiagramGeometry::LeftOut> beyond = DiagramGeometry::leaveOutBeyondLimit(*diagram);
+    for (const DiagramGeometry::LeftOut &record : beyond) {
+        const QList<qsizetype> &entries = record.line ? lineEntries : itemEntries;
+        problems << QStringLiteral("%1: %2 %3 left out: \"%4\" lies beyond %5")
+                        .arg(label, record.line ? QStringLiteral("connection") : QStringLiteral("item"))
+                        .arg(entries.value(record.index) + 1)
+                        .arg(QLatin1String(record.field))
+                        .arg(DiagramGeometry::CoordinateLimit);
+    }
+    if (!beyond.isEmpty())
+        unrouted = DiagramGeometry::layout(*diagram);
     if (unrouted > 0)
         qDebug() << "Diagram" << logName(diagram->name) << "has" << unrouted
                  << "lines ending on a line that could not be placed; left out";

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -59,6 +60,73 @@ QPointF pointValue(const QJsonValue &value)
     return QPointF(object.value(QStringLiteral("x")).toDouble(0.0),
                    object.value(QStringLiteral("y")).toDouble(0.0));
 }
+
+// The keys of a statechart, state or transition read by their JSON types: a key of another
+// type is warned about with the record's place and read as the empty value, so that a flag
+// written as "yes" is not taken for false without a word.
+class TypedKeys
+{
+public:
+    // `place` names the record's owner ("file: package \"P\""), `kind` the record.
+    TypedKeys(const QJsonObject &object, const QString &place, const char *kind)
+        : m_object(object), m_place(place), m_kind(kind)
+    {
+        m_name = text("name");
+    }
+
+    const QString &name() const { return m_name; }
+    // "file: package \"P\": transition \"T\"", for this record's messages.
+    QString place() const
+    {
+        return QStringLiteral("%1: %2 \"%3\"").arg(m_place, QLatin1String(m_kind), m_name);
+    }
+
+    QString text(const char *key) const
+    {
+        const QJsonValue value = m_object.value(QLatin1String(key));
+        if (!value.isString() && !value.isUndefined())
+            wrong(key, "a string", "empty");
+        return value.toString();
+    }
+    bool flag(const char *key) const
+    {
+        const QJsonValue value = m_object.value(QLatin1String(key));
+        if (!value.isBool() && !value.isUndefined())
+            wrong(key, "true or false", "false");
+        return value.toBool(false);
+    }
+    QJsonArray list(const char *key) const
+    {
+        const QJsonValue value = m_object.value(QLatin1String(key));
+        if (!value.isArray() && !value.isUndefined())
+            wrong(key, "a list", "empty");
+        return value.toArray();
+    }
+    // A point of two numbers, a number of another type read as 0; nothing when absent.
+    std::optional<QPointF> point(const char *key) const
+    {
+        const QJsonValue value = m_object.value(QLatin1String(key));
+        if (value.isUndefined())
+            return std::nullopt;
+        const QJsonObject object = value.toObject();
+        if (!value.isObject() || !object.value(QStringLiteral("x")).isDouble()
+            || !object.value(QStringLiteral("y")).isDouble())
+            wrong(key, "a point of two numbers", "(0, 0) where no number is given");
+        return pointValue(value);
+    }
+
+private:
+    void wrong(const char *key, const char *what, const char *readAs) const
+    {
+        qWarning().noquote() << QStringLiteral("JsonImporter: %1: \"%2\" is not %3; read as %4")
+                                    .arg(place(), QLatin1String(key), QLatin1String(what), QLatin1String(readAs));
+    }
+
+    const QJsonObject &m_object;
+    const QString m_place;
+    const char *m_kind;
+    QString m_name;
+};
 
 // "line:column" of a byte offset, as an editor shows it: columns count characters, and one
 // beyond the BMP counts two.
@@ -620,6 +688,7 @@ RhapsodySubsystem::Ptr JsonImporter::deserializeSubsystem(const QJsonObject &obj
         dependency.stereotype = stringValue(dependencyObject, QStringLiteral("stereotype"));
         subsystem->addDependency(dependency);
     }
+    m_recordPlace = QStringLiteral("%1: package \"%2\"").arg(m_currentFile, subsystem->name);
     if (object.contains(QStringLiteral("statecharts"))) {
         for (const QJsonValue &entry : arrayValue(object, QStringLiteral("statecharts")))
             subsystem->addStatechart(deserializeStatechart(entry.toObject()));
@@ -631,6 +700,23 @@ RhapsodySubsystem::Ptr JsonImporter::deserializeSubsystem(const QJsonObject &obj
     if (object.contains(QStringLiteral("transitions"))) {
         for (const QJsonValue &entry : arrayValue(object, QStringLiteral("transitions")))
             subsystem->addTransition(deserializeTransition(entry.toObject()));
+    }
+    // The package's own transitions end in its own states or in those of its charts; one its
+    // chart lists too was named with the chart.
+    if (!subsystem->transitions.isEmpty()) {
+        QList<RhapsodyState::Ptr> states = subsystem->states;
+        QSet<QString> charted;
+        for (const RhapsodyStatechart::Ptr &chart : std::as_const(subsystem->statecharts)) {
+            states += chart->states;
+            for (const RhapsodyTransition::Ptr &transition : std::as_const(chart->transitions))
+                charted.insert(transition->guid);
+        }
+        QList<RhapsodyTransition::Ptr> own;
+        for (const RhapsodyTransition::Ptr &transition : std::as_const(subsystem->transitions)) {
+            if (transition->guid.isEmpty() || !charted.contains(transition->guid))
+                own.append(transition);
+        }
+        warnMissingStates(own, states);
     }
     readDiagrams(object, subsystem);
     // Read last, so these entries win over a state's own "position" in the same file.
@@ -925,58 +1011,83 @@ RhapsodyMessage::Ptr JsonImporter::deserializeMessage(const QJsonObject &object)
 RhapsodyStatechart::Ptr JsonImporter::deserializeStatechart(const QJsonObject &object)
 {
     auto statechart = std::make_shared<RhapsodyStatechart>();
-    statechart->name = stringValue(object, QStringLiteral("name"));
-    statechart->guid = stringValue(object, QStringLiteral("guid"));
-    statechart->diagramGuid = stringValue(object, QStringLiteral("diagramGuid"));
-    if (object.contains(QStringLiteral("states"))) {
-        for (const QJsonValue &entry : arrayValue(object, QStringLiteral("states")))
-            statechart->states.append(deserializeState(entry.toObject()));
-    }
-    if (object.contains(QStringLiteral("transitions"))) {
-        for (const QJsonValue &entry : arrayValue(object, QStringLiteral("transitions")))
-            statechart->transitions.append(deserializeTransition(entry.toObject()));
-    }
+    const TypedKeys keys(object, m_recordPlace, "statechart");
+    statechart->name = keys.name();
+    statechart->guid = keys.text("guid");
+    statechart->diagramGuid = keys.text("diagramGuid");
+    // Its states and transitions are named with it.
+    const QString owner = m_recordPlace;
+    m_recordPlace = keys.place();
+    for (const QJsonValue &entry : keys.list("states"))
+        statechart->states.append(deserializeState(entry.toObject()));
+    for (const QJsonValue &entry : keys.list("transitions"))
+        statechart->transitions.append(deserializeTransition(entry.toObject()));
+    warnMissingStates(statechart->transitions, statechart->states);
+    m_recordPlace = owner;
     return statechart;
+}
+
+void JsonImporter::warnMissingStates(const QList<RhapsodyTransition::Ptr> &transitions,
+                                     const QList<RhapsodyState::Ptr> &states) const
+{
+    if (transitions.isEmpty())
+        return;
+    QSet<QString> known;
+    known.reserve(states.size());
+    for (const RhapsodyState::Ptr &state : states)
+        known.insert(normalizeGuid(state->guid));
+    // An empty end is none (a default transition's source, an internal transition's target);
+    // a named one that no state of the chart has is drawn nowhere.
+    for (const RhapsodyTransition::Ptr &transition : transitions) {
+        const QLatin1String kind(transition->staticReaction ? "internal transition" : "transition");
+        const auto check = [&](const QString &end, const char *which) {
+            if (end.isEmpty() || known.contains(normalizeGuid(end)))
+                return;
+            qWarning().noquote() << QStringLiteral("JsonImporter: %1: %2 \"%3\": %4 state \"%5\" is missing")
+                                        .arg(m_recordPlace, kind, transition->name, QLatin1String(which), end);
+        };
+        check(transition->sourceState, "source");
+        check(transition->targetState, "target");
+    }
 }
 
 RhapsodyState::Ptr JsonImporter::deserializeState(const QJsonObject &object)
 {
     auto state = std::make_shared<RhapsodyState>();
-    state->name = stringValue(object, QStringLiteral("name"));
-    state->guid = stringValue(object, QStringLiteral("guid"));
-    state->stateType = stateTypeFromString(stringValue(object, QStringLiteral("stateType")));
+    const TypedKeys keys(object, m_recordPlace, "state");
+    state->name = keys.name();
+    state->guid = keys.text("guid");
+    state->stateType = stateTypeFromString(keys.text("stateType"));
     if (object.contains(QStringLiteral("entryAction")))
-        state->entryAction = stringValue(object, QStringLiteral("entryAction"));
+        state->entryAction = keys.text("entryAction");
     if (object.contains(QStringLiteral("exitAction")))
-        state->exitAction = stringValue(object, QStringLiteral("exitAction"));
+        state->exitAction = keys.text("exitAction");
     if (object.contains(QStringLiteral("doActivity")))
-        state->doActivity = stringValue(object, QStringLiteral("doActivity"));
-    state->defaultTransitionId = stringValue(object, QStringLiteral("defaultTransitionId"));
-    state->parentId = stringValue(object, QStringLiteral("parentId"));
-    state->acceptedEvent = stringValue(object, QStringLiteral("acceptedEvent"));
-    state->duration = stringValue(object, QStringLiteral("duration"));
-    if (object.contains(QStringLiteral("position"))) {
-        DiagramPositionCache::instance().setPosition(
-            QStringLiteral("state:") + state->guid,
-            pointValue(object.value(QStringLiteral("position"))));
-    }
+        state->doActivity = keys.text("doActivity");
+    state->defaultTransitionId = keys.text("defaultTransitionId");
+    state->parentId = keys.text("parentId");
+    state->acceptedEvent = keys.text("acceptedEvent");
+    state->duration = keys.text("duration");
+    if (const std::optional<QPointF> position = keys.point("position"))
+        DiagramPositionCache::instance().setPosition(QStringLiteral("state:") + state->guid, *position);
     return state;
 }
 
 RhapsodyTransition::Ptr JsonImporter::deserializeTransition(const QJsonObject &object)
 {
     auto transition = std::make_shared<RhapsodyTransition>();
-    transition->name = stringValue(object, QStringLiteral("name"));
-    transition->guid = stringValue(object, QStringLiteral("guid"));
-    transition->sourceState = stringValue(object, QStringLiteral("sourceState"));
-    transition->targetState = stringValue(object, QStringLiteral("targetState"));
+    const TypedKeys keys(object, m_recordPlace, "transition");
+    transition->name = keys.name();
+    transition->guid = keys.text("guid");
+    transition->sourceState = keys.text("sourceState");
+    transition->targetState = keys.text("targetState");
     if (object.contains(QStringLiteral("trigger")))
-        transition->trigger = stringValue(object, QStringLiteral("trigger"));
+        transition->trigger = keys.text("trigger");
     if (object.contains(QStringLiteral("guard")))
-        transition->guard = stringValue(object, QStringLiteral("guard"));
+        transition->guard = keys.text("guard");
     if (object.contains(QStringLiteral("action")))
-        transition->action = stringValue(object, QStringLiteral("action"));
-    transition->staticReaction = object.value(QStringLiteral("staticReaction")).toBool(false);
+        transition->action = keys.text("action");
+    transition->staticReaction = keys.flag("staticReaction");
     return transition;
 }
 

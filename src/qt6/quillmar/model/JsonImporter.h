@@ -60,6 +60,9 @@ private:
     RhapsodyStatechart::Ptr deserializeStatechart(const QJsonObject &object);
     RhapsodyState::Ptr deserializeState(const QJsonObject &object);
     RhapsodyTransition::Ptr deserializeTransition(const QJsonObject &object);
+    // Warns of each transition whose named source or target is none of the states.
+    void warnMissingStates(const QList<RhapsodyTransition::Ptr> &transitions,
+                           const QList<RhapsodyState::Ptr> &states) const;
     void readDiagrams(const QJsonObject &object, const RhapsodySubsystem::Ptr &subsystem);
 
     void resetCounters();
@@ -79,6 +82,7 @@ private:
     int m_interactionCount = 0;
     int m_diagramCount = 0;
     QString m_currentFile;  // the domain file being read, for warnings
+    QString m_recordPlace;  // the owner of the statechart records being read, for warnings
     QString m_manifestPath; // the manifest being read, for messages
 };
 

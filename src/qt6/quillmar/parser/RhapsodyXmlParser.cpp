@@ -695,6 +695,8 @@ void RhapsodyXmlParser::beginFile(const QString &path)
     m_nestingTooDeep = false;
     m_nestedReferences.clear();
     m_unitStubs.clear();
+    m_graphicPlaces.clear();
+    m_graphicDamage.clear();
     // A file whose header names no code page is in the project's.
     setCodePage(nullptr, defaultCodePage);
 }
@@ -710,6 +712,7 @@ ParseResult RhapsodyXmlParser::finishFile(const QXmlStreamReader &xml, const QSt
     result.errors = m_fileErrors;
     m_fileWarnings.clear();
     m_fileErrors.clear();
+    m_graphicPlaces.clear();
     return result;
 }
 

@@ -627,6 +627,24 @@ private:
     };
     DiagramConnection readConnection(QXmlStreamReader &xml, bool defaultStyle,
                                      LineFacts *facts = nullptr);
+    // Where a graphic record starts; beginning one forgets the damage of the one before.
+    struct GraphicPlace
+    {
+        QString file;
+        qint64 line = 0;
+        qint64 column = 0;
+    };
+    GraphicPlace beginGraphic(const QXmlStreamReader &xml);
+    // A point list whose count its text cannot hold makes the record being read damaged.
+    void notePointCount(QStringView tag, const QString &text);
+    // True when the graphic just read is kept: its place is remembered for later messages. A
+    // damaged one is left out with a warning that names it and its place.
+    bool keepGraphic(const GraphicPlace &place, const QString &type, const QString &id);
+    // "file:line:column" of a graphic read from the current file, or the file alone.
+    QString graphicPlace(const QString &id) const;
+    // Takes out of the laid-out diagram what holds a number beyond the coordinate limit,
+    // with a warning for each.
+    void leaveOutBeyondLimit(RhapsodyDiagram &diagram);
     // Reads one ISubsystem; one with a fileName (with a _name or without) is a stub, whose
     // file name is returned in stubFileName. Stubs found inside go to m_nestedReferences.
     RhapsodySubsystem::Ptr parseSubsystemAt(QXmlStreamReader &xml, int depth,
@@ -651,6 +669,10 @@ private:
     QList<RhapsodySubsystem::Ptr> m_projectPackages;
     // Unit stubs met in the current file.
     QList<UnitReference> m_unitStubs;
+    // Where each graphic of the current file (and its units) was read, by id; and why the
+    // graphic being read is damaged, empty while it is not.
+    QHash<QString, GraphicPlace> m_graphicPlaces;
+    QString m_graphicDamage;
     // The decoder name of the current file's code page; empty for UTF-8.
     QByteArray m_decoderName;
     LeadBytes m_leadBytes = LeadBytes::None;

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -59,12 +60,45 @@ QList<QPointF> anyPointList(const QString &text)
     bool ok = false;
     const qint64 n = parts.isEmpty() ? 0 : parts.first().toLongLong(&ok, 10);
     QList<QPointF> points;
-    if (!ok || n < 1 || qint64(parts.size()) < 2 * n + 1)
+    // Compared without doubling the count, which a count of 2^62 would overflow.
+    if (!ok || n < 1 || n > (qint64(parts.size()) - 1) / 2)
         return points;
     points.reserve(n);
     for (qint64 i = 1; i <= n; ++i)
         points.append(QPointF(toDoubleOrZero(parts.at(2 * i - 1)), toDoubleOrZero(parts.at(2 * i))));
     return points;
+}
+
+// Why a point list is damaged: its count (a whole number) is more than its text holds pairs
+// of numbers; empty when it holds them or is no list ("", "0 ", "x"). Counted without copies:
+// every outline of a file passes here.
+QString pointCountDamage(QStringView tag, const QString &text)
+{
+    const QStringView all(text);
+    qsizetype i = 0;
+    while (i < all.size() && all.at(i) == u' ')
+        ++i;
+    const qsizetype start = i;
+    while (i < all.size() && all.at(i) != u' ')
+        ++i;
+    const QStringView first = all.mid(start, i - start);
+    if (first.isEmpty() || !std::all_of(first.begin(), first.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return QString();
+    qint64 numbers = 0;
+    bool inNumber = false;
+    for (; i < all.size(); ++i) {
+        const bool blank = all.at(i) == u' ';
+        if (!blank && !inNumber)
+            ++numbers;
+        inNumber = !blank;
+    }
+    bool ok = false;
+    const qint64 count = first.toLongLong(&ok, 10);
+    if (ok && count <= numbers / 2)
+        return QString();
+    return QStringLiteral("%1 gives a count of %2 points, its text holds %3")
+        .arg(tag.toString(), first.toString())
+        .arg(numbers / 2);
 }
 
 // A graphic's transform ("a b c d dx dy") as a matrix; false when the text holds fewer values.
@@ -300,6 +334,10 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
         return true;
     });
 
+    notePointCount(u"m_polygon", outline);
+    notePointCount(u"m_position", positionOutline);
+    notePointCount(u"m_points", pointsText);
+
     QTransform own;
     const bool hasTransform = readTransform(transform, own);
     if (hasTransform)
@@ -340,6 +378,54 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
             item.rect = item.transform.map(points).boundingRect();
     }
     return item;
+}
+
+RhapsodyXmlParser::GraphicPlace RhapsodyXmlParser::beginGraphic(const QXmlStreamReader &xml)
+{
+    m_graphicDamage.clear();
+    return {m_currentPath, xml.lineNumber(), xml.columnNumber()};
+}
+
+void RhapsodyXmlParser::notePointCount(QStringView tag, const QString &text)
+{
+    if (m_graphicDamage.isEmpty() && !text.isEmpty())
+        m_graphicDamage = pointCountDamage(tag, text);
+}
+
+bool RhapsodyXmlParser::keepGraphic(const GraphicPlace &place, const QString &type, const QString &id)
+{
+    if (!m_graphicDamage.isEmpty()) {
+        m_fileWarnings.append(QStringLiteral("%1:%2:%3: %4 %5 is damaged (%6); left out")
+                                  .arg(place.file)
+                                  .arg(place.line)
+                                  .arg(place.column)
+                                  .arg(type, logName(id), m_graphicDamage));
+        m_graphicDamage.clear();
+        return false;
+    }
+    if (!id.isEmpty())
+        m_graphicPlaces.insert(id, place);
+    return true;
+}
+
+QString RhapsodyXmlParser::graphicPlace(const QString &id) const
+{
+    auto found = m_graphicPlaces.constFind(id);
+    if (found == m_graphicPlaces.constEnd())
+        found = m_graphicPlaces.constFind(stripGuidPrefix(id));
+    if (found == m_graphicPlaces.constEnd())
+        return m_currentPath;
+    return QStringLiteral("%1:%2:%3").arg(found->file).arg(found->line).arg(found->column);
+}
+
+void RhapsodyXmlParser::leaveOutBeyondLimit(RhapsodyDiagram &diagram)
+{
+    for (const DiagramGeometry::LeftOut &record : DiagramGeometry::leaveOutBeyondLimit(diagram)) {
+        m_fileWarnings.append(QStringLiteral("%1: %2 %3 of diagram \"%4\" left out: %5 lies beyond %6")
+                                  .arg(graphicPlace(record.id), record.type, logName(record.id),
+                                       logName(diagram.name), QLatin1String(record.field))
+                                  .arg(DiagramGeometry::CoordinateLimit));
+    }
 }
 
 DiagramItem RhapsodyXmlParser::parseCGIBasicClass(QXmlStreamReader &xml)
@@ -423,6 +509,7 @@ DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool 
             });
             // A label the user placed: four corners around (0, 0), moved by the text's own
             // transform straight into diagram coordinates; "1 0 0" leaves the default place.
+            notePointCount(u"m_position", place);
             const QList<QPointF> corners = anyPointList(place);
             QTransform matrix;
             if (corners.size() >= 4 && readTransform(placeTransform, matrix))
@@ -443,7 +530,9 @@ DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool 
         } else if (tag == u"m_type") {
             connection.graphicType = toIntOrZero(readText(xml));
         } else if (tag == u"m_arrow") {
-            connection.bends = anyPointList(readText(xml));
+            const QString arrow = readText(xml);
+            notePointCount(u"m_arrow", arrow);
+            connection.bends = anyPointList(arrow);
         } else if (tag == u"m_pSource") {
             connection.sourceId = stripGuidPrefix(readText(xml));
         } else if (tag == u"m_pTarget") {
@@ -492,6 +581,7 @@ DiagramConnection RhapsodyXmlParser::parseCGIAssociationEnd(QXmlStreamReader &xm
 void RhapsodyXmlParser::readLifeline(QXmlStreamReader &xml,
                                      OrderedIdHash<DiagramItem> &lifelines)
 {
+    const GraphicPlace place = beginGraphic(xml);
     DiagramItem item;
     item.type = QStringLiteral("IClassifierRole");
     QString roleType;
@@ -521,7 +611,7 @@ void RhapsodyXmlParser::readLifeline(QXmlStreamReader &xml,
     item.kind = roleType == u"ACTOR" ? 2 : 1;
     if (!baseId.isEmpty())
         item.modelGuid = baseId;
-    if (!item.id.isEmpty())
+    if (!item.id.isEmpty() && keepGraphic(place, item.type, item.id))
         lifelines.insert(item.id, item);
 }
 
@@ -566,6 +656,7 @@ QString drawnMessageKind(int graphicType)
 // One message between two lifelines; a message without both ends is dropped.
 void RhapsodyXmlParser::readMessage(QXmlStreamReader &xml, QList<DiagramConnection> &messages)
 {
+    const GraphicPlace place = beginGraphic(xml);
     DiagramConnection message;
     message.lineStyle = QStringLiteral("solid");
     QString name;
@@ -611,7 +702,8 @@ void RhapsodyXmlParser::readMessage(QXmlStreamReader &xml, QList<DiagramConnecti
     else
         message.label = text;
     applyMessageKind(message, type);
-    if (!message.id.isEmpty() && !message.sourceId.isEmpty() && !message.targetId.isEmpty())
+    if (!message.id.isEmpty() && !message.sourceId.isEmpty() && !message.targetId.isEmpty()
+        && keepGraphic(place, QStringLiteral("IMessage"), message.id))
         messages.append(message);
 }
 
@@ -783,6 +875,7 @@ void RhapsodyXmlParser::readSequenceGraphics(QXmlStreamReader &xml, MessagePlace
 
 void RhapsodyXmlParser::readSequenceChart(QXmlStreamReader &xml, PackageFileContent &content)
 {
+    const GraphicPlace place = beginGraphic(xml);
     QString chartId;
     QString modelId;
     QString rootId;
@@ -808,6 +901,7 @@ void RhapsodyXmlParser::readSequenceChart(QXmlStreamReader &xml, PackageFileCont
     });
     if (chartId.isEmpty())
         return;
+    m_graphicPlaces.insert(chartId, place);
     content.chartAggregates.insert(chartId, list);
     if (!rootId.isEmpty())
         content.chartRoots.insert(chartId, rootId);

@@ -355,6 +355,7 @@ bool RhapsodyXmlParser::readGraphicsElement(QXmlStreamReader &xml, QStringView t
     };
     if (readChartSymbolOrLine(xml, tag, content))
         return true;
+    const GraphicPlace place = beginGraphic(xml);
     if (tag == u"CGIClassChart" || tag == u"CGIStateChart") {
         // A class chart names the diagram it draws; a state chart names its statechart,
         // which names the diagram.
@@ -366,6 +367,7 @@ bool RhapsodyXmlParser::readGraphicsElement(QXmlStreamReader &xml, QStringView t
         readChart(xml, chartId, modelId, list, &rootId);
         if (chartId.isEmpty())
             return true;
+        m_graphicPlaces.insert(chartId, place);
         content.chartAggregates.insert(chartId, list);
         if (!rootId.isEmpty())
             content.chartRoots.insert(chartId, rootId);
@@ -385,7 +387,7 @@ bool RhapsodyXmlParser::readGraphicsElement(QXmlStreamReader &xml, QStringView t
         if (tag != each.tag)
             continue;
         const DiagramItem item = readItem(xml, each.kind);
-        if (!item.id.isEmpty())
+        if (keepGraphic(place, item.type, item.id) && !item.id.isEmpty())
             content.diagramItems.insert(item.id, item);
         return true;
     }
@@ -401,7 +403,7 @@ bool RhapsodyXmlParser::readGraphicsElement(QXmlStreamReader &xml, QStringView t
         DiagramConnection connection =
             tag == u"CGITrans" ? parseCGITrans(xml) : parseCGIAssociationEnd(xml);
         connection.type = tag.toString();
-        if (!connection.id.isEmpty())
+        if (keepGraphic(place, connection.type, connection.id) && !connection.id.isEmpty())
             content.diagramConnections.append(connection);
     } else if (!readOtherGraphic(xml, tag, content)) {
         return false;
@@ -426,18 +428,20 @@ bool RhapsodyXmlParser::readOtherGraphic(QXmlStreamReader &xml, QStringView tag,
     for (const QStringView each : itemTags) {
         if (tag != each)
             continue;
+        const GraphicPlace place = beginGraphic(xml);
         DiagramItem item = readItem(xml, ItemKind::Other);
         item.type = tag.toString();
-        if (!item.id.isEmpty())
+        if (keepGraphic(place, item.type, item.id) && !item.id.isEmpty())
             content.diagramItems.insert(item.id, item);
         return true;
     }
     for (const QStringView each : lineTags) {
         if (tag != each)
             continue;
+        const GraphicPlace place = beginGraphic(xml);
         DiagramConnection connection = readConnection(xml, false);
         connection.type = tag.toString();
-        if (!connection.id.isEmpty())
+        if (keepGraphic(place, connection.type, connection.id) && !connection.id.isEmpty())
             content.diagramConnections.append(connection);
         return true;
     }
@@ -448,8 +452,9 @@ bool RhapsodyXmlParser::readChartSymbolOrLine(QXmlStreamReader &xml, QStringView
                                               PackageFileContent &content)
 {
     if (tag == u"CGIPackage") {
+        const GraphicPlace place = beginGraphic(xml);
         const DiagramItem item = readItem(xml, ItemKind::Package);
-        if (!item.id.isEmpty())
+        if (keepGraphic(place, item.type, item.id) && !item.id.isEmpty())
             content.diagramItems.insert(item.id, item);
         return true;
     }
@@ -457,6 +462,7 @@ bool RhapsodyXmlParser::readChartSymbolOrLine(QXmlStreamReader &xml, QStringView
     const bool inheritanceRecord = tag == u"CGIInheritance";
     if (!inheritanceRecord && tag != u"CGIDependency" && tag != u"CGIContainArrow")
         return false;
+    const GraphicPlace place = beginGraphic(xml);
     LineFacts facts;
     DiagramConnection connection = readConnection(xml, false, &facts);
     connection.type = tag.toString();
@@ -479,7 +485,7 @@ bool RhapsodyXmlParser::readChartSymbolOrLine(QXmlStreamReader &xml, QStringView
         connection.label = shown.join(QLatin1Char('\n'));
         connection.stereotypeHidden = facts.showStereotype == u"0";
     }
-    if (!connection.id.isEmpty())
+    if (keepGraphic(place, connection.type, connection.id) && !connection.id.isEmpty())
         content.diagramConnections.append(connection);
     return true;
 }
@@ -1107,6 +1113,7 @@ void RhapsodyXmlParser::runPackagePasses(const PackageFileContent &content)
                 continue;
             placeMessages(*diagram, content.messagePlaces);
             placeLifelines(*diagram, content.messagePlaces, classifierNames);
+            leaveOutBeyondLimit(*diagram);
         }
     }
 }
@@ -1353,6 +1360,30 @@ void RhapsodyXmlParser::assembleDiagramList(const QList<RhapsodyDiagram::Ptr> &d
         QString rootId = content.chartRoots.value(chartId);
         if (rootId.isEmpty())
             rootId = content.chartRoots.value(GuidPrefix + chartId);
+        // A graphic the chart lists again is the same graphic: kept once, its lines gathered
+        // once, so the work follows the distinct ids rather than listings times lines.
+        if (list.size() > 1) {
+            QSet<QString> seen;
+            seen.reserve(list.size());
+            OrderedIdHash<int> repeats;
+            QStringList distinct;
+            for (const QString &id : std::as_const(list)) {
+                const QString key = stripGuidPrefix(id);
+                if (!seen.contains(key)) {
+                    seen.insert(key);
+                    distinct.append(id);
+                } else {
+                    repeats.insert(key, repeats.value(key) + 1);
+                }
+            }
+            for (const QString &id : repeats.keys()) {
+                m_fileWarnings.append(QStringLiteral("%1: Chart %2 lists graphic %3 %4 times; drawn once")
+                                          .arg(graphicPlace(chartId), logName(stripGuidPrefix(chartId)), logName(id))
+                                          .arg(repeats.value(id) + 1));
+            }
+            if (!repeats.isEmpty())
+                list = distinct;
+        }
         // The records are large and the model keeps them: the lists get their exact size
         // rather than room to grow.
         QVarLengthArray<const DiagramItem *, 64> listed;
@@ -1388,7 +1419,11 @@ void RhapsodyXmlParser::assembleDiagramList(const QList<RhapsodyDiagram::Ptr> &d
         for (const qsizetype i : std::as_const(positions))
             diagram->addConnection(connections.at(i));
         // Places are composed only now: a parent may come after its child in the file.
-        const int unrouted = DiagramGeometry::layout(*diagram);
+        int unrouted = DiagramGeometry::layout(*diagram);
+        const qsizetype before = diagram->items.size() + diagram->connections.size();
+        leaveOutBeyondLimit(*diagram);
+        if (diagram->items.size() + diagram->connections.size() != before)
+            unrouted = DiagramGeometry::layout(*diagram);
         if (unrouted > 0)
             QUILLMAR_PARSER_DEBUG << "Diagram" << logName(diagram->name) << "has" << unrouted
                                   << "lines ending on a line that could not be placed; left out";

@@ -29,19 +29,24 @@ endif()
 # Each fuzz target is one source with LLVMFuzzerTestOneInput. Without QUILLMAR_FUZZ the same
 # source is linked into a Qt Test that replays the saved regression inputs, so every finding
 # stays covered by the normal test suite (and the sanitizer run).
+# GUI: the target draws, so its replay runs in a QApplication (the target makes its own).
 function(quillmar_fuzz_target name)
-    cmake_parse_arguments(QF "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(QF "GUI" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
     if(QUILLMAR_FUZZ)
         add_executable(fuzz_${name} tests/fuzz/fuzz_${name}.cpp ${QF_SOURCES})
         target_link_libraries(fuzz_${name} PRIVATE ${QF_LIBS} Qt6::Core)
-        target_include_directories(fuzz_${name} PRIVATE ${QUILLMAR_TESTS})
+        target_include_directories(fuzz_${name} PRIVATE ${QUILLMAR_TESTS} ${QF_INCLUDES})
         target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     endif()
     quillmar_test(tst_fuzzreplay_${name}
         SOURCES tests/fuzz/tst_fuzzreplay.cpp tests/fuzz/fuzz_${name}.cpp ${QF_SOURCES}
         LIBS ${QF_LIBS})
+    target_include_directories(tst_fuzzreplay_${name} PRIVATE ${QF_INCLUDES})
     target_compile_definitions(tst_fuzzreplay_${name} PRIVATE
         QUILLMAR_FUZZ_REGRESSIONS="${QUILLMAR_TESTS}/fixtures/fuzz-regressions/${name}")
+    if(QF_GUI)
+        target_compile_definitions(tst_fuzzreplay_${name} PRIVATE QUILLMAR_FUZZ_GUI)
+    endif()
 endfunction()
 
 # The generator's projects must load completely, with the counts it reports.
@@ -57,13 +62,22 @@ quillmar_fuzz_target(package_file LIBS quillmar_import)
 quillmar_fuzz_target(project_file LIBS quillmar_import)
 quillmar_fuzz_target(json LIBS quillmar_model)
 # The converter's parser is compiled again here so that fuzzing instruments it too.
-quillmar_fuzz_target(idl_parser SOURCES tools/idl2quillmar/IdlParser.cpp LIBS quillmar_model)
-target_include_directories(tst_fuzzreplay_idl_parser PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/idl2quillmar)
-if(TARGET fuzz_idl_parser)
-    target_include_directories(fuzz_idl_parser PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/idl2quillmar)
-endif()
-# The four replays and only what they link: scripts/replay-test builds this target in a
-# sanitizer build of its own.
+quillmar_fuzz_target(idl_parser SOURCES tools/idl2quillmar/IdlParser.cpp LIBS quillmar_model
+    INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/tools/idl2quillmar)
+# The stages after the readers. The converter: IDL files through the model builder to the
+# JSON files, which are read again and exported as IDL, as quillmar -e does with them; its
+# sources are compiled again here to be instrumented too.
+quillmar_fuzz_target(converter
+    SOURCES tools/idl2quillmar/IdlParser.cpp tools/idl2quillmar/ModelBuilder.cpp tools/idl2quillmar/Converter.cpp
+    LIBS quillmar_analysis
+    INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/tools/idl2quillmar)
+# A package file's model written as JSON and read back must write the same JSON again.
+quillmar_fuzz_target(json_roundtrip LIBS quillmar_import)
+# A package file drawn: every view the window offers of it, every diagram it holds.
+quillmar_fuzz_target(scene GUI LIBS quillmar_view quillmar_import)
+# The replays and only what they link: scripts/replay-test builds this target in a sanitizer
+# build of its own.
 add_custom_target(quillmar_fuzz_replay)
 add_dependencies(quillmar_fuzz_replay tst_fuzzreplay_package_file tst_fuzzreplay_project_file
-    tst_fuzzreplay_json tst_fuzzreplay_idl_parser)
+    tst_fuzzreplay_json tst_fuzzreplay_idl_parser tst_fuzzreplay_converter tst_fuzzreplay_json_roundtrip
+    tst_fuzzreplay_scene)

@@ -12,14 +12,29 @@
 namespace quillmar {
 namespace fuzz {
 
-// The readers under test open files by path, so each input is written to a file in a folder
-// that lives as long as the process (in memory when /dev/shm exists).
-inline QString writeInput(const uint8_t *data, size_t size, const QString &fileName)
+// A folder that lives as long as the process (in memory when /dev/shm exists).
+inline const QTemporaryDir &workDir()
 {
     static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
                                  ? QStringLiteral("/dev/shm/quillmar-fuzz-XXXXXX")
                                  : QDir::tempPath() + QStringLiteral("/quillmar-fuzz-XXXXXX"));
-    const QString path = dir.filePath(fileName);
+    return dir;
+}
+
+// An empty folder of that name inside the work folder: what the last input left there goes.
+inline QString freshDir(const QString &name)
+{
+    QDir dir(workDir().filePath(name));
+    dir.removeRecursively();
+    QDir().mkpath(dir.path());
+    return dir.path();
+}
+
+// The readers under test open files by path, so each input is written to a file in the work
+// folder.
+inline QString writeInput(const uint8_t *data, size_t size, const QString &fileName)
+{
+    const QString path = workDir().filePath(fileName);
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(reinterpret_cast<const char *>(data), qint64(size));

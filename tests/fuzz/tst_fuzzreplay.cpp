@@ -62,5 +62,10 @@ private:
     QTemporaryDir m_home;
 };
 
+// A target that draws needs the GUI application the window runs in.
+#ifdef QUILLMAR_FUZZ_GUI
+QTEST_MAIN(TstFuzzReplay)
+#else
 QTEST_GUILESS_MAIN(TstFuzzReplay)
+#endif
 #include "tst_fuzzreplay.moc"

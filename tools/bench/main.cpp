@@ -1,15 +1,18 @@
 // quillmar-bench: times the load, project tree, JSON save/open and IDL export of one Rhapsody
 // project against a bare XML token pass over the same files, in one process; then the diagram scene
 // (package diagram build and layout, a drag step, the force layout). Without a project, how load,
-// JSON, IDL export and the converter grow with the number of packages (--only packages).
+// JSON, IDL export and the converter grow with the number of packages (--only packages), and
+// how the steps that once cost the square of their input grow with four times it (--only fourfold).
 
 #include "export/PdfModelExporter.h"
 #include "model/IdlExporter.h"
 #include "model/JsonExporter.h"
 #include "model/JsonImporter.h"
 #include "model/LdmPatternDetector.h"
+#include "model/RhapsodyDiagram.h"
 #include "model/RhapsodyProject.h"
 #include "model/RhapsodySubsystem.h"
+#include "model/RhapsodyType.h"
 #include "parser/GuidIndex.h"
 #include "parser/ProjectLoader.h"
 #include "view/RhapsodyTreeModel.h"
@@ -1297,6 +1300,298 @@ bool runManyPackagesFigures(int repeat)
     return ok && linear;
 }
 
+// --- Four times the input ----------------------------------------------------------------
+
+// Inputs whose cost once grew with the square of their size, each at a size and at four times
+// it: a chart that lists one graphic's id n times, with n lines from that graphic (the
+// Rhapsody reader), and one enumeration of n literals (the Rhapsody reader, the converter on
+// it as IDL, and quillmar -e's export of what the converter wrote). Each step runs in a
+// process of its own, which measures its processor time and the peak of its memory.
+
+constexpr int kChartSmall = 1500;
+constexpr int kLiteralsSmall = 5000;
+
+// Writes text to path; false when it cannot.
+bool writeFile(const QString &path, const QString &text)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) >= 0;
+}
+
+// The folder of one package file: one diagram whose chart lists the graphic of block Hub n
+// times, and n association lines from that graphic to the graphic of block Leaf.
+QString writeRepeatedIdChart(const QString &dir, int n)
+{
+    QDir().mkpath(dir);
+    QString text = QStringLiteral(
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RhapsodyArchive version=\"1\">\n"
+                       "\t<version>9.0.1</version>\n\t<RHAPSODY-MODEL>\n"
+                       "\t\t<ISubsystem type=\"e\">\n\t\t\t<_id>%1</_id>\n\t\t\t<_name>Chart</_name>\n\t\t</ISubsystem>\n"
+                       "\t\t<IClass type=\"e\">\n\t\t\t<_id>%2</_id>\n\t\t\t<_name>Hub</_name>\n\t\t</IClass>\n"
+                       "\t\t<IClass type=\"e\">\n\t\t\t<_id>%3</_id>\n\t\t\t<_name>Leaf</_name>\n\t\t</IClass>\n"
+                       "\t\t<IDiagram type=\"e\">\n\t\t\t<_id>%4</_id>\n\t\t\t<_name>Hub lines</_name>\n\t\t</IDiagram>\n"
+                       "\t\t<CGIClassChart type=\"e\">\n\t\t\t<_id>%5</_id>\n"
+                       "\t\t\t<m_pModelObject type=\"r\">\n\t\t\t\t<IHandle type=\"a\">\n"
+                       "\t\t\t\t\t<_hm2Class>IDiagram</_hm2Class>\n\t\t\t\t\t<_hid>%4</_hid>\n"
+                       "\t\t\t\t</IHandle>\n\t\t\t</m_pModelObject>\n\t\t\t<AggregatesList type=\"e\">\n")
+                       .arg(benchGuid(2, 0), benchGuid(3, 0), benchGuid(3, 1), benchGuid(9, 0), benchGuid(10, 0));
+    text.reserve(n * 700);
+    const QString hub = benchGuid(11, 0);
+    const QString leaf = benchGuid(11, 1);
+    for (int i = 0; i < n; ++i)
+        text += QStringLiteral("\t\t\t\t<value>%1</value>\n").arg(hub);
+    text += QStringLiteral("\t\t\t\t<value>%1</value>\n\t\t\t</AggregatesList>\n\t\t</CGIClassChart>\n").arg(leaf);
+    const auto block = [&](const QString &id, const QString &model, const QString &name, int x) {
+        text += QStringLiteral("\t\t<CGIClass type=\"e\">\n\t\t\t<_id>%1</_id>\n"
+                               "\t\t\t<m_pModelObject type=\"r\">\n\t\t\t\t<IHandle type=\"a\">\n"
+                               "\t\t\t\t\t<_hm2Class>IClass</_hm2Class>\n\t\t\t\t\t<_hid>%2</_hid>\n"
+                               "\t\t\t\t</IHandle>\n\t\t\t</m_pModelObject>\n"
+                               "\t\t\t<m_name type=\"a\">\n\t\t\t\t<CGIText type=\"a\">\n\t\t\t\t\t<m_str>%3</m_str>\n"
+                               "\t\t\t\t</CGIText>\n\t\t\t</m_name>\n"
+                               "\t\t\t<m_transform>0.1 0 0 0.1 %4 40</m_transform>\n"
+                               "\t\t\t<m_polygon>4 0 0 0 800 1200 800 1200 0 </m_polygon>\n\t\t</CGIClass>\n")
+                    .arg(id, model, name)
+                    .arg(x);
+    };
+    block(hub, benchGuid(3, 0), QStringLiteral("Hub"), 40);
+    block(leaf, benchGuid(3, 1), QStringLiteral("Leaf"), 400);
+    for (int i = 0; i < n; ++i) {
+        text += QStringLiteral("\t\t<CGIAssociationEnd type=\"e\">\n\t\t\t<_id>%1</_id>\n"
+                               "\t\t\t<m_pSource>%2</m_pSource>\n\t\t\t<m_pTarget>%3</m_pTarget>\n"
+                               "\t\t\t<m_SourcePort>1200 %4</m_SourcePort>\n\t\t\t<m_TargetPort>0 %4</m_TargetPort>\n"
+                               "\t\t</CGIAssociationEnd>\n")
+                    .arg(benchGuid(12, i), hub, leaf)
+                    .arg(i % 800);
+    }
+    text += QStringLiteral("\t</RHAPSODY-MODEL>\n</RhapsodyArchive>\n");
+    return writeFile(dir + QStringLiteral("/Chart.sbsx"), text) ? dir : QString();
+}
+
+// The folder of one package file that holds one enumeration of n literals.
+QString writeLiteralsPackage(const QString &dir, int n)
+{
+    QDir().mkpath(dir);
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<RhapsodyArchive version=\"1\">\n"
+                                  "\t<version>9.0.1</version>\n\t<RHAPSODY-MODEL>\n"
+                                  "\t\t<ISubsystem type=\"e\">\n\t\t\t<_id>%1</_id>\n\t\t\t<_name>Kinds</_name>\n"
+                                  "\t\t\t<AggregatesList type=\"e\">\n\t\t\t\t<value>%2</value>\n"
+                                  "\t\t\t</AggregatesList>\n\t\t</ISubsystem>\n"
+                                  "\t\t<IType type=\"e\">\n\t\t\t<_id>%2</_id>\n\t\t\t<_name>Kind</_name>\n"
+                                  "\t\t\t<_kind>Enumeration</_kind>\n\t\t\t<AggregatesList type=\"e\">\n")
+                       .arg(benchGuid(2, 0), benchGuid(6, 0));
+    text.reserve(n * 200);
+    for (int i = 0; i < n; ++i)
+        text += QStringLiteral("\t\t\t\t<value>%1</value>\n").arg(benchGuid(8, i));
+    text += QStringLiteral("\t\t\t</AggregatesList>\n\t\t</IType>\n");
+    for (int i = 0; i < n; ++i) {
+        text += QStringLiteral("\t\t<IEnumerationLiteral type=\"e\">\n\t\t\t<_id>%1</_id>\n\t\t\t<_name>L_%2</_name>\n"
+                               "\t\t\t<_value>%2</_value>\n\t\t</IEnumerationLiteral>\n")
+                    .arg(benchGuid(8, i))
+                    .arg(i);
+    }
+    text += QStringLiteral("\t</RHAPSODY-MODEL>\n</RhapsodyArchive>\n");
+    return writeFile(dir + QStringLiteral("/Kinds.sbsx"), text) ? dir : QString();
+}
+
+// The folder of one IDL file that declares one enumeration of n literals.
+QString writeLiteralsIdl(const QString &dir, int n)
+{
+    QDir().mkpath(dir);
+    QString text = QStringLiteral("module P_Kinds_PSM\n{\n   enum T_Kind\n   {\n");
+    text.reserve(n * 16);
+    for (int i = 0; i < n; ++i)
+        text += QStringLiteral("      L_%1%2\n").arg(i).arg(i + 1 < n ? QStringLiteral(",") : QString());
+    text += QStringLiteral("   };\n};\n");
+    return writeFile(dir + QStringLiteral("/P_Kinds_PSM.idl"), text) ? dir : QString();
+}
+
+// The enumerations' literal counts of a project, one figure per type.
+QList<int> literalCounts(const RhapsodyProject::Ptr &project)
+{
+    QList<RhapsodySubsystem::Ptr> packages;
+    if (project)
+        collectPackages(project->subsystems, packages);
+    QList<int> counts;
+    for (const RhapsodySubsystem::Ptr &package : std::as_const(packages)) {
+        for (const RhapsodyType::Ptr &type : package->types)
+            counts.append(int(type->literals.size()));
+    }
+    return counts;
+}
+
+// The child of runFourfoldStep: one step with n as its size, then its processor time, the
+// resident size before it and the peak during it.
+int runFourfoldStepChild(const QString &step, int n, const QString &input, const QString &output)
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    const bool reset = resetPeakRss();
+    const qint64 base = procStatusBytes("VmRSS");
+    const double start = processSeconds();
+    QString failure;
+    if (step == QLatin1String("chart-load") || step == QLatin1String("enum-load")) {
+        ProjectLoader loader;
+        loader.setLoadThreads(1);
+        if (!loader.loadDirectory(input)) {
+            failure = QStringLiteral("load failed: ") + loader.lastError();
+        } else if (step == QLatin1String("enum-load")) {
+            if (literalCounts(loader.project()) != QList<int>{n})
+                failure = QStringLiteral("not one enumeration of %1 literals").arg(n);
+        } else {
+            const RhapsodySubsystem::Ptr package = loader.project()->subsystems.value(0);
+            const RhapsodyDiagram::Ptr diagram = package ? package->diagrams.value(0) : nullptr;
+            if (!diagram || diagram->connections.size() < n)
+                failure = QStringLiteral("the chart's %1 lines were not read").arg(n);
+        }
+    } else if (step == QLatin1String("enum-convert")) {
+        FILE *sink = std::fopen("/dev/null", "w");
+        if (!sink)
+            return 2;
+        idl2quillmar::Converter converter(sink, sink);
+        idl2quillmar::Converter::Options options;
+        options.inputDir = input;
+        options.outputDir = output;
+        options.projectName = QStringLiteral("Kinds");
+        options.uuidNamespace = QUuid::fromString(QLatin1String("f47ac10b-58cc-4372-a567-0e02b2c3d479"));
+        const int status = converter.run(options);
+        std::fclose(sink);
+        if (status != 0)
+            failure = QStringLiteral("converter status %1").arg(status);
+    } else if (step == QLatin1String("enum-export")) {
+        // quillmar -e on the converter's project: open the JSON, export every package as IDL.
+        JsonImporter reader;
+        const RhapsodyProject::Ptr project = reader.importProject(input + QStringLiteral("/project.json"));
+        QList<RhapsodySubsystem::Ptr> packages;
+        if (project)
+            collectPackages(project->subsystems, packages);
+        IdlExporter idl;
+        if (!project)
+            failure = QStringLiteral("open failed: ") + reader.lastError();
+        else if (literalCounts(project) != QList<int>{n})
+            failure = QStringLiteral("not one enumeration of %1 literals").arg(n);
+        else if (idl.exportAll(packages, QDir(output)) != 1)
+            failure = QStringLiteral("no IDL file written");
+    } else {
+        std::fprintf(stderr, "unknown step %s\n", qPrintable(step));
+        return 1;
+    }
+    const double seconds = processSeconds() - start;
+    const qint64 peak = procStatusBytes("VmHWM");
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure));
+        return 2;
+    }
+    std::printf("fourfold %.6f %lld %lld %s\n", seconds, qlonglong(base), qlonglong(peak), reset ? "reset" : "whole");
+    return 0;
+}
+
+struct FourfoldFigure
+{
+    double seconds = -1;
+    qint64 bytes = -1;  // the peak above the resident size at the start
+    bool peakReset = true;
+};
+
+// The best of repeat runs of one step in processes of their own (the output folder emptied
+// before each).
+FourfoldFigure runFourfoldStep(const QString &step, int n, const QString &input, const QString &output, int repeat)
+{
+    FourfoldFigure best;
+    for (int i = 0; i < repeat; ++i) {
+        QDir(output).removeRecursively();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--quiet"), QStringLiteral("--only"), QStringLiteral("fourfold-step"), step,
+                     QString::number(n), input, output});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            std::printf("check        the %s process of size %d failed: %s\n", qPrintable(step), n,
+                        child.readAllStandardError().trimmed().constData());
+            return FourfoldFigure();
+        }
+        const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+        if (words.size() != 5 || words.at(0) != "fourfold")
+            return FourfoldFigure();
+        const double seconds = words.at(1).toDouble();
+        const qint64 bytes = words.at(3).toLongLong() - words.at(2).toLongLong();
+        best.seconds = best.seconds < 0 ? seconds : std::min(best.seconds, seconds);
+        best.bytes = best.bytes < 0 ? bytes : std::min(best.bytes, bytes);
+        best.peakReset = best.peakReset && words.at(4) == "reset";
+    }
+    return best;
+}
+
+// Every step at its size and at four times it: processor time and peak memory of each, and
+// the ratios, which stay at or under 4.4 when the step grows linearly.
+bool runFourfoldFigures(int repeat)
+{
+    const QString shm = QStringLiteral("/dev/shm");
+    QTemporaryDir tmp(QFileInfo(shm).isDir() && QFileInfo(shm).isWritable()
+                          ? shm + QStringLiteral("/quillmar-bench-XXXXXX")
+                          : QDir::tempPath() + QStringLiteral("/quillmar-bench-XXXXXX"));
+    const auto folder = [&](const QString &name, int n) {
+        return tmp.filePath(QStringLiteral("%1-%2").arg(name).arg(n));
+    };
+    struct Step
+    {
+        const char *name;
+        const char *what;
+        const char *unit;
+        int small;
+        FourfoldFigure figures[2];
+    };
+    Step steps[] = {{"chart-load", "Rhapsody read of the N x M chart", "ids and lines", kChartSmall, {}},
+                    {"enum-load", "Rhapsody read of the enumeration", "literals", kLiteralsSmall, {}},
+                    {"enum-convert", "enumeration's conversion by idl2quillmar", "literals", kLiteralsSmall, {}},
+                    {"enum-export", "converted enumeration's quillmar -e export", "literals", kLiteralsSmall, {}}};
+    bool ok = true;
+    for (int size = 0; size < 2; ++size) {
+        const int chart = kChartSmall * (size ? 4 : 1);
+        const int literals = kLiteralsSmall * (size ? 4 : 1);
+        const QString chartDir = writeRepeatedIdChart(folder(QStringLiteral("chart"), chart), chart);
+        const QString enumDir = writeLiteralsPackage(folder(QStringLiteral("enum-rhapsody"), literals), literals);
+        const QString idlDir = writeLiteralsIdl(folder(QStringLiteral("enum-idl"), literals), literals);
+        const QString convertedDir = folder(QStringLiteral("enum-json"), literals);
+        if (chartDir.isEmpty() || enumDir.isEmpty() || idlDir.isEmpty()) {
+            std::printf("check        the inputs could not be written to %s\n", qPrintable(tmp.path()));
+            return false;
+        }
+        const QString unused = folder(QStringLiteral("unused"), 0);
+        steps[0].figures[size] = runFourfoldStep(QStringLiteral("chart-load"), chart, chartDir, unused, repeat);
+        steps[1].figures[size] = runFourfoldStep(QStringLiteral("enum-load"), literals, enumDir, unused, repeat);
+        // The converter's last run stays for the export to read.
+        steps[2].figures[size] = runFourfoldStep(QStringLiteral("enum-convert"), literals, idlDir, convertedDir, repeat);
+        steps[3].figures[size] = runFourfoldStep(QStringLiteral("enum-export"), literals, convertedDir,
+                                                 folder(QStringLiteral("enum-exported"), literals), repeat);
+    }
+    bool linear = true;
+    bool peakReset = true;
+    for (const Step &step : steps) {
+        const FourfoldFigure &s = step.figures[0];
+        const FourfoldFigure &l = step.figures[1];
+        if (s.seconds < 0 || l.seconds < 0) {
+            ok = false;
+            continue;
+        }
+        peakReset = peakReset && s.peakReset && l.peakReset;
+        const double time = s.seconds > 0 ? l.seconds / s.seconds : 0;
+        const double memory = s.bytes > 0 ? double(l.bytes) / double(s.bytes) : 0;
+        linear = linear && time <= 4.4 && memory <= 4.4;
+        const QString name = QStringLiteral("4x-%1").arg(QLatin1String(step.name));
+        std::printf("%-20s %6.2f x   processor time of the %s: %d %s %.3f s, %d %s %.3f s (target <= 4.4)\n",
+                    qPrintable(name), time, step.what, step.small, step.unit, s.seconds, 4 * step.small, step.unit,
+                    l.seconds);
+        std::printf("%-20s %6.2f x   peak memory of the %s above its start: %d %s %.1f MB, %d %s %.1f MB "
+                    "(target <= 4.4)\n",
+                    qPrintable(name + QStringLiteral("-mem")), memory, step.what, step.small, step.unit, mb(s.bytes),
+                    4 * step.small, step.unit, mb(l.bytes));
+    }
+    if (!peakReset)
+        std::printf("%-12s the kernel refused to reset the peak: the peaks are those of the whole process\n", "memory");
+    std::fflush(stdout);
+    return ok && linear;
+}
+
 #ifdef QUILLMAR_BENCH_CHAT
 // --- Chat dock ---------------------------------------------------------------------------
 
@@ -1403,7 +1698,9 @@ struct BenchOptions
                                                  "converter grow from 1,000 to 10,000 small packages; "
                                                  "packages-step STEP INPUT OUTPUT: one of its steps "
                                                  "that start from files, as it times them in a process of "
-                                                 "its own)."),
+                                                 "its own; fourfold: the N x M chart and the many-literals "
+                                                 "enumeration at a size and at four times it; "
+                                                 "fourfold-step STEP N INPUT OUTPUT: one of its steps)."),
                                   QStringLiteral("figure")};
     const QCommandLineOption crlf{QStringLiteral("crlf"),
                                   QStringLiteral("The same project written with Windows line ends: its loads are timed "
@@ -1465,6 +1762,22 @@ int main(int argc, char *argv[])
             return 1;
         }
         return runPackagesStep(args.at(0), args.at(1), args.at(2));
+    }
+
+    if (cli.value(opt.only) == QLatin1String("fourfold")) {
+        if (cli.isSet(opt.quiet))
+            qInstallMessageHandler(dropDebugLines);
+        return runFourfoldFigures(std::max(1, cli.value(opt.repeat).toInt())) ? 0 : 2;
+    }
+    if (cli.value(opt.only) == QLatin1String("fourfold-step")) {
+        if (cli.isSet(opt.quiet))
+            qInstallMessageHandler(dropDebugLines);
+        const QStringList args = cli.positionalArguments();
+        if (args.size() != 4) {
+            std::fprintf(stderr, "Error: fourfold-step needs a step, a size, an input and an output\n");
+            return 1;
+        }
+        return runFourfoldStepChild(args.at(0), args.at(1).toInt(), args.at(2), args.at(3));
     }
 
     if (cli.positionalArguments().isEmpty()) {

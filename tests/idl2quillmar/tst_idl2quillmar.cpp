@@ -985,6 +985,68 @@ private slots:
         }
     }
 
+    void annotatedTypesRoundTrip()
+    {
+        // Element types annotated inside sequences (bounded and unbounded, nested, of an
+        // enumeration, of structs of this module and another and of a typedef of a string),
+        // typedef targets, struct members and union cases: converted and exported, every type
+        // is named by its declared name, the second export is the same and the files compile.
+        const QString json = newDir();
+        const Run r = run({QStringLiteral("-i"), quillmar::test::fixturePath(QStringLiteral("idl2quillmar/annotated")),
+                           QStringLiteral("-o"), json});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(!r.err.contains(QLatin1String("not read")), qPrintable(r.err));
+        for (const char *line : {"typedef KindList: annotation @try_construct(USE_DEFAULT) of its type not kept",
+                                 "typedef ItemAlias: annotation @try_construct(DISCARD) of its type not kept",
+                                 "struct Holder: annotation @try_construct(TRIM) of member names not kept",
+                                 "struct Holder: annotation @try_construct(DISCARD) of member kind not kept",
+                                 "union Choice: annotation @key of its discriminator not kept",
+                                 "union Choice: annotation @try_construct(DISCARD) of case item not kept"}) {
+            QVERIFY2(r.err.contains(QStringLiteral("Annotated.idl: ") + QLatin1String(line) + QLatin1Char('\n')),
+                     qPrintable(r.err));
+        }
+        const QString idl = newDir();
+        QString exportErrors;
+        QVERIFY(exportIdl(json + QStringLiteral("/project.json"), idl, &exportErrors));
+        QVERIFY2(!exportErrors.contains(QLatin1String("WARN")), qPrintable(exportErrors));
+        const QString text = QString::fromUtf8(readFile(idl + QStringLiteral("/Annotated_PSM.idl")));
+        QVERIFY2(!text.contains(QLatin1String("try_construct")) && !text.contains(QLatin1String("external")),
+                 qPrintable(text));
+        for (const char *line : {"   typedef sequence<T_Kind, 3> T_KindList;",
+                                 "   typedef sequence<T_Name> T_NameList;",
+                                 "   typedef sequence<sequence<T_Name, 2> > T_NameTable;",
+                                 "   typedef sequence<P_Shared_PSM::C_Point> T_PointList;",
+                                 "   typedef C_Item T_ItemAlias;",
+                                 "      sequence<T_Kind, 3> A_kinds;",
+                                 "      sequence<C_Item> A_items;",
+                                 "      sequence<sequence<T_Name, 2> > A_names;",
+                                 "      sequence<P_Shared_PSM::C_Point, 4> A_points;",
+                                 "      T_Kind A_kind;",
+                                 "      T_ItemAlias A_alias;",
+                                 "         T_Kind A_kind;",
+                                 "         C_Item A_item;",
+                                 "         T_Name A_name;"}) {
+            QVERIFY2(text.contains(QLatin1String(line) + QLatin1Char('\n')), line);
+        }
+
+        const QString again = newDir();
+        QVERIFY(exportIdl(json + QStringLiteral("/project.json"), again));
+        const QStringList names = QDir(idl).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
+        QCOMPARE(names, (QStringList{"Annotated_PSM.idl", "GVA_Common_PSM.idl", "LDM_Common_PSM.idl",
+                                     "LDM_Primitive_PSM.idl", "Shared_PSM.idl"}));
+        QCOMPARE(QDir(again).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name), names);
+        for (const QString &name : names)
+            QVERIFY2(readFile(QDir(idl).filePath(name)) == readFile(QDir(again).filePath(name)), qPrintable(name));
+
+        if (idlcPath().isEmpty())
+            QSKIP("idlc not found (Debian package cyclonedds-tools)");
+        QTemporaryDir scratch;
+        for (const QString &name : names) {
+            const Compiled c = compileIdl(QDir(idl).filePath(name), idl, scratch.path());
+            QVERIFY2(c.exitCode == 0, qPrintable(name + QLatin1Char(' ') + c.output));
+        }
+    }
+
     void reexportDeclaresWhatItRefersTo()
     {
         // Types whose IDL names a re-export declares with another prefix (an enumeration

@@ -587,8 +587,10 @@ private slots:
     }
 
     // A module name of megabytes is held a few times, not once for every string the parser,
-    // the builder and the writer make from it: the peak grows by a small multiple of what
-    // the input grows by.
+    // the builder and the writer make from it: the peak grows like the name. What a copy
+    // costs differs from build to build (a sanitizer keeps what is freed for a while), so the
+    // growth over a run with a short name is compared at two sizes in the same run, with the
+    // margin of the other scaling tests, and not with a fixed number of bytes.
     void megabyteModuleNameCostsFewCopies()
     {
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
@@ -600,9 +602,9 @@ private slots:
             "subprocess.call(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
             "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n");
         QMap<int, qint64> peakKb;
-        for (const int megabytes : {2, 8}) {
+        for (const int megabytes : {0, 1, 8}) {
             const QString dir = newDir();
-            const QByteArray name = "P_" + QByteArray(megabytes * 1000 * 1000, 'N');
+            const QByteArray name = "P_" + QByteArray(qMax(megabytes * 1000 * 1000, 1), 'N');
             QVERIFY(writeFile(dir + QStringLiteral("/Long.idl"),
                               "module " + name + " {\n  struct C_A {\n    long A_x;\n    long A_y;\n  };\n};\n"));
             QProcess process;
@@ -613,11 +615,16 @@ private slots:
             peakKb.insert(megabytes, process.readAllStandardOutput().trimmed().toLongLong(&ok));
             QVERIFY(ok);
         }
-        const qint64 grownKb = peakKb.value(8) - peakKb.value(2);
-        qInfo() << "peak memory, kB:" << peakKb.value(2) << "at 2 MB," << peakKb.value(8) << "at 8 MB";
-        // Each copy of the name in UTF-16 costs twice its bytes; ten times the 6 MB more
-        // input is a handful of copies.
-        QVERIFY2(grownKb < 10 * 6 * 1000, qPrintable(QStringLiteral("%1 kB more for 6 MB more input").arg(grownKb)));
+        const qint64 smallKb = peakKb.value(1) - peakKb.value(0);
+        const qint64 largeKb = peakKb.value(8) - peakKb.value(0);
+        qInfo() << "peak memory, kB:" << peakKb.value(0) << "with a short name," << peakKb.value(1)
+                << "at 1 MB," << peakKb.value(8) << "at 8 MB";
+        // Each copy of the name in UTF-16 costs twice its bytes, so 1 MB more of it costs some
+        // megabytes; eight times the name costs about eight times as much, not sixty-four.
+        QVERIFY2(smallKb > 1000, qPrintable(QStringLiteral("%1 kB more for a name of 1 MB").arg(smallKb)));
+        QVERIFY2(largeKb < 24 * smallKb,
+                 qPrintable(QStringLiteral("%1 kB more for a name of 1 MB, %2 kB for one of 8 MB")
+                                .arg(smallKb).arg(largeKb)));
     }
 
     void unwritableOutputFails()

@@ -21,7 +21,7 @@ target_link_libraries(idl2quillmar_converter PUBLIC idl2quillmar_builder quillma
 add_executable(idl2quillmar tools/idl2quillmar/main.cpp)
 target_link_libraries(idl2quillmar PRIVATE idl2quillmar_converter)
 
-quillmar_test(tst_modelbuilder SOURCES tests/idl2quillmar/tst_modelbuilder.cpp LIBS idl2quillmar_builder quillmar_analysis)
+quillmar_test(tst_modelbuilder SOURCES tests/idl2quillmar/tst_modelbuilder.cpp tests/ScalingSupport.h LIBS idl2quillmar_builder quillmar_analysis)
 
 # Also runs quillmar on what the converter writes, and converts what quillmar exports.
 quillmar_test(tst_idl2quillmar SOURCES tests/idl2quillmar/tst_idl2quillmar.cpp LIBS quillmar_model)

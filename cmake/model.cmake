@@ -46,7 +46,7 @@ list(APPEND QUILLMAR_MODEL_SOURCES
 
 quillmar_test(tst_rhapsodyelement SOURCES tests/model/tst_rhapsodyelement.cpp LIBS quillmar_model)
 quillmar_test(tst_guidindex SOURCES tests/model/tst_guidindex.cpp LIBS quillmar_model)
-quillmar_test(tst_rhapsodytype SOURCES tests/model/tst_rhapsodytype.cpp LIBS quillmar_model)
+quillmar_test(tst_rhapsodytype SOURCES tests/model/tst_rhapsodytype.cpp tests/ScalingSupport.h LIBS quillmar_model)
 quillmar_test(tst_rhapsodyclass SOURCES tests/model/tst_rhapsodyclass.cpp LIBS quillmar_model)
 quillmar_test(tst_rhapsodydiagram SOURCES tests/model/tst_rhapsodydiagram.cpp LIBS quillmar_model)
 # Places of a diagram's graphics composed from the file's transforms.

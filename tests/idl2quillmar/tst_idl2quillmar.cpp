@@ -587,8 +587,10 @@ private slots:
     }
 
     // A module name of megabytes is held a few times, not once for every string the parser,
-    // the builder and the writer make from it: the peak grows by a small multiple of what
-    // the input grows by.
+    // the builder and the writer make from it: the peak grows like the name. What a copy
+    // costs differs from build to build (a sanitizer keeps what is freed for a while), so the
+    // growth over a run with a short name is compared at two sizes in the same run, with the
+    // margin of the other scaling tests, and not with a fixed number of bytes.
     void megabyteModuleNameCostsFewCopies()
     {
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
@@ -600,9 +602,9 @@ private slots:
             "subprocess.call(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
             "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n");
         QMap<int, qint64> peakKb;
-        for (const int megabytes : {2, 8}) {
+        for (const int megabytes : {0, 1, 8}) {
             const QString dir = newDir();
-            const QByteArray name = "P_" + QByteArray(megabytes * 1000 * 1000, 'N');
+            const QByteArray name = "P_" + QByteArray(qMax(megabytes * 1000 * 1000, 1), 'N');
             QVERIFY(writeFile(dir + QStringLiteral("/Long.idl"),
                               "module " + name + " {\n  struct C_A {\n    long A_x;\n    long A_y;\n  };\n};\n"));
             QProcess process;
@@ -613,11 +615,16 @@ private slots:
             peakKb.insert(megabytes, process.readAllStandardOutput().trimmed().toLongLong(&ok));
             QVERIFY(ok);
         }
-        const qint64 grownKb = peakKb.value(8) - peakKb.value(2);
-        qInfo() << "peak memory, kB:" << peakKb.value(2) << "at 2 MB," << peakKb.value(8) << "at 8 MB";
-        // Each copy of the name in UTF-16 costs twice its bytes; ten times the 6 MB more
-        // input is a handful of copies.
-        QVERIFY2(grownKb < 10 * 6 * 1000, qPrintable(QStringLiteral("%1 kB more for 6 MB more input").arg(grownKb)));
+        const qint64 smallKb = peakKb.value(1) - peakKb.value(0);
+        const qint64 largeKb = peakKb.value(8) - peakKb.value(0);
+        qInfo() << "peak memory, kB:" << peakKb.value(0) << "with a short name," << peakKb.value(1)
+                << "at 1 MB," << peakKb.value(8) << "at 8 MB";
+        // Each copy of the name in UTF-16 costs twice its bytes, so 1 MB more of it costs some
+        // megabytes; eight times the name costs about eight times as much, not sixty-four.
+        QVERIFY2(smallKb > 1000, qPrintable(QStringLiteral("%1 kB more for a name of 1 MB").arg(smallKb)));
+        QVERIFY2(largeKb < 24 * smallKb,
+                 qPrintable(QStringLiteral("%1 kB more for a name of 1 MB, %2 kB for one of 8 MB")
+                                .arg(smallKb).arg(largeKb)));
     }
 
     void unwritableOutputFails()
@@ -981,6 +988,68 @@ private slots:
             const QStringList options = name == QLatin1String("Tree_PSM.idl") ? QStringList{QStringLiteral("-t")}
                                                                                : QStringList();
             const Compiled c = compileIdl(QDir(idl).filePath(name), idl, scratch.path(), options);
+            QVERIFY2(c.exitCode == 0, qPrintable(name + QLatin1Char(' ') + c.output));
+        }
+    }
+
+    void annotatedTypesRoundTrip()
+    {
+        // Element types annotated inside sequences (bounded and unbounded, nested, of an
+        // enumeration, of structs of this module and another and of a typedef of a string),
+        // typedef targets, struct members and union cases: converted and exported, every type
+        // is named by its declared name, the second export is the same and the files compile.
+        const QString json = newDir();
+        const Run r = run({QStringLiteral("-i"), quillmar::test::fixturePath(QStringLiteral("idl2quillmar/annotated")),
+                           QStringLiteral("-o"), json});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(!r.err.contains(QLatin1String("not read")), qPrintable(r.err));
+        for (const char *line : {"typedef KindList: annotation @try_construct(USE_DEFAULT) of its type not kept",
+                                 "typedef ItemAlias: annotation @try_construct(DISCARD) of its type not kept",
+                                 "struct Holder: annotation @try_construct(TRIM) of member names not kept",
+                                 "struct Holder: annotation @try_construct(DISCARD) of member kind not kept",
+                                 "union Choice: annotation @key of its discriminator not kept",
+                                 "union Choice: annotation @try_construct(DISCARD) of case item not kept"}) {
+            QVERIFY2(r.err.contains(QStringLiteral("Annotated.idl: ") + QLatin1String(line) + QLatin1Char('\n')),
+                     qPrintable(r.err));
+        }
+        const QString idl = newDir();
+        QString exportErrors;
+        QVERIFY(exportIdl(json + QStringLiteral("/project.json"), idl, &exportErrors));
+        QVERIFY2(!exportErrors.contains(QLatin1String("WARN")), qPrintable(exportErrors));
+        const QString text = QString::fromUtf8(readFile(idl + QStringLiteral("/Annotated_PSM.idl")));
+        QVERIFY2(!text.contains(QLatin1String("try_construct")) && !text.contains(QLatin1String("external")),
+                 qPrintable(text));
+        for (const char *line : {"   typedef sequence<T_Kind, 3> T_KindList;",
+                                 "   typedef sequence<T_Name> T_NameList;",
+                                 "   typedef sequence<sequence<T_Name, 2> > T_NameTable;",
+                                 "   typedef sequence<P_Shared_PSM::C_Point> T_PointList;",
+                                 "   typedef C_Item T_ItemAlias;",
+                                 "      sequence<T_Kind, 3> A_kinds;",
+                                 "      sequence<C_Item> A_items;",
+                                 "      sequence<sequence<T_Name, 2> > A_names;",
+                                 "      sequence<P_Shared_PSM::C_Point, 4> A_points;",
+                                 "      T_Kind A_kind;",
+                                 "      T_ItemAlias A_alias;",
+                                 "         T_Kind A_kind;",
+                                 "         C_Item A_item;",
+                                 "         T_Name A_name;"}) {
+            QVERIFY2(text.contains(QLatin1String(line) + QLatin1Char('\n')), line);
+        }
+
+        const QString again = newDir();
+        QVERIFY(exportIdl(json + QStringLiteral("/project.json"), again));
+        const QStringList names = QDir(idl).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name);
+        QCOMPARE(names, (QStringList{"Annotated_PSM.idl", "GVA_Common_PSM.idl", "LDM_Common_PSM.idl",
+                                     "LDM_Primitive_PSM.idl", "Shared_PSM.idl"}));
+        QCOMPARE(QDir(again).entryList({QStringLiteral("*.idl")}, QDir::Files, QDir::Name), names);
+        for (const QString &name : names)
+            QVERIFY2(readFile(QDir(idl).filePath(name)) == readFile(QDir(again).filePath(name)), qPrintable(name));
+
+        if (idlcPath().isEmpty())
+            QSKIP("idlc not found (Debian package cyclonedds-tools)");
+        QTemporaryDir scratch;
+        for (const QString &name : names) {
+            const Compiled c = compileIdl(QDir(idl).filePath(name), idl, scratch.path());
             QVERIFY2(c.exitCode == 0, qPrintable(name + QLatin1Char(' ') + c.output));
         }
     }

@@ -322,6 +322,92 @@ private slots:
         QVERIFY(!a.isKey);
     }
 
+    void annotatedTypes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("bound");
+        QTest::addColumn<bool>("key");
+        QTest::addColumn<QStringList>("warnings");
+        // Annotations before a type or a template argument, as XTypes writes them: the type
+        // is read without them, a struct member keeps its key mark, and every other one is
+        // reported as not kept. The type is the member's (the sequence's element) or the
+        // typedef's base.
+        const auto w = [](const char *text) { return QString::fromLatin1(text); };
+        QTest::newRow("bounded sequence")
+            << "struct S { sequence<@try_construct(USE_DEFAULT) E, 3> a; };" << "E" << "" << "3" << false
+            << QStringList{w("struct S: annotation @try_construct(USE_DEFAULT) of member a not kept")};
+        QTest::newRow("qualified, two annotations")
+            << "struct S { sequence< @external @try_construct( DISCARD ) P::Item> a; };" << "Item" << "P"
+            << "" << false
+            << QStringList{w("struct S: annotation @external of member a not kept"),
+                           w("struct S: annotation @try_construct( DISCARD ) of member a not kept")};
+        QTest::newRow("nested sequence")
+            << "struct S { sequence<sequence<@try_construct(TRIM) Name, 2> > b, a; };" << "sequence<Name,2>"
+            << "" << "" << false
+            << QStringList{w("struct S: annotation @try_construct(TRIM) of member b not kept"),
+                           w("struct S: annotation @try_construct(TRIM) of member a not kept")};
+        QTest::newRow("argument holding a comma and a parenthesis")
+            << "struct S { sequence<@range(min=0, max=\"(\") long, 4> a; // @note\n};" << "long" << "" << "4"
+            << false << QStringList{w("struct S: annotation @range(min=0, max=\"(\") of member a not kept")};
+        QTest::newRow("key before the type and one inside it")
+            << "struct S { long n; @key sequence<@external E> a; };" << "E" << "" << "" << true
+            << QStringList{w("struct S: annotation @external of member a not kept")};
+        QTest::newRow("member on a line of its own")
+            << "struct S {\n@try_construct(DISCARD)\nKind a; };" << "Kind" << "" << "" << false
+            << QStringList{w("struct S: annotation @try_construct(DISCARD) of member a not kept")};
+        QTest::newRow("union case")
+            << "union S switch (@key long) { case 1: @try_construct(DISCARD) Item a; };" << "Item" << ""
+            << "" << false
+            << QStringList{w("union S: annotation @key of its discriminator not kept"),
+                           w("union S: annotation @try_construct(DISCARD) of case a not kept"),
+                           w("union S: discriminator long and case labels not kept (a re-export writes "
+                             "its own enumeration E_S)")};
+        QTest::newRow("typedef of a sequence")
+            << "typedef sequence<@try_construct(TRIM) Name, 2> S;" << "Name" << "" << "2" << false
+            << QStringList{w("typedef S: annotation @try_construct(TRIM) of its type not kept")};
+        QTest::newRow("typedef of a nested sequence")
+            << "typedef sequence<sequence<@try_construct(TRIM) P::Name> > S;" << "sequence<P::Name>" << ""
+            << "" << false << QStringList{w("typedef S: annotation @try_construct(TRIM) of its type not kept")};
+        QTest::newRow("typedef of a name")
+            << "typedef @try_construct(DISCARD) P::Item S; // @later" << "P::Item" << "" << "" << false
+            << QStringList{w("typedef S: annotation @try_construct(DISCARD) of its type not kept")};
+    }
+
+    void annotatedTypes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, type);
+        QFETCH(QString, module);
+        QFETCH(QString, bound);
+        QFETCH(bool, key);
+        QFETCH(QStringList, warnings);
+
+        IdlParser parser;
+        const ParsedModule m = parseText(QStringLiteral("module M {\n%1\n};\n").arg(text), &parser);
+        QCOMPARE(parser.warnings(), warnings);
+        if (!m.typedefs.isEmpty()) {
+            const ParsedTypedef &td = m.typedefs.first();
+            QCOMPARE(td.name, QStringLiteral("S"));
+            QCOMPARE(td.isSequence ? td.elementType : td.baseType, type);
+            QCOMPARE(td.bound, bound);
+            return;
+        }
+        QList<ParsedAttribute> members;
+        if (!m.unions.isEmpty())
+            members = m.unions.first().cases;
+        else if (!m.structs.isEmpty())
+            members = m.structs.first().attributes;
+        QVERIFY(!members.isEmpty());
+        const ParsedAttribute &a = members.last();
+        QCOMPARE(a.name, QStringLiteral("a"));
+        QCOMPARE(a.isSequence ? a.elementType : a.typeName, type);
+        QCOMPARE(a.isSequence ? a.elementModule : a.typeModule, module);
+        QCOMPARE(a.bound, bound);
+        QCOMPARE(a.isKey, key);
+    }
+
     void memberComments()
     {
         const ParsedStruct s = parseOneStruct(QStringLiteral(

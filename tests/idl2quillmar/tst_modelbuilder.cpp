@@ -2,7 +2,11 @@
 #include "ModelBuilder.h"
 #include "model/IdlBasicTypes.h"
 #include "model/IdlExporter.h"
+#include "model/JsonExporter.h"
+#include "model/JsonImporter.h"
+#include "parser/GuidIndex.h"
 
+#include "ScalingSupport.h"
 #include "TestSupport.h"
 
 #include <QRegularExpression>
@@ -1378,6 +1382,68 @@ private slots:
         QCOMPARE(u->attributes.first()->type.guid,
                  builder.generateGuid(QStringLiteral("P_Z_PSM/T_S")));
         QCOMPARE(u->baseClassGuids, QStringList(builder.generateGuid(QStringLiteral("P_Z_PSM/C_Base"))));
+    }
+
+    void manyLiteralsConvertAndExportInLinearTime()
+    {
+        // One enumeration of many literals on the converter's whole road: built, written as
+        // JSON, read back and exported as IDL. Each literal is found by its name in an index,
+        // never by a search of those before it: eight times the literals take about eight
+        // times as long, not sixty-four. Every literal has a comment, so that its element
+        // is written and read with it.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        int round = 0;
+        const auto seconds = [&](int count) {
+            ParsedModule m = module(QStringLiteral("P_Big_PSM"));
+            ParsedEnum e;
+            e.name = QStringLiteral("T_Many");
+            e.literals.reserve(count + 1);
+            for (int i = 0; i < count; ++i) {
+                ParsedEnumLiteral literal;
+                literal.name = QStringLiteral("L_Value_%1").arg(i);
+                literal.comment = QStringLiteral("value %1").arg(i);
+                e.literals << literal;
+            }
+            // The first name again: refused, with a warning.
+            e.literals << e.literals.first();
+            m.enums << e;
+            const QString json = dir.filePath(QStringLiteral("json%1").arg(++round));
+            const QString idl = dir.filePath(QStringLiteral("idl%1").arg(round));
+            GuidIndex::instance().clear();
+
+            const double start = test::threadSeconds();
+            ModelBuilder builder(defaultNamespace);
+            const RhapsodyProject::Ptr project = builder.build({m}, QStringLiteral("Big"));
+            JsonExporter writer;
+            const bool written = writer.exportProject(project, QDir(json));
+            JsonImporter reader;
+            const RhapsodyProject::Ptr read = reader.importProject(json + QStringLiteral("/project.json"));
+            IdlExporter exporter;
+            const int files = read ? exporter.exportAll(read->subsystems, QDir(idl)) : 0;
+            const double spent = test::threadSeconds() - start;
+
+            const RhapsodyType::Ptr type = project->subsystems.first()->types.first();
+            const bool complete = written && files == 1 && builder.warnings().size() == 1
+                && type->literals.size() == count && read->subsystems.first()->types.first()->literals.size() == count;
+            return complete ? spent : -1.0;
+        };
+        test::keepFreedMemory();
+        const int small = 5000;
+        const int factor = 8;
+        seconds(small);
+        seconds(factor * small);
+        double smallTime = 1e9;
+        double largeTime = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            smallTime = qMin(smallTime, seconds(small));
+            largeTime = qMin(largeTime, seconds(factor * small));
+        }
+        GuidIndex::instance().clear();
+        QVERIFY(smallTime >= 0 && largeTime >= 0);
+        QVERIFY2(largeTime < 24 * smallTime + 0.020,
+                 qPrintable(QStringLiteral("%1 literals: %2 s, %3 literals: %4 s")
+                                .arg(small).arg(smallTime).arg(factor * small).arg(largeTime)));
     }
 
     void moduleWithoutName()

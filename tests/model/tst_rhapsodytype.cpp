@@ -2,6 +2,7 @@
 #include "model/TypeReference.h"
 #include "parser/GuidIndex.h"
 
+#include "ScalingSupport.h"
 #include "TestSupport.h"
 
 #include <QtTest>
@@ -27,6 +28,7 @@ private slots:
     void toStringByKind_data();
     void toStringByKind();
     void literals();
+    void manyLiteralsAddInLinearTime();
     void enumLiteral();
 
     void referenceDefaults();
@@ -173,11 +175,61 @@ void TestRhapsodyType::toStringByKind()
 void TestRhapsodyType::literals()
 {
     auto type = std::make_shared<RhapsodyType>();
-    type->addLiteral(QString());
-    type->addLiteral(QStringLiteral("On"));
-    type->addLiteral(QStringLiteral("On"));
-    type->addLiteral(QStringLiteral("ON"));
+    QVERIFY(!type->addLiteral(QString()));
+    QVERIFY(type->addLiteral(QStringLiteral("On")));
+    QVERIFY(!type->addLiteral(QStringLiteral("On")));
+    QVERIFY(type->addLiteral(QStringLiteral("ON")));
     QCOMPARE(type->literals, (QStringList{QStringLiteral("On"), QStringLiteral("ON")}));
+    QVERIFY(type->hasLiteral(QStringLiteral("ON")));
+    QVERIFY(!type->hasLiteral(QStringLiteral("on")));
+
+    // A list set without addLiteral is what counts from then on.
+    type->literals = {QStringLiteral("Off"), QStringLiteral("Idle")};
+    QVERIFY(!type->hasLiteral(QStringLiteral("On")));
+    QVERIFY(!type->addLiteral(QStringLiteral("Idle")));
+    QVERIFY(type->addLiteral(QStringLiteral("On")));
+    type->literals.append(QStringLiteral("Busy"));
+    QVERIFY(!type->addLiteral(QStringLiteral("Busy")));
+    QCOMPARE(type->literals, (QStringList{QStringLiteral("Off"), QStringLiteral("Idle"), QStringLiteral("On"),
+                                          QStringLiteral("Busy")}));
+}
+
+void TestRhapsodyType::manyLiteralsAddInLinearTime()
+{
+    // Each name is looked up in an index, not compared with every literal before it: eight
+    // times the literals take about eight times as long, not sixty-four.
+    const auto seconds = [](int count) {
+        QStringList names;
+        names.reserve(count);
+        for (int i = 0; i < count; ++i)
+            names << QStringLiteral("L_Literal_%1").arg(i);
+        auto type = std::make_shared<RhapsodyType>();
+        const double start = quillmar::test::threadSeconds();
+        for (const QString &name : std::as_const(names))
+            type->addLiteral(name);
+        // Every name once more: each is refused.
+        for (const QString &name : std::as_const(names))
+            type->addLiteral(name);
+        const double spent = quillmar::test::threadSeconds() - start;
+        return type->literals.size() == count ? spent : -1.0;
+    };
+    // Both sizes hold more than a core's own caches; each runs once before it is timed, then
+    // they run in turns and the fastest run of each counts.
+    quillmar::test::keepFreedMemory();
+    const int small = 40000;
+    const int factor = 8;
+    seconds(small);
+    seconds(factor * small);
+    double smallTime = 1e9;
+    double largeTime = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        smallTime = qMin(smallTime, seconds(small));
+        largeTime = qMin(largeTime, seconds(factor * small));
+    }
+    QVERIFY(smallTime >= 0 && largeTime >= 0);
+    QVERIFY2(largeTime < 24 * smallTime + 0.020,
+             qPrintable(QStringLiteral("%1 literals: %2 s, %3 literals: %4 s")
+                            .arg(small).arg(smallTime).arg(factor * small).arg(largeTime)));
 }
 
 void TestRhapsodyType::enumLiteral()

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringBuilder>
 #include <QStringConverter>
 #include <QVector>
@@ -327,6 +328,84 @@ bool isBlank(const QString &text)
         if (!c.isSpace())
             return false;
     }
+    return true;
+}
+
+// Takes the annotations out of a declaration's text: those written before its type and
+// those before a template argument at any depth ("sequence<@try_construct(TRIM) Name, 2>"),
+// with their parenthesised arguments. They are no part of a name. Each leaves a blank in its
+// place; front receives those written before anything else, inner the others, each text
+// once. A text without "@" is not copied.
+void takeAnnotations(QString &text, QStringList &front, QStringList &inner)
+{
+    if (!text.contains(QLatin1Char('@')))
+        return;
+    const qsizetype n = text.size();
+    QString out;
+    out.reserve(n);
+    bool atFront = true;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('@')) {
+            atFront = atFront && c.isSpace();
+            out += c;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < n && (isWordChar(text.at(end)) || text.at(end) == QLatin1Char(':')))
+            ++end;
+        qsizetype k = end;
+        while (k < n && text.at(k).isSpace())
+            ++k;
+        if (k < n && text.at(k) == QLatin1Char('(')) {
+            int depth = 0;
+            QChar quote;
+            for (; k < n; ++k) {
+                const QChar a = text.at(k);
+                if (!quote.isNull()) {
+                    if (a == QLatin1Char('\\'))
+                        ++k;
+                    else if (a == quote)
+                        quote = QChar();
+                } else if (a == QLatin1Char('"') || a == QLatin1Char('\'')) {
+                    quote = a;
+                } else if (a == QLatin1Char('(')) {
+                    ++depth;
+                } else if (a == QLatin1Char(')') && --depth == 0) {
+                    break;
+                }
+            }
+            end = qMin(k + 1, n);
+        }
+        const QString annotation = text.mid(i, end - i).simplified();
+        if (!seen.contains(annotation)) {
+            seen.insert(annotation);
+            (atFront ? front : inner) << annotation;
+        }
+        out += QLatin1Char(' ');
+        i = end - 1;
+    }
+    text = out;
+}
+
+// True when the annotation is "@key" in any of its forms; key tells whether it sets the key.
+bool readKeyAnnotation(const QString &annotation, bool &key)
+{
+    static const QRegularExpression keyRe(
+        QStringLiteral("^@key\\b(?:\\s*\\(\\s*(\\w*)\\s*\\))?"));
+    // A bare "@key", the usual form, needs no regular expression.
+    if (annotation == QLatin1String("@key")) {
+        key = true;
+        return true;
+    }
+    if (!annotation.startsWith(QLatin1String("@key")))
+        return false;
+    const QRegularExpressionMatch km = keyRe.match(annotation);
+    if (!km.hasMatch())
+        return false;
+    const QString value = km.captured(1).toLower();
+    key = value.isEmpty() || value == QLatin1String("true") || value == QLatin1String("1");
     return true;
 }
 
@@ -1388,7 +1467,7 @@ void IdlParser::parseAnnotation(const QString &line, ParserState &state)
         state.pendingComment += QLatin1String("\n@topic");
 }
 
-void IdlParser::parseTypedef(const QString &line, const QString &comment, ParsedModule &module)
+void IdlParser::parseTypedef(const QString &text, const QString &comment, ParsedModule &module)
 {
     static const QRegularExpression seqBoundedRe(QStringLiteral(
         "typedef\\s+sequence\\s*<\\s*+([^,>]++)\\s*,\\s*(\\d+)\\s*>\\s+(\\w+)\\s*;"));
@@ -1401,6 +1480,23 @@ void IdlParser::parseTypedef(const QString &line, const QString &comment, Parsed
 
     static const QRegularExpression nestedSeqRe(
         QStringLiteral("^typedef\\s+(sequence\\s*<.*>)\\s*(\\w+)\\s*;"));
+
+    // Annotations on the aliased type, also inside its template arguments, are no part of it;
+    // a typedef keeps none of them.
+    QString line = text;
+    QStringList notKept;
+    const qsizetype slashes = text.indexOf(QLatin1String("//"));
+    QString code = slashes < 0 ? text : text.left(slashes);
+    if (code.contains(QLatin1Char('@'))) {
+        takeAnnotations(code, notKept, notKept);
+        line = slashes < 0 ? code : code + text.mid(slashes);
+    }
+    const qsizetype before = module.typedefs.size();
+    const auto report = qScopeGuard([&] {
+        if (module.typedefs.size() > before)
+            reportAnnotations(notKept, QStringLiteral("typedef ") + module.typedefs.last().name,
+                              QStringLiteral("its type"));
+    });
 
     ParsedTypedef td;
     td.comment = comment;
@@ -1582,8 +1678,6 @@ void IdlParser::parseEnum(ParserState &state, const QString &comment, ParsedModu
 void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedModule &module)
 {
     static const QRegularExpression structRe(QStringLiteral("struct\\s+(\\w+)"));
-    static const QRegularExpression keyRe(
-        QStringLiteral("^@key\\b(?:\\s*\\(\\s*(\\w*)\\s*\\))?"));
     static const QRegularExpression baseRe(QStringLiteral("^\\s*:\\s*((?:\\w|::)+)"));
 
     const QString header = state.lines.at(state.currentLine).trimmed();
@@ -1639,24 +1733,33 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
         }
         if (line.startsWith(QLatin1Char('@'))) {
             // A bare "@key", the usual form, needs no regular expression.
-            if (line == QLatin1String("@key")) {
-                pendingKey = true;
-            } else if (line.startsWith(QLatin1String("@key"))) {
-                const QRegularExpressionMatch km = keyRe.match(line);
-                if (km.hasMatch()) {
-                    const QString value = km.captured(1).toLower();
-                    pendingKey = value.isEmpty() || value == QLatin1String("true")
-                        || value == QLatin1String("1");
-                }
-            }
+            readKeyAnnotation(line, pendingKey);
             pendingAnnotations << line;
             ++state.currentLine;
             continue;
         }
         const int before = int(parsed.attributes.size());
         const bool optional = pendingAnnotations.contains(QStringLiteral("@optional"));
-        if (parseMemberLine(line, pendingMemberComment, pendingKey, parsed)) {
+        QStringList notKept;
+        if (parseMemberLine(line, pendingMemberComment, pendingKey, parsed, notKept)) {
             pendingMemberComment.clear();
+            // A data struct keeps its members' annotations in their text; a class keeps the
+            // key and optional marks only.
+            if (!keepTexts) {
+                QStringList ownLines;
+                for (const QString &annotation : std::as_const(pendingAnnotations)) {
+                    bool key = false;
+                    if (!readKeyAnnotation(annotation, key) && annotation != QLatin1String("@optional"))
+                        ownLines << annotation;
+                }
+                notKept = ownLines + notKept;
+            } else {
+                notKept.clear();
+            }
+            for (int i = before; i < parsed.attributes.size(); ++i) {
+                reportAnnotations(notKept, QStringLiteral("struct ") + parsed.name,
+                                  QStringLiteral("member ") + parsed.attributes.at(i).name);
+            }
             // One text per line: "long a, b" declares both members.
             if (parsed.attributes.size() > before && keepTexts) {
                 QString decl = line;
@@ -1670,7 +1773,7 @@ void IdlParser::parseStruct(ParserState &state, const QString &comment, ParsedMo
                 parsed.memberTexts << pendingAnnotations.join(QLatin1Char(' '));
             }
             for (int i = before; i < parsed.attributes.size(); ++i)
-                parsed.attributes[i].isOptional = optional;
+                parsed.attributes[i].isOptional = parsed.attributes.at(i).isOptional || optional;
         } else {
             addWarning(QStringLiteral("struct %1: line not read: %2").arg(parsed.name, shortText(line)));
         }
@@ -1687,7 +1790,11 @@ void IdlParser::parseUnion(ParserState &state, const QString &comment, ParsedMod
     static const QRegularExpression headerRe(
         QStringLiteral("^union\\s+(\\w+)\\s+switch\\s*\\(([^)]*)\\)"));
     const QString header = state.lines.at(state.currentLine).trimmed();
-    const QRegularExpressionMatch hm = headerRe.match(header);
+    // The model keeps no discriminator, nor the annotations on its type.
+    QString plainHeader = header;
+    QStringList notKept;
+    takeAnnotations(plainHeader, notKept, notKept);
+    const QRegularExpressionMatch hm = headerRe.match(plainHeader.trimmed());
     if (!hm.hasMatch()) {
         skipBlock(state, header);
         return;
@@ -1695,6 +1802,7 @@ void IdlParser::parseUnion(ParserState &state, const QString &comment, ParsedMod
     ParsedUnion parsed;
     parsed.name = hm.captured(1);
     parsed.comment = comment;
+    reportAnnotations(notKept, QStringLiteral("union ") + parsed.name, QStringLiteral("its discriminator"));
     parsed.discriminator = normalizeTypeText(hm.captured(2));
     ++state.currentLine;
     skipToBrace(state);
@@ -1739,12 +1847,17 @@ void IdlParser::parseUnion(ParserState &state, const QString &comment, ParsedMod
         ParsedStruct members;
         members.name = parsed.name;
         const int before = int(m_warnings.size());
-        if (!parseMemberLine(rest, pendingComment, false, members)) {
+        // A case keeps none of the annotations before its type.
+        QStringList notKept;
+        if (!parseMemberLine(rest, pendingComment, false, members, notKept, false)) {
             addWarning(QStringLiteral("union %1: line not read: %2").arg(parsed.name, shortText(line)));
             continue;
         }
+        const bool lossy = m_warnings.size() > before;
         for (const ParsedAttribute &member : std::as_const(members.attributes)) {
-            if (member.isSequence || !member.arrayDims.isEmpty() || m_warnings.size() > before) {
+            reportAnnotations(notKept, QStringLiteral("union ") + parsed.name,
+                              QStringLiteral("case ") + member.name);
+            if (member.isSequence || !member.arrayDims.isEmpty() || lossy) {
                 addWarning(QStringLiteral("union %1: case %2 not carried (a case holds one plain member)")
                                .arg(parsed.name, member.name));
                 continue;
@@ -1785,6 +1898,13 @@ void IdlParser::parseUnion(ParserState &state, const QString &comment, ParsedMod
                        .arg(parsed.name, shortText(parsed.discriminator)));
     }
     module.unions << parsed;
+}
+
+void IdlParser::reportAnnotations(const QStringList &annotations, const QString &owner,
+                                  const QString &what)
+{
+    for (const QString &annotation : annotations)
+        addWarning(QStringLiteral("%1: annotation %2 of %3 not kept").arg(owner, shortText(annotation), what));
 }
 
 void IdlParser::dropExportHeader(ParsedStruct &parsed)
@@ -1862,11 +1982,14 @@ void IdlParser::addStruct(const ParsedStruct &parsed, ParsedModule &module)
 }
 
 bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComment,
-                                bool keyAnnotation, ParsedStruct &parsed)
+                                bool keyAnnotation, ParsedStruct &parsed, QStringList &notKept,
+                                bool structMember)
 {
+    bool optional = false;
     auto finish = [&](ParsedAttribute attr, const QString &trailing) {
         attr.trailingComment = trailing;
         attr.comment = trailing.isEmpty() ? pendingComment : trailing;
+        attr.isOptional = attr.isOptional || optional;
         if (keyAnnotation) {
             attr.isKey = true;
             parsed.hasKeylist = true;
@@ -1884,6 +2007,27 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
         decl = line.left(slashes).trimmed();
         trailing = line.mid(slashes + 2).trimmed();
     }
+    // Annotations before the type, also inside its template arguments, are no part of it.
+    // Before everything else, a struct member's key and optional marks mean what they mean
+    // on a line of their own.
+    QStringList front;
+    QStringList inner;
+    takeAnnotations(decl, front, inner);
+    const bool annotated = !front.isEmpty() || !inner.isEmpty();
+    for (const QString &annotation : std::as_const(front)) {
+        bool key = false;
+        if (structMember && readKeyAnnotation(annotation, key))
+            keyAnnotation = key;
+        else if (structMember && annotation == QLatin1String("@optional"))
+            optional = true;
+        else
+            notKept << annotation;
+    }
+    notKept << inner;
+    if (annotated)
+        decl = decl.trimmed();
+    // What the simple layout's searches read: the line without its annotations.
+    const QString plainLine = annotated ? decl + QLatin1String(" //") + trailing : line;
     if (decl.endsWith(QLatin1Char(';'))) {
         decl.chop(1);
         QList<ParsedAttribute> members;
@@ -1897,7 +2041,7 @@ bool IdlParser::parseMemberLine(const QString &line, const QString &pendingComme
     // Whatever the structured reading does not take, the line searches of the simple
     // one-member layout may still find.
     ParsedAttribute attr;
-    if (!readSimpleMember(line, attr, trailing))
+    if (!readSimpleMember(plainLine, attr, trailing))
         return false;
     finish(std::move(attr), trailing);
     return true;

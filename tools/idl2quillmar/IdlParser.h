@@ -205,8 +205,12 @@ private:
     void parseSequenceType(const QString &text, ParsedAttribute &attr) const;
     void parseSequenceTypedef(const QString &text, ParsedTypedef &td) const;
 
+    // Reads the members one line declares into parsed; notKept receives the annotations
+    // before their type that they do not keep.
     bool parseMemberLine(const QString &line, const QString &pendingComment, bool keyAnnotation,
-                         ParsedStruct &parsed);
+                         ParsedStruct &parsed, QStringList &notKept, bool structMember = true);
+    // Reports each annotation as not kept by what (a member, a case, a type) of owner.
+    void reportAnnotations(const QStringList &annotations, const QString &owner, const QString &what);
     // The members one declaration declares ("long a, b[2]"), or false when its type or a
     // declarator is not one this parser reads.
     bool readDeclaration(const QString &decl, const QString &structName,

@@ -538,7 +538,7 @@ RhapsodyType::Ptr ModelBuilder::buildEnum(const ParsedEnum &enumDecl, const QStr
 {
     const RhapsodyType::Ptr type = newType(enumDecl.name, enumDecl.comment, moduleName, TypeKind::Enumeration);
     for (const ParsedEnumLiteral &literal : enumDecl.literals) {
-        if (type->literals.contains(literal.name)) {
+        if (type->hasLiteral(literal.name)) {
             m_warnings << QStringLiteral("enum %1: literal %2 left out: it is declared twice")
                               .arg(logName(enumDecl.name), logName(literal.name));
             continue;

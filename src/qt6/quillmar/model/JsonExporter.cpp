@@ -827,17 +827,18 @@ void JsonExporter::writeType(JsonTextWriter &writer, const RhapsodyType::Ptr &ty
 // a description, a value), so that the IDL comments and values survive a save.
 void JsonExporter::writeLiterals(JsonTextWriter &writer, const RhapsodyType::Ptr &type)
 {
+    // The first literal element of each name, found once: a search of the children for
+    // every name would cost the square of the literals.
+    QHash<QString, const RhapsodyEnumLiteral *> elements;
+    for (const RhapsodyElement::Ptr &child : type->children) {
+        auto literal = dynamic_cast<const RhapsodyEnumLiteral *>(child.get());
+        if (literal && !elements.contains(literal->name))
+            elements.insert(literal->name, literal);
+    }
     writer.key("literals"_k);
     writer.beginArray();
     for (const QString &name : type->literals) {
-        const RhapsodyEnumLiteral *element = nullptr;
-        for (const RhapsodyElement::Ptr &child : type->children) {
-            auto literal = dynamic_cast<const RhapsodyEnumLiteral *>(child.get());
-            if (literal && literal->name == name) {
-                element = literal;
-                break;
-            }
-        }
+        const RhapsodyEnumLiteral *element = elements.value(name);
         const bool guid = element && m_options.includeGuids && !element->guid.isEmpty();
         const bool description = element && m_options.includeDescriptions && !element->description.isEmpty();
         const bool value = element && element->hasValue;

@@ -49,11 +49,30 @@ void RhapsodyType::setKind(TypeKind newKind)
         elementType = ElementType::Enumeration;
 }
 
-void RhapsodyType::addLiteral(const QString &literal)
+bool RhapsodyType::addLiteral(const QString &literal)
 {
-    if (literal.isEmpty() || literals.contains(literal))
-        return;
+    if (literal.isEmpty() || hasLiteral(literal))
+        return false;
     literals.append(literal);
+    m_literalIndex.insert(literal);
+    m_indexedData = literals.constData();
+    m_indexedSize = literals.size();
+    return true;
+}
+
+bool RhapsodyType::hasLiteral(const QString &literal) const
+{
+    indexLiterals();
+    return m_literalIndex.contains(literal);
+}
+
+void RhapsodyType::indexLiterals() const
+{
+    if (m_indexedData == literals.constData() && m_indexedSize == literals.size())
+        return;
+    m_literalIndex = QSet<QString>(literals.cbegin(), literals.cend());
+    m_indexedData = literals.constData();
+    m_indexedSize = literals.size();
 }
 
 QString RhapsodyType::iconName() const

@@ -17,6 +17,10 @@ list(APPEND QUILLMAR_MODEL_SOURCES
     src/qt6/quillmar/model/RhapsodyClass.cpp
     src/qt6/quillmar/model/RhapsodyDiagram.h
     src/qt6/quillmar/model/RhapsodyDiagram.cpp
+    src/qt6/quillmar/model/FormatFonts.h
+    src/qt6/quillmar/model/FormatFonts.cpp
+    src/qt6/quillmar/model/DiagramFonts.h
+    src/qt6/quillmar/model/DiagramFonts.cpp
     src/qt6/quillmar/model/DiagramGeometry.h
     src/qt6/quillmar/model/DiagramGeometry.cpp
     src/qt6/quillmar/model/RhapsodyStereotype.h

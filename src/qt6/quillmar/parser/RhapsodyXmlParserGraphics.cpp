@@ -163,16 +163,15 @@ void RhapsodyXmlParser::readProperties(QXmlStreamReader &xml, FormatFonts *fonts
             return false;
         }
         if (name == u"_Name") {
-            const QString text = readText(xml);
+            // A colour belongs to the _Name before it, on whatever level that stands.
+            property = readText(xml);
             if (next == Named::Subject) {
-                subject = text;
+                subject = property;
                 metaclass.clear();
             } else if (next == Named::Metaclass) {
-                metaclass = text;
+                metaclass = property;
                 if (fonts && subject == u"Format")
                     fonts->noteMetaclass(metaclass);
-            } else {
-                property = text;
             }
             next = Named::Property;
             return true;

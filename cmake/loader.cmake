@@ -21,3 +21,7 @@ quillmar_test(tst_parallelload SOURCES tests/parser/tst_parallelload.cpp LIBS qu
 quillmar_test(tst_importshapes SOURCES tests/parser/tst_importshapes.cpp LIBS quillmar_import quillmar_analysis)
 target_compile_definitions(tst_importshapes PRIVATE QUILLMAR_PROGRAM="$<TARGET_FILE:quillmar>")
 add_dependencies(tst_importshapes quillmar)
+
+# Fonts of the texts a file draws, from the Format settings of graphic, diagram, packages and
+# project, and through a JSON save and open.
+quillmar_test(tst_importfonts SOURCES tests/parser/tst_importfonts.cpp LIBS quillmar_import)

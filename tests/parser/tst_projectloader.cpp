@@ -837,8 +837,11 @@ void TstProjectLoader::exampleProjectDiagrams()
             ++notes;
             QCOMPARE(item.text,
                      QStringLiteral("Vehicle modes follow the GVA power management guidance."));
-            QCOMPARE(item.fontSize, 9);
-            QVERIFY(item.italic);
+            // m_style ("Arial; 9 0 1") says nothing: the Format settings decide, and no
+            // level sets a family, size or slant.
+            QCOMPARE(item.fontFamily, QStringLiteral("Tahoma"));
+            QCOMPARE(item.fontSize, 8);
+            QVERIFY(!item.italic);
         } else if (item.kind == 4) {
             ++freeTexts;
             QCOMPARE(item.rect, QRectF(40, 10, 380, 30));

@@ -311,34 +311,38 @@ void TestRhapsodyXmlParserGraphics::fontStyle_data()
 {
     QTest::addColumn<QString>("style");
     QTest::addColumn<bool>("annotation");
-    QTest::addColumn<QString>("family");
-    QTest::addColumn<int>("size");
-    QTest::addColumn<bool>("bold");
-    QTest::addColumn<bool>("italic");
-    QTest::newRow("annotation full") << "Arial; 12 1 1" << true << "Arial" << 12 << true << true;
-    QTest::newRow("free text full") << "Arial; 12 1 1" << false << "Arial" << 12 << false << false;
-    QTest::newRow("family only") << "Arial" << true << "Arial" << 10 << false << false;
-    QTest::newRow("empty size") << "Arial;" << true << "Arial" << 0 << false << false;
-    QTest::newRow("word size") << "Arial; big" << true << "Arial" << 0 << false << false;
-    QTest::newRow("bold only") << " Courier New ;9 1 0" << true << "Courier New" << 9 << true << false;
+    QTest::newRow("annotation full") << "Arial; 12 1 1" << true;
+    QTest::newRow("free text full") << "Arial; 12 1 1" << false;
+    QTest::newRow("family only") << "Arial" << true;
+    QTest::newRow("word size") << "Arial; big" << true;
 }
 
 void TestRhapsodyXmlParserGraphics::fontStyle()
 {
+    // m_style always says Arial 10 in real files: the fonts come from the Format settings,
+    // which the graphic keeps for the cascade over its diagram, packages and project.
     QFETCH(QString, style);
     QFETCH(bool, annotation);
-    QFETCH(QString, family);
-    QFETCH(int, size);
-    QFETCH(bool, bold);
-    QFETCH(bool, italic);
     const QString tag = annotation ? "CGIAnnotation" : "CGIFreeText";
-    Snippet s(QString("<%1><m_name><CGIText><m_str>t</m_str><m_style>%2</m_style></CGIText></m_name></%1>")
-                  .arg(tag, style).toUtf8());
+    const QString metaclass = annotation ? "Note" : "FreeText";
+    Snippet s(QString("<%1><_id>GUID n1</_id><_properties><IPropertyContainer><Subjects><IRPYRawContainer>"
+                      "<IPropertySubject><_Name>Format</_Name><Metaclasses><IRPYRawContainer>"
+                      "<IPropertyMetaclass><_Name>%3</_Name><Properties><IRPYRawContainer>"
+                      "<IProperty><_Name>Font.Size</_Name><_Value>9</_Value><_Type>Int</_Type></IProperty>"
+                      "</IRPYRawContainer></Properties></IPropertyMetaclass>"
+                      "</IRPYRawContainer></Metaclasses></IPropertySubject>"
+                      "</IRPYRawContainer></Subjects></IPropertyContainer></_properties>"
+                      "<m_name><CGIText><m_str>t</m_str><m_style>%2</m_style></CGIText></m_name></%1>")
+                  .arg(tag, style, metaclass).toUtf8());
     const DiagramItem item = annotation ? m_parser.parseCGIAnnotation(s.xml) : m_parser.parseCGIFreeText(s.xml);
-    QCOMPARE(item.fontFamily, family);
-    QCOMPARE(item.fontSize, size);
-    QCOMPARE(item.bold, bold);
-    QCOMPARE(item.italic, italic);
+    QVERIFY(s.endedOn(tag));
+    QVERIFY(!item.nameFont().isSet());
+    QVERIFY(item.formatFonts);
+    QCOMPARE(item.formatFonts->firstMetaclass(), metaclass);
+    const FontSetting *own = item.formatFonts->find(metaclass, QString());
+    QVERIFY(own);
+    QCOMPARE(own->pointSize, 9);
+    QVERIFY(own->family.isEmpty());
 }
 
 void TestRhapsodyXmlParserGraphics::noteText_data()

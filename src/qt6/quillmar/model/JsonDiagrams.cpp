@@ -70,6 +70,24 @@ void addColour(QJsonObject &object, const char *key, const QColor &colour)
         object.insert(QLatin1String(key), colourText(colour));
 }
 
+// Sizes in points a font may have; the file's fonts run from 6 to 20.
+constexpr int kLargestPointSize = 400;
+
+// Only a text whose font came from a file has one to keep.
+void addFont(QJsonObject &object, const char *key, const DiagramFont &font)
+{
+    if (!font.isSet())
+        return;
+    QJsonObject entry;
+    entry.insert(QStringLiteral("family"), font.family);
+    if (font.pointSize != 0)
+        entry.insert(QStringLiteral("pointSize"), font.pointSize);
+    addTrue(entry, "bold", font.bold);
+    addTrue(entry, "italic", font.italic);
+    addTrue(entry, "underline", font.underline);
+    object.insert(QLatin1String(key), entry);
+}
+
 // Each reader returns false, with the reason, when the key holds a value it cannot take; a
 // missing key leaves the target as it is.
 struct Reader
@@ -228,6 +246,25 @@ struct Reader
         return true;
     }
 
+    // {"family": "Tahoma", "pointSize": 8, "bold": true}; missing parts keep their defaults.
+    bool font(const char *key, DiagramFont &target)
+    {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isUndefined())
+            return true;
+        const QJsonObject from = value.toObject();
+        DiagramFont read;
+        Reader parts{from, {}};
+        const bool ok = value.isObject() && parts.text("family", read.family)
+                        && parts.integer("pointSize", read.pointSize) && read.pointSize >= 0
+                        && read.pointSize <= kLargestPointSize && parts.flag("bold", read.bold)
+                        && parts.flag("italic", read.italic) && parts.flag("underline", read.underline);
+        if (!ok)
+            return fail(QLatin1String(key), "a font (family, pointSize, bold, italic, underline)");
+        target = read;
+        return true;
+    }
+
     bool colour(const char *key, QColor &target)
     {
         const QJsonValue value = object.value(QLatin1String(key));
@@ -280,6 +317,8 @@ bool readItem(const QJsonValue &value, DiagramItem &item, QString &problem)
                     && r.colour("lineColor", item.lineColor) && r.text("text", item.text)
                     && r.text("fontFamily", item.fontFamily) && r.integer("fontSize", item.fontSize)
                     && r.flag("bold", item.bold) && r.flag("italic", item.italic)
+                    && r.flag("underline", item.underline) && r.font("textFont", item.textFont)
+                    && r.font("stereotypeFont", item.stereotypeFont)
                     && r.flag("isInitial", item.isInitial) && r.flag("isFinal", item.isFinal)
                     && r.text("parentId", item.parentId) && r.integer("graphicType", item.graphicType)
                     && r.matrix("transform", item.transform) && r.points("outline", item.outline)
@@ -307,7 +346,13 @@ bool readConnection(const QJsonValue &value, DiagramConnection &connection, QStr
                     && r.onePoint("targetPort", connection.targetPort)
                     && r.points("bends", connection.bends)
                     && r.rectangle("labelRect", connection.labelRect)
-                    && r.flag("stereotypeHidden", connection.stereotypeHidden);
+                    && r.flag("stereotypeHidden", connection.stereotypeHidden)
+                    && r.font("labelFont", connection.labelFont)
+                    && r.font("stereotypeFont", connection.stereotypeFont)
+                    && r.font("sourceRoleFont", connection.sourceRoleFont)
+                    && r.font("targetRoleFont", connection.targetRoleFont)
+                    && r.font("sourceMultiplicityFont", connection.sourceMultiplicityFont)
+                    && r.font("targetMultiplicityFont", connection.targetMultiplicityFont);
     problem = r.problem;
     return ok;
 }
@@ -371,6 +416,9 @@ QJsonObject toJson(const RhapsodyDiagram &diagram, bool includeGuids, bool inclu
             entry.insert(QStringLiteral("fontSize"), item.fontSize);
         addTrue(entry, "bold", item.bold);
         addTrue(entry, "italic", item.italic);
+        addTrue(entry, "underline", item.underline);
+        addFont(entry, "textFont", item.textFont);
+        addFont(entry, "stereotypeFont", item.stereotypeFont);
         addTrue(entry, "isInitial", item.isInitial);
         addTrue(entry, "isFinal", item.isFinal);
         addText(entry, "parentId", item.parentId);
@@ -421,6 +469,12 @@ QJsonObject toJson(const RhapsodyDiagram &diagram, bool includeGuids, bool inclu
                                                                   {QStringLiteral("width"), r.width()},
                                                                   {QStringLiteral("height"), r.height()}});
         }
+        addFont(entry, "labelFont", connection.labelFont);
+        addFont(entry, "stereotypeFont", connection.stereotypeFont);
+        addFont(entry, "sourceRoleFont", connection.sourceRoleFont);
+        addFont(entry, "targetRoleFont", connection.targetRoleFont);
+        addFont(entry, "sourceMultiplicityFont", connection.sourceMultiplicityFont);
+        addFont(entry, "targetMultiplicityFont", connection.targetMultiplicityFont);
         connections.append(entry);
     }
     if (!connections.isEmpty())

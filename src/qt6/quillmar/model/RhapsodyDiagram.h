@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/FormatFonts.h"
 #include "model/RhapsodyElement.h"
 
 #include <QColor>
@@ -83,6 +84,9 @@ struct DiagramItem
     }
     bool isInitial = false;
     bool isFinal = false;
+    // The graphic's own Format font settings, present on a graphic read from a file: its
+    // fonts are worked out from them once the levels above it are read (DiagramFonts).
+    std::optional<FormatFonts> formatFonts;
 
     // What the file says of the graphic's place (DiagramGeometry turns it into rect):
     // the graphic it is drawn in (m_pParent), empty for top-level lines and the root.
@@ -138,6 +142,8 @@ struct DiagramConnection
     DiagramFont targetRoleFont;
     DiagramFont sourceMultiplicityFont;
     DiagramFont targetMultiplicityFont;
+    // The line's own Format font settings, present on a line read from a file.
+    std::optional<FormatFonts> formatFonts;
 
     // Filled by DiagramGeometry::layout: source end, bends, target end in diagram
     // coordinates; empty when an end cannot be placed.
@@ -161,6 +167,8 @@ public:
     QString toString() const override;
 
     DiagramType diagramType = DiagramType::Other;
+    // The diagram record's Format font settings, for the graphics it draws.
+    FormatFonts formatFonts;
     QList<DiagramItem> items;
     QList<DiagramConnection> connections;
 };

@@ -50,6 +50,8 @@ public:
     QList<RhapsodySubsystem::Ptr> subsystems;
     QList<RhapsodyStereotype::Ptr> stereotypeDefinitions;
     QList<RhapsodyDiagram::Ptr> diagrams;
+    // The project's Format font settings, for the graphics of every diagram.
+    FormatFonts formatFonts;
 
 private:
     // The positions in subsystems of the top-level packages by name and by non-empty GUID, so

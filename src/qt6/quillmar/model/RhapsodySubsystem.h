@@ -76,6 +76,8 @@ public:
     QList<RhapsodyInteraction::Ptr> interactions;
     // Comment and constraint texts of the package file, by id.
     QHash<QString, QString> comments;
+    // The package's Format font settings, for the graphics of the diagrams below it.
+    FormatFonts formatFonts;
 };
 
 } // namespace quillmar

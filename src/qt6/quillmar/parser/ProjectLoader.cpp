@@ -1,5 +1,6 @@
 #include "parser/ProjectLoader.h"
 
+#include "model/DiagramFonts.h"
 #include "model/LogName.h"
 #include "parser/GuidIndex.h"
 #include "parser/OrderedFileQueue.h"
@@ -276,6 +277,9 @@ void ProjectLoader::finishLoad()
     loadSubsystems();
     reportProgress(QStringLiteral("Resolving references..."));
     resolveReferences();
+    // A diagram's fonts may come from packages of other files and from the project.
+    if (m_project)
+        DiagramFonts::applyToProject(*m_project);
     reportProgress(QStringLiteral("Load complete"));
 }
 

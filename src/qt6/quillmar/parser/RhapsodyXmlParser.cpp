@@ -1,5 +1,6 @@
 #include "parser/RhapsodyXmlParser.h"
 
+#include "model/DiagramFonts.h"
 #include "parser/GuidByteScanner.h"
 #include "parser/GuidIndex.h"
 #include "parser/PackageReadLog.h"
@@ -970,6 +971,10 @@ void RhapsodyXmlParser::parseProjectModel(QXmlStreamReader &xml,
                     project->modifiedTime = readText(xml);
                     return true;
                 }
+                if (child == u"_properties") {
+                    readProperties(xml, &project->formatFonts, nullptr, nullptr);
+                    return true;
+                }
                 // The package list may stand in a container of the project.
                 walkSubtree(xml, [&](QStringView name) {
                     if (name != u"ISubsystem" && name != u"IProfile")
@@ -1016,6 +1021,7 @@ void RhapsodyXmlParser::parseProjectModel(QXmlStreamReader &xml,
     runPackagePasses(content);
     assembleDiagramList(ownDiagrams, project->name, content);
     for (const RhapsodyDiagram::Ptr &diagram : ownDiagrams) {
+        DiagramFonts::apply(*diagram, {&project->formatFonts}, {});
         project->addDiagram(diagram);
         ++elementCount;
     }

@@ -179,6 +179,8 @@ struct SequenceGraphics
         QString head;
         QTransform transform;
         QList<QPointF> outline;
+        // The column's own Format font settings.
+        FormatFonts fonts;
     };
     struct Message
     {
@@ -192,6 +194,7 @@ struct SequenceGraphics
         QList<QPointF> fallback;
         // The drawn kind (m_type); 0 when not given.
         int graphicType = 0;
+        FormatFonts fonts;
     };
     QHash<QString, Column> columns;
     QHash<QString, Message> messages;
@@ -614,7 +617,9 @@ private:
     bool readHandleChild(QXmlStreamReader &xml, HandleTexts &texts);
     void readTransitionEnd(QXmlStreamReader &xml, QString &field);
     static QString cleanNoteText(const QString &text);
-    static void applyFontStyle(const QString &style, DiagramItem &item, bool withFlags);
+    // A _properties element: Format font settings into `fonts`, fill and line colours into
+    // the colours given (any subject); null targets are not read.
+    void readProperties(QXmlStreamReader &xml, FormatFonts *fonts, QColor *fillColor, QColor *lineColor);
     DiagramItem readItem(QXmlStreamReader &xml, ItemKind kind);
     // What a line record says of its own kind and of the texts it shows.
     struct LineFacts

@@ -178,21 +178,58 @@ QPointF RhapsodyXmlParser::transformOffset(const QString &text)
 void RhapsodyXmlParser::parseGraphicProperties(QXmlStreamReader &xml, QColor &fillColor,
                                                QColor &lineColor)
 {
+    readProperties(xml, nullptr, &fillColor, &lineColor);
+}
+
+void RhapsodyXmlParser::readProperties(QXmlStreamReader &xml, FormatFonts *fonts, QColor *fillColor,
+                                       QColor *lineColor)
+{
+    // Subject, metaclass and property each begin with their _Name.
+    enum class Named { Property, Subject, Metaclass };
+    Named next = Named::Property;
+    QString subject;
+    QString metaclass;
     QString property;
     walkSubtree(xml, [&](QStringView name) {
+        if (name == u"IPropertySubject" || name == u"IPropertyMetaclass" || name == u"IProperty") {
+            next = name == u"IPropertySubject" ? Named::Subject
+                : name == u"IPropertyMetaclass" ? Named::Metaclass : Named::Property;
+            return false;
+        }
         if (name == u"_Name") {
+            // A colour belongs to the _Name before it, on whatever level that stands.
             property = readText(xml);
+            if (next == Named::Subject) {
+                subject = property;
+                metaclass.clear();
+            } else if (next == Named::Metaclass) {
+                metaclass = property;
+                if (fonts && subject == u"Format")
+                    fonts->noteMetaclass(metaclass);
+            }
+            next = Named::Property;
             return true;
         }
-        if (name == u"_Value") {
-            const QString value = readText(xml);
-            if (property == u"Fill.FillColor")
-                fillColor = parseColor(value);
-            else if (property == u"Line.LineColor")
-                lineColor = parseColor(value);
-            return true;
+        if (name != u"_Value")
+            return false;
+        QString value = readText(xml);
+        if (property == u"Fill.FillColor" && fillColor)
+            *fillColor = parseColor(value);
+        else if (property == u"Line.LineColor" && lineColor)
+            *lineColor = parseColor(value);
+        else if (fonts && subject == u"Format" && property.startsWith(QLatin1String("Font."))) {
+            if (property == u"Font.Font" || property.startsWith(QLatin1String("Font.Font@"))) {
+                // "Tahoma%008%00NoBold%00NoItalic": the family, then size and flags.
+                const qsizetype packed = value.indexOf(QLatin1String("%00"));
+                if (packed >= 0)
+                    value.truncate(packed);
+                // A name in the file's code page, escaped byte by byte like element names.
+                if (value.contains(QLatin1Char('%')))
+                    value = decodeEscapes(xml, value, true);
+            }
+            fonts->add(metaclass, property, value);
         }
-        return false;
+        return true;
     });
 }
 
@@ -210,30 +247,14 @@ QString RhapsodyXmlParser::cleanNoteText(const QString &text)
     return decodePercentEscapes(plain).trimmed();
 }
 
-void RhapsodyXmlParser::applyFontStyle(const QString &style, DiagramItem &item, bool withFlags)
-{
-    const QStringList parts = style.split(QLatin1Char(';'), Qt::KeepEmptyParts);
-    if (parts.isEmpty())
-        return;
-    item.fontFamily = parts.at(0).trimmed();
-    if (parts.size() < 2)
-        return;
-    const QStringList tokens = parts.at(1).trimmed().split(QLatin1Char(' '), Qt::KeepEmptyParts);
-    item.fontSize = toIntOrZero(tokens.at(0));
-    if (!withFlags)
-        return;
-    if (tokens.size() >= 2)
-        item.bold = tokens.at(1) == u"1";
-    if (tokens.size() >= 3)
-        item.italic = tokens.at(2) == u"1";
-}
-
 // ---------------------------------------------------------------------------------------
 // Items and connections
 
 DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
 {
     DiagramItem item;
+    // Its fonts are worked out once the diagram, package and project records are read.
+    item.formatFonts.emplace();
     const bool freeText = kind == ItemKind::FreeText;
     const bool annotation = kind == ItemKind::Annotation;
     const bool readsModelObject = kind != ItemKind::Box && !freeText;
@@ -282,10 +303,6 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
                     *nameTarget = readText(xml);
                     return true;
                 }
-                if (name == u"m_style" && (annotation || freeText)) {
-                    applyFontStyle(readText(xml), item, annotation);
-                    return true;
-                }
                 return false;
             });
         } else if (tag == u"andLinePoly" && kind == ItemKind::State) {
@@ -308,8 +325,9 @@ DiagramItem RhapsodyXmlParser::readItem(QXmlStreamReader &xml, ItemKind kind)
             pointsText = readText(xml);
         } else if (tag == u"m_text" && freeText) {
             freeTextBody = readText(xml);
-        } else if (tag == u"_properties" && readsProperties) {
-            parseGraphicProperties(xml, item.fillColor, item.lineColor);
+        } else if (tag == u"_properties") {
+            readProperties(xml, &*item.formatFonts, readsProperties ? &item.fillColor : nullptr,
+                           readsProperties ? &item.lineColor : nullptr);
         } else if (tag == u"m_pNoteText" && annotation) {
             // The text may sit inside wrappers of any kind: they are entered.
             readChildren(xml, [&](QStringView part) {
@@ -462,6 +480,7 @@ DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool 
                                                     LineFacts *facts)
 {
     DiagramConnection connection;
+    connection.formatFonts.emplace();
     if (defaultStyle)
         connection.lineStyle = QStringLiteral("straight_arrows");
     QString sourcePort;
@@ -487,6 +506,8 @@ DiagramConnection RhapsodyXmlParser::readConnection(QXmlStreamReader &xml, bool 
                 connection.modelGuid = stripGuidPrefix(readText(xml));
                 return true;
             });
+        } else if (tag == u"_properties") {
+            readProperties(xml, &*connection.formatFonts, nullptr, nullptr);
         } else if (tag == u"m_name" && defaultStyle) {
             // A transition line's own label text; mostly empty, the model's label is shown.
             readLabelText(connection.label);
@@ -781,6 +802,8 @@ void RhapsodyXmlParser::readMessagePlace(QXmlStreamReader &xml, MessagePlaces &p
     readChildren(xml, [&](QStringView tag) {
         if (tag == u"_id") {
             graphicId = stripGuidPrefix(readText(xml));
+        } else if (tag == u"_properties") {
+            readProperties(xml, &drawing.fonts, nullptr, nullptr);
         } else if (tag == u"m_pModelObject") {
             walkSubtree(xml, [&](QStringView name) {
                 if (name != u"_hid")
@@ -837,6 +860,7 @@ void RhapsodyXmlParser::readMessagePlace(QXmlStreamReader &xml, MessagePlaces &p
         entry.parentId = parentId;
         entry.graphicType = drawing.graphicType;
         entry.head = head.trimmed();
+        entry.fonts = drawing.fonts;
         if (!readTransform(transform, entry.transform))
             entry.transform = QTransform();
         // Columns keep their outline in m_position; some drawings in m_polygon.
@@ -978,6 +1002,7 @@ void RhapsodyXmlParser::placeLifelines(RhapsodyDiagram &diagram, const MessagePl
             continue;
         role.parentId = column->parentId;
         role.graphicType = column->graphicType;
+        role.formatFonts = column->fonts;
         role.transform = column->transform;
         outlineOfRole.insert(role.id, column->outline);
         roleOfColumn.insert(columnId, role.id);
@@ -1040,6 +1065,7 @@ void RhapsodyXmlParser::placeMessages(RhapsodyDiagram &diagram, const MessagePla
             applyMessageKind(message, drawnKind);
         message.type = QStringLiteral("CGIMscMessage");
         message.graphicType = found->graphicType;
+        message.formatFonts = found->fonts;
         message.sourcePort = found->sourcePort;
         message.targetPort = found->targetPort;
         message.bends = found->arrow;
@@ -1061,7 +1087,9 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseIMSC(QXmlStreamReader &xml)
     QString unitFile;
     const ElementFields fields = strippedIdFields(&diagram->guid, &diagram->name);
     readElement(xml, fields, [&](QStringView tag) {
-        if (tag == u"m_pICollaboration")
+        if (tag == u"_properties")
+            readProperties(xml, &diagram->formatFonts, nullptr, nullptr);
+        else if (tag == u"m_pICollaboration")
             readCollaboration(xml, lifelines, messages);
         else if (tag == u"_graphicChart")
             readSequenceGraphics(xml, places);

@@ -2,6 +2,7 @@
 // placement, resolution, statecharts, diagrams.
 #include "parser/RhapsodyReaderFrame.h"
 
+#include "model/DiagramFonts.h"
 #include "model/DiagramGeometry.h"
 #include "model/LogName.h"
 
@@ -94,6 +95,24 @@ bool addToPackage(const RhapsodySubsystem::Ptr &package, const RhapsodyElement::
         || addAs(to, element, &RhapsodySubsystem::addTransition)
         || addAs(to, element, &RhapsodySubsystem::addStatechart)
         || addAs(to, element, &RhapsodySubsystem::addDiagram);
+}
+
+// The Format settings above a package's diagrams: the package, the packages around it,
+// innermost first, and the project when it is already known.
+QList<const FormatFonts *> fontLevels(const RhapsodySubsystem::Ptr &package)
+{
+    QList<const FormatFonts *> levels;
+    RhapsodyElement::Ptr at = package;
+    for (int step = 0; at && step <= RhapsodyXmlParser::MaxPackageDepth; ++step) {
+        if (const auto *owner = dynamic_cast<const RhapsodySubsystem *>(at.get())) {
+            levels.append(&owner->formatFonts);
+        } else if (const auto *project = dynamic_cast<const RhapsodyProject *>(at.get())) {
+            levels.append(&project->formatFonts);
+            break;
+        }
+        at = at->parent.lock();
+    }
+    return levels;
 }
 
 } // namespace
@@ -1114,6 +1133,27 @@ void RhapsodyXmlParser::runPackagePasses(const PackageFileContent &content)
             placeMessages(*diagram, content.messagePlaces);
             placeLifelines(*diagram, content.messagePlaces, classifierNames);
             leaveOutBeyondLimit(*diagram);
+        }
+    }
+    // Fonts from the levels known so far; the loader works them out again once the packages
+    // of the other files and the project are in place.
+    QHash<QString, bool> blocks;
+    auto noteClass = [&](const RhapsodyElement::Ptr &element) {
+        if (const auto block = std::dynamic_pointer_cast<RhapsodyClass>(element))
+            blocks.insert(stripped(block->guid), block->hasStereotype(QStringLiteral("block")));
+    };
+    for (const auto &each : std::as_const(packages)) {
+        for (const auto &block : std::as_const(each->classes))
+            noteClass(block);
+    }
+    for (const auto &element : std::as_const(content.unplaced))
+        noteClass(element);
+    const DiagramFonts::BlockTest isBlock = [&blocks](const QString &id) { return blocks.value(id); };
+    for (const auto &each : std::as_const(packages)) {
+        const QList<const FormatFonts *> levels = fontLevels(each);
+        for (const auto &diagram : std::as_const(each->diagrams)) {
+            if (diagram)
+                DiagramFonts::apply(*diagram, levels, isBlock);
         }
     }
 }

@@ -41,6 +41,8 @@ RhapsodySubsystem::Ptr RhapsodyXmlParser::parseSubsystemAt(QXmlStreamReader &xml
             package->modifiedTime = readText(xml);
         } else if (tag == u"_persistAs") {
             package->persistAs = readText(xml);
+        } else if (tag == u"_properties") {
+            readProperties(xml, &package->formatFonts, nullptr, nullptr);
         } else if (tag == u"_partOfTheModelKind") {
             package->setPartOfModelKindFromString(readText(xml));
         } else if (tag == u"IClass") {
@@ -697,6 +699,10 @@ RhapsodyDiagram::Ptr RhapsodyXmlParser::parseDiagram(QXmlStreamReader &xml,
     const QString where = location(xml);
     QString unitFile;
     readElement(xml, ElementFields{&diagram->guid, &diagram->name}, [&](QStringView tag) {
+        if (tag == u"_properties") {
+            readProperties(xml, &diagram->formatFonts, nullptr, nullptr);
+            return true;
+        }
         if (tag != u"fileName")
             return false;
         unitFile = readText(xml);

@@ -19,8 +19,8 @@ list(APPEND QUILLMAR_MODEL_SOURCES
     src/qt6/quillmar/model/RhapsodyDiagram.cpp
     src/qt6/quillmar/model/FormatFonts.h
     src/qt6/quillmar/model/FormatFonts.cpp
-    src/qt6/quillmar/model/DiagramFonts.h
-    src/qt6/quillmar/model/DiagramFonts.cpp
+    src/qt6/quillmar/model/FontCascade.h
+    src/qt6/quillmar/model/FontCascade.cpp
     src/qt6/quillmar/model/DiagramGeometry.h
     src/qt6/quillmar/model/DiagramGeometry.cpp
     src/qt6/quillmar/model/RhapsodyStereotype.h
@@ -54,7 +54,7 @@ quillmar_test(tst_rhapsodytype SOURCES tests/model/tst_rhapsodytype.cpp tests/Sc
 quillmar_test(tst_rhapsodyclass SOURCES tests/model/tst_rhapsodyclass.cpp LIBS quillmar_model)
 quillmar_test(tst_rhapsodydiagram SOURCES tests/model/tst_rhapsodydiagram.cpp LIBS quillmar_model)
 # Fonts of file-drawn texts: the cascade of Format settings and their JSON keys.
-quillmar_test(tst_diagramfonts SOURCES tests/model/tst_diagramfonts.cpp LIBS quillmar_model)
+quillmar_test(tst_fontcascade SOURCES tests/model/tst_fontcascade.cpp LIBS quillmar_model)
 # Places of a diagram's graphics composed from the file's transforms.
 quillmar_test(tst_diagramgeometry SOURCES tests/model/tst_diagramgeometry.cpp tests/GeometrySupport.h LIBS quillmar_model)
 quillmar_test(tst_behaviour SOURCES tests/model/tst_behaviour.cpp LIBS quillmar_model)

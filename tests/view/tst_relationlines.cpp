@@ -24,6 +24,19 @@ using namespace quillmar;
 
 namespace {
 
+// The texts of the lines, sorted: the free text items on the labels' layer, above the lines
+// and boxes (they are drawn in the file's font, so their style does not tell them apart).
+QStringList lineLabels(const QGraphicsScene &scene)
+{
+    QStringList shown;
+    for (QGraphicsItem *item : scene.items()) {
+        if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && !text->parentItem() && text->zValue() >= 100)
+            shown.append(text->toPlainText());
+    }
+    shown.sort();
+    return shown;
+}
+
 const QString relationsProject = test::fixturePath(QStringLiteral("rhapsody/relations/Relations.rpyx"));
 
 enum class Shown { UseCaseDiagram, ClassDiagram, UseCasesView };
@@ -434,13 +447,7 @@ void TestRelationLines::kindsToldApartPerDiagram()
     show(scene, mode, diagram);
     QCOMPARE(routes(scene, Qt::DashLine).size(), dashed);
     QCOMPARE(::triangles(scene).size(), triangles);
-    // Line labels are the only italic texts.
-    QStringList shown;
-    for (QGraphicsItem *item : scene.items()) {
-        if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->font().italic())
-            shown.append(text->toPlainText());
-    }
-    shown.sort();
+    const QStringList shown = lineLabels(scene);
     QCOMPARE(shown, labels);
 
     // The generalisation: solid, its hollow triangle at the general block.
@@ -480,13 +487,7 @@ void TestRelationLines::modelStereotypeWhereTheLineNamesNone()
     QCOMPARE(changed, 1);
     DiagramScene scene;
     show(scene, Shown::ClassDiagram, blocks->name);
-    QStringList shown;
-    for (QGraphicsItem *item : scene.items()) {
-        if (auto *text = dynamic_cast<QGraphicsTextItem *>(item); text && text->font().italic())
-            shown.append(text->toPlainText());
-    }
-    shown.sort();
-    QCOMPARE(shown, labels);
+    QCOMPARE(lineLabels(scene), labels);
 }
 
 void TestRelationLines::dependenciesReadThroughShortHandles()

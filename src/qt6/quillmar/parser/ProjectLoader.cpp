@@ -1,6 +1,6 @@
 #include "parser/ProjectLoader.h"
 
-#include "model/DiagramFonts.h"
+#include "model/FontCascade.h"
 #include "model/LogName.h"
 #include "parser/GuidIndex.h"
 #include "parser/OrderedFileQueue.h"
@@ -279,7 +279,7 @@ void ProjectLoader::finishLoad()
     resolveReferences();
     // A diagram's fonts may come from packages of other files and from the project.
     if (m_project)
-        DiagramFonts::applyToProject(*m_project);
+        FontCascade::applyToProject(*m_project);
     reportProgress(QStringLiteral("Load complete"));
 }
 

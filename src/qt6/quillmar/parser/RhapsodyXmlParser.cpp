@@ -1,6 +1,6 @@
 #include "parser/RhapsodyXmlParser.h"
 
-#include "model/DiagramFonts.h"
+#include "model/FontCascade.h"
 #include "parser/GuidByteScanner.h"
 #include "parser/GuidIndex.h"
 #include "parser/PackageReadLog.h"
@@ -1021,7 +1021,7 @@ void RhapsodyXmlParser::parseProjectModel(QXmlStreamReader &xml,
     runPackagePasses(content);
     assembleDiagramList(ownDiagrams, project->name, content);
     for (const RhapsodyDiagram::Ptr &diagram : ownDiagrams) {
-        DiagramFonts::apply(*diagram, {&project->formatFonts}, {});
+        FontCascade::apply(*diagram, {&project->formatFonts}, {});
         project->addDiagram(diagram);
         ++elementCount;
     }

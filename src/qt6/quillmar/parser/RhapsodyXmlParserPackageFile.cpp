@@ -2,7 +2,7 @@
 // placement, resolution, statecharts, diagrams.
 #include "parser/RhapsodyReaderFrame.h"
 
-#include "model/DiagramFonts.h"
+#include "model/FontCascade.h"
 #include "model/DiagramGeometry.h"
 #include "model/LogName.h"
 
@@ -1148,12 +1148,12 @@ void RhapsodyXmlParser::runPackagePasses(const PackageFileContent &content)
     }
     for (const auto &element : std::as_const(content.unplaced))
         noteClass(element);
-    const DiagramFonts::BlockTest isBlock = [&blocks](const QString &id) { return blocks.value(id); };
+    const FontCascade::BlockTest isBlock = [&blocks](const QString &id) { return blocks.value(id); };
     for (const auto &each : std::as_const(packages)) {
         const QList<const FormatFonts *> levels = fontLevels(each);
         for (const auto &diagram : std::as_const(each->diagrams)) {
             if (diagram)
-                DiagramFonts::apply(*diagram, levels, isBlock);
+                FontCascade::apply(*diagram, levels, isBlock);
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "model/DiagramFonts.h"
+#include "model/FontCascade.h"
 
 #include "model/FormatFonts.h"
 #include "model/RhapsodyProject.h"
@@ -7,7 +7,7 @@
 #include <QVarLengthArray>
 
 namespace quillmar {
-namespace DiagramFonts {
+namespace FontCascade {
 
 namespace {
 
@@ -248,5 +248,5 @@ void applyToProject(RhapsodyProject &project)
         applyBelow(package, projectLevel, isBlock, seen, 1);
 }
 
-} // namespace DiagramFonts
+} // namespace FontCascade
 } // namespace quillmar

@@ -16,7 +16,7 @@ class RhapsodyProject;
 // packages' (innermost first) and the project's, for the graphic's metaclass (a block then as
 // a class); where no level sets it, the tool's default, Tahoma 8 regular, bold for the names
 // of blocks, classes, parts, use cases, actors and packages.
-namespace DiagramFonts {
+namespace FontCascade {
 
 // Whether the class a class graphic draws is a block, by the class's id without "GUID ".
 using BlockTest = std::function<bool(const QString &classId)>;
@@ -38,5 +38,5 @@ void apply(RhapsodyDiagram &diagram, const QList<const FormatFonts *> &outer, co
 // The same for every diagram of the project, once all its files are read.
 void applyToProject(RhapsodyProject &project);
 
-} // namespace DiagramFonts
+} // namespace FontCascade
 } // namespace quillmar

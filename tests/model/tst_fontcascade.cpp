@@ -1,6 +1,6 @@
 // The cascade of Format font settings over a graphic's levels, and the JSON keys of the fonts.
 
-#include "model/DiagramFonts.h"
+#include "model/FontCascade.h"
 
 #include "TestSupport.h"
 #include "model/FormatFonts.h"
@@ -34,7 +34,7 @@ QString describe(const DiagramFont &f)
 
 } // namespace
 
-class TestDiagramFonts : public QObject
+class TestFontCascade : public QObject
 {
     Q_OBJECT
 
@@ -48,12 +48,12 @@ private slots:
     void wrongFontValuesLeaveTheRecordOut();
 };
 
-void TestDiagramFonts::init()
+void TestFontCascade::init()
 {
     test::failOnUnexpectedWarnings();
 }
 
-void TestDiagramFonts::cascadeRules_data()
+void TestFontCascade::cascadeRules_data()
 {
     // Levels from the graphic outwards; each row sets properties on some of them.
     QTest::addColumn<QString>("metaclass");
@@ -90,7 +90,7 @@ void TestDiagramFonts::cascadeRules_data()
         << QStringList{"State|Font.Size|9"} << none << none << font("Tahoma", 9);
 }
 
-void TestDiagramFonts::cascadeRules()
+void TestFontCascade::cascadeRules()
 {
     QFETCH(QString, metaclass);
     QFETCH(QStringList, graphic);
@@ -117,11 +117,11 @@ void TestDiagramFonts::cascadeRules()
     FormatFonts projectFonts;
     fill(packageFonts, package);
     fill(projectFonts, project);
-    DiagramFonts::apply(shown, {&packageFonts, &projectFonts}, {});
+    FontCascade::apply(shown, {&packageFonts, &projectFonts}, {});
     QCOMPARE(describe(shown.items.first().nameFont()), describe(name));
 }
 
-void TestDiagramFonts::diagramWithoutFontsWritesNoFontKeys()
+void TestFontCascade::diagramWithoutFontsWritesNoFontKeys()
 {
     // A diagram made without a file keeps the view's fonts and writes what it wrote before.
     RhapsodyDiagram diagram;
@@ -139,7 +139,7 @@ void TestDiagramFonts::diagramWithoutFontsWritesNoFontKeys()
     QCOMPARE(connectionObject.keys(), QStringList{"id"});
 }
 
-void TestDiagramFonts::wrongFontValuesLeaveTheRecordOut_data()
+void TestFontCascade::wrongFontValuesLeaveTheRecordOut_data()
 {
     QTest::addColumn<QString>("list");
     QTest::addColumn<QString>("key");
@@ -151,7 +151,7 @@ void TestDiagramFonts::wrongFontValuesLeaveTheRecordOut_data()
     QTest::newRow("bold a word") << "connections" << "targetMultiplicityFont" << R"({"family": "Tahoma", "bold": "yes"})";
 }
 
-void TestDiagramFonts::wrongFontValuesLeaveTheRecordOut()
+void TestFontCascade::wrongFontValuesLeaveTheRecordOut()
 {
     QFETCH(QString, list);
     QFETCH(QString, key);
@@ -174,5 +174,5 @@ void TestDiagramFonts::wrongFontValuesLeaveTheRecordOut()
     QCOMPARE(diagram->items.size() + diagram->connections.size(), 3);
 }
 
-QTEST_GUILESS_MAIN(TestDiagramFonts)
-#include "tst_diagramfonts.moc"
+QTEST_GUILESS_MAIN(TestFontCascade)
+#include "tst_fontcascade.moc"

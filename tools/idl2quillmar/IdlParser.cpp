@@ -331,6 +331,41 @@ bool isBlank(const QString &text)
     return true;
 }
 
+// Where the annotation whose "@" stands at `at` ends: after its name and, when an opening
+// parenthesis follows (past blanks, and past line breaks too where `acrossLines`), after the
+// one that closes it; parentheses inside quotes do not count. `n` bounds the text.
+qsizetype annotationEnd(const QString &text, qsizetype at, qsizetype n, bool acrossLines)
+{
+    qsizetype end = at + 1;
+    while (end < n && (isWordChar(text.at(end)) || text.at(end) == QLatin1Char(':')))
+        ++end;
+    qsizetype k = end;
+    while (k < n
+           && (acrossLines ? text.at(k).isSpace()
+                           : text.at(k) == QLatin1Char(' ') || text.at(k) == QLatin1Char('\t')))
+        ++k;
+    if (k >= n || text.at(k) != QLatin1Char('('))
+        return end;
+    int depth = 0;
+    QChar quote;
+    for (; k < n; ++k) {
+        const QChar a = text.at(k);
+        if (!quote.isNull()) {
+            if (a == QLatin1Char('\\'))
+                ++k;
+            else if (a == quote)
+                quote = QChar();
+        } else if (a == QLatin1Char('"') || a == QLatin1Char('\'')) {
+            quote = a;
+        } else if (a == QLatin1Char('(')) {
+            ++depth;
+        } else if (a == QLatin1Char(')') && --depth == 0) {
+            break;
+        }
+    }
+    return qMin(k + 1, n);
+}
+
 // Takes the annotations out of a declaration's text: those written before its type and
 // those before a template argument at any depth ("sequence<@try_construct(TRIM) Name, 2>"),
 // with their parenthesised arguments. They are no part of a name. Each leaves a blank in its
@@ -352,32 +387,7 @@ void takeAnnotations(QString &text, QStringList &front, QStringList &inner)
             out += c;
             continue;
         }
-        qsizetype end = i + 1;
-        while (end < n && (isWordChar(text.at(end)) || text.at(end) == QLatin1Char(':')))
-            ++end;
-        qsizetype k = end;
-        while (k < n && text.at(k).isSpace())
-            ++k;
-        if (k < n && text.at(k) == QLatin1Char('(')) {
-            int depth = 0;
-            QChar quote;
-            for (; k < n; ++k) {
-                const QChar a = text.at(k);
-                if (!quote.isNull()) {
-                    if (a == QLatin1Char('\\'))
-                        ++k;
-                    else if (a == quote)
-                        quote = QChar();
-                } else if (a == QLatin1Char('"') || a == QLatin1Char('\'')) {
-                    quote = a;
-                } else if (a == QLatin1Char('(')) {
-                    ++depth;
-                } else if (a == QLatin1Char(')') && --depth == 0) {
-                    break;
-                }
-            }
-            end = qMin(k + 1, n);
-        }
+        const qsizetype end = annotationEnd(text, i, n, true);
         const QString annotation = text.mid(i, end - i).simplified();
         if (!seen.contains(annotation)) {
             seen.insert(annotation);
@@ -746,32 +756,7 @@ int LogicalLineSplitter::takeQuoted(int i)
 // hold quoted parentheses), is a logical line of its own.
 int LogicalLineSplitter::takeAnnotation(int i)
 {
-    int j = i + 1;
-    while (j < m_n && (isWordChar(m_text.at(j)) || m_text.at(j) == QLatin1Char(':')))
-        ++j;
-    int k = j;
-    while (k < m_n && (m_text.at(k) == QLatin1Char(' ') || m_text.at(k) == QLatin1Char('\t')))
-        ++k;
-    if (k < m_n && m_text.at(k) == QLatin1Char('(')) {
-        int depth = 0;
-        QChar quote;
-        for (; k < m_n; ++k) {
-            const QChar a = m_text.at(k);
-            if (!quote.isNull()) {
-                if (a == QLatin1Char('\\'))
-                    ++k;
-                else if (a == quote)
-                    quote = QChar();
-            } else if (a == QLatin1Char('"') || a == QLatin1Char('\'')) {
-                quote = a;
-            } else if (a == QLatin1Char('(')) {
-                ++depth;
-            } else if (a == QLatin1Char(')') && --depth == 0) {
-                break;
-            }
-        }
-        j = qMin(k + 1, m_n);
-    }
+    const int j = int(annotationEnd(m_text, i, m_n, false));
     flush();
     m_out << m_text.mid(i, j - i).simplified();
     m_lastOnLine = int(m_out.size()) - 1;

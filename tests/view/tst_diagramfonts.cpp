@@ -132,6 +132,8 @@ private slots:
     void breakPoints();
     void ellipsisOnlyWhereHeightRunsOut_data();
     void ellipsisOnlyWhereHeightRunsOut();
+    void stateNameBesideItsLines_data();
+    void stateNameBesideItsLines();
     void useCaseLinesWithinTheEllipse_data();
     void useCaseLinesWithinTheEllipse();
     void sceneTextsInTheFilesFonts();
@@ -320,6 +322,44 @@ void TestDiagramFonts::ellipsisOnlyWhereHeightRunsOut()
     for (const QString &line : shown)
         QVERIFY(metrics.horizontalAdvance(line) <= state.nameArea().width());
     QCOMPARE(state.toolTip(), name);
+}
+
+void TestDiagramFonts::stateNameBesideItsLines_data()
+{
+    QTest::addColumn<int>("heightInLines");
+    QTest::addColumn<int>("nameLines");
+    QTest::addColumn<bool>("cut");
+    // Room for the name's two lines and the entry line; then for one name line only.
+    QTest::newRow("name whole") << 3 << 2 << false;
+    QTest::newRow("name cut") << 2 << 1 << true;
+}
+
+void TestDiagramFonts::stateNameBesideItsLines()
+{
+    // A state with an entry line: its name takes the lines it needs of those the entry line
+    // leaves, and the entry line stays whole.
+    QFETCH(int, heightInLines);
+    QFETCH(int, nameLines);
+    QFETCH(bool, cut);
+    const QString name = QStringLiteral("AutonomousDrivingState");
+    const QFont font = tahoma8(false);
+    const QFontMetricsF metrics(font);
+    StateItem state(name, 0);
+    state.m_entryAction = QStringLiteral("go();");
+    state.m_fileSize = QSizeF(metrics.horizontalAdvance(QStringLiteral("AutonomousDri")) + 16 + 0.5,
+                              heightInLines * metrics.height() + 14 + 0.5);
+    state.setFileFonts(graphic(QStringLiteral("s"), name, QRectF(), fileFont(QStringLiteral("Tahoma"), 8)));
+    const QStringList shown = state.shownName();
+    QCOMPARE(shown.size(), nameLines);
+    QCOMPARE(shown.last().endsWith(kEllipsis), cut);
+    if (!cut)
+        QCOMPARE(shown, (QStringList{"Autonomous", "DrivingState"}));
+    const QStringList lines = state.actionLines();
+    QCOMPARE(lines.size(), 1);
+    const QRectF below = state.linesArea();
+    QCOMPARE(FittedText::fit(lines.first(), state.m_actionFont, below.width(), below.height()).lines,
+             lines);
+    QVERIFY(below.top() >= state.nameArea().bottom());
 }
 
 void TestDiagramFonts::useCaseLinesWithinTheEllipse_data()

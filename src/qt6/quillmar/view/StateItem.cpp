@@ -246,8 +246,21 @@ void StateItem::updateGeometry()
     if (!m_fileSize.isEmpty()) {
         // The file's size: the texts adapt to the box, never the box to the texts.
         m_rect = QRectF(QPointF(0, 0), m_fileSize);
-        m_nameHeight = std::min(nameMetrics.height() + 8, m_rect.height());
         const QStringList lines = signal ? kindLines() : actionLines();
+        m_nameHeight = nameMetrics.height() + 8;
+        if (!lines.isEmpty() && !m_holdsStates && !m_name.isEmpty()) {
+            // A long name takes the lines it needs of what the box leaves beside the lines below
+            // it, one at least.
+            const double width = std::max(0.0, m_rect.width() - (signal ? 14 : 0) - 16);
+            const qsizetype rest =
+                FittedText::fit(lines.join(QLatin1Char('\n')), m_actionFont, width, m_rect.height()).lines.size();
+            const double room = m_rect.height() - rest * QFontMetricsF(m_actionFont).height() - 6;
+            if (room > m_nameHeight) {
+                const qsizetype needed = FittedText::fit(m_name, m_nameFont, width, room - 4).lines.size();
+                m_nameHeight = std::max(m_nameHeight, std::min(needed * nameMetrics.height() + 8, room));
+            }
+        }
+        m_nameHeight = std::min(m_nameHeight, m_rect.height());
         m_actionsHeight = lines.isEmpty() ? 0 : std::max(0.0, m_rect.height() - m_nameHeight);
         return;
     }

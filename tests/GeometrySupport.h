@@ -2,11 +2,14 @@
 
 // Expected places worked out in a test from the numbers a diagram file holds.
 
+#include <QLineF>
 #include <QList>
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
 #include <QTransform>
+
+#include <algorithm>
 
 namespace quillmar {
 namespace test {
@@ -40,6 +43,20 @@ inline QRectF through(const QList<QPointF> &outline, const QList<Six> &chain)
     for (const QPointF &p : outline)
         mapped << through(p, chain);
     return mapped.boundingRect();
+}
+
+// The shortest distance from a point to a polyline; 1e300 for fewer than two points.
+inline double distanceToPath(const QPointF &p, const QList<QPointF> &path)
+{
+    double best = 1e300;
+    for (qsizetype i = 0; i + 1 < path.size(); ++i) {
+        const QPointF a = path.at(i);
+        const QPointF d = path.at(i + 1) - a;
+        const double length2 = QPointF::dotProduct(d, d);
+        const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / length2, 0.0, 1.0) : 0.0;
+        best = std::min(best, QLineF(p, a + t * d).length());
+    }
+    return best;
 }
 
 } // namespace test

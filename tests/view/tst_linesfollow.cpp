@@ -27,26 +27,16 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
+#include "GeometrySupport.h"
+
 #include <QtTest>
 
 #include <cmath>
 
 using namespace quillmar;
+using quillmar::test::distanceToPath;
 
 namespace {
-
-double distanceToPath(const QPointF &p, const QList<QPointF> &path)
-{
-    double best = 1e300;
-    for (qsizetype i = 0; i + 1 < path.size(); ++i) {
-        const QPointF a = path.at(i);
-        const QPointF d = path.at(i + 1) - a;
-        const double length2 = QPointF::dotProduct(d, d);
-        const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / length2, 0.0, 1.0) : 0.0;
-        best = std::min(best, QLineF(p, a + t * d).length());
-    }
-    return best;
-}
 
 // How far p lies from the ellipse inscribed in r, measured along the ray from its centre.
 double offEllipse(const QRectF &r, const QPointF &p)

@@ -18,6 +18,8 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsTextItem>
 #include <QTransform>
+#include "GeometrySupport.h"
+
 #include <QtTest>
 
 using namespace quillmar;
@@ -171,19 +173,6 @@ QList<QGraphicsTextItem *> textsReading(const QGraphicsScene &scene, const QStri
             found.append(each);
     }
     return found;
-}
-
-double distanceToRoute(const QPointF &point, const QList<QPointF> &route)
-{
-    double best = std::numeric_limits<double>::max();
-    for (qsizetype i = 0; i + 1 < route.size(); ++i) {
-        const QLineF segment(route.at(i), route.at(i + 1));
-        const QPointF d = segment.p2() - segment.p1();
-        const double length2 = QPointF::dotProduct(d, d);
-        const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(point - segment.p1(), d) / length2, 0.0, 1.0) : 0;
-        best = std::min(best, QLineF(point, segment.p1() + t * d).length());
-    }
-    return best;
 }
 
 // Where the file puts a box: its outline mapped through its transform.
@@ -416,7 +405,7 @@ void TestRelationLines::dependencyLines()
     QCOMPARE(labels.size(), 1);
     QVERIFY(labels.first() != nullptr);
     const QRectF box = labels.first()->sceneBoundingRect();
-    QVERIFY2(distanceToRoute(box.center(), route) < box.height() + box.width() / 2,
+    QVERIFY2(test::distanceToPath(box.center(), route) < box.height() + box.width() / 2,
              qPrintable(label));
 }
 

@@ -18,9 +18,12 @@
 
 #include <QGraphicsRectItem>
 #include <QTemporaryDir>
+#include "GeometrySupport.h"
+
 #include <QtTest>
 
 using namespace quillmar;
+using quillmar::test::distanceToPath;
 
 namespace {
 
@@ -122,19 +125,6 @@ bool onEdge(const QRectF &r, const QPointF &p)
     const bool betweenY = p.y() >= r.top() - 0.5 && p.y() <= r.bottom() + 0.5;
     return (betweenY && (std::abs(p.x() - r.left()) <= 0.5 || std::abs(p.x() - r.right()) <= 0.5))
         || (betweenX && (std::abs(p.y() - r.top()) <= 0.5 || std::abs(p.y() - r.bottom()) <= 0.5));
-}
-
-double distanceToPath(const QPointF &p, const QList<QPointF> &path)
-{
-    double best = 1e300;
-    for (qsizetype i = 0; i + 1 < path.size(); ++i) {
-        const QPointF a = path.at(i);
-        const QPointF d = path.at(i + 1) - a;
-        const double length2 = QPointF::dotProduct(d, d);
-        const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / length2, 0.0, 1.0) : 0.0;
-        best = std::min(best, QLineF(p, a + t * d).length());
-    }
-    return best;
 }
 
 RhapsodySubsystem::Ptr lighting(const RhapsodyProject::Ptr &project)

@@ -175,8 +175,7 @@ private slots:
             "open(sys.argv[1], 'w').write(str(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))\n"
             "sys.exit(status)\n");
         QMap<int, qint64> peakKb;
-        QMap<int, qint64> bytes;
-        for (const int count : {1500, 6000}) {
+        for (const int count : {0, 10000, 40000}) {
             const QString folder = path(QStringLiteral("repeats-%1").arg(count));
             QVERIFY(QDir().mkpath(folder));
             QByteArray xml = "<?xml version=\"1.0\"?>\n<RhapsodyArchive><RHAPSODY-MODEL>"
@@ -197,7 +196,6 @@ private slots:
                            .toUtf8();
             }
             xml += "</RHAPSODY-MODEL></RhapsodyArchive>\n";
-            bytes.insert(count, xml.size());
             const QString file = folder + QStringLiteral("/Yard.sbsx");
             QVERIFY(test::writeText(file, xml));
 
@@ -206,21 +204,26 @@ private slots:
                                     {python, QStringLiteral("-c"), peakOf, peakFile});
             QCOMPARE(r.status, QProcess::NormalExit);
             QCOMPARE(r.exitCode, 0);
-            const QString warning = QStringLiteral("%1:3:").arg(file);
-            QCOMPARE(r.err.count(QStringLiteral("Chart ch lists graphic g1 %1 times; drawn once").arg(count)), 1);
-            QVERIFY2(r.err.contains(warning), qPrintable(r.err.left(4000)));
+            if (count > 1) {
+                const QString warning = QStringLiteral("%1:3:").arg(file);
+                QCOMPARE(r.err.count(QStringLiteral("Chart ch lists graphic g1 %1 times; drawn once").arg(count)), 1);
+                QVERIFY2(r.err.contains(warning), qPrintable(r.err.left(4000)));
+            }
             bool ok = false;
             peakKb.insert(count, test::readText(peakFile).trimmed().toLongLong(&ok));
             QVERIFY(ok);
         }
-        // The listings and lines come to about a megabyte more; forty times that is a wide
-        // margin over a load that holds each line a few times, and far below listings times
-        // lines (hundreds of megabytes).
-        const qint64 grownKb = peakKb.value(6000) - peakKb.value(1500);
-        const qint64 grownInputKb = (bytes.value(6000) - bytes.value(1500)) / 1000;
-        qInfo() << "peak memory, kB:" << peakKb.value(1500) << "at 1500," << peakKb.value(6000) << "at 6000";
-        QVERIFY2(grownKb < 40 * grownInputKb,
-                 qPrintable(QStringLiteral("%1 kB more for %2 kB more input").arg(grownKb).arg(grownInputKb)));
+        // What the listings and lines add over a chart without them, at four times as many:
+        // about four times as much where the cost grows like the input, sixteen where it grows
+        // like listings times lines. Compared within the run, so it holds in any build (the
+        // sanitizers' overhead grows like the input too).
+        const qint64 small = peakKb.value(10000) - peakKb.value(0);
+        const qint64 large = peakKb.value(40000) - peakKb.value(0);
+        qInfo() << "peak memory, kB:" << peakKb.value(0) << "at 0," << peakKb.value(10000) << "at 10000,"
+                << peakKb.value(40000) << "at 40000";
+        QVERIFY2(small > 0, qPrintable(QStringLiteral("%1 kB added at 10000").arg(small)));
+        QVERIFY2(large < 8 * small,
+                 qPrintable(QStringLiteral("%1 kB added at 40000, %2 kB at 10000").arg(large).arg(small)));
     }
 
     // A run killed at any write leaves every IDL file either as it was or complete.
